@@ -1,0 +1,34 @@
+# Shared by the project's scripts: the root folder and installing missing Debian packages.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+JOBS="$(nproc)"
+
+# Installs those of the named Debian packages that are not installed yet.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "[setup] installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+HOST_PACKAGES=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev)
+CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user)
+
+# configure_build DIR [cmake options...]
+configure_build() {
+  local dir="$1"; shift
+  mkdir -p "$ROOT/$dir"
+  local log="$ROOT/$dir/build.log"
+  if ! { cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" && cmake --build "$ROOT/$dir" -j "$JOBS"; } >"$log" 2>&1; then
+    grep -E 'error|Error' "$log" | head -n 40
+    tail -n 40 "$log"
+    return 1
+  fi
+  grep -E 'warning:' "$log" | sort -u | head -n 40 || true
+}
