@@ -11,6 +11,7 @@
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class CChord {
  public:
@@ -109,6 +110,9 @@ class CChord {
 
   DWORD m_dwWord;
 };
+
+// Copied by value, through memcpy and into 32-bit atomics.
+static_assert(std::is_trivially_copyable<CChord>::value, "CChord must stay a plain word");
 
 // The shared constant tables behind the lookups above (defined once, in Chord.cpp).
 
