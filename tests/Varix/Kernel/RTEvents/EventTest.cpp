@@ -128,13 +128,12 @@ TEST(EventTest, MetaOfFourBytesStaysInPlaceFiveTakesBuffer) {
   EXPECT_EQ(CEvBuffersPool::GetFreeCount(CEvBuffersPool::SMALL_BLOCK_ID), iSmallFree);
 }
 
-CEvent MakeSysEx(std::initializer_list<BYTE> oBytes) {
-  CEvent oEvent;
-  BYTE* pbyData = oEvent.SysExOpenCreate(static_cast<int>(oBytes.size()));
+// Filled in place: returning by value would copy, and a copy is one more reference.
+void MakeSysEx(CEvent& roEvent, std::initializer_list<BYTE> oBytes) {
+  BYTE* pbyData = roEvent.SysExOpenCreate(static_cast<int>(oBytes.size()));
   int i = 0;
   for (BYTE by : oBytes) pbyData[i++] = by;
-  oEvent.SysExClose(i);
-  return oEvent;
+  roEvent.SysExClose(i);
 }
 
 TEST(EventTest, SysExLayoutAndPackInfo) {
@@ -150,7 +149,8 @@ TEST(EventTest, SysExLayoutAndPackInfo) {
       {{}, EP_CONTMSG},
   };
   for (const SCase& rkoCase : kaoCases) {
-    CEvent oEvent = MakeSysEx(rkoCase.oBytes);
+    CEvent oEvent;
+    MakeSysEx(oEvent, rkoCase.oBytes);
     EXPECT_EQ(oEvent.GetDW1(), 0x8000000Au | static_cast<DWORD>(rkoCase.oBytes.size()) << 16);
     EXPECT_EQ(oEvent.GetSysExLength(), static_cast<int>(rkoCase.oBytes.size()));
     EXPECT_EQ(oEvent.GetSysExPackInfo(), rkoCase.eExpected);
@@ -159,7 +159,8 @@ TEST(EventTest, SysExLayoutAndPackInfo) {
 }
 
 TEST(EventTest, ReopenedSysExKeepsItsNewLengthOnly) {
-  CEvent oEvent = MakeSysEx({0xF0, 1, 2, 0xF7});
+  CEvent oEvent;
+  MakeSysEx(oEvent, {0xF0, 1, 2, 0xF7});
   BYTE* pbyData = oEvent.SysExOpenWrite();
   pbyData[2] = 0xF7;
   oEvent.SysExClose(3);
@@ -170,7 +171,8 @@ TEST(EventTest, ReopenedSysExKeepsItsNewLengthOnly) {
 
 TEST(EventTest, CopiesShareOneBufferByCount) {
   const int iSmallFree = CEvBuffersPool::GetFreeCount(CEvBuffersPool::SMALL_BLOCK_ID);
-  CEvent oFirst = MakeSysEx({0xF0, 0x7E, 0xF7});
+  CEvent oFirst;
+  MakeSysEx(oFirst, {0xF0, 0x7E, 0xF7});
   CEvent oSecond;
   oSecond = oFirst;
   CEvent oThird;
