@@ -112,6 +112,7 @@ void CNoteTracer::RebuildIndex() {
 
 unsigned CNoteTracer::AppendPerInstance(CLinkedEvent*& rpoTail, BYTE byCode, bool bTransposed,
                                         bool bVelocity64) const {
+  VARIX_ASSERT(rpoTail);
   unsigned uAppended = 0;
   for (uint32_t u = 0; u < m_oNotes.m_uCount; ++u) {
     const CBufferedNote& roNote = m_oNotes.m_poEntries[u];
