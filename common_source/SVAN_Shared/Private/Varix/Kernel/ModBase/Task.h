@@ -58,7 +58,8 @@ class CTask : public CNamedObjectBase, public CMessageInput {
   bool IsPeriodic() const { return (m_byFlags & kFlagPeriodic) != 0; }
   bool IsSuspendedOrHeld() const { return (m_byFlags & (kFlagSuspended | kFlagHeld)) != 0; }
   WORD GetPeriod() const { return m_wPeriod; }
-  void SetPeriod(WORD wPeriod) { m_wPeriod = wPeriod ? wPeriod : 1; }
+  // Also restarts the countdown, so the first periodic Exec comes a whole period later.
+  void SetPeriod(WORD wPeriod) { m_wPeriod = m_wPeriodCountdown = wPeriod ? wPeriod : 1; }
   // Counts one run of the level; true when the periodic body is due.
   bool CountDownPeriod();
 
