@@ -149,5 +149,8 @@ TEST_F(SysApiTest, ChangeRecordsGoToTheTraceRing) {
   CSystemApi::Get().TraceNumbersText(2, 12, std::string(80, 'x').c_str());
   EXPECT_EQ("2\f12\rMod\n|Unknown module (Already Connected)|2\f12\r" + std::string(57, 'x') + "\n|",
             TraceRing().substr(sBefore.size()));
+  CSystemApi::Get().TraceNumbersText(2, 12, "50%s%n");  // a name is never a format
+  const std::string sLiteral = "2\f12\r50%s%n\n|";
+  EXPECT_EQ(sLiteral, TraceRing().substr(TraceRing().size() - sLiteral.size()));
   EXPECT_EQ("8\f3\f8\r\n|", (CSystemApi::Get().TraceF("%d\f%d\r", 3, 8), TraceRing().substr(TraceRing().size() - 8)));
 }

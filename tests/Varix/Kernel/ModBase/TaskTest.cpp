@@ -2,6 +2,7 @@
 
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/LevelManagerArray.h"
+#include "Varix/Kernel/ModBase/ModuleRegistry.h"
 #include "Varix/Kernel/ModBase/OutLinkMono.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "support/KernelHarness.h"
@@ -121,4 +122,8 @@ TEST(TaskLookupTest, FindTaskLooksOnlyIntoTheFirstModuleOfThatName) {
   EXPECT_NE(nullptr, CSystemApi::Get().FindTask("Dup", "A"));
   EXPECT_EQ(nullptr, CSystemApi::Get().FindTask("Dup", "B"));
   test::StopKernel();
+}
+
+TEST_F(TaskTest, ArrangerTaskLookupNeedsFourModules) {
+  EXPECT_DEATH(CKernel::GetModules()->GetArrangerModuleTask(), "m_aModules.GetCount\\(\\) >= 4");
 }
