@@ -2,9 +2,7 @@
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 
-namespace {
-DWORD Now() { return CKernelHostPort::Instance().GetTime(); }
-}  // namespace
+DWORD CClockBase::Now() const { return CKernelHostPort::Instance().GetTime(); }
 
 DWORD CClockBase::ElapsedMs(DWORD dwNow, DWORD dwLast) {
   const DWORD dwElapsed = dwNow - dwLast;

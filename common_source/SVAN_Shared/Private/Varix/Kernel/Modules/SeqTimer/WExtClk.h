@@ -20,6 +20,10 @@ class CClockBase {
   // last one, so time never runs backwards into a clock.
   static DWORD ElapsedMs(DWORD dwNow, DWORD dwLast);
 
+ protected:
+  // The host milliseconds.
+  virtual DWORD Now() const;
+
  private:
   bool m_bHasOwnTempo;
 };
