@@ -8,10 +8,12 @@ namespace {
 constexpr DWORD INVALID_WHEEL_TEMPO = DEFAULT_TEMPO_US;
 }  // namespace
 
-CSeqApiInstance& CSeqApiInstance::Instance() {
-  static CSeqApiInstance s_oApi;
-  return s_oApi;
-}
+namespace {
+// A global object: constructed and registered before the kernel exists.
+CSeqApiInstance g_oSeqApi;
+}  // namespace
+
+CSeqApiInstance& CSeqApiInstance::Instance() { return g_oSeqApi; }
 
 int CSeqApiInstance::CreateWheel(const char* pszName) { return m_poEngine ? m_poEngine->CreateWheel(pszName) : -1; }
 

@@ -5,10 +5,12 @@
 #include "Varix/Kernel/Modules/SeqTimer/SlotState.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
-CSlotPool& CSlotPool::Instance() {
-  static CSlotPool s_oPool;
-  return s_oPool;
-}
+namespace {
+// A global object: its array is made when a kernel is created.
+CSlotPool g_oSlotPool;
+}  // namespace
+
+CSlotPool& CSlotPool::Instance() { return g_oSlotPool; }
 
 CSlotPool::~CSlotPool() { VARIX_ASSERT(!m_paoPool); }
 

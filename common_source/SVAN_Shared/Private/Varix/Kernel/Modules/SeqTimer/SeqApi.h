@@ -1,12 +1,12 @@
 #pragma once
 // The one object through which everything else uses the sequencer timer. Wheel
 // operations go to the timer engine; slot operations go to the slot's state.
+#include "Varix/Kernel/ModBase/ApiBase.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqTimerEngineIfc.h"
 #include "Varix/Kernel/SeqBase/SeqTypes.h"
 
-class CSeqApi {
+class CSeqApi : public CApiBase {
  public:
-  virtual ~CSeqApi() = default;
   virtual void SetEngine(ISeqTimerEngine* poEngine) = 0;
   virtual int CreateWheel(const char* pszName) = 0;
   virtual int FindWheel(const char* pszName) = 0;

@@ -1,17 +1,19 @@
 #pragma once
 // The process-wide pool of timer slots. The slot array lives while a kernel exists; the
 // free list hands out the most recently freed slot first.
+#include "Varix/Kernel/ModBase/GlobalObjectBase.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqSlot.h"
 
-class CSlotPool {
+class CSlotPool : public CGlobalObjectBase {
  public:
   static constexpr int CAPACITY = 128;
 
   static CSlotPool& Instance();
-  ~CSlotPool();
+  CSlotPool() = default;
+  ~CSlotPool() override;
 
-  int OnKernelCreate(int);
-  int OnKernelDestroyed(int);
+  int OnKernelCreate(int) override;
+  int OnKernelDestroyed(int) override;
 
   void Create();
   void Destroy();
@@ -24,8 +26,6 @@ class CSlotPool {
   int CountFree() const;
 
  private:
-  CSlotPool() = default;
-
   CSeqSlot* m_paoPool = nullptr;
   CSlotBase* m_poFree = nullptr;
 };
