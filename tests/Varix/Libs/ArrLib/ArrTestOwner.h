@@ -26,7 +26,7 @@ class CTestArrOwner : public CArrOwner {
   const CLinkedEvent* GetNextEvents() override { return nullptr; }
 
   SDrumRemap m_tRemap;
-  SArrangeParams m_tArrange;
+  SArrangeParams m_tArrange{CChord(static_cast<CChord::EChordType>(0), 0, 0)};
   SNTTParams m_tNTT;
   CChord m_oPrevChord;
   CChord m_oOrigChord{CChord(static_cast<CChord::EChordType>(0), 0, 0)};
