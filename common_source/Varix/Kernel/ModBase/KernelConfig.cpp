@@ -71,9 +71,9 @@ const SKernelConfig kBuiltIn = {{kUserModules, kEmptyTable, kConnections, kEmpty
 
 const SKernelConfig& SKernelConfig::BuiltIn() { return kBuiltIn; }
 
-void SKernelConfig::ApplyToKernel() const {
+void SKernelConfig::ApplyToKernel(bool bWithDelegates) const {
   CConfigManager* poManager = CKernel::GetConfigManager();
   VARIX_ASSERT(poManager);
   sm_poActive = this;
-  poManager->RegisterDelegates();
+  if (bWithDelegates) poManager->RegisterDelegates();
 }

@@ -31,8 +31,9 @@ struct SKernelConfig {
   // The record the running kernel uses; null before ApplyToKernel.
   static const SKernelConfig* GetActive() { return sm_poActive; }
 
-  // Takes this record over as the kernel's configuration and registers the delegates.
-  void ApplyToKernel() const;
+  // Takes this record over as the kernel's configuration and registers the delegates (none
+  // for a bare kernel).
+  void ApplyToKernel(bool bWithDelegates = true) const;
 
   const SUserModuleDesc* GetUserModules() const {
     return static_cast<const SUserModuleDesc*>(m_apEntries[kUserModules]);
