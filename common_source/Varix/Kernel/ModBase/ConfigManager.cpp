@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/Module.h"
@@ -44,6 +46,7 @@ void CConfigManager::DeleteAll(TDelegates& rvDelegates) {
 }
 
 void CConfigManager::CreateUserModules(const SKernelConfig* poConfig) {
+  CKernelHostPort::Instance().Trace("CreateUserModules");
   const SUserModuleDesc* poRow = poConfig ? poConfig->GetUserModules() : nullptr;
   CModuleRegistry* poRegistry = CKernel::GetModules();
   for (; poRow && poRow->m_pszFactory; ++poRow) {
