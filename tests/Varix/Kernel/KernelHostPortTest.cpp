@@ -52,7 +52,7 @@ TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
   roPort.Start(kNoTable);
   testing::internal::GetCapturedStdout();
   const std::vector<std::string> vExpected = {
-      "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer",
+      "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer", "MMainRTRouter",
       "RegisterMidiBufferDrivers", "RegisterMIDIDrivers", "factory MidiOutModule not built", "factory MidiInModule not built",
       "factory ArrangerClass not built", "factory ChordRecClass not built", "factory GenManV2Factory not built",
       "KernelUserStart", "CLoadRevisionNumber", "CConfigureSeqTimer", "CreateUserModules", "CLinkRTRouterTracks",
