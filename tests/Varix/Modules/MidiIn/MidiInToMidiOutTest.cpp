@@ -81,3 +81,23 @@ TEST_F(MidiInToMidiOut, TranspositionThroughTheRouterApplies) {
 }
 
 TEST_F(MidiInToMidiOut, ThruStartsOff) { EXPECT_EQ((std::vector<int>{0xC0, 1}), Pump({0xC0, 1})); }
+
+// The watchdog counts level runs of 10 ms while the pump ticks every 2 ms: its 500 ms
+// period is 50 ticks here. It silences held notes once, at its first run more than 1000 ms
+// of host time after the last data.
+TEST_F(MidiInToMidiOut, WatchdogSilencesHeldNotesOnceAfterASecondWithoutData) {
+  ASSERT_EQ((std::vector<int>{0x90, 0x40, 0x40}), Pump({0x90, 0x40, 0x40}));
+  const DWORD dwLastData = m_dwNow;
+  std::vector<int> vOut;
+  DWORD dwAt = 0;
+  while (m_dwNow < 4000) {
+    std::vector<int> v = Pump({});
+    if (!v.empty() && !dwAt) dwAt = m_dwNow;
+    vOut.insert(vOut.end(), v.begin(), v.end());
+  }
+  ASSERT_GE(vOut.size(), 3u);
+  EXPECT_EQ((std::vector<int>{0x80, 0x40}), std::vector<int>(vOut.begin(), vOut.begin() + 2));
+  EXPECT_GT(dwAt - dwLastData, 1000u);
+  EXPECT_LE(dwAt - dwLastData, 1100u);
+  for (size_t i = 3; i < vOut.size(); ++i) EXPECT_NE(0x80, vOut[i] & 0xF0) << "a second note-off at " << i;
+}
