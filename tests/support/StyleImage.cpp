@@ -151,10 +151,12 @@ TBytes Concat(std::initializer_list<TBytes> atParts) {
 
 TBytes EndOfTrack(uint32_t dwDelta) { return Concat({Delta(dwDelta), TBytes{0x09, 0x2F, 0x00, 0x80}}); }
 
-TBytes NoteDur(uint32_t dwDelta, uint8_t byKey, uint8_t byVelocity, uint32_t dwDuration) {
+TBytes NoteDur(uint32_t dwDelta, uint8_t byKey, uint8_t byVelocity, uint32_t dwDuration, int nTrackStep) {
   const uint32_t dwD = dwDuration > 8191 ? (0x2000 | (dwDuration / 16)) : dwDuration;
-  return Concat({Delta(dwDelta), TBytes{0x07, byKey, byVelocity, static_cast<uint8_t>(dwD >> 7),
-                                        static_cast<uint8_t>(dwD & 0x7F), 0xC0}});
+  TBytes ab = Delta(dwDelta);
+  ab.push_back(nTrackStep < 0 ? 0x07 : 0x47);
+  if (nTrackStep >= 0) ab.push_back(static_cast<uint8_t>(nTrackStep));
+  return Concat({ab, TBytes{byKey, byVelocity, static_cast<uint8_t>(dwD >> 7), static_cast<uint8_t>(dwD & 0x7F), 0xC0}});
 }
 
 SStyle FourElementStyle() {
@@ -164,9 +166,9 @@ SStyle FourElementStyle() {
   const int anTypes[] = {0, 4, 6, 8};
   for (int n = 0; n < 4; ++n) {
     const uint16_t hBase = static_cast<uint16_t>(3 * n);
-    const TBytes abyDrum = Concat({TBytes{0x41, 0x09}, NoteDur(0, 36, 100, 96), NoteDur(384, 38, 90, 96),
+    const TBytes abyDrum = Concat({NoteDur(0, 36, 100, 96, 9), NoteDur(384, 38, 90, 96),
                                    EndOfTrack(kdwMeasure - 384)});
-    const TBytes abyBass = Concat({TBytes{0x41, 0x02}, NoteDur(0, 36 + n, 100, 768), EndOfTrack(kdwMeasure)});
+    const TBytes abyBass = Concat({NoteDur(0, static_cast<uint8_t>(36 + n), 100, 768, 2), EndOfTrack(kdwMeasure)});
     const TBytes abyChord = Concat({TBytes{0x41, 0x03, 0x3C, 0x64}, TBytes{0x01, 0x40, 0x64},
                                     Delta(768), TBytes{0x00, 0x3C, 0xC0}, TBytes{0x00, 0x40, 0xC0},
                                     EndOfTrack(kdwMeasure - 768)});

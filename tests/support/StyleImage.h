@@ -73,7 +73,8 @@ class CAlignedImage {
 // Stream helpers: one pack each.
 TBytes Delta(uint32_t dwTicks);
 TBytes EndOfTrack(uint32_t dwDelta);
-TBytes NoteDur(uint32_t dwDelta, uint8_t byKey, uint8_t byVelocity, uint32_t dwDuration);
+// nTrackStep >= 0 adds a track byte.
+TBytes NoteDur(uint32_t dwDelta, uint8_t byKey, uint8_t byVelocity, uint32_t dwDuration, int nTrackStep = -1);
 TBytes Concat(std::initializer_list<TBytes> atParts);
 
 }  // namespace StyleImage
