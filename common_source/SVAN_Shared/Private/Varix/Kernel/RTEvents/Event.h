@@ -1,0 +1,152 @@
+#pragma once
+// The engine's event: two words. m_dw1 holds the code (bits 0-7), the track or meta type
+// (bits 8-15) and two 7-bit data bytes (16-23, 24-31), or a 15-bit data length (16-30) for
+// SysEx and meta events; bit 31 (flagBuffer) says that m_dw2 points to a data buffer of
+// CEvBuffersPool. m_dw2 holds a duration and release velocity, a key to repitch, up to four
+// meta data bytes or that buffer pointer, so it is pointer-wide; the getters of its 32-bit
+// values mask it.
+#include <cstdint>
+
+#include "Varix/Kernel/Utils/VarixTypes.h"
+
+enum EEventShortCode : BYTE {
+  EVSC_NOTEOFF = 0,
+  EVSC_NOTEON = 1,
+  EVSC_KEY_PRESSURE = 2,
+  EVSC_CTRL_CHANGE = 3,
+  EVSC_PRG_CHANGE = 4,
+  EVSC_CHN_PRESSURE = 5,
+  EVSC_PITCH_B_CHANGE = 6,
+  EVSC_NOTE = 7,  // note with duration
+  EVSC_MODE_MSG = 8,
+  EVSC_META = 9,
+  EVSC_SYSEX = 10,
+  EVSC_NOTE_REPITCH = 11,
+  EVSC_SOUNDOFF = 12,
+  EVSC_SOUNDON = 13,
+  EVSC_SOUND = 14,  // sound with duration
+  EVSC_INVALID = 15
+};
+
+enum EEventClass : int {
+  EC_INVALID = -1,
+  EC_CHMSG = 0,
+  EC_META = 1,
+  EC_SYSEX = 2
+};
+
+// Meta types 0-0x7F; 0x7E is the engine's own meta event (the null event is one).
+enum EMetaEventType : BYTE {
+  META_SEQUENCE_NUMBER = 0x00,
+  META_TEXT = 0x01,
+  META_COPYRIGHT = 0x02,
+  META_TRACK_NAME = 0x03,
+  META_INSTRUMENT = 0x04,
+  META_LYRIC = 0x05,
+  META_MARKER = 0x06,
+  META_CUE_POINT = 0x07,
+  META_CHANNEL_PREFIX = 0x20,
+  META_END_OF_TRACK = 0x2F,
+  META_TEMPO = 0x51,
+  META_SMPTE_OFFSET = 0x54,
+  META_TIME_SIGNATURE = 0x58,
+  META_KEY_SIGNATURE = 0x59,
+  META_ENGINE = 0x7E,
+  META_SPECIFIC = 0x7F
+};
+
+// Which part of a SysEx message an event carries (same values as the pattern streams' packs).
+enum ESysExPackType : BYTE {
+  EP_WHOLEMSG = 0,  // F0 ... F7
+  EP_STARTMSG = 1,  // F0 ...
+  EP_CONTMSG = 2,   // ...
+  EP_ENDMSG = 3     // ... F7
+};
+
+class CEvent {
+ public:
+  static constexpr DWORD flagBuffer = 0x80000000u;
+  static constexpr DWORD kdwEmpty = EVSC_INVALID;
+  static const EEventClass sm_kaeCodeToClass[16];
+
+  CEvent() = default;
+  // Copies share a data buffer (one more reference); the source's buffer must be closed.
+  CEvent(const CEvent& rkoOther) { *this = rkoOther; }
+  // The target must be empty.
+  CEvent& operator=(const CEvent& rkoOther);
+
+  bool IsEmpty() const { return m_dw1 == kdwEmpty; }
+  // Drops the buffer reference, if any, and makes the event empty again.
+  void MakeEmpty();
+
+  // Raw words and the code as every class stores it (low byte of m_dw1).
+  DWORD GetDW1() const { return m_dw1; }
+  DWORD GetDW2() const { return static_cast<DWORD>(m_dw2); }
+  BYTE GetRawCode() const { return static_cast<BYTE>(m_dw1); }
+  EEventClass GetClass() const;
+  bool HasBuffer() const { return (m_dw1 & flagBuffer) != 0; }
+  BYTE* GetBuffer() const;  // requires HasBuffer()
+  bool IsLocked() const;    // has a buffer that is open for writing
+
+  // Setters: the event must be empty; named fields must be 7-bit.
+  void SetChnMsg(DWORD dwData2Data1TrackCode);
+  void SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1, BYTE byData2);
+  void SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1);  // program change, channel pressure
+  void SetNoteDur(BYTE byVelON, BYTE byVelOFF, BYTE byKey, BYTE byTrack, DWORD dwDuration);
+  void SetSoundDur(BYTE byVelON, BYTE byVelOFF, BYTE byKey, BYTE byTrack, DWORD dwDuration);
+  void SetNoteRepitch(DWORD dwNewvelocityNewkeyTrackOldkey);
+  void SetNullEvent();
+  // Returns where to write iLength data bytes (in m_dw2 up to 4 bytes, else a new buffer).
+  BYTE* MetaEvOpenCreate(EMetaEventType eType, int iLength);
+  void MetaEvClose();
+  // Returns the new buffer of iBufferLength bytes for writing.
+  BYTE* SysExOpenCreate(int iBufferLength);
+  void SysExClose(int iDataLength);
+  // Re-opens a closed SysEx buffer for writing; a shared one is copied first.
+  BYTE* SysExOpenWrite();
+
+  // Channel messages only.
+  BYTE GetCode() const;
+  BYTE GetTrack() const;
+  BYTE GetData1() const;
+  BYTE GetData2() const;
+  DWORD GetChnMsg() const;
+  void ModifyCode(BYTE byCode);
+  void ModifyTrack(BYTE byTrack);
+  void ModifyData1(BYTE byData1);
+  void ModifyData2(BYTE byData2);
+  void CopyChnMsgFrom(const CEvent& rkoOther);
+
+  // Notes and sounds with duration.
+  DWORD GetDuration() const;
+  BYTE GetVelocityOff() const;
+  void ModifyDuration(DWORD dwDuration);
+  void ModifyVelocityOff(BYTE byVelOFF);
+
+  // Note repitch.
+  BYTE GetKeyToRepitch() const;
+  void ModifyKeyToRepitch(BYTE byKeyNumber);
+
+  // Meta events.
+  BYTE GetMetaEvType() const;
+  int GetMetaEvLength() const;
+  const BYTE* GetMetaEvData() const;  // the buffer must be closed
+
+  // SysEx events.
+  const BYTE* GetSysExData() const;  // the buffer must be closed
+  int GetSysExLength() const;
+  ESysExPackType GetSysExPackInfo() const;
+
+ protected:
+  static constexpr DWORD kdwLengthShift = 16;
+  static constexpr DWORD kdwLengthMask = 0x7FFFu << kdwLengthShift;
+
+  void SetDur(BYTE byCode, BYTE byVelON, BYTE byVelOFF, BYTE byKey, BYTE byTrack, DWORD dwDuration);
+  void AssertChnMsg() const;
+  void AssertDurationCode() const;
+  void ReplaceByte(int iByte, BYTE byValue);
+  int GetDataLength() const { return static_cast<int>((m_dw1 & kdwLengthMask) >> kdwLengthShift); }
+
+  DWORD m_dw1 = kdwEmpty;
+  uintptr_t m_dw2 = 0;
+};
