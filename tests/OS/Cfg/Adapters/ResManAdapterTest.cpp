@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/StyleImage.h"
+#include "stylefix/DemoStyles.h"
 
 using ResManAdapter::CTinyResTable;
 using ResManAdapter::SResEntry;
@@ -14,14 +14,14 @@ namespace {
 
 class ResTableTest : public ::testing::Test {
  protected:
-  ResTableTest() : m_oStyle(StyleImage::Build(StyleImage::FourElementStyle())), m_atEntries(40, SResEntry{nullptr, 0, nullptr}) {
-    m_atEntries[3] = SResEntry{m_oStyle.Data(), m_oStyle.Size(), nullptr};
-    m_atEntries[16] = SResEntry{m_oStyle.Data(), m_oStyle.Size(), nullptr};
-    m_atEntries[33] = SResEntry{m_oStyle.Data(), m_oStyle.Size(), nullptr};
+  ResTableTest() : m_abyStyle(stylefix::MakePopStyle().Build()), m_atEntries(40, SResEntry{nullptr, 0, nullptr}) {
+    for (int nEntry : {3, 16, 33}) m_atEntries[nEntry] = SResEntry{m_abyStyle.data(), Size(), nullptr};
     m_oTable.Init(m_atEntries.data(), static_cast<DWORD>(m_atEntries.size()), 16);
   }
 
-  StyleImage::CAlignedImage m_oStyle;
+  DWORD Size() const { return static_cast<DWORD>(m_abyStyle.size()); }
+
+  std::vector<uint8_t> m_abyStyle;  // operator new storage: 4-aligned
   std::vector<SResEntry> m_atEntries;
   CTinyResTable m_oTable;
 };
@@ -49,8 +49,8 @@ TEST_F(ResTableTest, EmptyEntryThenFilledEntry) {
   tHRES hRes;
   EXPECT_EQ(m_oTable.LockRes(2, 0, 0, hRes), 1);
   EXPECT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 0);
-  EXPECT_EQ(m_oTable.GetResPtr(hRes), m_oStyle.Data());
-  EXPECT_EQ(m_oTable.GetResSize(hRes), m_oStyle.Size());
+  EXPECT_EQ(m_oTable.GetResPtr(hRes), m_abyStyle.data());
+  EXPECT_EQ(m_oTable.GetResSize(hRes), Size());
 }
 
 TEST_F(ResTableTest, UnlockCountsDownAndStopsAtZero) {
@@ -86,10 +86,9 @@ TEST_F(ResTableTest, LockCountStopsAtItsLimit) {
 }
 
 TEST_F(ResTableTest, DamagedResourceIsRefusedOnEveryLockAndReportedOnce) {
-  std::vector<uint8_t> abyBad(m_oStyle.Data(), m_oStyle.Data() + m_oStyle.Size());
+  std::vector<uint8_t> abyBad(m_abyStyle);
   abyBad[0] = 7;  // not the style class id
-  StyleImage::CAlignedImage oBad(abyBad);
-  m_atEntries[5] = SResEntry{oBad.Data(), oBad.Size(), nullptr};
+  m_atEntries[5] = SResEntry{abyBad.data(), Size(), nullptr};
   tHRES hRes = &m_atEntries[0];
   testing::internal::CaptureStdout();
   EXPECT_EQ(m_oTable.LockRes(2, 0, 5, hRes), 1);
