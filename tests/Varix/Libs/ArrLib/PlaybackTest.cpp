@@ -154,7 +154,9 @@ TEST_F(PlaybackTest, AChordChangeRepitchesWhatSoundsAndCommonTonesSustain) {
     Out().clear();
     m_poOwner->ChangeChordUnflushed(Chord(2, 7));
     EXPECT_EQ(rtCase.m_vEvents, Pending(roChordTrack));
-    for (BYTE by : {stylefix::trkDrum, stylefix::trkBass}) EXPECT_EQ(nullptr, m_poOwner->Router().GetArrTrack(by)->GetPendingFirst());
+    // Drums keep theirs; the bass (glue off, as the fixture's header says) releases its root.
+    EXPECT_EQ(nullptr, m_poOwner->Router().GetArrTrack(stylefix::trkDrum)->GetPendingFirst());
+    EXPECT_EQ((std::vector<TEv>{TEv{Off, 38, 64, -1}}), Pending(*m_poOwner->Router().GetArrTrack(stylefix::trkBass)));
     m_poOwner->FlushChordChange();
     // The new keys sound at MIDI out (the repitch as its controller-framed off and on).
     std::vector<int> vOns;
