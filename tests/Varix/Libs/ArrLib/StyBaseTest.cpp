@@ -76,6 +76,27 @@ TEST_F(StyleTest, ChordChangeDuringTheCountInOnlyRemembersTheChord) {
   EXPECT_NE(pktVar->ahChoVar[pktVar->abyChordTable[0]], m_poStyle->GetChoVarHandle());
 }
 
+TEST_F(StyleTest, ChordChangeWhilePlayingSwitchesTheChordVariationInPlace) {
+  Load(stylefix::MakePopStyle());
+  const SStyleElement* pktVar = m_poStyle->AvailableStyElemPtr(elemVariation1);
+  const WORD hMajor = pktVar->ahChoVar[pktVar->abyChordTable[0]];
+  const WORD hMinor = pktVar->ahChoVar[pktVar->abyChordTable[9]];
+  ASSERT_NE(hMajor, hMinor);
+  Start();
+  Advance(1000);
+  m_poStyle->SetChord(CChord(CChord::EChordType(9), 2, 2), 0);
+  EXPECT_EQ(hMinor, m_poStyle->GetChoVarHandle());
+  EXPECT_EQ(1000u, m_poStyle->GetActiveChild()->GetCurrentTick());
+  EXPECT_EQ(slotRunning, m_poStyle->GetActiveChild()->GetSlotState());
+  // Another minor type keeps the chord variation; no chord keeps it too.
+  m_poStyle->SetChord(CChord(CChord::EChordType(8), 4, 4), 0);
+  m_poStyle->SetChord(CChord::NoChord(), 0);
+  EXPECT_EQ(hMinor, m_poStyle->GetChoVarHandle());
+  Advance(100);
+  EXPECT_EQ(1100u, m_poStyle->GetActiveChild()->GetCurrentTick());
+  EXPECT_TRUE(m_poStyle->GetPrevChord().IsNull());
+}
+
 TEST_F(StyleTest, TruncatedResourceIsRefusedWithADiagnostic) {
   std::vector<uint8_t> abyRes = stylefix::MakePopStyle().Build();
   abyRes.resize(2000);
