@@ -106,6 +106,7 @@ class StyleTest : public ::testing::Test {
     }
     for (int t = 0; t < 8; ++t) TakeTrack(t);
     delete m_poOwner;
+    delete m_poRouter;
   }
 
   void Load(const stylefix::CStyleBuilder& rkoBuilder) {
