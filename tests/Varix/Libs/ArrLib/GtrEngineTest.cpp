@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -93,7 +94,7 @@ class GtrEngine : public PoolBalancedTest {
   }
   void ReleaseAll() override {
     m_poEngine.reset();
-    m_oOwner.m_oNext.Take() ? void() : void();
+    CChnMsgList::FreeList(m_oOwner.m_oNext.Take());
     CChnMsgList::FreeList(m_oOwner.m_oTrack.TakePending());
     m_oOwner.m_oTrack.ResetTrack(CTrackBase::sm_kabyMuteCtrls);
   }
@@ -335,5 +336,263 @@ TEST_F(GtrEngine, PauseForgetsStringsSilentlyAndFreezesTheScript) {
   EXPECT_TRUE(Engine().IsScriptRunning());  // kept in place for the pattern to resume
 }
 
+
+// ---- Scripts in time
+
+struct STimingCase {
+  const char* m_pszName;
+  CChord m_oChord;
+  int m_nStringSet, m_nIndex, m_nVelocity;
+  TTICK m_tLate, m_tRun;
+  Sent m_oNominal;  // velocities as the script asks for them, before the spread
+};
+
+class ScriptTiming : public GtrEngine, public ::testing::WithParamInterface<STimingCase> {};
+
+TEST_P(ScriptTiming, PlaysTheStringsAtTheirTicks) {
+  const STimingCase& c = GetParam();
+  Voice(c.m_oChord, c.m_nStringSet);
+  const DWORD dwState = CGtrRandom::GetState();
+  Play(c.m_nIndex, c.m_nVelocity, c.m_tLate);
+  Run(c.m_tRun);
+  const bool bExact = c.m_nVelocity == 127;
+  EXPECT_EQ(bExact ? c.m_oNominal : Spread(c.m_oNominal, dwState), TakeSent());
+  if (bExact) {
+    EXPECT_EQ(dwState, CGtrRandom::GetState());
+  }
+  EXPECT_FALSE(Engine().IsScriptRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptTiming,
+    ::testing::Values(
+        // Script 28: noise 96, then strings 6..1 8 ticks apart; the C shape has no string 6.
+        STimingCase{"DownStrumOverC", kC, 0, 24, 100, 0, 40,
+                    {SndOn(0, 96, 95), On(0, 48, 95), On(8, 52, 100), On(16, 55, 117), On(24, 60, 114),
+                     On(32, 64, 110)}},
+        STimingCase{"DownStrumOverTwoStrings", kC, 10, 24, 100, 0, 40, {SndOn(0, 96, 95), On(0, 48, 95)}},
+        // Script 10: all six strings 4 ticks apart, choked 36 ticks after the last wait.
+        STimingCase{"FastDownStrumChoked", kG, 0, 25, 100, 0, 70,
+                    {SndOn(0, 99, 100), On(0, 43, 100), On(4, 47, 100), On(8, 50, 100), On(12, 55, 100),
+                     On(16, 62, 105), On(20, 67, 110), Off(60, 43), Off(60, 47), Off(60, 50), Off(60, 55),
+                     Off(60, 62), Off(60, 67)}},
+        // Script 7: 25 ticks apart, 30 before the lowest string.
+        STimingCase{"SlowUpStrum", kG, 0, 31, 100, 0, 140,
+                    {SndOn(0, 97, 100), On(0, 67, 110), On(25, 62, 119), On(50, 55, 115), On(75, 50, 100),
+                     On(100, 47, 86), On(130, 43, 90)}},
+        STimingCase{"RootFifthUpperRoot", kG, 0, 44, 100, 0, 20, {On(0, 43, 100), On(5, 50, 100), On(10, 55, 100)}},
+        STimingCase{"ExactAt127", kG, 0, 44, 127, 0, 20, {On(0, 43, 127), On(5, 50, 127), On(10, 55, 127)}},
+        // 10 late: the first wait of 8 is skipped, the second string comes at once and the
+        // third 6 ticks later.
+        STimingCase{"LateStartCatchesUp", kC, 0, 24, 100, 10, 40,
+                    {SndOn(0, 96, 95), On(0, 48, 95), On(0, 52, 100), On(6, 55, 117), On(14, 60, 114),
+                     On(22, 64, 110)}},
+        STimingCase{"LateByOneWait", kC, 0, 24, 100, 8, 40,
+                    {SndOn(0, 96, 95), On(0, 48, 95), On(0, 52, 100), On(8, 55, 117), On(16, 60, 114),
+                     On(24, 64, 110)}},
+        STimingCase{"LatePastTheEnd", kC, 0, 24, 100, 100, 40,
+                    {SndOn(0, 96, 95), On(0, 48, 95), On(0, 52, 100), On(0, 55, 117), On(0, 60, 114),
+                     On(0, 64, 110)}}),
+    [](const ::testing::TestParamInfo<STimingCase>& info) { return std::string(info.param.m_pszName); });
+
+TEST_F(GtrEngine, DampingTakesOverAWaitingStrum) {
+  Voice(kG);
+  Play(25, 127);
+  Run(6);
+  Play(42, 127);
+  Run(80);
+  EXPECT_EQ((Sent{SndOn(0, 99, 127), On(0, 43, 127), On(4, 47, 127), Off(6, 43), Off(6, 47)}), TakeSent());
+  EXPECT_FALSE(Engine().IsScriptRunning());
+}
+
+TEST_F(GtrEngine, StringScriptPlaysBesideAWaitingStrum) {
+  Voice(kG);
+  Play(25, 127);
+  Run(6);
+  Play(45, 127);  // string 1 at once; the strum goes on
+  Run(70);
+  EXPECT_EQ((Sent{SndOn(0, 99, 127), On(0, 43, 127), On(4, 47, 127), On(6, 67, 127), On(8, 50, 127),
+                  On(12, 55, 127), On(16, 62, 127), Off(20, 67), On(20, 67, 127), Off(60, 43), Off(60, 47),
+                  Off(60, 50), Off(60, 55), Off(60, 62), Off(60, 67)}),
+            TakeSent());
+}
+
+TEST_F(GtrEngine, ScriptAtOnceIgnoresItsWaits) {
+  Voice(kC);
+  Engine().RunScriptAtOnce(CGtrScript::GetNoteOnScript(25), 25, 127);
+  const Sent oChoked = TakeSent();
+  ASSERT_EQ(11u, oChoked.size());  // the noise and five strings, then the choke
+  EXPECT_EQ(SndOn(0, 99, 127), oChoked[0]);
+  EXPECT_EQ(Off(0, 64), oChoked.back());
+  EXPECT_EQ(slotNotRunning, Engine().GetScriptTimer().GetSlotState());
+  Engine().RunScriptAtOnce(CGtrScript::GetNoteOnScript(45), 45, 127);
+  EXPECT_EQ((Sent{On(0, 64, 127)}), TakeSent());
+  EXPECT_EQ(slotRunning, Engine().GetScriptTimer().GetSlotState());  // expiry armed
+}
+
+// ---- Expiry of ringing strings
+
+TEST_F(GtrEngine, ChokedStrumArmsNoExpiry) {
+  Voice(kG);
+  Play(25, 127);
+  Run(61);
+  TakeSent();
+  EXPECT_EQ(slotNotRunning, Engine().GetScriptTimer().GetSlotState());
+  Run(kRingTicks + 10);
+  EXPECT_TRUE(TakeSent().empty());
+}
+
+TEST_F(GtrEngine, RingingStringsAreReleasedAfterThirtySeconds) {
+  Voice(kC);
+  Play(45, 127);
+  s_dwNow = 10000;  // the wheel runs faster than the slowest tempo: 20 s are left
+  Run(kRingTicks + 1);
+  EXPECT_EQ((Sent{On(0, 64, 127)}), TakeSent());
+  s_dwNow = 29000;
+  Run(20000 * 65536 / 256000);
+  EXPECT_EQ((Sent{Off(kRingTicks + 5120, 64)}), TakeSent());
+  EXPECT_FALSE(Engine().GetPendingStrings().IsAnyPlaying());
+  EXPECT_EQ(0u, m_oOwner.m_oTrack.GetNoteTransposer().GetCount());
+}
+
+struct SExpiryCase {
+  int32_t m_nResidualMs;
+  bool m_bReleased;
+  TTICK m_tRearmTicks;
+};
+
+class Expiry : public GtrEngine, public ::testing::WithParamInterface<SExpiryCase> {};
+
+TEST_P(Expiry, ReleasesWithinOneSecondElseWakesAgain) {
+  const SExpiryCase& c = GetParam();
+  Voice(kC);
+  Play(45, 127);
+  TakeSent();
+  s_dwNow = static_cast<DWORD>(30000 - c.m_nResidualMs);
+  Run(kRingTicks + 1);
+  EXPECT_EQ(c.m_bReleased ? Sent{Off(kRingTicks, 64)} : Sent{}, TakeSent());
+  if (c.m_bReleased) return;
+  s_dwNow = 30000;
+  Run(c.m_tRearmTicks);
+  EXPECT_EQ((Sent{Off(kRingTicks + c.m_tRearmTicks, 64)}), TakeSent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, Expiry,
+                         ::testing::Values(SExpiryCase{1001, false, 256}, SExpiryCase{1000, true, 0},
+                                           SExpiryCase{-500, true, 0}, SExpiryCase{5000, false, 1280}));
+
+TEST_F(GtrEngine, TickLengthComesFromTheLowestTempoAndIsReset) {
+  EXPECT_EQ(256000u, CGtrEngine::GetTickLength());
+  BPM::SetLowerLimit(80);
+  EXPECT_EQ(256000u, CGtrEngine::GetTickLength());  // computed once
+  CGtrEngine::ResetSharedState();
+  EXPECT_EQ(128000u, CGtrEngine::GetTickLength());
+  BPM::SetLowerLimit(40);
+  CGtrEngine::ResetSharedState();
+  EXPECT_EQ(0u, CGtrRandom::GetState());
+}
+
+// ---- Squeaks
+
+struct SSqueakCase {
+  const char* m_pszName;
+  CChord m_oBefore;
+  CGtrScript::EGtrScriptFamily m_eLastFamily;
+  CChord m_oNow;
+  int m_nNextKey;  // -1: no next event
+  TTICK m_tToNext;
+  TTICK m_tSqueak;  // SEQ_TERMINATE: none
+};
+
+class Squeak : public GtrEngine, public ::testing::WithParamInterface<SSqueakCase> {};
+
+TEST_P(Squeak, SoundsASixteenthBeforeTheNextEventWhenTheHandMoves) {
+  const SSqueakCase& c = GetParam();
+  if (c.m_nNextKey >= 0) CChnMsgList::Append(m_oOwner.m_oNext.Tail(), EVSC_NOTEON, kTrack, BYTE(c.m_nNextKey), 90);
+  m_oOwner.m_tToNext = c.m_tToNext;
+  Engine().SetPlayedChord(c.m_oBefore);
+  Engine().SetLastScriptFamily(c.m_eLastFamily);
+  Engine().SetPlayedChord(c.m_oNow);
+  const DWORD dwState = CGtrRandom::GetState();
+  ::testing::internal::CaptureStdout();
+  Engine().ScheduleSqueak();
+  const std::string oOut = ::testing::internal::GetCapturedStdout();
+  Run(c.m_tToNext);
+  if (c.m_tSqueak == SEQ_TERMINATE) {
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ("", oOut);
+    return;
+  }
+  CGtrRandom::Reset(dwState);
+  const DWORD u = CGtrRandom::Next() >> 16;
+  const int nSound = 113 + static_cast<int>(u % 7);
+  EXPECT_EQ((Sent{SndOn(c.m_tSqueak, nSound, static_cast<int>(u & 15) + 22)}), TakeSent());
+  EXPECT_EQ("Squeak tra " + std::to_string(c.m_tSqueak) + " ticks!\n", oOut);
+  EXPECT_EQ(nSound, Engine().GetSqueakSound());
+}
+
+const CChord kDSharp = Chord(0, 3);
+using F = CGtrScript::EGtrScriptFamily;
+
+INSTANTIATE_TEST_SUITE_P(
+    Squeaks, Squeak,
+    ::testing::Values(
+        // C# is the C shape one fret up; key 36 (zero layout) is a strum.
+        SSqueakCase{"ShapeAboveCapo", CChord::NoChord(), F::familyNone, kCSharp, 36, 100, 4},
+        SSqueakCase{"NoRoomBeforeTheEvent", CChord::NoChord(), F::familyNone, kCSharp, 36, 96, SEQ_TERMINATE},
+        SSqueakCase{"OneTickOfRoom", CChord::NoChord(), F::familyNone, kCSharp, 36, 97, 1},
+        SSqueakCase{"SoundComing", CChord::NoChord(), F::familyNone, kCSharp, 60, 100, SEQ_TERMINATE},
+        SSqueakCase{"OpenShape", CChord::NoChord(), F::familyNone, kC, 36, 100, SEQ_TERMINATE},
+        SSqueakCase{"MovedAfterAStrum", kCSharp, F::familyStrum, kC, 36, 100, 4},
+        SSqueakCase{"SameFretAfterAStrum", kCSharp, F::familyStrum, kDSharp, 36, 100, SEQ_TERMINATE},
+        SSqueakCase{"LeavingAMovedShape", kCSharp, F::familyString, kC, -1, 100, 4},
+        SSqueakCase{"LeavingAfterASound", kCSharp, F::familySound, kC, -1, 100, SEQ_TERMINATE}),
+    [](const ::testing::TestParamInfo<SSqueakCase>& info) { return std::string(info.param.m_pszName); });
+
+TEST_F(GtrEngine, NoSqueakWhileAScriptRunsOrANoteRings) {
+  CChnMsgList::Append(m_oOwner.m_oNext.Tail(), EVSC_NOTEON, kTrack, 36, 90);
+  m_oOwner.m_tToNext = 200;
+  Voice(kCSharp);
+  Play(24, 127);  // waiting strum
+  Engine().ScheduleSqueak();
+  Run(40);
+  Engine().ScheduleSqueak();  // strings ring on the track
+  Run(200);
+  const Sent oSent = TakeSent();
+  EXPECT_TRUE(std::none_of(oSent.begin(), oSent.end(),
+                           [](const SSent& s) { return s.m_byCode == EVSC_SOUNDON && s.m_byKey >= 113; }));
+  EXPECT_EQ(slotNotRunning, Engine().GetSqueakTimer().GetSlotState());
+}
+
+TEST_F(GtrEngine, NextStringStopsTheSqueak) {
+  CChnMsgList::Append(m_oOwner.m_oNext.Tail(), EVSC_NOTEON, kTrack, 36, 90);
+  m_oOwner.m_tToNext = 100;
+  Voice(kCSharp);
+  ::testing::internal::CaptureStdout();
+  Engine().ScheduleSqueak();
+  ::testing::internal::GetCapturedStdout();
+  Run(5);
+  Play(45, 127);
+  const Sent oSent = TakeSent();
+  ASSERT_EQ(3u, oSent.size());
+  EXPECT_EQ(EVSC_SOUNDON, oSent[0].m_byCode);
+  EXPECT_EQ(SndOff(5, oSent[0].m_byKey), oSent[1]);
+  EXPECT_EQ(On(5, 65, 127), oSent[2]);
+}
+
+// ---- Broken preconditions
+
+TEST_F(GtrEngine, StringOutsideTheNeckAsserts) {
+  EXPECT_DEATH(Engine().StringOn(6, 64), "a_string < NumOfStrings");
+  EXPECT_DEATH(Engine().HasChordString(6), "a_string < NumOfStrings");
+}
+
+TEST_F(GtrEngine, ScriptBesideARunningOneMustNotWait) {
+  static const BYTE s_kabyWaits[] = {opWait, 0, 4, opEnd};
+  const CGtrScript oWaiting(reinterpret_cast<const int8_t*>(s_kabyWaits), 0, false, CGtrScript::familyString);
+  Voice(kG);
+  Play(25, 127);
+  EXPECT_DEATH(Engine().RunScript(&oWaiting, 45, 64, 0), "!delta");
+}
 
 }  // namespace
