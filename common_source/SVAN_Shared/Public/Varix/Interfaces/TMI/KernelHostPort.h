@@ -3,11 +3,31 @@
 // elapsed milliseconds, feeds MIDI bytes in and drains MIDI bytes out through this object.
 // The kernel in turn reads the host time, brackets its critical sections and writes trace
 // texts through it.
+#include "Varix/Interfaces/TMI/EngineStartParams.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
+
+class CKernel;
+class CKernelTraceStore;
+struct SKernelConfig;
 
 class CKernelHostPort {
  public:
+  // Registers drivers and module factories between the system and the user start.
+  typedef void (*TRegisterFn)();
+
   static CKernelHostPort& Instance();
+
+  // Starts the kernel with the built-in configuration. A second Start does nothing; a Start
+  // after Stop is refused with a diagnostic (the kernel is started once per process).
+  void Start(const SEngineStartParams& roParams);
+  // As Start, with the given configuration record and registration step.
+  void StartWith(const SEngineStartParams& roParams, const SKernelConfig& roConfig, TRegisterFn pfnRegister);
+  // Stores the elapsed milliseconds as host time and runs one kernel tick; nothing before Start.
+  void Tick(DWORD dwMs);
+  void Stop();
+  bool IsStarted() const { return m_byStarted != 0; }
+  CKernel* GetKernel() const { return m_poKernel; }
+  const CKernelTraceStore* GetTraceStore() const { return m_poTraceStore; }
 
   DWORD GetTime() const { return m_dwHostTime; }
   // The milliseconds the kernel assumes for one run of a level.
@@ -25,12 +45,27 @@ class CKernelHostPort {
     return dwOld;
   }
 
+  // 1 when the text went into the trace ring; 0 for a null text, without a store, or when
+  // the text does not fit.
+  int PutTraceText(const char* pszText);
+  int Trace(const char* pszText);
+  void DebugPrint(const char*, ...) {}
+  void FatalText(const char*) {}
+  void LoadRevisionNumber() {}
+
   bool IsActiveSenseOutDisabled() const { return false; }
   int GetRevisionOffset() const { return 0; }
 
  private:
   CKernelHostPort() = default;
+  static void TeardownAtExit();
 
+  CKernel* m_poKernel = nullptr;
+  BYTE m_byStarted = 0;
+  BYTE m_byStopping = 0;
+  BYTE m_byStoppedOnce = 0;
+  BYTE m_byExitHookSet = 0;
+  CKernelTraceStore* m_poTraceStore = nullptr;
   DWORD m_dwHostTime = 0;
   BYTE m_byInterruptsEnabled = 0;
 };
