@@ -3,9 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Varix/Interfaces/TMI/HostMidiDrivers.h"
+#include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
+#include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
+#include "Varix/Kernel/Drivers/MidiBufferDrivers.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
+#include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+
+namespace {
+// The module factories in their registration order; a null entry is a module that is not
+// built into this system yet (the configuration manager then reports its rows missing).
+struct SFactoryStep {
+  const char* m_pszClass;
+  void (*m_pfnRegister)();
+};
+const SFactoryStep kFactorySteps[] = {
+    {"MidiOutModule", nullptr},
+    {"MidiInModule", nullptr},
+    {"ArrangerClass", nullptr},
+    {"ChordRecClass", nullptr},
+    {"GenManV2Factory", nullptr},
+};
+}  // namespace
 
 CKernelHostPort& CKernelHostPort::Instance() {
   // Constructed on first use and never destroyed, so it outlives every kernel static.
@@ -14,10 +35,21 @@ CKernelHostPort& CKernelHostPort::Instance() {
 }
 
 void CKernelHostPort::Start(const SEngineStartParams& roParams) {
-  StartWith(roParams, SKernelConfig::BuiltIn(), nullptr);
+  StartConfigured(roParams, SKernelConfig::BuiltIn(), nullptr);
+}
+
+// The style resource table (ResManAdapter::CTinyResTable::Init with the three words of the
+// start record) joins the start where the trace says "resource table"; until it exists the
+// start record is not used.
+void CKernelHostPort::StartConfigured(const SEngineStartParams&, const SKernelConfig& roConfig, TRegisterFn pfnExtra) {
+  StartKernel(roConfig, pfnExtra, true);
 }
 
 void CKernelHostPort::StartWith(const SEngineStartParams&, const SKernelConfig& roConfig, TRegisterFn pfnRegister) {
+  StartKernel(roConfig, pfnRegister, false);
+}
+
+void CKernelHostPort::StartKernel(const SKernelConfig& roConfig, TRegisterFn pfnRegister, bool bServices) {
   if (m_byStarted) return;
   if (m_byStoppedOnce) {
     std::printf("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
@@ -31,10 +63,17 @@ void CKernelHostPort::StartWith(const SEngineStartParams&, const SKernelConfig& 
   m_poKernel = poKernel;
   m_poTraceStore = new CKernelTraceStore();
   m_byStarted = 1;
-  roConfig.ApplyToKernel();
+  // Each step leaves its name in the kernel trace, so the start order can be read back.
+  Trace("resource table");
+  Trace("configuration");
+  roConfig.ApplyToKernel(bServices);
+  Trace("KernelSystemStart");
   KernelSystemStart();
+  if (bServices) RegisterDriversAndFactories();
   if (pfnRegister) pfnRegister();
+  Trace("KernelUserStart");
   KernelUserStart(*m_poKernel);
+  FindMidiDrivers();
   // The exit teardown is registered after every kernel static exists, so it runs before any
   // of them is destroyed.
   if (!m_byExitHookSet) {
@@ -43,15 +82,51 @@ void CKernelHostPort::StartWith(const SEngineStartParams&, const SKernelConfig& 
   }
 }
 
+void CKernelHostPort::RegisterDriversAndFactories() {
+  Trace("RegisterMidiBufferDrivers");
+  RegisterMidiBufferDrivers();
+  Trace("RegisterMIDIDrivers");
+  RegisterMIDIDrivers(CSysApiInstance::Instance());
+  char szText[64];
+  for (const SFactoryStep& ro : kFactorySteps) {
+    std::snprintf(szText, sizeof szText, "factory %s%s", ro.m_pszClass, ro.m_pfnRegister ? "" : " not built");
+    Trace(szText);
+    if (ro.m_pfnRegister) ro.m_pfnRegister();
+  }
+}
+
+void CKernelHostPort::FindMidiDrivers() {
+  Trace("FindDriver");
+  CSysApiInstance& roSys = CSysApiInstance::Instance();
+  m_poMidiIn = dynamic_cast<CMIDIBufferRXDriver*>(roSys.FindDriver(CMIDIBufferRXDriver::NAME));
+  m_poMidiOut = dynamic_cast<CMIDIBufferTXDriver*>(roSys.FindDriver(CMIDIBufferTXDriver::NAME));
+}
+
 void CKernelHostPort::Tick(DWORD dwMs) {
   if (!m_byStarted) return;
-  m_dwHostTime = dwMs;
+  m_dwHostTime.store(dwMs, std::memory_order_relaxed);
   KernelTick(0);
 }
+
+void CKernelHostPort::PutMidiInByte(BYTE byByte) {
+  if (m_poMidiIn) m_poMidiIn->Put(byByte, GetTime());
+}
+
+int CKernelHostPort::GetMidiOutCount() const { return m_poMidiOut ? m_poMidiOut->GetCount() : 0; }
+
+int CKernelHostPort::GetMidiOutByte() {
+  if (!m_poMidiOut) return -1;
+  return static_cast<int>(static_cast<int8_t>(m_poMidiOut->Get()));
+}
+
+DWORD CKernelHostPort::GetMidiInDroppedCount() const { return m_poMidiIn ? m_poMidiIn->GetDroppedCount() : 0; }
 
 void CKernelHostPort::Stop() {
   if (!m_poKernel || !m_byStarted) return;
   m_byStopping = 1;
+  // The style resource table's Exit joins here with its Init.
+  m_poMidiIn = nullptr;
+  m_poMidiOut = nullptr;
   KernelDeleteTimers();
   KernelDestroy(*m_poKernel);
   delete m_poKernel;

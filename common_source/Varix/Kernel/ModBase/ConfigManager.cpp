@@ -1,6 +1,11 @@
 #include "Varix/Kernel/ModBase/ConfigManager.h"
+#include "Varix/Kernel/ModBase/ConfigDelegates.h"
+#include "Varix/Kernel/ModBase/MainFunctionWrapper.h"
+#include "Varix/Kernel/Modules/SeqTimer/TmrEngine.h"
 
 #include <cstdio>
+
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
 
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
@@ -13,9 +18,15 @@ CConfigManager::~CConfigManager() {
   DeleteAll(m_vSystemDelegates);
 }
 
-// The delegates that bring up the sequencer timer, the router and the configured
-// connections join here as those parts of the kernel arrive.
-void CConfigManager::RegisterDelegates() {}
+// Both system mains run in the first phase only. The user delegates run in this order, so
+// the router links exist before the out-link connections are made.
+void CConfigManager::RegisterDelegates() {
+  AddSystemDelegate(new CMainFunctionWrapper<&MMainSeqTimer>("MMainSeqTimer", 1));
+  AddUserDelegate(new CLoadRevisionNumber());
+  AddUserDelegate(new CConfigureSeqTimer());
+  AddUserDelegate(new CLinkRTRouterTracks());
+  AddUserDelegate(new CMakeConnections());
+}
 
 void CConfigManager::RunPhase(TDelegates& rvDelegates, EPhase ePhase) {
   for (int32_t i = 0; i < rvDelegates.GetSize(); ++i) {
@@ -35,6 +46,7 @@ void CConfigManager::DeleteAll(TDelegates& rvDelegates) {
 }
 
 void CConfigManager::CreateUserModules(const SKernelConfig* poConfig) {
+  CKernelHostPort::Instance().Trace("CreateUserModules");
   const SUserModuleDesc* poRow = poConfig ? poConfig->GetUserModules() : nullptr;
   CModuleRegistry* poRegistry = CKernel::GetModules();
   for (; poRow && poRow->m_pszFactory; ++poRow) {

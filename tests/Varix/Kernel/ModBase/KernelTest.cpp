@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Varix/Interfaces/TMI/Driver.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/ConfigManager.h"
+#include "Varix/Kernel/ModBase/GlobalObjectBase.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/LevelManagerArray.h"
 #include "Varix/Kernel/ModBase/OutLinkMono.h"
@@ -152,6 +156,28 @@ TEST_F(KernelTest, RunWhileDisabledIsMissedAndNotMadeUp) {
   CSystemApi::Get().SetLevelsEnabled(1);
   EXPECT_FALSE(CKernel::GetLevels()->HasMissedRun());
   EXPECT_EQ("", Joined());
+}
+
+namespace {
+// Reports the kernel's teardown on stderr, which survives into the death-test parent.
+class CTeardownWitness : public CGlobalObjectBase {
+ public:
+  int OnKernelDestroyed(int) override {
+    std::fprintf(stderr, "teardown ran\n");
+    return 0;
+  }
+};
+CTeardownWitness s_oWitness;
+}  // namespace
+
+// A kernel still running at exit is torn down before any kernel static is destroyed.
+TEST(KernelLifecycleTest, KernelStillStartedAtExitIsTornDown) {
+  EXPECT_EXIT(
+      {
+        test::StartKernel({});
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "teardown ran");
 }
 
 TEST(KernelLifecycleTest, SecondStartAfterStopIsRefused) {

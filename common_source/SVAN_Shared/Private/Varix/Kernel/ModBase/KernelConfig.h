@@ -1,5 +1,8 @@
 #pragma once
 // The engine's configuration record: twelve entries, each null for "none".
+#include "Varix/Kernel/ModBase/ConnectionDesc.h"
+#include "Varix/Kernel/ModBase/RouterTrackLink.h"
+#include "Varix/Kernel/ModBase/SeqTimerConfig.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 // One configured user module: factory class name, instance name, factory parameter.
@@ -28,12 +31,20 @@ struct SKernelConfig {
   // The record the running kernel uses; null before ApplyToKernel.
   static const SKernelConfig* GetActive() { return sm_poActive; }
 
-  // Takes this record over as the kernel's configuration and registers the delegates.
-  void ApplyToKernel() const;
+  // Takes this record over as the kernel's configuration and registers the delegates (none
+  // for a bare kernel).
+  void ApplyToKernel(bool bWithDelegates = true) const;
 
   const SUserModuleDesc* GetUserModules() const {
     return static_cast<const SUserModuleDesc*>(m_apEntries[kUserModules]);
   }
+  const SConnectionDesc* GetConnections() const {
+    return static_cast<const SConnectionDesc*>(m_apEntries[kConnections]);
+  }
+  const SRouterTrackLink* GetRouterTrackLinks() const {
+    return static_cast<const SRouterTrackLink*>(m_apEntries[kRouterTrackLinks]);
+  }
+  const SSeqTimerConfig* GetSeqTimer() const { return static_cast<const SSeqTimerConfig*>(m_apEntries[kSeqTimer]); }
   const char* const* GetOptions() const { return static_cast<const char* const*>(m_apEntries[kOptions]); }
 
  private:

@@ -3,16 +3,20 @@
 // elapsed milliseconds, feeds MIDI bytes in and drains MIDI bytes out through this object.
 // The kernel in turn reads the host time, brackets its critical sections and writes trace
 // texts through it.
+#include <atomic>
+
 #include "Varix/Interfaces/TMI/EngineStartParams.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 class CKernel;
 class CKernelTraceStore;
+class CMIDIBufferRXDriver;
+class CMIDIBufferTXDriver;
 struct SKernelConfig;
 
 class CKernelHostPort {
  public:
-  // Registers drivers and module factories between the system and the user start.
+  // Registration of drivers and module factories between the system and the user start.
   typedef void (*TRegisterFn)();
 
   static CKernelHostPort& Instance();
@@ -20,16 +24,32 @@ class CKernelHostPort {
   // Starts the kernel with the built-in configuration. A second Start does nothing; a Start
   // after Stop is refused with a diagnostic (the kernel is started once per process).
   void Start(const SEngineStartParams& roParams);
-  // As Start, with the given configuration record and registration step.
+  // As Start, with the given configuration record; pfnExtra registers more after the kernel's
+  // own drivers and factories.
+  void StartConfigured(const SEngineStartParams& roParams, const SKernelConfig& roConfig, TRegisterFn pfnExtra);
+  // A bare kernel for the runtime's own tests and demos: the configured user modules and what
+  // pfnRegister registers, without the kernel's services (no system mains, configuration
+  // delegates, buffer drivers or module factories).
   void StartWith(const SEngineStartParams& roParams, const SKernelConfig& roConfig, TRegisterFn pfnRegister);
   // Stores the elapsed milliseconds as host time and runs one kernel tick; nothing before Start.
   void Tick(DWORD dwMs);
   void Stop();
+
+  // MIDI into the engine. Callers on several threads must hold one lock of theirs around each
+  // whole message; a byte that does not fit is dropped (and counted by the input driver).
+  void PutMidiInByte(BYTE byByte);
+  // MIDI out of the engine, on the pump's thread. The byte comes as a signed char widened to
+  // int (callers use its low 8 bits); -1 without driver. Precondition: GetMidiOutCount() > 0.
+  int GetMidiOutCount() const;
+  int GetMidiOutByte();
+  // Bytes the input driver dropped for want of room; 0 without driver.
+  DWORD GetMidiInDroppedCount() const;
   bool IsStarted() const { return m_byStarted != 0; }
   CKernel* GetKernel() const { return m_poKernel; }
   const CKernelTraceStore* GetTraceStore() const { return m_poTraceStore; }
 
-  DWORD GetTime() const { return m_dwHostTime; }
+  // A plain read that the application's input threads may make as well.
+  DWORD GetTime() const { return m_dwHostTime.load(std::memory_order_relaxed); }
   // The milliseconds the kernel assumes for one run of a level.
   int GetLevelTickMs() const { return 10; }
 
@@ -59,6 +79,9 @@ class CKernelHostPort {
  private:
   CKernelHostPort() = default;
   static void TeardownAtExit();
+  void StartKernel(const SKernelConfig& roConfig, TRegisterFn pfnRegister, bool bServices);
+  void RegisterDriversAndFactories();
+  void FindMidiDrivers();
 
   CKernel* m_poKernel = nullptr;
   BYTE m_byStarted = 0;
@@ -66,6 +89,8 @@ class CKernelHostPort {
   BYTE m_byStoppedOnce = 0;
   BYTE m_byExitHookSet = 0;
   CKernelTraceStore* m_poTraceStore = nullptr;
-  DWORD m_dwHostTime = 0;
+  CMIDIBufferTXDriver* m_poMidiOut = nullptr;
+  CMIDIBufferRXDriver* m_poMidiIn = nullptr;
+  std::atomic<DWORD> m_dwHostTime{0};
   BYTE m_byInterruptsEnabled = 0;
 };

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the kernel's own MIDI drivers: "MIDIBufferRXDriver", then "MIDIBufferTXDriver".
+void RegisterMidiBufferDrivers();

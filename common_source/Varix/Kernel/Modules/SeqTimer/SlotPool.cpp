@@ -1,0 +1,71 @@
+#include "Varix/Kernel/Modules/SeqTimer/SlotPool.h"
+
+#include <cstdio>
+
+#include "Varix/Kernel/Modules/SeqTimer/SlotState.h"
+#include "Varix/Kernel/Utils/VarixAssert.h"
+
+namespace {
+// A global object: its array is made when a kernel is created.
+CSlotPool g_oSlotPool;
+}  // namespace
+
+CSlotPool& CSlotPool::Instance() { return g_oSlotPool; }
+
+CSlotPool::~CSlotPool() { VARIX_ASSERT(!m_paoPool); }
+
+int CSlotPool::OnKernelCreate(int) {
+  Create();
+  return 0;
+}
+
+int CSlotPool::OnKernelDestroyed(int) {
+  Destroy();
+  return 0;
+}
+
+void CSlotPool::Create() {
+  if (m_paoPool) return;
+  m_paoPool = new CSeqSlot[CAPACITY];
+  m_poFree = nullptr;
+  for (int i = CAPACITY - 1; i >= 0; --i) {
+    m_paoPool[i].Clear(static_cast<HSEQSLOT>(i));
+    m_paoPool[i].m_poNext = m_poFree;
+    m_poFree = &m_paoPool[i];
+  }
+}
+
+void CSlotPool::Destroy() {
+  delete[] m_paoPool;
+  m_paoPool = nullptr;
+  m_poFree = nullptr;
+}
+
+CSeqSlot* CSlotPool::GetSlot() {
+  if (!m_poFree) {
+    std::printf("CSlotPool::GetSlot - Pool exhausted\n");
+    return nullptr;
+  }
+  CSeqSlot* poSlot = static_cast<CSeqSlot*>(m_poFree);
+  m_poFree = poSlot->m_poNext;
+  poSlot->m_poNext = nullptr;
+  return poSlot;
+}
+
+void CSlotPool::PutSlot(CSeqSlot* poSlot) {
+  poSlot->Clear(poSlot->m_hSlot);
+  poSlot->m_poNext = m_poFree;
+  m_poFree = poSlot;
+}
+
+CSeqSlot* CSlotPool::Slot(HSEQSLOT hSlot) {
+  VARIX_ASSERT(hSlot != NO_HSEQSLOT);
+  VARIX_ASSERT(m_paoPool && hSlot < CAPACITY);
+  return &m_paoPool[hSlot];
+}
+
+int CSlotPool::CountFree() const {
+  int nCount = 0;
+  for (const CSlotBase* po = m_poFree; po; po = po->m_poNext) ++nCount;
+  return nCount;
+}
