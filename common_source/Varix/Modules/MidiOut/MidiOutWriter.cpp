@@ -1,0 +1,170 @@
+#include "Varix/Modules/MidiOut/MidiOutWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Varix/Kernel/Utils/VarixAssert.h"
+
+namespace {
+constexpr BYTE kabyLength[7] = {3, 3, 3, 3, 2, 2, 3};
+constexpr BYTE kbyRepitchController = 85;
+
+// The controllers the panic reset sends after "all sound off" (123, 0), by running status.
+constexpr BYTE kabyPanicControllers[][2] = {
+    {120, 0},  {121, 0},   {1, 0},     {5, 0},    {64, 0},  {65, 0},    {66, 0},    {67, 0},  {71, 64},
+    {72, 64},  {73, 64},   {74, 64},   {75, 64},  {76, 64}, {77, 64},   {78, 64},   {101, 127}, {100, 127},
+    {101, 0},  {100, 0},   {6, 2},     {38, 0},   {101, 0}, {100, 1},   {6, 64},    {38, 0},  {101, 0},
+    {100, 2},  {6, 64},    {38, 0},    {101, 0},  {100, 5}, {6, 0},     {38, 64},   {101, 127}, {100, 127}};
+
+bool IsStatus(BYTE by) { return by >= 0x80; }
+bool IsChannel(BYTE by) { return by < 16; }
+}  // namespace
+
+int CMidiOutWriter::DuplicateEvents(BYTE bySource, BYTE byChannel, BYTE byOn) {
+  if (bySource == 255) {
+    ResetDuplicates();
+    return 1;
+  }
+  if (!IsChannel(bySource) || !IsChannel(byChannel)) return 0;
+  const BYTE i = bySource, j = byChannel;
+  VARIX_ASSERT(i != j);
+  m_aachDup[i][j] = byOn == 1 ? 1 : 0;
+  return 1;
+}
+
+int CMidiOutWriter::MoveDuplicate(BYTE byFrom, BYTE byTo) {
+  if (!IsChannel(byFrom) || !IsChannel(byTo)) return 0;
+  const BYTE i = byFrom, j = byTo;
+  VARIX_ASSERT(i != j);
+  for (int k = 0; k < 16; ++k) {
+    if (k == i) continue;
+    m_aachDup[j][k] = m_aachDup[i][k];
+    m_aachDup[i][k] = 0;
+  }
+  return 1;
+}
+
+void CMidiOutWriter::ResetDuplicates() {
+  for (int i = 0; i < 16; ++i)
+    for (int j = 0; j < 16; ++j) m_aachDup[i][j] = i == j ? int8_t(-1) : int8_t(0);  // 255 on the diagonal
+}
+
+int CMidiOutWriter::Encode(const CEvent& rkoEvent, BYTE* pbyOut) {
+  const BYTE byCode = rkoEvent.GetCode();
+  const BYTE t = BYTE(rkoEvent.GetTrack() & 0x0F);
+  const BYTE by1 = rkoEvent.GetData1(), by2 = rkoEvent.GetData2();
+  int iLen = 0;
+  auto Put3 = [&](BYTE byStatus, BYTE byA, BYTE byB) {
+    pbyOut[iLen++] = byStatus;
+    pbyOut[iLen++] = byA;
+    pbyOut[iLen++] = byB;
+  };
+  switch (byCode) {
+    case EVSC_MODE_MSG: Put3(BYTE(0xB0 + t), by1, by2); break;
+    case EVSC_SOUNDOFF: Put3(BYTE(0x80 + t), by1, by2); break;
+    case EVSC_SOUNDON: Put3(BYTE(0x90 + t), by1, by2); break;
+    case EVSC_NOTE_REPITCH:
+      Put3(BYTE(0xB0 + t), kbyRepitchController, 1);
+      Put3(BYTE(0x80 + t), rkoEvent.GetKeyToRepitch(), 64);
+      Put3(BYTE(0x90 + t), by1, by2);
+      Put3(BYTE(0xB0 + t), kbyRepitchController, 0);
+      break;
+    default:
+      VARIX_ASSERT(byCode <= EVSC_PITCH_B_CHANGE);
+      pbyOut[iLen++] = BYTE(0x80 + 16 * byCode + t);
+      pbyOut[iLen++] = by1;
+      if (kabyLength[byCode] == 3) pbyOut[iLen++] = by2;
+      break;
+  }
+  VARIX_ASSERT(iLen <= kiMaxEventBytes);
+  return iLen;
+}
+
+bool CMidiOutWriter::WriteChannelEvents(const CLinkedEvent* pkoList, const CMidiEventFilter& rkoFilter) {
+  if (m_nSysExOwner != kiNoOwner) {
+    std::printf("CMidiOutRouter: Channel messages interleaved in sysex transmission are not allowed!\n");
+    return false;
+  }
+  bool bWritten = false;
+  BYTE abyBytes[kiMaxEventBytes], abyCopy[kiMaxEventBytes];
+  for (const CLinkedEvent* po = pkoList; po; po = po->Next()) {
+    VARIX_ASSERT(po->GetClass() == EC_CHMSG);
+    if (rkoFilter.IsFiltered(po->GetCode(), po->GetData1())) continue;
+    const int iLen = Encode(*po, abyBytes);
+    const BYTE t = BYTE(po->GetTrack() & 0x0F);
+    bWritten = true;
+    for (BYTE i = 0; i < 16; ++i) {
+      if (i == t || m_aachDup[t][i] <= 0) continue;
+      std::memcpy(abyCopy, abyBytes, size_t(iLen));
+      for (int k = 0; k < iLen; ++k)
+        if (IsStatus(abyCopy[k])) abyCopy[k] = BYTE((abyCopy[k] & 0xF0) | i);
+      WriteWhole(abyCopy, iLen);
+    }
+    WriteWhole(abyBytes, iLen);
+  }
+  return bWritten;
+}
+
+bool CMidiOutWriter::WriteSysEx(const CEvent& rkoEvent, int nSender) {
+  const BYTE* pkbyData = rkoEvent.GetSysExData();
+  const int iLength = rkoEvent.GetSysExLength();
+  const bool bStarts = iLength > 0 && pkbyData[0] == 0xF0;
+  const bool bEnds = iLength > 0 && pkbyData[iLength - 1] == 0xF7;
+  const bool bRunning = m_nSysExOwner != kiNoOwner;
+  if (bStarts && bEnds) {
+    if (bRunning) {
+      std::printf("CMidiOutRouter: full SysEx message interleaved in running stream not allowed!\n");
+      return false;
+    }
+  } else if (bStarts) {
+    // The owner's own new first part ends a stream it never finished.
+    if (bRunning && m_nSysExOwner != nSender) {
+      std::printf("CMidiOutRouter: begin of SysEx stream while another stream is running!\n");
+      return false;
+    }
+    m_nSysExOwner = nSender;
+  } else if (bEnds) {
+    if (!bRunning || m_nSysExOwner != nSender) {
+      std::printf("CMidiOutRouter: mismatched end of SysEx running stream!\n");
+      return false;
+    }
+    m_nSysExOwner = kiNoOwner;
+  } else if (!bRunning || m_nSysExOwner != nSender) {
+    std::printf("CMidiOutRouter: mismatched continuation of SysEx running stream!\n");
+    return false;
+  }
+  WriteWhole(pkbyData, iLength);
+  return true;
+}
+
+int CMidiOutWriter::PanicReset() {
+  if (!m_poDriver) return 0;
+  BYTE abyNotes[3 + 2 * 127];
+  BYTE abyCtrls[3 + 2 * (sizeof kabyPanicControllers / 2)];
+  for (BYTE c = 0; c < 16; ++c) {
+    int n = 0;
+    abyNotes[n++] = BYTE(0x80 + c);
+    abyNotes[n++] = 0;
+    abyNotes[n++] = 64;
+    for (BYTE k = 1; k < 128; ++k) {
+      abyNotes[n++] = k;
+      abyNotes[n++] = 64;
+    }
+    WriteWhole(abyNotes, n);
+    n = 0;
+    abyCtrls[n++] = BYTE(0xB0 + c);
+    abyCtrls[n++] = 123;
+    abyCtrls[n++] = 0;
+    for (const auto& ro : kabyPanicControllers) {
+      abyCtrls[n++] = ro[0];
+      abyCtrls[n++] = ro[1];
+    }
+    WriteWhole(abyCtrls, n);
+  }
+  return 1;
+}
+
+bool CMidiOutWriter::WriteWhole(const BYTE* pkbyBytes, int nCount) {
+  if (!m_poDriver || nCount <= 0 || m_poDriver->GetAvailableSpace() < nCount) return false;
+  return m_poDriver->Write(pkbyBytes, nCount) == nCount;
+}

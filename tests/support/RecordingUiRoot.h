@@ -1,0 +1,18 @@
+#pragma once
+// A UI root that records what the engine posts; install it with m52600::ui::setCurrentRoot.
+#include <vector>
+
+#include "ui/QueueEntry.h"
+
+namespace test {
+
+class RecordingUiRoot : public ui_core::InterfaceRoot {
+ public:
+  bool isReady() const override { return m_bReady; }
+  void enqueue(const ui_core::QueueEntry& entry) override { m_vEntries.push_back(entry); }
+
+  bool m_bReady = true;
+  std::vector<ui_core::QueueEntry> m_vEntries;
+};
+
+}  // namespace test
