@@ -11,6 +11,8 @@
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+#include "Varix/Modules/MidiIn/MidiIn.h"
+#include "Varix/Modules/MidiOut/MidiOut.h"
 
 namespace {
 // The module factories in their registration order; a null entry is a module that is not
@@ -20,8 +22,8 @@ struct SFactoryStep {
   void (*m_pfnRegister)();
 };
 const SFactoryStep kFactorySteps[] = {
-    {"MidiOutModule", nullptr},
-    {"MidiInModule", nullptr},
+    {"MidiOutModule", &RegisterMidiOutFactory},
+    {"MidiInModule", &RegisterMidiInFactory},
     {"ArrangerClass", nullptr},
     {"ChordRecClass", nullptr},
     {"GenManV2Factory", nullptr},

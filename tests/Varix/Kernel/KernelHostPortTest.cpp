@@ -52,8 +52,8 @@ TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
   roPort.Start(kNoTable);
   testing::internal::GetCapturedStdout();
   const std::vector<std::string> vExpected = {
-      "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer",
-      "RegisterMidiBufferDrivers", "RegisterMIDIDrivers", "factory MidiOutModule not built", "factory MidiInModule not built",
+      "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer", "MMainRTRouter",
+      "RegisterMidiBufferDrivers", "RegisterMIDIDrivers", "factory MidiOutModule", "factory MidiInModule",
       "factory ArrangerClass not built", "factory ChordRecClass not built", "factory GenManV2Factory not built",
       "KernelUserStart", "CLoadRevisionNumber", "CConfigureSeqTimer", "CreateUserModules", "CLinkRTRouterTracks",
       "CMakeConnections", "FindDriver"};

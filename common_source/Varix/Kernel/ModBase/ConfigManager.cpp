@@ -2,6 +2,7 @@
 #include "Varix/Kernel/ModBase/ConfigDelegates.h"
 #include "Varix/Kernel/ModBase/MainFunctionWrapper.h"
 #include "Varix/Kernel/Modules/SeqTimer/TmrEngine.h"
+#include "Varix/Kernel/RTEvents/RTRouterApiInstance.h"
 
 #include <cstdio>
 
@@ -22,6 +23,7 @@ CConfigManager::~CConfigManager() {
 // the router links exist before the out-link connections are made.
 void CConfigManager::RegisterDelegates() {
   AddSystemDelegate(new CMainFunctionWrapper<&MMainSeqTimer>("MMainSeqTimer", 1));
+  AddSystemDelegate(new CMainFunctionWrapper<&MMainRTRouter>("MMainRTRouter", 1));
   AddUserDelegate(new CLoadRevisionNumber());
   AddUserDelegate(new CConfigureSeqTimer());
   AddUserDelegate(new CLinkRTRouterTracks());

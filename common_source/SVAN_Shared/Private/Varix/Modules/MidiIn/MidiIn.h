@@ -1,0 +1,110 @@
+#pragma once
+// The MIDI in module ("MidiInModule"): its router task parses the bytes of a receive driver
+// into events on router tracks 0-15 (track = channel), assembles SysEx in parts of at most
+// 512 bytes, echoes bytes to a thru driver when asked and filters event kinds; a watchdog
+// silences the outputs when active sensing stops; a command task configures it.
+#include "Varix/Interfaces/TMI/MIDIRXDriver.h"
+#include "Varix/Kernel/ModBase/Module.h"
+#include "Varix/Kernel/ModBase/ModuleFactory.h"
+#include "Varix/Kernel/ModBase/OutLinkMono.h"
+#include "Varix/Kernel/RTEvents/LinkedEv.h"
+#include "Varix/Kernel/RTEvents/MidiEventFilter.h"
+#include "Varix/Kernel/RTEvents/RTRouter.h"
+
+class CMidiIn;
+
+class CMidiInRouterTASK final : public CRTRouter {
+ public:
+  static constexpr int kiMaxBytesPerRun = 512;
+  static constexpr int kiSysExPartSize = 512;
+
+  CMidiInRouterTASK(CMidiIn* poModule, const char* pszDriver, const char* pszThru, const char* pszOpenParam);
+  ~CMidiInRouterTASK() override;
+  using CRTRouter::Exec;
+  void Exec() override;
+
+  bool HasDriver() const { return m_poDriver != nullptr; }
+  // Drops a SysEx being assembled, every waiting byte and the parser state.
+  void ResetInput();
+  void SetVelocityIn(BYTE byVelocity) { m_byVelocityIn = byVelocity; }
+  void SetThruMode(BYTE byOn) { m_iThru = byOn; }
+  CMidiEventFilter& Filter() { return m_oFilter; }
+  void SetSMTracks(const WORD* pkwTracks);
+
+ private:
+  void ParseByte(BYTE byByte, bool& rbEndRun);
+  void OnChannelMessage();
+  void Append(CLinkedEvent* poEvent);
+  void HandPending(bool bFlush);
+  void NewSysExBuffer();
+  void DeliverSysEx();
+
+  CMidiIn* m_poModule;
+  IMIDIRXDriver* m_poDriver = nullptr;
+  ISyncTX* m_poThru = nullptr;
+  CLinkedEvent m_oClinkedEv;  // the SysEx event under construction
+  BYTE* m_pbySysEx = nullptr;
+  int m_iSysExLength = 0;
+  bool m_bInSysEx = false;
+  BYTE m_byRunningStatus = 0;
+  BYTE m_abyMsg[3] = {};
+  WORD m_wMsgCount = 0;
+  BYTE m_byVelocityIn = 0;
+  int m_iThru = 0;  // the thru path starts off
+  CMidiEventFilter m_oFilter;
+  WORD m_awSMTracks[16];
+  CLinkedEvent* m_poPendingFirst = nullptr;
+  CLinkedEvent* m_poPendingLast = nullptr;
+  COutLinkMono* m_poOutSignals = nullptr;
+};
+
+// Silences the router's outputs once when more than 1000 ms pass without data, then waits
+// for the next active-sensing byte.
+class CActiveSenseTask final : public CTask {
+ public:
+  explicit CActiveSenseTask(CMidiIn* poModule);
+  using CTask::Exec;
+  void Exec() override;
+  void SetLastDataTime(DWORD dwTime) { m_dwLastData = dwTime; }
+
+ private:
+  CMidiIn* m_poModule;
+  DWORD m_dwLastData = 0;
+};
+
+class CMidiInCmdRT final : public CTask {
+ public:
+  explicit CMidiInCmdRT(CMidiIn* poModule);
+  using CTask::Exec;
+  int Exec(CMessage& roMsg) override;
+
+ private:
+  CMidiIn* m_poModule;
+};
+
+class CMidiIn final : public CModule {
+ public:
+  CMidiIn(const char* pszName, const void* pvParam);
+  void Init() override;
+  void Prepare() override {}
+  void Start() override;
+
+  int ApplyFilter(BYTE byCode, BYTE byValue, BYTE byFlag);
+  CMidiInRouterTASK* GetRouter() const { return m_poMidiRouterTASK; }
+  CActiveSenseTask* GetWatchdog() const { return m_poWatchdog; }
+
+ private:
+  char m_aszParam[3][33] = {};
+  CMidiInRouterTASK* m_poMidiRouterTASK = nullptr;
+  CActiveSenseTask* m_poWatchdog = nullptr;
+};
+
+class CMidiInFactory final : public CModuleFactory {
+ public:
+  CMidiInFactory() : CModuleFactory("MidiInModule") {}
+  CModule* Create(const char* pszInstanceName, const void* pvParam, int32_t) override {
+    return new CMidiIn(pszInstanceName, pvParam);
+  }
+};
+
+void RegisterMidiInFactory();

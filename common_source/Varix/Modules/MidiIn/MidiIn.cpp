@@ -1,0 +1,271 @@
+#include "Varix/Modules/MidiIn/MidiIn.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Interfaces/TMI/MIDITXDriver.h"
+#include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/RTEvents/EventPool.h"
+#include "Varix/Kernel/Utils/VarixAssert.h"
+
+namespace {
+constexpr WORD kwCmdMsgId = 0x801D;
+constexpr WORD kwSignalMsgId = 0x804A;
+constexpr BYTE kabyMsgLength[7] = {3, 3, 3, 3, 2, 2, 3};
+// Controllers the watchdog resets, ended by 0xFF.
+constexpr BYTE kabyWatchdogCtrls[] = {1, 16, 64, 71, 74, 0xFF};
+constexpr DWORD kdwSilenceMs = 1000;
+constexpr DWORD kdwWatchdogPeriodMs = 500;
+}  // namespace
+
+CMidiInRouterTASK::CMidiInRouterTASK(CMidiIn* poModule, const char* pszDriver, const char* pszThru,
+                                     const char* pszOpenParam)
+    : CRTRouter(poModule, 1, kSysExOutput, 16, 0), m_poModule(poModule) {
+  Suspend(1);
+  for (WORD& rw : m_awSMTracks) rw = 0xFFFF;
+  CSysApiInstance& roSys = CSysApiInstance::Instance();
+  IMIDIRXDriver* poDriver = dynamic_cast<IMIDIRXDriver*>(roSys.FindDriver(pszDriver));
+  if (!poDriver) {
+    std::printf("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver not found\n");
+  } else if (!poDriver->Open(pszOpenParam)) {
+    std::printf("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver (async) 'open' fault.\n");
+  } else {
+    m_poDriver = poDriver;
+    NewSysExBuffer();
+  }
+  if (IMIDITXDriver* poThru = dynamic_cast<IMIDITXDriver*>(roSys.FindDriver(pszThru))) m_poThru = poThru->GetSyncTX();
+  Add(m_poOutSignals = new COutLinkMono(this, "OutSignals", 0, kwSignalMsgId));
+}
+
+CMidiInRouterTASK::~CMidiInRouterTASK() {
+  if (m_poDriver) m_poDriver->Close(nullptr);
+  if (m_poPendingFirst) CLinkedEvent::FreeList(m_poPendingFirst);
+  m_oClinkedEv.MakeEmpty();
+}
+
+void CMidiInRouterTASK::SetSMTracks(const WORD* pkwTracks) { std::memcpy(m_awSMTracks, pkwTracks, sizeof m_awSMTracks); }
+
+void CMidiInRouterTASK::NewSysExBuffer() {
+  m_oClinkedEv.MakeEmpty();
+  m_pbySysEx = m_oClinkedEv.SysExOpenCreate(kiSysExPartSize);
+  m_iSysExLength = 0;
+}
+
+void CMidiInRouterTASK::ResetInput() {
+  if (!m_poDriver) return;
+  m_iSysExLength = 0;
+  while (m_poDriver->GetByte() >= 0) {
+  }
+  m_byRunningStatus = 0;
+  m_wMsgCount = 0;
+  m_bInSysEx = false;
+  m_byVelocityIn = 0;
+}
+
+void CMidiInRouterTASK::Exec() {
+  if (!m_poDriver) return;
+  int n = m_poDriver->GetCount();
+  if (n <= 0) return;
+  m_poModule->GetWatchdog()->SetLastDataTime(CKernelHostPort::Instance().GetTime());
+  if (n > kiMaxBytesPerRun) n = kiMaxBytesPerRun;
+  bool bEndRun = false;
+  for (int i = 0; i < n && !bEndRun; ++i) {
+    const BYTE by = BYTE(m_poDriver->GetByte());
+    if (m_iThru == 1 && m_poThru) m_poThru->SendSync(by);
+    ParseByte(by, bEndRun);
+  }
+  HandPending(true);
+}
+
+void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
+  if (by >= 0xF8) {
+    switch (by) {
+      case 0xFA:
+      case 0xFB:
+        HandPending(true);
+        rbEndRun = true;
+        break;
+      case 0xFE: m_poModule->GetWatchdog()->Suspend(0); break;
+      case 0xFF: std::printf("CMidiInRouterTASK::Exec(): Midi In: System reset: what can I do with this message ?\n"); break;
+      case 0xF9:
+      case 0xFD: std::printf("CMidiInRouterTASK::Exec(): Midi In: unknown message\n"); break;
+      default: break;
+    }
+    return;
+  }
+  if (by >= 0x80) {
+    if (m_bInSysEx) {
+      m_pbySysEx[m_iSysExLength++] = 0xF7;
+      DeliverSysEx();
+      m_bInSysEx = false;
+    }
+    if (by < 0xF0) {
+      m_byRunningStatus = by;
+      m_abyMsg[0] = by;
+      m_wMsgCount = 1;
+      return;
+    }
+    m_byRunningStatus = 0;
+    m_wMsgCount = 0;
+    if (by == 0xF0) {
+      m_bInSysEx = true;
+      m_pbySysEx[0] = 0xF0;
+      m_iSysExLength = 1;
+    } else if (by == 0xF4 || by == 0xF5) {
+      std::printf("CMidiInRouterTASK::Exec(): Midi In: unknown message\n");
+    }
+    return;
+  }
+  if (m_bInSysEx) {
+    m_pbySysEx[m_iSysExLength++] = by;
+    if (m_iSysExLength == kiSysExPartSize) DeliverSysEx();
+    return;
+  }
+  if (!m_byRunningStatus) return;
+  if (m_wMsgCount == 0) m_abyMsg[m_wMsgCount++] = m_byRunningStatus;
+  m_abyMsg[m_wMsgCount++] = by;
+  if (m_wMsgCount == kabyMsgLength[(m_byRunningStatus >> 4) - 8]) {
+    OnChannelMessage();
+    m_wMsgCount = 0;
+  }
+}
+
+void CMidiInRouterTASK::OnChannelMessage() {
+  BYTE byCode = BYTE((m_abyMsg[0] >> 4) - 8);
+  const BYTE byTrack = BYTE(m_abyMsg[0] & 0x0F);
+  const BYTE by1 = m_abyMsg[1];
+  BYTE by2 = kabyMsgLength[byCode] == 3 ? m_abyMsg[2] : 0;
+  if (byCode == EVSC_NOTEON && by2 == 0) {
+    byCode = EVSC_NOTEOFF;
+    by2 = 127;
+  }
+  // The adjusted velocity stays a 7-bit data byte.
+  if (m_byVelocityIn && (byCode == EVSC_NOTEON || byCode == EVSC_NOTEOFF))
+    by2 = m_byVelocityIn + 39 > 127 ? 127 : BYTE(m_byVelocityIn + 39);
+  if (m_oFilter.IsFiltered(byCode, by1)) return;
+  if (byCode == EVSC_CTRL_CHANGE && by1 >= 120) byCode = EVSC_MODE_MSG;
+  CLinkedEvent* poCurEvent = CEventPool::GetNewEvent();
+  VARIX_ASSERT(poCurEvent);
+  poCurEvent->SetChnMsg(byCode, byTrack, by1, by2);
+  Append(poCurEvent);
+  if (byCode == EVSC_PRG_CHANGE) {
+    const DWORD dwWord = poCurEvent->GetDW1();
+    HandPending(true);
+    m_poOutSignals->SendValue(0, dwWord);
+  }
+}
+
+void CMidiInRouterTASK::Append(CLinkedEvent* poEvent) {
+  if (m_poPendingLast)
+    m_poPendingLast->SetNext(poEvent);
+  else
+    m_poPendingFirst = poEvent;
+  m_poPendingLast = poEvent;
+}
+
+void CMidiInRouterTASK::HandPending(bool bFlush) {
+  if (m_poPendingFirst) {
+    PutChMsgEvents(m_poPendingFirst);
+    m_poPendingFirst = m_poPendingLast = nullptr;
+  }
+  if (bFlush) Flush();
+}
+
+void CMidiInRouterTASK::DeliverSysEx() {
+  if (m_oFilter.IsSysExFiltered()) {
+    m_iSysExLength = 0;  // the buffer is used again
+    return;
+  }
+  HandPending(false);
+  m_oClinkedEv.SysExClose(m_iSysExLength);
+  VARIX_ASSERT(m_oClinkedEv.Next() == NULL);
+  PutSingleSysExEvent(&m_oClinkedEv, nullptr);
+  // The delivered buffer goes back to its pool with the event's reference.
+  NewSysExBuffer();
+}
+
+CActiveSenseTask::CActiveSenseTask(CMidiIn* poModule)
+    : CTask(poModule, "ActiveSenseTask", 2, kTaskPeriodic, 0xFFFF), m_poModule(poModule) {
+  // Levels count 10 ms per run (GetLevelTickMs), whatever the pump's 2 ms tick: the period
+  // is in level runs.
+  const DWORD dwRuns = kdwWatchdogPeriodMs / DWORD(CKernelHostPort::Instance().GetLevelTickMs());
+  SetPeriod(WORD(dwRuns ? dwRuns : 1));
+}
+
+void CActiveSenseTask::Exec() {
+  const DWORD dwNow = CKernelHostPort::Instance().GetTime();
+  if (dwNow - m_dwLastData <= kdwSilenceMs) return;
+  CKernelHostPort::Instance().DebugPrint("ActiveSense Timeout: time=%d, last=%d", int(dwNow), int(m_dwLastData));
+  CMidiInRouterTASK* poRouter = m_poModule->GetRouter();
+  if (poRouter) {
+    CSysApiInstance& roSys = CSysApiInstance::Instance();
+    const int32_t nWasUnlocked = roSys.EnableLevel(2, 0);
+    poRouter->AllNotesOff();
+    poRouter->ClearNotes();
+    poRouter->ResetControllers(kabyWatchdogCtrls);
+    poRouter->ResetAllControllers(kabyWatchdogCtrls);
+    poRouter->Flush();
+    if (nWasUnlocked) roSys.EnableLevel(2, 1);
+  }
+  Suspend(1);
+}
+
+CMidiInCmdRT::CMidiInCmdRT(CMidiIn* poModule)
+    : CTask(poModule, "RealTimeCommands", 2, kTaskMessageOnly, kwCmdMsgId), m_poModule(poModule) {}
+
+int CMidiInCmdRT::Exec(CMessage& roMsg) {
+  const BYTE byKind = roMsg.GetCode();
+  if (byKind > 6 || byKind == 1) return -1;
+  VARIX_ASSERT(roMsg.HasData());
+  BYTE* pby = reinterpret_cast<BYTE*>(roMsg.m_uPayload);
+  CMidiInRouterTASK* poRouter = m_poModule->GetRouter();
+  if (byKind >= 2) VARIX_ASSERT(poRouter);
+  switch (byKind) {
+    case 0: pby[1] = 1; break;
+    case 2: pby[1] = roMsg.m_wLength >= 5 ? BYTE(m_poModule->ApplyFilter(pby[2], pby[3], pby[4])) : 0; break;
+    case 3: poRouter->SetVelocityIn(pby[1]); break;
+    case 4:
+      if (roMsg.m_wLength >= 32) {
+        WORD aw[16];
+        std::memcpy(aw, pby, sizeof aw);
+        poRouter->SetSMTracks(aw);
+      }
+      return 0;  // byte 0 stays as it is
+    case 5: poRouter->SetThruMode(pby[1]); break;
+    case 6: {
+      // Alternate outputs are not built in this system: refused, nothing changes.
+      DWORD dwZero = 0;
+      if (roMsg.m_wLength >= 8) std::memcpy(pby + 4, &dwZero, sizeof dwZero);
+      break;
+    }
+  }
+  pby[0] = 1;
+  return 0;
+}
+
+CMidiIn::CMidiIn(const char* pszName, const void* pvParam) : CModule(pszName) {
+  if (!pvParam) return;
+  const char(*pkasz)[32] = static_cast<const char(*)[32]>(pvParam);
+  for (int i = 0; i < 3; ++i) std::memcpy(m_aszParam[i], pkasz[i], 32);
+}
+
+void CMidiIn::Init() {
+  AddTask(new CMidiInCmdRT(this));
+  AddTask(m_poWatchdog = new CActiveSenseTask(this));
+  AddTask(m_poMidiRouterTASK = new CMidiInRouterTASK(this, m_aszParam[0], m_aszParam[1], m_aszParam[2]));
+}
+
+void CMidiIn::Start() {
+  VARIX_ASSERT(m_poMidiRouterTASK);
+  if (!m_poMidiRouterTASK->HasDriver()) return;
+  m_poMidiRouterTASK->ResetInput();
+  m_poMidiRouterTASK->Suspend(0);
+}
+
+int CMidiIn::ApplyFilter(BYTE byCode, BYTE byValue, BYTE byFlag) {
+  VARIX_ASSERT(m_poMidiRouterTASK);
+  return m_poMidiRouterTASK->Filter().ApplyFilter(byCode, byValue, byFlag);
+}
+
+void RegisterMidiInFactory() { CSysApiInstance::Instance().RegisterModuleFactory(new CMidiInFactory()); }
