@@ -104,7 +104,7 @@ void CChordRecognizer::Analyse() {
 void CChordRecognizer::ExecuteChord(CChord oChord, BYTE byVelocity, int8_t cCallerTransposition) {
   VARIX_ASSERT(byVelocity < 0x80);
   if (!Normalise(oChord)) {
-    std::fprintf(stderr, "CRecTask::ExecuteChord - invalid chord word 0x%08X ignored\n",
+    std::printf("CRecTask::ExecuteChord - invalid chord word 0x%08X ignored\n",
                  static_cast<unsigned>(oChord.GetWord()));
     return;
   }

@@ -9,6 +9,7 @@
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
 #include "Varix/Modules/ChordRec/ChordRecUi.h"
+#include "Varix/Modules/ChordRec/RecTask.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
 #include "support/HostPortKit.h"
 #include "support/RecordingUiRoot.h"
@@ -100,6 +101,18 @@ TEST_F(ChordRecHostPortTest, CommandsOnChannel6ReachChordRecognition) {
   const std::vector<int> aiNoChord = {0xB5, 85, 31};
   EXPECT_EQ(aiOut, aiNoChord);
   EXPECT_EQ(m_oUi.m_vEntries.size(), 2u);
+}
+
+// Full-keyboard analysis is switched without a value; recognition still takes the item.
+TEST_F(ChordRecHostPortTest, FullKeyboardCommandsSwitchAnalysis) {
+  const auto* pkoTask = static_cast<const CRecTask*>(CSystemApi::Get().FindTask("ChordRec", "ChordRecTask"));
+  ASSERT_TRUE(pkoTask);
+  Put({0xB5, 82, 121});
+  Cycle();
+  EXPECT_TRUE(pkoTask->GetRecognizer().GetSettings().m_bFullKeyboard);
+  Put({0xB5, 82, 57});
+  Cycle();
+  EXPECT_FALSE(pkoTask->GetRecognizer().GetSettings().m_bFullKeyboard);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ struct SFeedbackCase {
   BYTE m_byKind;
   DWORD m_dwValue;
   const char* m_pszBytes;
+  bool m_bRefused = false;  // with a diagnostic
 };
 
 // Chord values are chord words; position values are measure + 65536 x beat.
@@ -135,9 +136,9 @@ const SFeedbackCase kaoFeedback[] = {
     {0x800F, 5, 0x34, "B5 56 34 | "},
     {0x800F, 6, 3 + 256 * 4, "B5 54 34 | "},
     {0x800F, 6, 7 + 256 * 15, "B5 54 7F | "},
-    {0x800F, 5, 0x80, ""},           // refused: does not fit a controller
-    {0x800F, 6, 8 + 256 * 1, ""},    // lamp state 8
-    {0x800F, 6, 0 + 256 * 16, ""},   // element 16
+    {0x800F, 5, 0x80, "", true},          // does not fit a controller
+    {0x800F, 6, 8 + 256 * 1, "", true},   // lamp state 8
+    {0x800F, 6, 0 + 256 * 16, "", true},  // element 16
     {0x800F, 1, 0, ""},
     {0x800F, 7, 0, ""},
     {0x8011, 0, 0, "B5 57 00 | "},
@@ -147,7 +148,7 @@ const SFeedbackCase kaoFeedback[] = {
     {0x8015, 0, 0x09020202, "B5 55 09 B5 55 22 B5 55 32 B5 55 42 | "},
     {0x8015, 0, 0x17000B2F, "B5 55 17 B5 55 2B B5 55 30 B5 55 6F | "},
     {0x8015, 0, CChord::kdwNoChord, "B5 55 1F | "},
-    {0x8015, 0, 0x18000000, ""},  // type 24 does not exist
+    {0x8015, 0, 0x18000000, "", true},  // type 24 does not exist
     {0x8015, 1, 0, ""},
     {0x8012, 0, 0, ""},
 };
@@ -172,7 +173,10 @@ int Encode(const SFeedbackCase& rk, IGM2FeedbackSink& rSink) {
 TEST(GM2TranslatorTest, FeedbackToBytes) {
   for (const SFeedbackCase& rk : kaoFeedback) {
     CRecordingFeedback oSink;
+    testing::internal::CaptureStdout();  // refused values are reported
     Encode(rk, oSink);
+    const std::string sReport = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sReport.find("CGM2TaskSignal::Exec - ") != std::string::npos, rk.m_bRefused) << sReport;
     EXPECT_EQ(oSink.m_s, rk.m_pszBytes) << std::hex << rk.m_wMsgId << " kind " << int(rk.m_byKind) << " value "
                                          << rk.m_dwValue;
   }
