@@ -5,6 +5,7 @@
 #include "Varix/Kernel/ModBase/ApiBase.h"
 #include "Varix/Kernel/ModBase/KernelRevision.h"
 #include "Varix/Kernel/ModBase/TimerObject.h"
+#include "Varix/Kernel/ModBase/VarixDateTime.h"
 
 class CModule;
 class CModuleFactory;

@@ -1,0 +1,3 @@
+#include "Varix/Kernel/Utils/RTTIBase.h"
+
+void* CRTTIBase::QueryType(const void*) { return nullptr; }
