@@ -246,7 +246,8 @@ void CRTRouterApiInstance::Unlink(HRouterHandle hSender, HRouterHandle hReceiver
   VARIX_ASSERT(bySenderTrack < hSender->m_kuNumTracksOut);
   const unsigned uAbsoluteTrack = hSender->m_uFirstAbsTrack + bySenderTrack;
   // A track that is not linked has no remap entry: checked before anything is sent.
-  VARIX_ASSERT(hReceiver->GetRemap(uAbsoluteTrack) != CRTRouter::UNASSIGNED_TRACK);
+  VARIX_ASSERT(uAbsoluteTrack < CRTRouter::AbsMaxTracksNumber);
+  VARIX_ASSERT(hReceiver->m_abyRemap[uAbsoluteTrack] != 0xff);
   hSender->Unlink(bySenderTrack, hReceiver);
   hReceiver->ClearRemapEntry(uAbsoluteTrack);
 }
