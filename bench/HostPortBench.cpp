@@ -1,0 +1,40 @@
+#include <benchmark/benchmark.h>
+
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/ModBase/KernelConfig.h"
+#include "support/AllocCounter.h"
+
+// 512 bytes of note traffic through the host port, MIDI in to MIDI out, in one tick.
+namespace {
+const char kMidiInParam[3][32] = {"MIDIBufferRXDriver", "MIDIBufferTXDriver", ""};
+const char kMidiOutParam[4][32] = {"MIDIBufferTXDriver", "", "", ""};
+const SUserModuleDesc kModules[] = {
+    {"MidiInModule", "MidiIn", kMidiInParam}, {"MidiOutModule", "MidiOut", kMidiOutParam}, {nullptr, nullptr, nullptr}};
+const BYTE kPairs[1][2] = {{0, 0}};
+const SRouterTrackLink kLinks[] = {{"MidiIn", "MidiOut", 1, kPairs, 1}, {nullptr, nullptr, 0, nullptr, 0}};
+SKernelConfig g_oConfig = {};
+
+void HostPortNotesInToOut(benchmark::State& roState) {
+  g_oConfig.m_apEntries[SKernelConfig::kUserModules] = kModules;
+  g_oConfig.m_apEntries[SKernelConfig::kRouterTrackLinks] = kLinks;
+  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  if (!roPort.IsStarted()) roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, g_oConfig, nullptr);
+  DWORD dwNow = 0;
+  // 512 bytes: running-status note-on / note-off pairs on channel 1 (status + 255 pairs + 1).
+  auto Pump = [&] {
+    roPort.PutMidiInByte(0x90);
+    for (int i = 0; i < 511; ++i) roPort.PutMidiInByte(BYTE(i & 1 ? ((i >> 1) & 1 ? 0 : 100) : 40 + ((i >> 2) & 31)));
+    roPort.Tick(dwNow += 2);
+    int nOut = 0;
+    while (roPort.GetMidiOutCount() > 0) nOut += roPort.GetMidiOutByte() & 1;
+    return nOut;
+  };
+  for (int i = 0; i < 10; ++i) Pump();  // warm-up: pools and tracer state settle
+  const std::size_t uBefore = bench::heapAllocations();
+  for (auto _ : roState) benchmark::DoNotOptimize(Pump());
+  roState.counters["allocs_per_tick"] =
+      benchmark::Counter(double(bench::heapAllocations() - uBefore) / double(roState.iterations()));
+  roState.SetBytesProcessed(int64_t(roState.iterations()) * 512);
+}
+BENCHMARK(HostPortNotesInToOut);
+}  // namespace
