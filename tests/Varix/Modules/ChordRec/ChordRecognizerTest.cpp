@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ChordRecTestKit.h"
+#include "Varix/Modules/ChordRec/ChordRecUi.h"
 
 using namespace chordrec_test;
 
@@ -90,6 +93,10 @@ const SKeySetCase kaoKeySets[] = {
     {"FullKeyboardSplitBass", 2, kFullKeyboard, 0, {29, 52, 55, 60}, Word(0, 0, 5), Word(0, 0, 5)},
     {"FullKeyboardSplitBassAThirdBelowRefused", 2, kFullKeyboard, 0, {33, 52, 55, 60}, Word(9, 9, 9),
      Word(9, 9, 9)},
+    {"FullKeyboardSus4OverBassNeedsExtendedSplitTable", 4, kFullKeyboard, 0, {29, 48, 53, 55}, Word(4, 0, 5),
+     Word(4, 0, 5)},
+    {"FullKeyboardSus4OverBassInMode2IsPatternMatched", 2, kFullKeyboard, 0, {29, 48, 53, 55}, Word(5, 5, 5),
+     Word(5, 5, 5)},
     {"FullKeyboardScatteredKeysNoChord", 2, kFullKeyboard | kMemOff, 0, {20, 40, 60}, kdwNone, kdwNone},
     {"FullKeyboardTwoKeysNoChord", 1, kFullKeyboard | kMemOff, 0, {48, 55}, kdwNone, kdwNone},
 };
@@ -415,6 +422,35 @@ TEST(ChordRecognizerFullKeyboardTest, UnchangedZoneKeepsTheLastResult) {
   EXPECT_EQ(oHost.m_aoChordOut[0].m_dwChord, Word(0, 0, 5));
   EXPECT_EQ(CChordAnalyzer::GetLastFullKeyboardResult().GetWord(), Word(0, 0, 5));
   EXPECT_EQ(oRec.GetKeys().GetAnchor(), 43);
+}
+
+}  // namespace
+
+namespace {
+
+// The user interface reads the posted chord word on its own thread while recognition goes on
+// writing it: every read is a whole chord word.
+TEST(ChordRecognizerUiTest, PostedChordWordIsReadWholeOnAnotherThread) {
+  CRecordingHost oHost;
+  CChordRecognizer oRec(oHost);
+  oRec.Init();
+  const DWORD adwChords[2] = {Word(0, 0, 0), Word(9, 11, 4, 47)};
+  oRec.ExecuteChord(CChord(adwChords[0]), 64, 0);
+  ASSERT_EQ(oHost.m_apkaPosted.size(), 1u);
+  const void* pkvPosted = oHost.m_apkaPosted[0];
+  std::atomic<bool> bStop{false};
+  std::atomic<int> nTorn{0};
+  std::thread oUi([&] {
+    while (!bStop.load()) {
+      const DWORD dw = ReadPostedChord(pkvPosted);
+      if (dw != adwChords[0] && dw != adwChords[1]) ++nTorn;
+    }
+  });
+  for (int i = 0; i < 20000; ++i) oRec.ExecuteChord(CChord(adwChords[i & 1]), 64, 0);
+  bStop = true;
+  oUi.join();
+  EXPECT_EQ(nTorn.load(), 0);
+  EXPECT_EQ(oHost.m_apkaPosted.back(), pkvPosted);  // always the same storage
 }
 
 }  // namespace
