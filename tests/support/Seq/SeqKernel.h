@@ -13,14 +13,6 @@
 
 namespace seqtest {
 
-class CCountingRouter : public CRTRouter {
- public:
-  void Flush() override { ++m_nFlushes; }
-  int32_t GetOutputTrackCount() const override { return 0; }
-  CTrackBase* GetOutputTrack(int32_t) override { return nullptr; }
-  int m_nFlushes = 0;
-};
-
 class CTestHandler : public CSeqHandler {
  public:
   using CSeqHandler::CSeqHandler;
@@ -30,6 +22,9 @@ class CTestHandler : public CSeqHandler {
   void OnSyncStart() override { m_anSync.push_back(0); }
   void OnSyncContinue() override { m_anSync.push_back(1); }
   void OnSyncStop() override { m_anSync.push_back(2); }
+  // The module has no router; counting the flushes is enough for the timer's tests.
+  void FlushRouter() override { ++m_nFlushes; }
+  int m_nFlushes = 0;
   std::vector<BOOL> m_abMaster;
   std::vector<int> m_anSync;
   CSeqBase* m_poMasterSeq = nullptr;
@@ -61,7 +56,7 @@ class CTestModule : public CModule {
   void Init() override {
     CSeqApi& roApi = CSeqApiInstance::Instance();
     roApi.StartWheel(roApi.CreateWheel("CommonWheel"));
-    m_poHandler = new CTestHandler(this, 1, &m_oRouter);
+    m_poHandler = new CTestHandler(this, 1, nullptr);
     AddTask(m_poHandler);
     m_poRecorder = new CMetroRecorder(this);
     AddTask(m_poRecorder);
@@ -71,7 +66,6 @@ class CTestModule : public CModule {
   void Prepare() override {}
   void Start() override {}
 
-  CCountingRouter m_oRouter;
   CTestHandler* m_poHandler = nullptr;
   CMetroRecorder* m_poRecorder = nullptr;
 };

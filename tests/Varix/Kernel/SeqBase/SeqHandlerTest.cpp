@@ -52,7 +52,7 @@ TEST(SeqHandler, BeatsAt120BpmAreProcessedInTheFirstTickThatPassesThem) {
   EXPECT_EQ(adwExpected, adwBeats);
   EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), anBeatInMeasure);
   // One flush for every tick in which sequences ran.
-  EXPECT_EQ(4, roModule.m_oRouter.m_nFlushes);
+  EXPECT_EQ(4, roModule.m_poHandler->m_nFlushes);
   oMetro.Pause(0);
   EXPECT_EQ(COutLinkMetro::kindMetroPause, raEntries.back().m_nKind);
 }

@@ -79,6 +79,8 @@ class CRTRouter : public CTask, public IChannelEventsProcessor, public ISysExEve
   void SetChannelEventsProcessor(IChannelEventsProcessor* poProcessor);
   CTrackBase* GetOutputTrack(unsigned uTrackNumber) const;
   CTrackBase** GetOutputTracks() const;
+  // What the sequence handler walks: the output tracks' count.
+  int32_t GetOutputTrackCount() const { return static_cast<int32_t>(m_kuNumTracksOut); }
 
   // ---- Router-wide track operations: through each track's send filter, no flush.
   void AllNotesOff();

@@ -5,7 +5,7 @@
 // questions and reports beats and positions on "MetroOut".
 #include "Varix/Kernel/ModBase/OutLinkMulti.h"
 #include "Varix/Kernel/ModBase/Task.h"
-#include "Varix/Kernel/SeqBase/RTRouterStandIn.h"
+#include "Varix/Kernel/RTEvents/RTRouter.h"
 #include "Varix/Kernel/SeqBase/SeqBase.h"
 #include "Varix/Kernel/SeqBase/SeqListeners.h"
 
