@@ -72,7 +72,7 @@ CArrangerStandIn* g_poArranger = nullptr;
 
 class CArrangerStandInFactory : public CModuleFactory {
  public:
-  CArrangerStandInFactory() : CModuleFactory("ArrangerClass") {}
+  CArrangerStandInFactory() : CModuleFactory("ArrangerStandInClass") {}
   CModule* Create(const char*, const void*, int32_t) override { return g_poArranger = new CArrangerStandIn(); }
 };
 
@@ -92,11 +92,25 @@ std::string Hex(const std::vector<int>& raiBytes) {
   return s;
 }
 
+// The built-in configuration with the arranger made by the stand-in's factory.
+const SKernelConfig& ConfigWithArrangerStandIn() {
+  static std::vector<SUserModuleDesc> s_aoModules;
+  static SKernelConfig s_oConfig = SKernelConfig::BuiltIn();
+  s_aoModules.clear();
+  for (const SUserModuleDesc* pko = SKernelConfig::BuiltIn().GetUserModules(); pko->m_pszFactory; ++pko) {
+    s_aoModules.push_back(*pko);
+    if (std::string(pko->m_pszInstance) == "Arranger") s_aoModules.back().m_pszFactory = "ArrangerStandInClass";
+  }
+  s_aoModules.push_back(SUserModuleDesc{nullptr, nullptr, nullptr});
+  s_oConfig.m_apEntries[SKernelConfig::kUserModules] = s_aoModules.data();
+  return s_oConfig;
+}
+
 class GM2HostPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::internal::CaptureStdout();  // the stand-in has no router for its track links
-    m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, SKernelConfig::BuiltIn(), &RegisterModules);
+    m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, ConfigWithArrangerStandIn(), &RegisterModules);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(m_roPort.IsStarted());
     ASSERT_TRUE(g_poArranger);
