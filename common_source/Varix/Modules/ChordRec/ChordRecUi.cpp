@@ -1,0 +1,24 @@
+#include "Varix/Modules/ChordRec/ChordRecUi.h"
+
+// The user-interface services live with the application, outside the engine's include
+// paths: the message record is taken from its header, the post operation is declared here.
+#include "../../../../src/ui/QueueEntry.h"
+
+namespace m52600 {
+namespace ui {
+void postMessage(const ui_core::QueueEntry& entry);
+}  // namespace ui
+}  // namespace m52600
+
+static_assert(sizeof(std::atomic<DWORD>) == sizeof(DWORD) && std::atomic<DWORD>::is_always_lock_free,
+              "the posted chord word is read as one 32-bit atomic");
+
+void PostChordToUi(const std::atomic<DWORD>* pkaChord) {
+  ui_core::QueueEntry oEntry;
+  oEntry.setPointer(ui_core::Message_Chord, pkaChord, nullptr);
+  m52600::ui::postMessage(oEntry);
+}
+
+DWORD ReadPostedChord(const void* pkvChord) {
+  return static_cast<const std::atomic<DWORD>*>(pkvChord)->load(std::memory_order_relaxed);
+}
