@@ -1,14 +1,6 @@
 #include "Varix/Modules/ChordRec/ChordRecUi.h"
 
-// The user-interface services live with the application, outside the engine's include
-// paths: the message record is taken from its header, the post operation is declared here.
-#include "../../../../src/ui/QueueEntry.h"
-
-namespace m52600 {
-namespace ui {
-void postMessage(const ui_core::QueueEntry& entry);
-}  // namespace ui
-}  // namespace m52600
+#include "ui/PostMessage.h"
 
 static_assert(sizeof(std::atomic<DWORD>) == sizeof(DWORD) && std::atomic<DWORD>::is_always_lock_free,
               "the posted chord word is read as one 32-bit atomic");
