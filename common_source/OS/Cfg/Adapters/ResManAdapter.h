@@ -1,0 +1,70 @@
+#pragma once
+// The application's table of style resources. The application loads every style into memory
+// before the engine starts and hands over one array of entries; the engine addresses an entry
+// by row and column, locks it while a style points into its bytes, and never changes the array.
+//
+// Stored style data is not trusted: the first lock of an entry checks the resource once
+// (CStyleResValidator); a refused resource fails every lock, like an empty slot.
+#include "Varix/Kernel/Utils/VarixTypes.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace ResManAdapter {
+
+// One entry of the application's table: data pointer (null = empty slot), byte size (0 = empty
+// slot), and a description block the engine does not read.
+struct SResEntry {
+  const BYTE* m_pbyData;
+  DWORD m_dwSize;
+  const void* m_pvDescription;
+};
+
+// A handle is a pointer to an entry of the array; null means no handle.
+typedef const SResEntry* tHRES;
+
+class CTinyResTable {
+ public:
+  CTinyResTable() = default;
+  ~CTinyResTable();
+  CTinyResTable(const CTinyResTable&) = delete;
+  CTinyResTable& operator=(const CTinyResTable&) = delete;
+
+  // The one table of the run, built before main with an empty table.
+  static CTinyResTable& Instance();
+
+  // Remembers the array (count entries, rows of dwWidth) and allocates the lock counts. Returns 1.
+  int Init(const SResEntry* ptEntries, DWORD dwCount, DWORD dwWidth);
+  void Exit() {}
+
+  // 0 and the entry's handle on success; 1 and a null handle for an index outside the table, an
+  // empty slot, a resource refused by its check, or a lock count at its limit. eKind is unused.
+  int LockRes(int eKind, DWORD dwRow, DWORD dwColumn, tHRES& rhRes);
+  // 1 for a null handle; otherwise the count drops when above 0, and 0 is returned.
+  int UnlockRes(tHRES hRes);
+  const BYTE* GetResPtr(tHRES hRes) const;
+  DWORD GetResSize(tHRES hRes) const;
+  // Row and column of the handle's entry (first value always 0); 1 and zeros for a null handle.
+  int GetResPosition(tHRES hRes, DWORD& rdwFirst, DWORD& rdwRow, DWORD& rdwColumn) const;
+
+  bool IsValidHandler(tHRES hRes) const;
+  BYTE GetLockCount(DWORD dwIndex) const;
+
+ private:
+  // Check state of an entry, kept beside its lock count.
+  enum ECheck : BYTE { checkPending = 0, checkPassed = 1, checkRefused = 2 };
+
+  void Acquire();
+  void Release();
+  DWORD IndexOf(tHRES hRes) const;
+  bool PassesCheck(DWORD dwIndex);
+
+  const SResEntry* m_ptEntries = nullptr;
+  BYTE* m_pbyLockCounts = nullptr;
+  BYTE* m_pbyChecks = nullptr;
+  DWORD m_dwCount = 0;
+  DWORD m_dwWidth = 0;
+  std::atomic<BYTE> m_bySpinLock{0};
+};
+
+}  // namespace ResManAdapter

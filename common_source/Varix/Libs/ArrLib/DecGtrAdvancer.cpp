@@ -1,0 +1,60 @@
+#include "Varix/Libs/ArrLib/DecGtrAdvancer.h"
+
+#include "Varix/Kernel/Utils/VarixAssert.h"
+
+const SRTClassInfo CDecGtrAdvancer::sm_oClassInfo = {
+    CDecGtrAdvancer::kwClassId, &TRTClassFactory<CDecGtrAdvancer>::Create, &TRTClassFactory<CDecGtrAdvancer>::Destroy};
+
+namespace {
+const BOOL s_bRegistered = CDMSerial::RegisterClass(&CDecGtrAdvancer::sm_oClassInfo);
+constexpr DWORD kdwMaxLateness = 0x01000000u;
+}  // namespace
+
+CPool& CDecGtrAdvancer::Pool() {
+  static CPool s_oPool(sizeof(CDecGtrAdvancer), kiPoolCount);
+  return s_oPool;
+}
+void* CDecGtrAdvancer::operator new(size_t uSize) {
+  VARIX_ASSERT(uSize == sizeof(CDecGtrAdvancer));
+  return Pool().Alloc();
+}
+void CDecGtrAdvancer::operator delete(void* pvObject) { Pool().Free(pvObject); }
+
+TTICK CDecGtrAdvancer::OnExtractEvents(CLinkedEvent*& rpoList) {
+  VARIX_ASSERT(!m_oDecoder.IsFinished());
+  return m_oDecoder.ExtractEvents(rpoList);
+}
+
+void CDecGtrAdvancer::ApplyLateness(CLinkedEvent* poList, DWORD dwLateness) {
+  if (dwLateness == 0) return;
+  for (CLinkedEvent* poEvent = poList; poEvent != nullptr; poEvent = poEvent->Next()) {
+    const BYTE byCode = poEvent->GetRawCode();
+    if (byCode != EVSC_NOTEOFF && byCode != EVSC_NOTEON) continue;
+    VARIX_ASSERT(dwLateness < kdwMaxLateness);
+    // Key and velocity stay; the duration word takes the lateness.
+    poEvent->ModifyCode(EVSC_NOTE);
+    poEvent->ModifyDuration(dwLateness);
+    poEvent->ModifyVelocityOff(byCode == EVSC_NOTEON ? kbyLateNoteOn : kbyLateNoteOff);
+  }
+}
+
+BOOL CDecGtrAdvancer::Read(CMStream& roStream) {
+  if (CDMSerial::ReadObject(&m_oDecoder, roStream) == nullptr) return FALSE;
+  uint8_t byId = 0;
+  roStream.GetUInt8(byId);
+  if (roStream.GetError() != 0) return FALSE;
+  m_directKeyLayout = byId;
+  return TRUE;
+}
+
+BOOL CDecGtrAdvancer::Write(CMStream& roStream) {
+  if (!m_oDecoder.WriteObject(roStream)) return FALSE;
+  roStream.PutUInt8(m_directKeyLayout);
+  return roStream.GetError() == 0;
+}
+
+BOOL CDecGtrAdvancer::RefreshPosition(CMStream& roStream) {
+  if (!m_oDecoder.ReadObjectInto(roStream)) return FALSE;
+  roStream.Skip(1);
+  return roStream.GetError() == 0;
+}
