@@ -11,6 +11,8 @@
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+#include "Varix/Modules/ChordRec/ChordRec.h"
+#include "Varix/Modules/GenManV2/GM2Module.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
 #include "Varix/Modules/MidiOut/MidiOut.h"
 
@@ -25,8 +27,8 @@ const SFactoryStep kFactorySteps[] = {
     {"MidiOutModule", &RegisterMidiOutFactory},
     {"MidiInModule", &RegisterMidiInFactory},
     {"ArrangerClass", nullptr},
-    {"ChordRecClass", nullptr},
-    {"GenManV2Factory", nullptr},
+    {"ChordRecClass", &RegisterChordRecFactory},
+    {"GenManV2Factory", &RegisterGenManV2Factory},
 };
 }  // namespace
 
