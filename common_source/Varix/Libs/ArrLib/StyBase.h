@@ -9,18 +9,16 @@
 
 #include "Varix/Kernel/SeqBase/Chord.h"
 #include "Varix/Kernel/SeqBase/SeqBase.h"
-#include "Varix/Kernel/Utils/DMSerial.h"
 #include "Varix/Kernel/Utils/SerObjPool.h"
 #include "Varix/Libs/ArrLib/SeqCountIn.h"
 #include "Varix/Libs/ArrLib/StyBaseOwner.h"
 #include "Varix/Libs/ArrLib/StyleResData.h"
+#include "Varix/Libs/ArrLib/VarOwnerBase.h"
 
 class CArrTrackBase;
 class CLinkedEvent;
-class CVariator;
-class IVarOwnerBase;
 
-class CStyBase : public CSeqBase, public CDMSerial, public ITransportListener {
+class CStyBase : public CSeqBase, public ITransportListener, public IVarOwnerBase {
  public:
   static constexpr int knTracks = SStyleResData::knTracks;
   static constexpr int knCtrls = 128;
@@ -62,12 +60,13 @@ class CStyBase : public CSeqBase, public CDMSerial, public ITransportListener {
   virtual void RefreshPatterns();
 
   // ---- What the chord-variation player asks of its owner
-  IVarOwnerBase* GetVarOwner() const;
-  CSerializedObjPool* GetDecoderPool() { return &m_oDecoderPool; }
-  void OnVarLevel(BYTE byValue);
-  void CancelGlue(int nTrack);
-  void SetTrackMemory(int nTrack, int8_t chValue);
-  int8_t* GetTrackMemory() { return m_achTrackMemory; }
+  // The current element must be a regular one.
+  void GetVarParams(CVariator* poPlayer, SVarParams& rtParams) override;
+  CSerializedObjPool* GetDecoderPool() override { return &m_oDecoderPool; }
+  void OnVarLevel(BYTE byValue) override;
+  void CancelGlue(BYTE byTrack) override;
+  void SetTrackMemory(BYTE byTrack, int8_t chValue) override;
+  const int8_t* GetTrackMemory() const { return m_achTrackMemory; }
 
   // ---- Elements
   // Null when the element is not in the resource (for the count-in and the break: the
@@ -142,8 +141,6 @@ class CStyBase : public CSeqBase, public CDMSerial, public ITransportListener {
   bool IsEditable() const { return m_bEditable; }
 
  private:
-  class CVarOwner;
-
   struct SSavedSound {
     STrackPreset m_tSound;
     bool m_bSaved;
@@ -153,7 +150,8 @@ class CStyBase : public CSeqBase, public CDMSerial, public ITransportListener {
   void ApplyKeyRanges();
   BOOL EditSetPreset(BYTE byValue, EStyElemType eType, int nTrack, int nField);
   BYTE EditGetByte(EStyElemType eType, int nTrack, int nField) const;
-  void CheckElemTypes() const;
+  // Stored element types and meters the style can work with; FALSE with a diagnostic.
+  static BOOL CheckElems(const SStyleResData& rkData);
   void InitBuiltInElems();
   void ApplyHeaderToTracks();
   WORD ChoVarHandleFor(const SStyleElement& rkElem, CChord oChord) const;
@@ -182,7 +180,6 @@ class CStyBase : public CSeqBase, public CDMSerial, public ITransportListener {
   ITrackOwner* m_poTrackOwner = nullptr;
   CSeqCountIn m_oCountIn;
   CVariator* m_poChoVar = nullptr;
-  CVarOwner* m_poVarOwner = nullptr;
   WORD m_hCurrChoVar = StyleRes::kwNoHandle;
   CSerializedObjPool m_oChoVarPool;
   CSerializedObjPool m_oDecoderPool;

@@ -80,7 +80,7 @@ class CStyle : public CStyBase {
  private:
   void SwitchLampsOff();
   void SetLamps(const CStyElemAndStatus* patLamps, int nCount);
-  void SetState(const CStateBase* poState);
+  TTICK SetState(const CStateBase* poState);
   // SetState, then the wake-up goes to the running slot or becomes the start delay.
   void GoTo(const CStateBase* poState);
   void InstallWakeUp(TTICK tDelta);
