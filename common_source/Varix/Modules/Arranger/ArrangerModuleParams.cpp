@@ -5,9 +5,6 @@ const BYTE kabyReadCtrls[] = {1, 2, 16, 64, 80, 81, 0xFF};
 const BYTE kabyPlayCtrls[] = {1, 2, 16, 64, 71, 74, 80, 81, 0xFF};
 const BYTE kabyChordCtrls[] = {64, 0xFF};
 
-const SArrangerModuleParams kBuiltIn = {"CommonWheel",  {42, 42, 36, 42},  {90, 90, 127, 127},
-                                        {100, 120, 0, 0}, kabyReadCtrls,     kabyPlayCtrls,
-                                        kabyPlayCtrls,  kabyChordCtrls,    kabyReadCtrls};
 const SArrangerModuleParams kDefault = {"CommonWheel",  {42, 42, 35, 49},  {90, 90, 127, 127},
                                         {100, 120, 0, 0}, kabyReadCtrls,     kabyReadCtrls,
                                         kabyReadCtrls,  kabyChordCtrls,    kabyReadCtrls};
@@ -18,7 +15,9 @@ WORD s_awCountInNotes[SArrangerModuleParams::knCountInNotes] = {
     MakeNote(42, 90), MakeNote(42, 90), MakeNote(35, 127), MakeNote(49, 127)};
 }  // namespace
 
-const SArrangerModuleParams& SArrangerModuleParams::BuiltIn() { return kBuiltIn; }
+const SArrangerModuleParams SArrangerModuleParams::sm_kBuiltIn = {
+    "CommonWheel", {42, 42, 36, 42}, {90, 90, 127, 127}, {100, 120, 0, 0}, kabyReadCtrls, kabyPlayCtrls,
+    kabyPlayCtrls, kabyChordCtrls,   kabyReadCtrls};
 const SArrangerModuleParams& SArrangerModuleParams::Default() { return kDefault; }
 
 void CCountInNotes::Set(const SArrangerModuleParams& rkoParams) {

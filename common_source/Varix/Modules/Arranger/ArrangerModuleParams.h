@@ -20,8 +20,9 @@ struct SArrangerModuleParams {
   const BYTE* m_pkbyChordCtrls;
   const BYTE* m_pkbyStopCtrls;
 
-  // The record of the built-in configuration.
-  static const SArrangerModuleParams& BuiltIn();
+  // The record of the built-in configuration (an address constant for its tables).
+  static const SArrangerModuleParams sm_kBuiltIn;
+  static const SArrangerModuleParams& BuiltIn() { return sm_kBuiltIn; }
   // The record a null parameter selects.
   static const SArrangerModuleParams& Default();
 };

@@ -17,9 +17,12 @@ BYTE Clamp(BYTE byValue, BYTE byMax) { return std::min(byValue, byMax); }
 
 ResManAdapter::CTinyResTable& Table() { return ResManAdapter::CTinyResTable::Instance(); }
 
-CStyleExtraData::SDrumRemap ClampedRemap(BYTE byTable, BYTE bySnare, BYTE byKick) {
-  return {Clamp(byTable, CStyleExtraData::kbyMaxRemapTable), Clamp(bySnare, CStyleExtraData::kbyMaxDesignation),
-          Clamp(byKick, CStyleExtraData::kbyMaxDesignation)};
+SDrumRemap ClampedRemap(BYTE byTable, BYTE bySnare, BYTE byKick) {
+  SDrumRemap tRemap;
+  tRemap.byDrumRemapTableIdx = Clamp(byTable, CStyleExtraData::kbyMaxRemapTable);
+  tRemap.bySnareDesigTableIdx = Clamp(bySnare, CStyleExtraData::kbyMaxDesignation);
+  tRemap.byKickDesigTableIdx = Clamp(byKick, CStyleExtraData::kbyMaxDesignation);
+  return tRemap;
 }
 }  // namespace
 
@@ -33,7 +36,7 @@ void CStyleExtraData::ClearFields() {
   std::memset(m_abyFillRows, 0, sizeof m_abyFillRows);
   std::memset(m_acTranspWindows, 8, sizeof m_acTranspWindows);
   std::memset(m_abyKeyRangeEnables, 1, sizeof m_abyKeyRangeEnables);
-  std::memset(m_atDrumRemaps, 0, sizeof m_atDrumRemaps);
+  for (SDrumRemap& rt : m_atDrumRemaps) rt = SDrumRemap();
 }
 
 const CStyleExtraData& CStyleExtraData::Default() {
@@ -51,7 +54,7 @@ void CStyleExtraData::CopyFrom(const CStyleExtraData& rkoSourceObj) {
   std::memcpy(m_abyFillRows, rkoSourceObj.m_abyFillRows, sizeof m_abyFillRows);
   std::memcpy(m_acTranspWindows, rkoSourceObj.m_acTranspWindows, sizeof m_acTranspWindows);
   std::memcpy(m_abyKeyRangeEnables, rkoSourceObj.m_abyKeyRangeEnables, sizeof m_abyKeyRangeEnables);
-  std::memcpy(m_atDrumRemaps, rkoSourceObj.m_atDrumRemaps, sizeof m_atDrumRemaps);
+  for (int i = 0; i < knElements; ++i) m_atDrumRemaps[i] = rkoSourceObj.m_atDrumRemaps[i];
 }
 
 void CStyleExtraData::SetInitialElements(BYTE byElement, BYTE byVariation) {
@@ -86,7 +89,7 @@ void CStyleExtraData::FillFromPerformance(const BYTE* pkbyPerformance) {
   m_abyFillRows[1] = Clamp(pkby[Perf::knFill2Row], kbyMaxFillRow);
   std::memcpy(m_acTranspWindows, pkby + Perf::knTranspWindows, sizeof m_acTranspWindows);
   for (int i = 0; i < knTracks; ++i) m_abyKeyRangeEnables[i] = pkby[Perf::knKeyRangeEnables + i] != 0;
-  std::memset(m_atDrumRemaps, 0, sizeof m_atDrumRemaps);
+  for (SDrumRemap& rt : m_atDrumRemaps) rt = SDrumRemap();
   for (int i = 0; i < Perf::knRemappedElements; ++i)
     m_atDrumRemaps[i] = ClampedRemap(pkby[Perf::knRemapTables + i], pkby[Perf::knSnares + i], pkby[Perf::knKicks + i]);
 }
@@ -102,7 +105,12 @@ void CStyleExtraData::WriteSetup(BYTE* pbySetup) const {
   std::memcpy(pbySetup + knFillRows, m_abyFillRows, sizeof m_abyFillRows);
   std::memcpy(pbySetup + knTranspWindows, m_acTranspWindows, sizeof m_acTranspWindows);
   std::memcpy(pbySetup + knKeyRangeEnables, m_abyKeyRangeEnables, sizeof m_abyKeyRangeEnables);
-  std::memcpy(pbySetup + knDrumRemaps, m_atDrumRemaps, sizeof m_atDrumRemaps);
+  for (int i = 0; i < knElements; ++i) {
+    BYTE* pby = pbySetup + knDrumRemaps + 3 * i;
+    pby[0] = m_atDrumRemaps[i].byDrumRemapTableIdx;
+    pby[1] = m_atDrumRemaps[i].bySnareDesigTableIdx;
+    pby[2] = m_atDrumRemaps[i].byKickDesigTableIdx;
+  }
 }
 
 BOOL CStyleExtraData::LockRes(DWORD dwRow, DWORD dwColumn) {

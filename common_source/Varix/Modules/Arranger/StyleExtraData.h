@@ -5,6 +5,7 @@
 
 #include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
+#include "Varix/Libs/ArrLib/ArrOwner.h"
 
 // The command record of a full style set-up (73 bytes, read and written byte by byte).
 namespace ArrStyleSetup {
@@ -23,12 +24,6 @@ class CStyleExtraData {
   static constexpr BYTE kbyMaxFillRow = 14;
   static constexpr BYTE kbyMaxRemapTable = 7;
   static constexpr BYTE kbyMaxDesignation = 3;
-
-  struct SDrumRemap {
-    BYTE m_byTable;
-    BYTE m_bySnare;
-    BYTE m_byKick;
-  };
 
   CStyleExtraData();
   ~CStyleExtraData() = default;
