@@ -77,7 +77,7 @@ class CArrangerKit {
     Handler().FindOutLink("OutSignals")->Connect(m_poProbe, 0);
     Handler().FindOutLink("MetroOut")->Connect(m_poProbe, 0);
   }
-  // Stopped here, while the event pools (made on first use) still exist.
+  // Stopped here, so each test ends with the pools back at their baselines.
   ~CArrangerKit() {
     CKernelHostPort::Instance().Stop();
     m52600::ui::setCurrentRoot(nullptr);

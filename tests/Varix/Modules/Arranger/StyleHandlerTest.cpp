@@ -138,3 +138,17 @@ TEST(StyleHandler, BeatsPostBarHeadsAndBeats) {
 }
 
 }  // namespace
+
+// A process that ends with a style playing tears the kernel down at exit, before the event and
+// decoder pools it still holds records of are destroyed.
+TEST(StyleHandler, ExitWithAStylePlayingTearsDownCleanly) {
+  EXPECT_EXIT(
+      {
+        CArrangerKit* poKit = new CArrangerKit();  // never stopped: the exit teardown does it
+        poKit->SelectStyle(kbyPopRow, kbyPopColumn);
+        poKit->SendValue(arrStartNow, 0);
+        poKit->TickTo(BeatMs(3));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
