@@ -3,8 +3,9 @@
 // held a quarter. The worst chord change re-chords and seeks every pattern late in its pass
 // (tick 2600 of 3072) and glues 16 sounding notes per track; the steady tick is one 2 ms
 // engine pump tick of the same variation. "allocs" counts heap allocations after warm-up
-// and must stay 0. Between chord changes the kernel runs one untimed tick, so that the
-// timer reclaims the slots a move of a running pattern leaves behind.
+// and must stay 0. Between chord changes the kernel runs, untimed, past the next events, so
+// that the timer reclaims the slots that moving running patterns leaves behind, and the
+// player goes back to tick 2600.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -174,8 +175,8 @@ void BM_WorstChordChange(benchmark::State& roState) {
   for (auto _ : roState) {
     ro.m_poOwner->ChangeChord(aoChords[u++ & 1]);
     roState.PauseTiming();
-    CKernelHostPort::Instance().Tick(playback::NextHostTime());
-    if (u % 40 == 0) Reposition(ro);
+    playback::RunUntil(playback::WheelTick() + kStep + 4);
+    Reposition(ro);
     roState.ResumeTiming();
   }
   roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
