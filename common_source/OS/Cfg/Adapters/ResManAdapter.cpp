@@ -32,9 +32,9 @@ int CTinyResTable::Init(const SResEntry* ptEntries, DWORD dwCount, DWORD dwWidth
   return 1;
 }
 
+// A sequentially consistent exchange and store: full barriers on both sides of the section.
 void CTinyResTable::Acquire() {
   while (m_bySpinLock.exchange(1, std::memory_order_seq_cst) != 0) sched_yield();
-  std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void CTinyResTable::Release() { m_bySpinLock.store(0, std::memory_order_seq_cst); }
