@@ -67,13 +67,16 @@ TTICK WheelTick() {
   return roApi.GetWheelTick(roApi.FindWheel("CommonWheel"));
 }
 
+DWORD NextHostTime() { return g_dwNow += 2; }
+
 void RunUntil(TTICK tWheelTick) {
-  while (static_cast<int32_t>(WheelTick() - tWheelTick) <= 0) CKernelHostPort::Instance().Tick(g_dwNow += 2);
+  while (static_cast<int32_t>(WheelTick() - tWheelTick) <= 0) CKernelHostPort::Instance().Tick(NextHostTime());
 }
 
 // ---- the owner
 
 CStyleOwner::CStyleOwner(CArrangerStandIn& roModule) : m_roModule(roModule) {
+  for (SStyleElement& rtElem : m_tNeutralHeader.atStyElems) rtElem.m_byType = elemUndefined;
   m_oPlayer.SetVarOwner(this);
   m_oPlayer.SetTransportListener(this);
   m_oPlayer.SetWheelProvider(&Handler());

@@ -57,6 +57,8 @@ void StopKernel();
 // Runs the kernel in 2 ms steps of host time until the wheel has passed the tick.
 void RunUntil(TTICK tWheelTick);
 TTICK WheelTick();
+// The host time of the next 2 ms step (RunUntil takes its steps from it).
+DWORD NextHostTime();
 
 class CStyleOwner : public IVarOwnerBase, public ITransportListener {
  public:

@@ -54,7 +54,7 @@ TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
   const std::vector<std::string> vExpected = {
       "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer", "MMainRTRouter",
       "RegisterMidiBufferDrivers", "RegisterMIDIDrivers", "factory MidiOutModule", "factory MidiInModule",
-      "factory ArrangerClass not built", "factory ChordRecClass not built", "factory GenManV2Factory not built",
+      "factory ArrangerClass", "factory ChordRecClass", "factory GenManV2Factory",
       "KernelUserStart", "CLoadRevisionNumber", "CConfigureSeqTimer", "CreateUserModules", "CLinkRTRouterTracks",
       "CMakeConnections", "FindDriver"};
   std::vector<std::string> vSteps;
@@ -85,15 +85,14 @@ TEST(KernelHostPortTest, ASecondStartDoesNothingAndAStartAfterStopIsRefused) {
   EXPECT_NE(std::string::npos, sOut.find("cannot be started again"));
 }
 
-TEST(KernelHostPortTest, MissingFactoriesAreReportedAndStartGoesOn) {
+TEST(KernelHostPortTest, EveryBuiltInFactoryIsThereAndStartGoesOn) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
   testing::internal::CaptureStdout();
   roPort.Start(kNoTable);
   const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sMissing = "CConfigManager::CreateUserModules() ERROR: module factory <";
   for (const char* psz : {"ArrangerClass", "ChordRecClass", "GenManV2Factory"})
-    EXPECT_NE(std::string::npos,
-              sOut.find(std::string("CConfigManager::CreateUserModules() ERROR: module factory <") + psz + "> unavailable."))
-        << psz;
+    EXPECT_EQ(std::string::npos, sOut.find(sMissing + psz)) << psz;
   EXPECT_TRUE(roPort.IsStarted());
   roPort.Stop();
 }

@@ -212,7 +212,7 @@ BYTE CRTRouter::RemapChMsg(CLinkedEvent& roEvent, const BYTE* pkabyRemap, const 
 
 // ---- SysEx
 
-void CRTRouter::PutSysExEvent(const CEvent*) {
+void CRTRouter::PutSysExEvent(const CEvent*, int) {
   std::printf("Uncatched SysEx Event '%s' sent by Module '%s' in Module '%s'\n", "(unnamed)", "(unnamed)",
               GetOwnerModuleName());
 }

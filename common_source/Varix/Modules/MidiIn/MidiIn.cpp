@@ -1,13 +1,16 @@
 #include "Varix/Modules/MidiIn/MidiIn.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Interfaces/TMI/MIDITXDriver.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/RTEvents/EvBuffer.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
+#include "Varix/Modules/MidiIn/FreekOutput.h"
 
 namespace {
 constexpr WORD kwCmdMsgId = 0x801D;
@@ -35,6 +38,8 @@ CMidiInRouterTASK::CMidiInRouterTASK(CMidiIn* poModule, const char* pszDriver, c
     NewSysExBuffer();
   }
   if (IMIDITXDriver* poThru = dynamic_cast<IMIDITXDriver*>(roSys.FindDriver(pszThru))) m_poThru = poThru->GetSyncTX();
+  const char* pszDebug = roSys.GetConfigValue("DEBUG");
+  CFreekOutput::SetNumberedName(0, pszDebug && std::strcmp(pszDebug, "ON") == 0);
   Add(m_poOutSignals = new COutLinkMono(this, "OutSignals", 0, kwSignalMsgId));
 }
 
@@ -42,6 +47,7 @@ CMidiInRouterTASK::~CMidiInRouterTASK() {
   if (m_poDriver) m_poDriver->Close(nullptr);
   if (m_poPendingFirst) CLinkedEvent::FreeList(m_poPendingFirst);
   m_oClinkedEv.MakeEmpty();
+  CFreekOutput::Forget();
 }
 
 void CMidiInRouterTASK::SetSMTracks(const WORD* pkwTracks) { std::memcpy(m_awSMTracks, pkwTracks, sizeof m_awSMTracks); }
@@ -50,6 +56,15 @@ void CMidiInRouterTASK::NewSysExBuffer() {
   m_oClinkedEv.MakeEmpty();
   m_pbySysEx = m_oClinkedEv.SysExOpenCreate(kiSysExPartSize);
   m_iSysExLength = 0;
+}
+
+void CMidiInRouterTASK::ReopenSysExBuffer() {
+  if (CEvBuffersPool::GetRefCount(m_oClinkedEv.GetBuffer()) == 1) {
+    m_pbySysEx = m_oClinkedEv.SysExOpenWrite();
+    m_iSysExLength = 0;
+  } else {
+    NewSysExBuffer();
+  }
 }
 
 void CMidiInRouterTASK::ResetInput() {
@@ -148,12 +163,14 @@ void CMidiInRouterTASK::OnChannelMessage() {
   CLinkedEvent* poCurEvent = CEventPool::GetNewEvent();
   VARIX_ASSERT(poCurEvent);
   poCurEvent->SetChnMsg(byCode, byTrack, by1, by2);
+  // The router owns the event once it is handed on: keep its word for the sends below.
+  const DWORD dwWord = poCurEvent->GetDW1();
   Append(poCurEvent);
   if (byCode == EVSC_PRG_CHANGE) {
-    const DWORD dwWord = poCurEvent->GetDW1();
     HandPending(true);
     m_poOutSignals->SendValue(0, dwWord);
   }
+  CFreekOutput::Send(byTrack, dwWord);
 }
 
 void CMidiInRouterTASK::Append(CLinkedEvent* poEvent) {
@@ -181,8 +198,7 @@ void CMidiInRouterTASK::DeliverSysEx() {
   m_oClinkedEv.SysExClose(m_iSysExLength);
   VARIX_ASSERT(m_oClinkedEv.Next() == NULL);
   PutSingleSysExEvent(&m_oClinkedEv, nullptr);
-  // The delivered buffer goes back to its pool with the event's reference.
-  NewSysExBuffer();
+  ReopenSysExBuffer();
 }
 
 CActiveSenseTask::CActiveSenseTask(CMidiIn* poModule)
@@ -234,9 +250,13 @@ int CMidiInCmdRT::Exec(CMessage& roMsg) {
       return 0;  // byte 0 stays as it is
     case 5: poRouter->SetThruMode(pby[1]); break;
     case 6: {
-      // Alternate outputs are not built in this system: refused, nothing changes.
-      DWORD dwZero = 0;
-      if (roMsg.m_wLength >= 8) std::memcpy(pby + 4, &dwZero, sizeof dwZero);
+      if (roMsg.m_wLength < sizeof(SAlternateOutputCmd)) break;
+      SAlternateOutputCmd oCmd;
+      std::memcpy(&oCmd, pby, sizeof oCmd);
+      oCmd.m_dwResult = DWORD(m_poModule->AlternateOutput(oCmd.m_dwChannel, reinterpret_cast<CTask*>(oCmd.m_uTask)));
+      oCmd.m_dwChannel = oCmd.m_dwResult;
+      std::memcpy(pby + offsetof(SAlternateOutputCmd, m_dwChannel), &oCmd.m_dwChannel, sizeof(DWORD));
+      std::memcpy(pby + offsetof(SAlternateOutputCmd, m_dwResult), &oCmd.m_dwResult, sizeof(DWORD));
       break;
     }
   }
@@ -266,6 +286,11 @@ void CMidiIn::Start() {
 int CMidiIn::ApplyFilter(BYTE byCode, BYTE byValue, BYTE byFlag) {
   VARIX_ASSERT(m_poMidiRouterTASK);
   return m_poMidiRouterTASK->Filter().ApplyFilter(byCode, byValue, byFlag);
+}
+
+int CMidiIn::AlternateOutput(unsigned uChannel, CTask* poTask) {
+  VARIX_ASSERT(m_poMidiRouterTASK);
+  return CMidiInRouterTASK::CFreekOutput::SetTheOut(uChannel, poTask);
 }
 
 void RegisterMidiInFactory() { CSysApiInstance::Instance().RegisterModuleFactory(new CMidiInFactory()); }

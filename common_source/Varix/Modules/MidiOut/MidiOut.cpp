@@ -18,7 +18,8 @@ WORD PeriodRuns(DWORD dwPeriodMs) {
 }  // namespace
 
 CMidiOutRouter::CMidiOutRouter(CMidiOut* poModule, const char (*pkaszParam)[32])
-    : CRTRouter(poModule, 0, kSysExInput, 0, 16), m_poModule(poModule) {
+    : CRTRouter(poModule, 0, kSysExInput, 0, 16), m_poModule(poModule), m_oSysExInput(*this) {
+  RegisterIfc(&m_oSysExInput);
   IMIDITXDriver* poDriver = nullptr;
   if (pkaszParam && pkaszParam[0][0]) {
     poDriver = dynamic_cast<IMIDITXDriver*>(CSysApiInstance::Instance().FindDriver(pkaszParam[0]));
@@ -45,10 +46,10 @@ void CMidiOutRouter::ProcessChannelEvents(CLinkedEvent* poFirst, CLinkedEvent*) 
   if (poFirst) CLinkedEvent::FreeList(poFirst);
 }
 
-// Senders are not told apart on this path: every SysEx part comes from sender 0.
-void CMidiOutRouter::PutSysExEvent(const CEvent* pkoEvent) {
+void CMidiOutRouter::PutSysExEvent(const CEvent* pkoEvent, int iSender) {
   if (!pkoEvent || !m_oWriter.GetDriver() || CMidiOut::Filter().IsSysExFiltered()) return;
-  if (m_oWriter.WriteSysEx(*pkoEvent, 0) && m_poModule->GetActiveSense()) m_poModule->GetActiveSense()->RestartCountdown();
+  if (m_oWriter.WriteSysEx(*pkoEvent, iSender) && m_poModule->GetActiveSense())
+    m_poModule->GetActiveSense()->RestartCountdown();
 }
 
 CActiveSenseOutTask::CActiveSenseOutTask(CMidiOut* poModule, const char* pszName, int32_t nLevel, int32_t nMode,

@@ -111,6 +111,10 @@ bool CMidiOutWriter::WriteSysEx(const CEvent& rkoEvent, int nSender) {
   const bool bStarts = iLength > 0 && pkbyData[0] == 0xF0;
   const bool bEnds = iLength > 0 && pkbyData[iLength - 1] == 0xF7;
   const bool bRunning = m_nSysExOwner != kiNoOwner;
+  if (nSender < 0) {
+    std::printf("CMidiOutRouter: SysEx without a sender not allowed!\n");
+    return false;
+  }
   if (bStarts && bEnds) {
     if (bRunning) {
       std::printf("CMidiOutRouter: full SysEx message interleaved in running stream not allowed!\n");
@@ -122,7 +126,14 @@ bool CMidiOutWriter::WriteSysEx(const CEvent& rkoEvent, int nSender) {
       std::printf("CMidiOutRouter: begin of SysEx stream while another stream is running!\n");
       return false;
     }
+    // A first part that does not fit opens no stream: its later parts are refused rather
+    // than sent without their start.
+    if (!WriteWhole(pkbyData, iLength)) {
+      m_nSysExOwner = kiNoOwner;
+      return false;
+    }
     m_nSysExOwner = nSender;
+    return true;
   } else if (bEnds) {
     if (!bRunning || m_nSysExOwner != nSender) {
       std::printf("CMidiOutRouter: mismatched end of SysEx running stream!\n");

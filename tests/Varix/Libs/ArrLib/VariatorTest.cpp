@@ -153,3 +153,20 @@ TEST_F(VariatorTest, AStreamEndingWithoutEndOfTrackEndsItsPlayerWithoutLooping) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VariatorTest, APlayingPlayerIsNotReleased) {
+  CPatternStream oControl(1536);
+  oControl.StartPattern(0, 0);
+  Load(oControl, {Notes(1536, {0})});
+  Player().Seek(0, seekModeNormal);
+  ASSERT_TRUE(Player().Start(CSeqBase::startNow));
+  EXPECT_DEATH(Player().ReleaseResource(), "IsPlaying");
+  Player().Pause(0);
+  EXPECT_TRUE(Player().ReleaseResource());
+  EXPECT_EQ(0u, Player().GetNumPatterns());
+  EXPECT_EQ(nullptr, Player().GetDecoder());
+}
+
+}  // namespace

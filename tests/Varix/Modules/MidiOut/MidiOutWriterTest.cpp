@@ -132,6 +132,24 @@ TEST_F(CWriterFixture, AStaleStreamIsEndedByItsOwnersNextFirstPart) {
   EXPECT_EQ(CMidiOutWriter::kiNoOwner, oWriter.GetSysExOwner());
 }
 
+// A first part that does not fit opens no stream, so its later parts are not sent without
+// their start; a part without a sender is refused.
+TEST_F(CWriterFixture, AFirstPartThatDoesNotFitOpensNoStream) {
+  std::vector<BYTE> vFill(4094, 0x40);
+  ASSERT_EQ(4094, oDriver.Write(vFill.data(), int(vFill.size())));
+  testing::internal::CaptureStdout();
+  WriteSysEx({0xF0, 0x41, 0x10}, 1, false);
+  EXPECT_EQ(CMidiOutWriter::kiNoOwner, oWriter.GetSysExOwner());
+  Drain();
+  WriteSysEx({0x11, 0xF7}, 1, false);
+  WriteSysEx({0xF0, 0x41, 0xF7}, CMidiOutWriter::kiNoOwner, false);
+  EXPECT_EQ(
+      "CMidiOutRouter: mismatched end of SysEx running stream!\n"
+      "CMidiOutRouter: SysEx without a sender not allowed!\n",
+      testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(Drain().empty());
+}
+
 TEST_F(CWriterFixture, PanicResetWritesWhatFitsInWholeRuns) {
   EXPECT_EQ(1, oWriter.PanicReset());
   const std::vector<int> v = Drain();

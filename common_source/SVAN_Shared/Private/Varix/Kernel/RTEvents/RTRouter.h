@@ -27,8 +27,9 @@ class ISysExEventsProcessor {
  public:
   virtual ~ISysExEventsProcessor() = default;
   virtual void SetSysExInputIndex(int) {}
-  // A SysEx event from another module; it stays the sender's.
-  virtual void PutSysExEvent(const CEvent* pkoEvent) = 0;
+  // A SysEx event from another module, with the sender that streams of parts are told
+  // apart by; the event stays the sender's.
+  virtual void PutSysExEvent(const CEvent* pkoEvent, int iSender) = 0;
 };
 
 // Payload of the routed-events message; lives on the sender's stack for the send only.
@@ -61,7 +62,7 @@ class CRTRouter : public CTask, public IChannelEventsProcessor, public ISysExEve
   virtual void ResendNotesOn();
   virtual void ResendSoundsOn();
   void ProcessChannelEvents(CLinkedEvent* poFirst, CLinkedEvent* poLast) override;
-  void PutSysExEvent(const CEvent* pkoEvent) override;
+  void PutSysExEvent(const CEvent* pkoEvent, int iSender) override;
   virtual unsigned GetNumOfOutputTracks() const { return m_kuNumTracksOut; }
   virtual void CreateOutputTracks();
   virtual CTrackBase* CreateTrack(unsigned uTrackNumber);

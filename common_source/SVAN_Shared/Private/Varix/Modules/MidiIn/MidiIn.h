@@ -3,6 +3,8 @@
 // into events on router tracks 0-15 (track = channel), assembles SysEx in parts of at most
 // 512 bytes, echoes bytes to a thru driver when asked and filters event kinds; a watchdog
 // silences the outputs when active sensing stops; a command task configures it.
+#include <cstdint>
+
 #include "Varix/Interfaces/TMI/MIDIRXDriver.h"
 #include "Varix/Kernel/ModBase/Module.h"
 #include "Varix/Kernel/ModBase/ModuleFactory.h"
@@ -13,8 +15,18 @@
 
 class CMidiIn;
 
+// The block of the alternate-output command (kind 6). Byte 0 receives 1 when the command is
+// done; the result goes to word 3 and, as the answer, to word 1.
+struct SAlternateOutputCmd {
+  DWORD m_dwAnswer;
+  DWORD m_dwChannel;  // 0-15
+  uintptr_t m_uTask;  // the target CTask*, or 0 to release the channel's link
+  DWORD m_dwResult;
+};
+
 class CMidiInRouterTASK final : public CRTRouter {
  public:
+  class CFreekOutput;
   static constexpr int kiMaxBytesPerRun = 512;
   static constexpr int kiSysExPartSize = 512;
 
@@ -37,6 +49,9 @@ class CMidiInRouterTASK final : public CRTRouter {
   void Append(CLinkedEvent* poEvent);
   void HandPending(bool bFlush);
   void NewSysExBuffer();
+  // Writes the next part into the delivered buffer when no receiver kept it, else into a
+  // new one: no allocation per message.
+  void ReopenSysExBuffer();
   void DeliverSysEx();
 
   CMidiIn* m_poModule;
@@ -90,6 +105,8 @@ class CMidiIn final : public CModule {
   void Start() override;
 
   int ApplyFilter(BYTE byCode, BYTE byValue, BYTE byFlag);
+  // 1 when the channel's alternate output changed, 0 when nothing did.
+  int AlternateOutput(unsigned uChannel, CTask* poTask);
   CMidiInRouterTASK* GetRouter() const { return m_poMidiRouterTASK; }
   CActiveSenseTask* GetWatchdog() const { return m_poWatchdog; }
 

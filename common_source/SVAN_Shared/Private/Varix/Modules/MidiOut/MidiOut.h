@@ -5,6 +5,7 @@
 #include "Varix/Kernel/ModBase/ModuleFactory.h"
 #include "Varix/Kernel/RTEvents/MidiEventFilter.h"
 #include "Varix/Kernel/RTEvents/RTRouter.h"
+#include "Varix/Kernel/RTEvents/RouterSysExInput.h"
 #include "Varix/Modules/MidiOut/MidiOutWriter.h"
 
 class CMidiOut;
@@ -15,12 +16,15 @@ class CMidiOutRouter final : public CRTRouter {
   CMidiOutRouter(CMidiOut* poModule, const char (*pkaszParam)[32]);
   ~CMidiOutRouter() override;
   void ProcessChannelEvents(CLinkedEvent* poFirst, CLinkedEvent* poLast) override;
-  void PutSysExEvent(const CEvent* pkoEvent) override;
+  // iSender owns a stream of parts from its first part to its last.
+  void PutSysExEvent(const CEvent* pkoEvent, int iSender) override;
   CMidiOutWriter& GetWriter() { return m_oWriter; }
 
  private:
   CMidiOut* m_poModule;
   CMidiOutWriter m_oWriter;
+  // Offered to the senders' "OutToSysExDeliverer" links.
+  CRouterSysExInput m_oSysExInput;
 };
 
 // Both active-sensing tasks send 0xFE on the router's driver when their period comes.

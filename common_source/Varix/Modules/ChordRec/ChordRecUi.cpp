@@ -1,0 +1,16 @@
+#include "Varix/Modules/ChordRec/ChordRecUi.h"
+
+#include "ui/PostMessage.h"
+
+static_assert(sizeof(std::atomic<DWORD>) == sizeof(DWORD) && std::atomic<DWORD>::is_always_lock_free,
+              "the posted chord word is read as one 32-bit atomic");
+
+void PostChordToUi(const std::atomic<DWORD>* pkaChord) {
+  ui_core::QueueEntry oEntry;
+  oEntry.setPointer(ui_core::Message_Chord, pkaChord, nullptr);
+  m52600::ui::postMessage(oEntry);
+}
+
+DWORD ReadPostedChord(const void* pkvChord) {
+  return static_cast<const std::atomic<DWORD>*>(pkvChord)->load(std::memory_order_relaxed);
+}

@@ -1,0 +1,118 @@
+// Chord recognition and the translator in the built-in configuration, driven only through
+// the host port: keys on channel 1 in, chord feedback on channel 6 and the UI chord message out.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/ModBase/KernelConfig.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
+#include "Varix/Modules/ChordRec/ChordRec.h"
+#include "Varix/Modules/ChordRec/ChordRecUi.h"
+#include "Varix/Modules/ChordRec/RecTask.h"
+#include "Varix/Modules/GenManV2/GM2Module.h"
+#include "support/HostPortKit.h"
+#include "support/RecordingUiRoot.h"
+#include "ui/PostMessage.h"
+
+namespace {
+
+void RegisterChordModules() {
+  RegisterChordRecFactory();
+  RegisterGenManV2Factory();
+}
+
+class ChordRecHostPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m52600::ui::setCurrentRoot(&m_oUi);
+    testing::internal::CaptureStdout();  // the missing arranger's rows are reported
+    m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, SKernelConfig::BuiltIn(), &RegisterChordModules);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(m_roPort.IsStarted());
+  }
+  void TearDown() override {
+    m_roPort.Stop();
+    m52600::ui::setCurrentRoot(nullptr);
+  }
+  void Put(const std::vector<int>& raiBytes) {
+    for (int i : raiBytes) m_roPort.PutMidiInByte(BYTE(i));
+  }
+  // One pump cycle: 2 ms later, then what came out.
+  std::vector<int> Cycle() {
+    m_roPort.Tick(m_dwNow += 2);
+    return test::DrainMidiOut();
+  }
+
+  CKernelHostPort& m_roPort = CKernelHostPort::Instance();
+  test::RecordingUiRoot m_oUi;
+  DWORD m_dwNow = 0;
+};
+
+TEST_F(ChordRecHostPortTest, CMajorTriadGivesChordFeedbackAndOneUiMessage) {
+  const int iLevelMs = CSystemApi::Get().GetLevelPeriodMs(2);
+  ASSERT_GT(iLevelMs, 0);
+  const int nWindowRuns = std::max(1, 30 / iLevelMs);
+  Put({0x90, 48, 100, 0x90, 52, 100, 0x90, 55, 100});
+
+  std::vector<int> aiOut;
+  int nCycles = 0;
+  while (aiOut.empty() && nCycles < 500) {
+    aiOut = Cycle();
+    ++nCycles;
+  }
+  const std::vector<int> aiFeedback = {0xB5, 85, 0, 0xB5, 85, 32, 0xB5, 85, 48, 0xB5, 85, 64};
+  EXPECT_EQ(aiOut, aiFeedback);
+  // Each cycle is one kernel tick; level 2 runs once every divider ticks. The chord comes
+  // once the window's level runs have passed, plus the few ticks that MIDI in and out take.
+  const int nDivider = iLevelMs / m_roPort.GetLevelTickMs();
+  const int nLevelRuns = nCycles / std::max(1, nDivider);
+  EXPECT_GE(nLevelRuns, nWindowRuns);
+  EXPECT_LE(nLevelRuns, nWindowRuns + 2);
+
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(Cycle().empty());
+  ASSERT_EQ(m_oUi.m_vEntries.size(), 1u);
+  EXPECT_EQ(m_oUi.m_vEntries[0].kind, ui_core::Message_Chord);
+  EXPECT_EQ(m_oUi.m_vEntries[0].value, 0u);
+  // The UI reads the word later through the pointer; it is still the current chord.
+  EXPECT_EQ(ReadPostedChord(reinterpret_cast<const void*>(m_oUi.m_vEntries[0].param)), 0x00000000u);
+}
+
+TEST_F(ChordRecHostPortTest, CommandsOnChannel6ReachChordRecognition) {
+  // Bass inversion on, then an E-first C major: C major over E.
+  Put({0xB5, 82, 125});
+  Cycle();
+  Put({0x90, 52, 90, 0x90, 55, 90, 0x90, 60, 90});
+  std::vector<int> aiOut;
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<int> ai = Cycle();
+    aiOut.insert(aiOut.end(), ai.begin(), ai.end());
+  }
+  const std::vector<int> aiFeedback = {0xB5, 85, 0, 0xB5, 85, 32, 0xB5, 85, 52, 0xB5, 85, 64};
+  EXPECT_EQ(aiOut, aiFeedback);
+
+  // Memory off and release: the no-chord word goes out.
+  Put({0xB5, 82, 62, 0x80, 52, 0, 0x80, 55, 0, 0x80, 60, 0});
+  aiOut.clear();
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<int> ai = Cycle();
+    aiOut.insert(aiOut.end(), ai.begin(), ai.end());
+  }
+  const std::vector<int> aiNoChord = {0xB5, 85, 31};
+  EXPECT_EQ(aiOut, aiNoChord);
+  EXPECT_EQ(m_oUi.m_vEntries.size(), 2u);
+}
+
+// Full-keyboard analysis is switched without a value; recognition still takes the item.
+TEST_F(ChordRecHostPortTest, FullKeyboardCommandsSwitchAnalysis) {
+  const auto* pkoTask = static_cast<const CRecTask*>(CSystemApi::Get().FindTask("ChordRec", "ChordRecTask"));
+  ASSERT_TRUE(pkoTask);
+  Put({0xB5, 82, 121});
+  Cycle();
+  EXPECT_TRUE(pkoTask->GetRecognizer().GetSettings().m_bFullKeyboard);
+  Put({0xB5, 82, 57});
+  Cycle();
+  EXPECT_FALSE(pkoTask->GetRecognizer().GetSettings().m_bFullKeyboard);
+}
+
+}  // namespace
