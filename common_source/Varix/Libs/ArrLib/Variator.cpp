@@ -206,7 +206,9 @@ void CVariator::MetaEvent(const CLinkedEvent& rkoEvent) {
       StopPatterns();
       return;
     case META_TEMPO: {
-      if (iLength < 3) break;
+      // Stored styles are not trusted: only a three-byte tempo above 0 reaches the clocks,
+      // whose rate divides by it; any other is reported as spurious and ignored.
+      if (iLength != 3 || (pkbyData[0] | pkbyData[1] | pkbyData[2]) == 0) break;
       // A tempo event loops with its chord variation: its note goes to the trace ring.
       CKernelHostPort::Instance().Trace("CVariator::MetaEvent - Set tempo found.");
       const DWORD dwTempo = (DWORD{pkbyData[0]} << 16) | (DWORD{pkbyData[1]} << 8) | pkbyData[2];

@@ -137,6 +137,32 @@ TEST_F(VariatorTest, SpuriousPatternEventsAreDroppedAndPlayGoesOn) {
   EXPECT_EQ((std::vector<int>{60, 60}), vKeys);
 }
 
+// A tempo meta of the control track sets the tempo; one of 0 or of the wrong length is
+// ignored with the spurious-meta message and the tempo stays.
+TEST_F(VariatorTest, ATempoMetaOfZeroOrOfTheWrongLengthIsIgnored) {
+  CPatternStream oControl(1536);
+  oControl.StartPattern(0, 0)
+      .Meta(10, 0x51, {0x09, 0x27, 0xC0})  // 600000 us per quarter: 100 BPM
+      .Meta(20, 0x51, {0x00, 0x00, 0x00})
+      .Meta(30, 0x51, {0x00, 0x10, 0x00, 0x00})
+      .Meta(40, 0x51, {0x10, 0x00});
+  Load(oControl, {Notes(1536, {0})});
+  Player().Seek(0, seekModeNormal);
+  ASSERT_TRUE(Player().Start(CSeqBase::startNow));
+  const TTICK tStart = Player().GetStartTick();
+  testing::internal::CaptureStdout();
+  playback::RunUntil(tStart + 15);
+  EXPECT_EQ(600000u, Player().GetTempo());
+  playback::RunUntil(tStart + 60);
+  const std::string sOut = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(600000u, Player().GetTempo());
+  size_t uSpurious = 0;
+  for (size_t u = sOut.find("CVariator::MetaEvent - Spurious meta event found !"); u != std::string::npos;
+       u = sOut.find("CVariator::MetaEvent - Spurious meta event found !", u + 1))
+    ++uSpurious;
+  EXPECT_EQ(3u, uSpurious);
+}
+
 TEST_F(VariatorTest, AStreamEndingWithoutEndOfTrackEndsItsPlayerWithoutLooping) {
   CPatternStream oControl(1536);
   oControl.StartPattern(0, 0);
