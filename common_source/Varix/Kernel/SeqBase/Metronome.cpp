@@ -1,7 +1,5 @@
 #include "Varix/Kernel/SeqBase/Metronome.h"
 
-#include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
-
 TTICK CMetronome::OnHappen() {
   m_dwInBeat = 1;
   if (m_poMetroListener) m_poMetroListener->OnBeat(this, nullptr);
@@ -26,11 +24,6 @@ void CMetronome::OnPause() {
 BOOL CMetronome::SetTimeSign(DWORD dwSignWord, TTICK tSignTick) {
   if (!CSeqBase::SetTimeSign(dwSignWord, tSignTick)) return FALSE;
   if (m_dwInBeat) return TRUE;
-  if (Seek(GetCurrentTick(), seekModeNormal) == SEQ_TERMINATE) return TRUE;
-  if (IsRegistered() && GetSlotState() == slotRunning) {
-    CSeqApi& roApi = CSeqApiInstance::Instance();
-    SetSlot(roApi.Move(GetSlot(), GetPendingDelta()));
-    if (IsRegistered()) SetStartTick(roApi.GetCurrentTick(GetSlot()));
-  }
+  if (Seek(GetCurrentTick(), seekModeNormal) != SEQ_TERMINATE) MoveRunningSlot();
   return TRUE;
 }

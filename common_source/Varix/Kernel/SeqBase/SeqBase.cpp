@@ -111,6 +111,12 @@ TTICK CSeqBase::Seek(TTICK tTick, ESeekMode eMode) {
   return tDelta;
 }
 
+void CSeqBase::MoveRunningSlot() {
+  if (!IsRegistered() || Api().GetSlotState(m_hSlot) != slotRunning) return;
+  m_hSlot = Api().Move(m_hSlot, m_tPendingDelta);
+  if (IsRegistered()) m_tStartTick = Api().GetCurrentTick(m_hSlot);
+}
+
 BOOL CSeqBase::SetTimeSign(DWORD dwSignWord, TTICK tSignTick) {
   // A meter without beat or measure length would stall the metronome and divide by zero.
   const CTimeSign oSign = CLocator::SignOfWord(dwSignWord);

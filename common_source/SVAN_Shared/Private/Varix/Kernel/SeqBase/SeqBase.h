@@ -2,11 +2,13 @@
 // The base of everything the sequencer timer wakes at musical times: styles, their
 // players, the count-in, the metronome and plain wake-ups. A sequence keeps its play
 // position and its meter, registers on its owner's timer wheel and is started, paused and
-// sought through the sequencer API.
+// sought through the sequencer API. Sequences are serialisable objects: the chord
+// variations and their patterns are read from style data.
 #include "Varix/Kernel/SeqBase/SeqListeners.h"
 #include "Varix/Kernel/SeqBase/SeqTypes.h"
+#include "Varix/Kernel/Utils/DMSerial.h"
 
-class CSeqBase {
+class CSeqBase : public CDMSerial {
  public:
   typedef SSeqPosition SPosition;
 
@@ -15,11 +17,10 @@ class CSeqBase {
   enum EStartMode { startNow = 0, startOnClock = 1, startOnMasterLink = 2, startOnBeat = 3, startOnBar = 4 };
 
   CSeqBase() = default;
-  virtual ~CSeqBase();
+  ~CSeqBase() override;
   CSeqBase(const CSeqBase&) = delete;
   CSeqBase& operator=(const CSeqBase&) = delete;
 
-  virtual BOOL ReleaseResource() { return TRUE; }
   // Registers on the provider's wheel (after leaving the old one); null unregisters.
   virtual BOOL SetWheelProvider(IWheelProvider* poProvider);
   virtual BOOL SetTransportListener(ITransportListener* poListener);
@@ -81,6 +82,10 @@ class CSeqBase {
   TTICK GetSignTick() const { return m_tSignTick; }
   CTimeSign GetTimeSign() const { return CLocator::SignOfWord(m_dwSignWord); }
   TTICK CalcInMeasTick(TTICK tAbsTick) const;
+
+  // After a seek of a running sequence: its slot is moved to the new pending delta, and the
+  // wheel's tick becomes the start tick. Nothing while the slot does not run.
+  void MoveRunningSlot();
 
   // The listener's notifications, skipped while there is none.
   void NotifyStarted();
