@@ -54,4 +54,5 @@ void updateStyleData() { report("updateStyleData", 0, 0); }
 namespace app {
 const EngineCallState& engineCallState() { return g_state; }
 void setEngineCallObserver(EngineCallObserver observer) { g_observer = observer; }
+void reportEngineCall(const char* name, int first, int second) { report(name, first, second); }
 }  // namespace app

@@ -4,28 +4,11 @@
 // and is reported to an observer (tests record them).
 #include <cstdint>
 
+#include "Varix/Interfaces/TMI/ArrAppHooks.h"
 #include "Varix/Interfaces/TMI/EngineStartParams.h"
 
 // The start record the engine pump passes to CKernelHostPort::Start.
 extern SEngineStartParams chordVariationResources;
-
-// Sets the metronome's time signature and the beats per measure.
-void notifyTimeSignature(int numerator, int denominatorExp);
-// Keeps 1-9, else the old value.
-void setBeatsPerMeasure(int numerator);
-// Answers the beat clock's unit count (no beat clock yet: 0).
-int beatClockSyncToArrangerBeat();
-
-namespace api {
-namespace sequencer {
-// Numerator 1-16; denominator 1, 2, 4, 8 or 16 (others are refused).
-void setSeqTimeSignature(int numerator, int denominatorExp);
-void tellArrangerBeatPosition(int beat, int denominatorExp);
-}  // namespace sequencer
-namespace style {
-void updateStyleData();
-}  // namespace style
-}  // namespace api
 
 namespace app {
 
@@ -45,5 +28,7 @@ struct EngineCall {
 };
 typedef void (*EngineCallObserver)(const EngineCall& call);
 void setEngineCallObserver(EngineCallObserver observer);
+// Tells the observer of one call (the stand-ins of the other layers report here too).
+void reportEngineCall(const char* name, int first, int second);
 
 }  // namespace app

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "app/EngineCallbacks.h"
+
 namespace {
 int g_nSongTempo = 120;
 }  // namespace
 
 int songSequencerSetTempo(int nBpm) {
+  app::reportEngineCall("songSequencerSetTempo", nBpm, 0);
   if (nBpm < 30) nBpm = 30;
   if (nBpm > 240) nBpm = 240;
   g_nSongTempo = nBpm;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/EngineCallbacks.h"
+
 namespace {
 std::atomic<ui_core::InterfaceRoot*> g_currentRoot{nullptr};
 std::atomic<uint8_t> g_styleChanging{0};
@@ -24,4 +26,7 @@ void clearStyleChanging() { g_styleChanging.store(0, std::memory_order_release);
 }  // namespace ui
 }  // namespace m52600
 
-void markStyleChanging() { g_styleChanging.store(1, std::memory_order_release); }
+void markStyleChanging() {
+  app::reportEngineCall("markStyleChanging", 0, 0);
+  g_styleChanging.store(1, std::memory_order_release);
+}

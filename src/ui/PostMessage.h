@@ -17,5 +17,5 @@ void clearStyleChanging();
 }  // namespace ui
 }  // namespace m52600
 
-// Sets the UI's style-change byte to 1.
-void markStyleChanging();
+// markStyleChanging sets the UI's style-change byte to 1.
+#include "Varix/Interfaces/TMI/ArrAppHooks.h"

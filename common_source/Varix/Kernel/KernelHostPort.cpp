@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Interfaces/TMI/HostMidiDrivers.h"
 #include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
@@ -11,6 +12,7 @@
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+#include "Varix/Modules/Arranger/ArrangerFactory.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
@@ -26,7 +28,7 @@ struct SFactoryStep {
 const SFactoryStep kFactorySteps[] = {
     {"MidiOutModule", &RegisterMidiOutFactory},
     {"MidiInModule", &RegisterMidiInFactory},
-    {"ArrangerClass", nullptr},
+    {"ArrangerClass", &RegisterArrangerFactory},
     {"ChordRecClass", &RegisterChordRecFactory},
     {"GenManV2Factory", &RegisterGenManV2Factory},
 };
@@ -42,18 +44,18 @@ void CKernelHostPort::Start(const SEngineStartParams& roParams) {
   StartConfigured(roParams, SKernelConfig::BuiltIn(), nullptr);
 }
 
-// The style resource table (ResManAdapter::CTinyResTable::Init with the three words of the
-// start record) joins the start where the trace says "resource table"; until it exists the
-// start record is not used.
-void CKernelHostPort::StartConfigured(const SEngineStartParams&, const SKernelConfig& roConfig, TRegisterFn pfnExtra) {
-  StartKernel(roConfig, pfnExtra, true);
+void CKernelHostPort::StartConfigured(const SEngineStartParams& roParams, const SKernelConfig& roConfig,
+                                      TRegisterFn pfnExtra) {
+  StartKernel(roParams, roConfig, pfnExtra, true);
 }
 
-void CKernelHostPort::StartWith(const SEngineStartParams&, const SKernelConfig& roConfig, TRegisterFn pfnRegister) {
-  StartKernel(roConfig, pfnRegister, false);
+void CKernelHostPort::StartWith(const SEngineStartParams& roParams, const SKernelConfig& roConfig,
+                                TRegisterFn pfnRegister) {
+  StartKernel(roParams, roConfig, pfnRegister, false);
 }
 
-void CKernelHostPort::StartKernel(const SKernelConfig& roConfig, TRegisterFn pfnRegister, bool bServices) {
+void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKernelConfig& roConfig,
+                                  TRegisterFn pfnRegister, bool bServices) {
   if (m_byStarted) return;
   if (m_byStoppedOnce) {
     std::printf("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
@@ -69,6 +71,8 @@ void CKernelHostPort::StartKernel(const SKernelConfig& roConfig, TRegisterFn pfn
   m_byStarted = 1;
   // Each step leaves its name in the kernel trace, so the start order can be read back.
   Trace("resource table");
+  ResManAdapter::CTinyResTable::Instance().Init(static_cast<const ResManAdapter::SResEntry*>(roParams.m_pvEntries),
+                                                roParams.m_dwEntryCount, roParams.m_dwRowWidth);
   Trace("configuration");
   roConfig.ApplyToKernel(bServices);
   Trace("KernelSystemStart");

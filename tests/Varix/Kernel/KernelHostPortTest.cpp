@@ -54,7 +54,7 @@ TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
   const std::vector<std::string> vExpected = {
       "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer", "MMainRTRouter",
       "RegisterMidiBufferDrivers", "RegisterMIDIDrivers", "factory MidiOutModule", "factory MidiInModule",
-      "factory ArrangerClass not built", "factory ChordRecClass", "factory GenManV2Factory",
+      "factory ArrangerClass", "factory ChordRecClass", "factory GenManV2Factory",
       "KernelUserStart", "CLoadRevisionNumber", "CConfigureSeqTimer", "CreateUserModules", "CLinkRTRouterTracks",
       "CMakeConnections", "FindDriver"};
   std::vector<std::string> vSteps;
@@ -85,14 +85,13 @@ TEST(KernelHostPortTest, ASecondStartDoesNothingAndAStartAfterStopIsRefused) {
   EXPECT_NE(std::string::npos, sOut.find("cannot be started again"));
 }
 
-TEST(KernelHostPortTest, MissingFactoriesAreReportedAndStartGoesOn) {
+TEST(KernelHostPortTest, EveryBuiltInFactoryIsThereAndStartGoesOn) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
   testing::internal::CaptureStdout();
   roPort.Start(kNoTable);
   const std::string sOut = testing::internal::GetCapturedStdout();
   const std::string sMissing = "CConfigManager::CreateUserModules() ERROR: module factory <";
-  EXPECT_NE(std::string::npos, sOut.find(sMissing + "ArrangerClass> unavailable."));
-  for (const char* psz : {"ChordRecClass", "GenManV2Factory"})
+  for (const char* psz : {"ArrangerClass", "ChordRecClass", "GenManV2Factory"})
     EXPECT_EQ(std::string::npos, sOut.find(sMissing + psz)) << psz;
   EXPECT_TRUE(roPort.IsStarted());
   roPort.Stop();

@@ -4,6 +4,7 @@
 #include "Varix/Kernel/ModBase/DeserializableTripletEmpty.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
+#include "Varix/Modules/Arranger/ArrangerModuleParams.h"
 
 const SKernelConfig* SKernelConfig::sm_poActive = nullptr;
 
@@ -14,12 +15,10 @@ const char kMidiOutParam[4][32] = {"MIDIBufferTXDriver", "", "", ""};
 // The translator's record: wheel, sync-output driver, sync-input driver.
 const char* const kGenManParam[3] = {"CommonWheel", "", ""};
 
-// The arranger's parameter is null until its module exists: a null parameter selects its
-// default record, whose wheel is "CommonWheel" as well.
 const SUserModuleDesc kUserModules[] = {
     {"MidiInModule", "MidiIn", kMidiInParam},
     {"MidiOutModule", "MidiOut", kMidiOutParam},
-    {"ArrangerClass", "Arranger", nullptr},
+    {"ArrangerClass", "Arranger", &SArrangerModuleParams::sm_kBuiltIn},
     {"ChordRecClass", "ChordRec", "WHEEL=CommonWheel"},
     {"GenManV2Factory", "GenMan", kGenManParam},
     {nullptr, nullptr, nullptr},

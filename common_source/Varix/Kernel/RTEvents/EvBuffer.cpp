@@ -180,6 +180,12 @@ CEventPool& CEventPool::Instance() {
   return s_oPool;
 }
 
+namespace {
+// Built before main (the event pool builds the buffer pool first), so the exit teardown of a
+// kernel that is still running, registered when it starts, runs before either is destroyed.
+const bool s_bPoolsBuiltBeforeMain = (CEventPool::GetCapacity(), true);  // any call builds it
+}  // namespace
+
 CEventPool::CEventPool() {
   CEvBuffersPool::Instance();  // built first, so destroyed after this pool
   m_poRecords = new CLinkedEvent[kiPoolSize];

@@ -10,9 +10,6 @@
 class CLinkedEvent;
 class CTrackBase;
 
-// Musical time in ticks (the sequencer's type).
-typedef uint32_t TTICK;
-
 // Chord data that travels with every chord change, and the track's note range and
 // velocity offset.
 struct SArrangeParams {

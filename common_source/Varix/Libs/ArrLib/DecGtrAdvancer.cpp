@@ -14,6 +14,11 @@ CPool& CDecGtrAdvancer::Pool() {
   static CPool s_oPool(sizeof(CDecGtrAdvancer), kiPoolCount);
   return s_oPool;
 }
+
+namespace {
+// Built before main, so a running kernel's exit teardown runs before the pool is destroyed.
+const bool s_bPoolBuiltBeforeMain = (CDecGtrAdvancer::Pool(), true);
+}  // namespace
 void* CDecGtrAdvancer::operator new(size_t uSize) {
   VARIX_ASSERT(uSize == sizeof(CDecGtrAdvancer));
   return Pool().Alloc();

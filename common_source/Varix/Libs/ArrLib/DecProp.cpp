@@ -43,6 +43,11 @@ CPool& CDecPropChord::Pool() {
   static CPool s_oPool(sizeof(CDecPropChord), kiPoolCount);
   return s_oPool;
 }
+
+namespace {
+// Built before main, so a running kernel's exit teardown runs before the pools are destroyed.
+const bool s_bPoolsBuiltBeforeMain = (CDecProp2::Pool(), CDecPropChord::Pool(), true);
+}  // namespace
 void* CDecPropChord::operator new(size_t uSize) {
   VARIX_ASSERT(uSize == sizeof(CDecPropChord));
   return Pool().Alloc();

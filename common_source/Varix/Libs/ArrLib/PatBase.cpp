@@ -304,3 +304,8 @@ void CPatBase::TraceExtractedNotes() {
     CLinkedEvent::FreeListChMsg(poNote);
   }
 }
+
+namespace {
+// Built before main, so a running kernel's exit teardown runs before the pools are destroyed.
+const bool s_bPoolsBuiltBeforeMain = (CPatMappedInstr::Pool(), CPatBass::Pool(), CPatAccomp::Pool(), true);
+}  // namespace

@@ -60,9 +60,9 @@ TEST(ConfigManagerTest, AnEmptyRecordStartsOnlyTheSequencerTimer) {
   CKernelHostPort::Instance().Stop();
 }
 
-TEST(ConfigManagerTest, TheBuiltInRecordCreatesItsModulesInRecordOrderWithoutTheMissingFactories) {
+TEST(ConfigManagerTest, TheBuiltInRecordCreatesItsModulesInRecordOrder) {
   StartWith(SKernelConfig::BuiltIn());
-  EXPECT_EQ((std::vector<std::string>{"SequenceTimer", "MidiIn", "MidiOut", "ChordRec", "GenMan"}), ModuleNames());
+  EXPECT_EQ((std::vector<std::string>{"SequenceTimer", "MidiIn", "MidiOut", "Arranger", "ChordRec", "GenMan"}), ModuleNames());
   EXPECT_NE(-1, CSeqApiInstance::Instance().FindWheel("CommonWheel"));
   CKernelHostPort::Instance().Stop();
 }

@@ -66,6 +66,16 @@ TEST(EventTest, ChannelGettersAndModifiers) {
   EXPECT_EQ(oCopy.GetDW1(), oEvent.GetDW1());
 }
 
+// A copied repitch keeps the key it moves, or the receiver would release the wrong key.
+TEST(EventTest, CopyOfARepitchKeepsItsKeyToRepitch) {
+  CEvent oRepitch;
+  oRepitch.SetNoteRepitch(0x5A370345u);  // velocity 90, new key 55, track 3, old key 69
+  CEvent oCopy;
+  oCopy.CopyChnMsgFrom(oRepitch);
+  EXPECT_EQ(oRepitch.GetDW1(), oCopy.GetDW1());
+  EXPECT_EQ(69, oCopy.GetKeyToRepitch());
+}
+
 TEST(EventTest, DurationAndRepitchFields) {
   CEvent oNote;
   oNote.SetNoteDur(100, 0x40, 60, 0, 500);

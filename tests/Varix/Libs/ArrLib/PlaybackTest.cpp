@@ -158,11 +158,15 @@ TEST_F(PlaybackTest, AChordChangeRepitchesWhatSoundsAndCommonTonesSustain) {
     EXPECT_EQ(nullptr, m_poOwner->Router().GetArrTrack(stylefix::trkDrum)->GetPendingFirst());
     EXPECT_EQ((std::vector<TEv>{TEv{Off, 38, 64, -1}}), Pending(*m_poOwner->Router().GetArrTrack(stylefix::trkBass)));
     m_poOwner->FlushChordChange();
-    // The new keys sound at MIDI out (the repitch as its controller-framed off and on).
-    std::vector<int> vOns;
-    for (const SMidi& ro : Out())
+    // The new keys sound at MIDI out (a repitch as its off and on).
+    std::vector<int> vOns, vReleased;
+    for (const SMidi& ro : Out()) {
       if (ro.m_byStatus == 0x9B) vOns.push_back(ro.m_byData1);
+      if (ro.m_byStatus == 0x8B) vReleased.push_back(ro.m_byData1);
+    }
     EXPECT_EQ(rtCase.m_dwMode == 0 ? std::vector<int>{} : (std::vector<int>{55, 59}), vOns);
+    // The keys that gave way are released at MIDI out too, a repitch included.
+    EXPECT_EQ((std::vector<int>{69, 73}), vReleased);
     // Later note-offs release the keys of the new chord.
     Out().clear();
     playback::RunUntil(tAt + 700);

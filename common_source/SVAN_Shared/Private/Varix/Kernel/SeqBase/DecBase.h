@@ -9,9 +9,6 @@
 #include "Varix/Kernel/SeqBase/TimeSign.h"
 #include "Varix/Kernel/Utils/DMSerial.h"
 
-// "No more events" where a tick delta is answered.
-constexpr TTICK TTICK_MAX = 0xFFFFFFFFu;
-
 class CDecPropChord;
 
 class CDecBase : public CPhotogenic, public CDMSerial {

@@ -8,7 +8,7 @@ typedef WORD HSEQSLOT;
 constexpr HSEQSLOT NO_HSEQSLOT = 0xFFFF;
 
 // Codes a tick delta can carry instead of a tick count.
-constexpr TTICK SEQ_TERMINATE = 0xFFFFFFFF;  // the sequence ends (its slot locks)
+constexpr TTICK SEQ_TERMINATE = TTICK_MAX;  // the sequence ends (its slot locks)
 constexpr TTICK SEQ_SUSPEND = 0xFFFFFFFE;    // the slot sleeps until it is moved again
 constexpr TTICK SEQ_LASTCODE = SEQ_SUSPEND;  // every real delta lies below this
 

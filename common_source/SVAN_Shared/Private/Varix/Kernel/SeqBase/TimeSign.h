@@ -5,8 +5,6 @@
 
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
-typedef uint32_t TTICK;
-
 constexpr TTICK TICKS_PER_WHOLE_NOTE = 1536;
 
 class CTimeSign {

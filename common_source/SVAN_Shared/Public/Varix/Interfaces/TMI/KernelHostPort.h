@@ -79,7 +79,8 @@ class CKernelHostPort {
  private:
   CKernelHostPort() = default;
   static void TeardownAtExit();
-  void StartKernel(const SKernelConfig& roConfig, TRegisterFn pfnRegister, bool bServices);
+  void StartKernel(const SEngineStartParams& roParams, const SKernelConfig& roConfig, TRegisterFn pfnRegister,
+                   bool bServices);
   void RegisterDriversAndFactories();
   void FindMidiDrivers();
 

@@ -15,5 +15,10 @@ typedef int32_t BOOL;
 #define FALSE 0
 #endif
 
+// Musical time: 384 ticks per quarter note. TTICK_MAX is a code ("no more events", "end"),
+// never a tick count.
+typedef uint32_t TTICK;
+constexpr TTICK TTICK_MAX = 0xFFFFFFFFu;
+
 // Index of an absent element in the kernel's containers.
 constexpr int32_t VARIX_NOT_FOUND = 0x7FFFFFFF;
