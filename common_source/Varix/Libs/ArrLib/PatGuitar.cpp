@@ -10,6 +10,8 @@ const SRTClassInfo CPatGuitar::sm_oClassInfo = {CPatGuitar::kwClassId, &TRTClass
 
 namespace {
 const BOOL s_bRegistered = CDMSerial::RegisterClass(&CPatGuitar::sm_oClassInfo);
+// Built before main, so that a running kernel's exit teardown finds the pool still there.
+const bool s_bPoolBuiltBeforeMain = (CPatGuitar::Pool(), true);
 
 bool IsControlCode(BYTE byCode) {
   switch (byCode) {
