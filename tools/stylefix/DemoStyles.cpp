@@ -6,6 +6,7 @@ namespace stylefix {
 
 const char* const kPopStyleName = "Fixture Pop";
 const char* const kWaltzStyleName = "Fixture Waltz";
+const char* const kGuitarStyleName = "Fixture Guitar";
 
 namespace {
 
@@ -106,27 +107,48 @@ CPatternStream ChordPattern(const SSection& rkSec, bool bMinor) {
   return oStream;
 }
 
-// One style track of the fixtures. A guitar track is one more row here (EPatKind::Guitar
-// on an accompaniment track, with its own pattern maker).
+// Control notes of the guitar track (direct key layout, so a key is its script's index),
+// each bar: a down strum on beat 1, an up strum on beat 2, a slow down strum on beat 3
+// (its strings start 40 ticks early) and the strings damped on beat 4.
+CPatternStream GuitarPattern(const SSection& rkSec, bool /*bMinor*/) {
+  CPatternStream oStream(rkSec.Length());
+  oStream.Control(0, 7, 100, trkAccomp2);
+  for (uint32_t dwBar = 0; dwBar < rkSec.dwBars; ++dwBar) {
+    const uint32_t dwBarStart = dwBar * rkSec.Measure();
+    oStream.Note(dwBarStart, kGuitarDownStrum, 100, kEighth, trkAccomp2);
+    oStream.Note(dwBarStart + kTicksPerQuarter, kGuitarUpStrum, 100, kEighth, trkAccomp2);
+    oStream.Note(dwBarStart + 2 * kTicksPerQuarter, kGuitarSlowDownStrum, 100, kEighth, trkAccomp2);
+    oStream.Note(dwBarStart + 3 * kTicksPerQuarter, kGuitarDamp, 100, kEighth, trkAccomp2);
+  }
+  return oStream;
+}
+
+// One style track of the fixtures.
 struct STrackPlan {
   EPatKind eKind;
   EStyTrack eTrack;
   std::function<CPatternStream(const SSection&, bool)> fMakePattern;
   bool bHasReferenceChord;
+  uint8_t byScriptTableId;
 };
 
 const STrackPlan kaTracks[] = {
-    {EPatKind::Drum, trkDrum, DrumPattern, false},
-    {EPatKind::Bass, trkBass, BassPattern, true},
-    {EPatKind::Accomp, trkAccomp1, ChordPattern, true},
+    {EPatKind::Drum, trkDrum, DrumPattern, false, 0},
+    {EPatKind::Bass, trkBass, BassPattern, true, 0},
+    {EPatKind::Accomp, trkAccomp1, ChordPattern, true, 0},
+    // Only the guitar fixture plays it.
+    {EPatKind::Guitar, kGuitarTrack, GuitarPattern, true, 1},
 };
 
-uint16_t AddChoVar(CStyleBuilder& rBuilder, const SSection& rkSec, bool bMinor) {
+uint16_t AddChoVar(CStyleBuilder& rBuilder, const SSection& rkSec, bool bMinor, bool bWithGuitar) {
   SChoVarDesc tChoVar;
   const uint32_t dwReference = MakeChord(0, bMinor ? kChordTypeMinor7 : kChordTypeMajor7, 0);
   for (const STrackPlan& rkPlan : kaTracks) {
+    if (rkPlan.eKind == EPatKind::Guitar && !bWithGuitar) continue;
+    // The guitar pattern is written over C major: its strums follow the played chord.
+    const uint32_t dwChord = rkPlan.eKind == EPatKind::Guitar ? MakeChord(0, 0, 0) : dwReference;
     rBuilder.AddPattern(tChoVar, rkPlan.eKind, rkPlan.eTrack, rkPlan.fMakePattern(rkSec, bMinor),
-                        rkPlan.bHasReferenceChord ? dwReference : kNoChord);
+                        rkPlan.bHasReferenceChord ? dwChord : kNoChord, rkPlan.byScriptTableId);
   }
   tChoVar.oControl = CStyleBuilder::StartAllControlTrack(
       rkSec.Length(), static_cast<unsigned>(tChoVar.atPatterns.size()));
@@ -138,9 +160,9 @@ void SetUpHeader(SHeaderDesc& rtHeader) {
   rtHeader.abyTensionEnable = {0, 0, 0, 1, 1, 1, 1, 1};
 }
 
-void AddElement(CStyleBuilder& rBuilder, const SSection& rkSec, bool bWithMinor) {
-  const uint16_t hMajor = AddChoVar(rBuilder, rkSec, false);
-  const uint16_t hMinor = bWithMinor ? AddChoVar(rBuilder, rkSec, true) : kNoHandle;
+void AddElement(CStyleBuilder& rBuilder, const SSection& rkSec, bool bWithMinor, bool bWithGuitar = false) {
+  const uint16_t hMajor = AddChoVar(rBuilder, rkSec, false, bWithGuitar);
+  const uint16_t hMinor = bWithMinor ? AddChoVar(rBuilder, rkSec, true, bWithGuitar) : kNoHandle;
   SElementDesc& rtElem = rBuilder.Element(rkSec.eElem);
   rtElem.byNumerator = rkSec.byNumerator;
   rtElem.byDenomExp = 2;
@@ -173,6 +195,14 @@ CStyleBuilder MakeWaltzStyle() {
   CStyleBuilder oBuilder;
   SetUpHeader(oBuilder.Header());
   AddElement(oBuilder, SSection{elemVariation1, 3, 2}, false);
+  return oBuilder;
+}
+
+CStyleBuilder MakeGuitarStyle() {
+  CStyleBuilder oBuilder;
+  SetUpHeader(oBuilder.Header());
+  AddElement(oBuilder, SSection{elemVariation1, 4, 2}, false, true);
+  oBuilder.Element(elemVariation1).atTrackPreset[kGuitarTrack].byProgram = 25;
   return oBuilder;
 }
 

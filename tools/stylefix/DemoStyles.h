@@ -17,9 +17,21 @@ namespace stylefix {
 CStyleBuilder MakePopStyle();
 // "Fixture Waltz", 3/4: variation 1 only (two bars), the same three tracks.
 CStyleBuilder MakeWaltzStyle();
+// "Fixture Guitar", 4/4: variation 1 only (two bars, one chord variation), Pop's three
+// tracks and a guitar pattern on accompaniment 2 (CPatGuitar, direct key layout, written
+// over C major, no timing spread). Each bar strums on the beats 1-3 (keys below) and damps
+// the strings on beat 4; each control note lasts an eighth.
+CStyleBuilder MakeGuitarStyle();
+
+constexpr EStyTrack kGuitarTrack = trkAccomp2;
+constexpr uint8_t kGuitarDownStrum = 24;      // strings 6-1, 8 ticks apart, after noise 96
+constexpr uint8_t kGuitarUpStrum = 26;        // strings 1-6, 7 ticks apart, after noise 97
+constexpr uint8_t kGuitarSlowDownStrum = 29;  // strings 6-1, 20 then 25 ticks apart, 40 early
+constexpr uint8_t kGuitarDamp = 42;           // every string off
 
 extern const char* const kPopStyleName;
 extern const char* const kWaltzStyleName;
+extern const char* const kGuitarStyleName;
 
 
 }  // namespace stylefix

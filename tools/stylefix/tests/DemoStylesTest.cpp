@@ -67,7 +67,7 @@ TEST(DemoStylesTest, PopStyleHasTheFourElementsInFourFour) {
 
 // Every pattern ends with the end of track at its length and releases each note it strikes.
 TEST(DemoStylesTest, EveryPatternEndsAtItsLengthWithNoHangingNotes) {
-  for (const CStyleBuilder& rkStyle : {MakePopStyle(), MakeWaltzStyle()}) {
+  for (const CStyleBuilder& rkStyle : {MakePopStyle(), MakeWaltzStyle(), MakeGuitarStyle()}) {
     for (uint16_t hDec = 0; hDec < rkStyle.DecoderCount(); ++hDec) {
       const CPatternStream& rkStream = rkStyle.Decoder(hDec).oStream;
       const std::vector<SExpectedList> kLists = rkStream.ExpectedLists();
@@ -94,6 +94,23 @@ TEST(DemoStylesTest, WaltzStyleIsVariationOneInThreeFour) {
   EXPECT_EQ(oWaltz.ElementAt(elemVariation1).byNumerator, 3);
   EXPECT_EQ(oWaltz.ElementAt(elemIntro1).byType, elemUndefined);
   EXPECT_EQ(oWaltz.ChoVarAt(0).oControl.Length(), 2304u);
+}
+
+TEST(DemoStylesTest, GuitarStyleAddsAGuitarPatternOnAccompanimentTwo) {
+  const CStyleBuilder oGuitar = MakeGuitarStyle();
+  const SElementDesc& rkVar = oGuitar.ElementAt(elemVariation1);
+  EXPECT_EQ(rkVar.ahChoVar[1], kNoHandle);
+  const SChoVarDesc& rkCv = oGuitar.ChoVarAt(rkVar.ahChoVar[0]);
+  ASSERT_EQ(rkCv.atPatterns.size(), 4u);
+  const SPatternDesc& rkPat = rkCv.atPatterns[3];
+  EXPECT_EQ(rkPat.wClassId, clsPatGuitar);
+  EXPECT_EQ(rkPat.byTrack, kGuitarTrack);
+  const SDecoderDesc& rkDec = oGuitar.Decoder(rkPat.hDecoder);
+  EXPECT_EQ(rkDec.wClassId, clsDecGtrAdvancer);
+  EXPECT_EQ(rkDec.byScriptTableId, 1);
+  EXPECT_EQ(rkDec.dwReferenceChord, MakeChord(0, 0, 0));
+  EXPECT_EQ(rkDec.oStream.Length(), 3072u);
+  EXPECT_FALSE(oGuitar.Build().empty());
 }
 
 // The same bytes on every build: the figures below are those of the 64-bit host, and the

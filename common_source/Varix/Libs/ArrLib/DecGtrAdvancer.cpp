@@ -25,9 +25,17 @@ void* CDecGtrAdvancer::operator new(size_t uSize) {
 }
 void CDecGtrAdvancer::operator delete(void* pvObject) { Pool().Free(pvObject); }
 
+TTICK CDecGtrAdvancer::Prepare() {
+  m_oAdvancer.Rewind();
+  return m_oAdvancer.TicksToHead();
+}
+
 TTICK CDecGtrAdvancer::OnExtractEvents(CLinkedEvent*& rpoList) {
-  VARIX_ASSERT(!m_oDecoder.IsFinished());
-  return m_oDecoder.ExtractEvents(rpoList);
+  VARIX_ASSERT(!m_oAdvancer.IsFinished());
+  DWORD dwLateness = 0;
+  rpoList = m_oAdvancer.ExtractHead(dwLateness);
+  ApplyLateness(rpoList, dwLateness);
+  return m_oAdvancer.TicksToHead();
 }
 
 void CDecGtrAdvancer::ApplyLateness(CLinkedEvent* poList, DWORD dwLateness) {
@@ -48,13 +56,13 @@ BOOL CDecGtrAdvancer::Read(CMStream& roStream) {
   uint8_t byId = 0;
   roStream.GetUInt8(byId);
   if (roStream.GetError() != 0) return FALSE;
-  m_directKeyLayout = byId;
+  m_oAdvancer.SetDirectKeyLayout(byId);
   return TRUE;
 }
 
 BOOL CDecGtrAdvancer::Write(CMStream& roStream) {
   if (!m_oDecoder.WriteObject(roStream)) return FALSE;
-  roStream.PutUInt8(m_directKeyLayout);
+  roStream.PutUInt8(m_oAdvancer.GetDirectKeyLayout());
   return roStream.GetError() == 0;
 }
 

@@ -1,15 +1,13 @@
 #pragma once
-// The guitar pattern's decoder: an embedded chord decoder read through the guitar look-ahead,
-// plus the pattern's script table id.
-//
-// Look-ahead seam: the look-ahead (CGtrAdvancer) is not part of this file yet. Until it is,
-// the lists come straight from the embedded decoder with a lateness of 0; the look-ahead will
-// take the embedded decoder as its source, own the queue behind Prepare, OnExtractEvents,
-// IsFinished and GetNextEventClass, and hand its lateness to ApplyLateness.
+// The guitar pattern's decoder: an embedded chord decoder read through the guitar look-ahead
+// (CGtrAdvancer), which keeps the pattern's script table id. Lists come out in the
+// look-ahead's time order; the current tick is the look-ahead's clock. A list that comes out
+// late carries its lateness in its control notes (ApplyLateness).
 //
 // Serialised body: a complete serialised CDecPropChord (fill, class id 1, body), then the
 // script table id byte.
 #include "Varix/Libs/ArrLib/DecProp.h"
+#include "Varix/Libs/ArrLib/GtrAdvancer.h"
 
 class CDecGtrAdvancer : public CDecBase {
  public:
@@ -20,12 +18,15 @@ class CDecGtrAdvancer : public CDecBase {
   static constexpr BYTE kbyLateNoteOff = 0x40;
   static constexpr BYTE kbyLateNoteOn = 0x41;
 
-  EEventClass GetNextEventClass() override { return m_oDecoder.GetNextEventClass(); }
-  BOOL IsFinished() override { return m_oDecoder.IsFinished(); }
+  CDecGtrAdvancer() { m_oAdvancer.SetDecoder(&m_oDecoder); }
+
+  EEventClass GetNextEventClass() override { return m_oAdvancer.GetHeadClass(); }
+  BOOL IsFinished() override { return m_oAdvancer.IsFinished() ? TRUE : FALSE; }
   TTICK GetLength() override { return m_oDecoder.GetLength(); }
   CDecPropChord* GetChordDecoder() override { return &m_oDecoder; }
   TTICK OnExtractEvents(CLinkedEvent*& rpoList) override;
-  TTICK Prepare() override { return m_oDecoder.Rewind(); }
+  // Rewinds the embedded decoder and reads it ahead; the ticks to the first list.
+  TTICK Prepare() override;
 
   const SRTClassInfo* GetClassInfo() const override { return &sm_oClassInfo; }
   BOOL Read(CMStream& roStream) override;
@@ -33,7 +34,9 @@ class CDecGtrAdvancer : public CDecBase {
   BOOL RefreshPosition(CMStream& roStream) override;
   BOOL ReadHeader(CMStream&) override { return FALSE; }
 
-  BYTE GetScriptTableId() const { return m_directKeyLayout; }
+  BYTE GetScriptTableId() const { return m_oAdvancer.GetDirectKeyLayout(); }
+  CGtrAdvancer& GetAdvancer() { return m_oAdvancer; }
+  const CGtrAdvancer& GetAdvancer() const { return m_oAdvancer; }
 
   // A late list (lateness above 0) carries its note-offs and note-ons as notes with duration:
   // the duration holds the lateness, the velocity off tells what the event was.
@@ -45,5 +48,5 @@ class CDecGtrAdvancer : public CDecBase {
 
  private:
   CDecPropChord m_oDecoder;
-  BYTE m_directKeyLayout = 0;  // the script table id
+  CGtrAdvancer m_oAdvancer;
 };

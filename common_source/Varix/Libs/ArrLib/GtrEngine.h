@@ -104,6 +104,7 @@ class CGtrEngine : public IGtrScriptPlayer, public IWheelProvider, public ITrans
   int8_t GetKeyVelocity(BYTE byKey) const;
   void SetShift(int8_t shift) { m_oShapes.SetShift(shift); }
   int8_t GetShift() const { return m_oShapes.GetShift(); }
+  int8_t GetPreviousShift() const { return m_previousShift; }
   void SetPosition(int8_t position) { m_oShapes.SetPosition(position); }
   void SetDirectKeyLayout(BYTE byLayout) { m_directKeyLayout = byLayout; }
   BYTE GetDirectKeyLayout() const { return m_directKeyLayout; }

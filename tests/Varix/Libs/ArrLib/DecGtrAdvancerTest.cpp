@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Varix/Kernel/RTEvents/EventPool.h"
+#include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "support/DecodedLists.h"
+#include "stylefix/PatternStream.h"
 
 namespace {
 
@@ -55,6 +59,65 @@ TEST(DecGtrAdvancerTest, ReadRequiresAnEmbeddedChordDecoder) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDMSerial::ReadObject - Class id 9 where 1 was expected\n");
   EXPECT_FALSE(poDecoder->ReadHeader(oIn));
   EXPECT_NE(poDecoder->GetChordDecoder(), nullptr);
+  delete poDecoder;
+}
+
+// A serialised guitar decoder over a stream: the embedded chord decoder (class id 1, its
+// body, the reference chord), then the script table id. 4-aligned, as the pool keeps it.
+class CGtrDecoderBody {
+ public:
+  CGtrDecoderBody(const stylefix::CPatternStream& rkoStream, BYTE byScriptTableId) {
+    const std::vector<uint8_t> abyStream = rkoStream.Encode();
+    std::vector<uint8_t> aby = {1, 0};
+    const auto Put32 = [&aby](uint32_t dw) {
+      for (int i = 0; i < 4; ++i) aby.push_back(static_cast<uint8_t>(dw >> (8 * i)));
+    };
+    Put32(static_cast<uint32_t>(abyStream.size()));
+    Put32(rkoStream.Length());
+    aby.insert(aby.end(), abyStream.begin(), abyStream.end());
+    Put32(0x00000007u);  // G major
+    aby.push_back(byScriptTableId);
+    m_adwBody.resize((aby.size() + 3) / 4);
+    std::memcpy(m_adwBody.data(), aby.data(), aby.size());
+    m_uSize = aby.size();
+  }
+  bool ReadInto(CDecGtrAdvancer& roDecoder) {
+    CBufStream oIn;
+    oIn.OpenRead(reinterpret_cast<const BYTE*>(m_adwBody.data()), static_cast<DWORD>(m_uSize));
+    return roDecoder.Read(oIn) != FALSE;
+  }
+
+ private:
+  std::vector<uint32_t> m_adwBody;
+  size_t m_uSize = 0;
+};
+
+TEST(DecGtrAdvancerTest, ListsComeOutThroughTheLookAheadWithTheirLateness) {
+  CGtrRandom::Reset();
+  stylefix::CPatternStream oStream(768);
+  oStream.NoteOn(10, 29, 100).NoteOff(20, 29).NoteOn(384, 29, 90);  // slow down strum, 40 early
+  CGtrDecoderBody oBody(oStream, 0);
+  CDecGtrAdvancer* poDecoder = new CDecGtrAdvancer;
+  ASSERT_TRUE(oBody.ReadInto(*poDecoder));
+  EXPECT_EQ(poDecoder->GetScriptTableId(), 0);
+  EXPECT_EQ(poDecoder->GetLength(), 768u);
+  EXPECT_EQ(poDecoder->GetChordDecoder()->GetChord(), 7u);
+  poDecoder->GetAdvancer().SetJitter(0, 0);
+  EXPECT_EQ(poDecoder->Rewind(), 0u);  // the late strum is due at once
+  const std::vector<stylefix::SExpectedList> atLists = test::DecodeAll(*poDecoder);
+  ASSERT_EQ(atLists.size(), 4u);
+  EXPECT_EQ(atLists[0].dwTick, 0u);
+  ASSERT_EQ(atLists[0].aEvents.size(), 1u);
+  EXPECT_EQ(atLists[0].aEvents[0].byCode, EVSC_NOTE);
+  EXPECT_EQ(atLists[0].aEvents[0].dwDuration, 30u);
+  EXPECT_EQ(atLists[0].aEvents[0].byVelocityOff, CDecGtrAdvancer::kbyLateNoteOn);
+  EXPECT_EQ(atLists[1].dwTick, 20u);  // the note-off has no script: on time
+  EXPECT_EQ(atLists[1].aEvents[0].byCode, EVSC_NOTEOFF);
+  EXPECT_EQ(atLists[2].dwTick, 344u);
+  EXPECT_EQ(atLists[2].aEvents[0].byCode, EVSC_NOTEON);
+  EXPECT_EQ(atLists[3].dwTick, 768u);
+  EXPECT_EQ(atLists[3].aEvents[0].byMetaType, 0x2F);
+  EXPECT_TRUE(poDecoder->IsFinished());
   delete poDecoder;
 }
 

@@ -31,6 +31,20 @@ bool Load(const BYTE* pbyRes, DWORD dwSize, SLoadedStyle& rtStyle) {
          CDMSerial::ReadObject(&rtStyle.m_oChoVars, rtStyle.m_oStream) != nullptr;
 }
 
+// What the guitar look-ahead hands out without spread for scripts without advance: the
+// builder's lists, each channel event in a list of its own.
+std::vector<stylefix::SExpectedList> SplitChannelLists(const std::vector<stylefix::SExpectedList>& ratLists) {
+  std::vector<stylefix::SExpectedList> atSplit;
+  for (const stylefix::SExpectedList& rtList : ratLists) {
+    if (rtList.aEvents.front().Kind() != stylefix::EEventKind::Channel) {
+      atSplit.push_back(rtList);
+      continue;
+    }
+    for (const stylefix::SExpectedEvent& rtEvent : rtList.aEvents) atSplit.push_back({rtList.dwTick, {rtEvent}});
+  }
+  return atSplit;
+}
+
 bool Inside(const BYTE* pby, const std::vector<uint8_t>& rabyRes) {
   return pby >= rabyRes.data() && pby < rabyRes.data() + rabyRes.size();
 }
@@ -62,8 +76,12 @@ void ExpectDecodersMatch(const stylefix::CStyleBuilder& rkoBuilder) {
     EXPECT_EQ(poObject->GetClassInfo()->m_wClassId, rtDesc.wClassId);
     CDecBase* poDecoder = dynamic_cast<CDecBase*>(poObject);
     ASSERT_NE(poDecoder, nullptr);
+    auto* poGuitar = dynamic_cast<CDecGtrAdvancer*>(poDecoder);
+    if (poGuitar) poGuitar->GetAdvancer().SetJitter(0, 0);
     const std::vector<stylefix::SExpectedList> atLists = test::DecodeAll(*poDecoder);
-    EXPECT_TRUE(atLists == rtDesc.oStream.ExpectedLists()) << "decoder " << h;
+    const std::vector<stylefix::SExpectedList> atExpected =
+        poGuitar ? SplitChannelLists(rtDesc.oStream.ExpectedLists()) : rtDesc.oStream.ExpectedLists();
+    EXPECT_TRUE(atLists == atExpected) << "decoder " << h;
     ASSERT_FALSE(atLists.empty());
     EXPECT_EQ(atLists.back().dwTick, rtDesc.oStream.Length());
     EXPECT_EQ(atLists.back().aEvents.back().byMetaType, 0x2F);
@@ -71,7 +89,7 @@ void ExpectDecodersMatch(const stylefix::CStyleBuilder& rkoBuilder) {
     if (CDecPropChord* poChord = poDecoder->GetChordDecoder()) {
       EXPECT_EQ(poChord->GetChord(), rtDesc.dwReferenceChord);
     }
-    if (auto* poGuitar = dynamic_cast<CDecGtrAdvancer*>(poDecoder)) {
+    if (poGuitar) {
       EXPECT_EQ(poGuitar->GetScriptTableId(), rtDesc.byScriptTableId);
     }
     poObject->GetClassInfo()->m_pfnDestroy(&poObject);
@@ -95,7 +113,8 @@ TEST(StyleResReadTest, PopStyleDecodersHandOutTheBuildersLists) { ExpectDecoders
 
 TEST(StyleResReadTest, WaltzStyleDecodersHandOutTheBuildersLists) { ExpectDecodersMatch(stylefix::MakeWaltzStyle()); }
 
-TEST(StyleResReadTest, GuitarDecoderHandsOutItsPatternThroughTheSeam) {
+// Keys 52 and 59 of the direct key layout pass notes on: no advance, so only the split shows.
+TEST(StyleResReadTest, GuitarDecoderHandsOutItsPatternThroughTheLookAhead) {
   stylefix::CStyleBuilder oBuilder = stylefix::MakePopStyle();
   stylefix::CPatternStream oStream(1536);
   oStream.NoteOn(0, 52, 90, stylefix::trkAccomp2).NoteOn(0, 59, 90, stylefix::trkAccomp2).NoteOff(384, 52, 64, stylefix::trkAccomp2);
