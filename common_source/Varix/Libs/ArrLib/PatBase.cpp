@@ -215,9 +215,12 @@ void CPatBase::OutEvents(CLinkedEvent* poList) {
         bSend = ProcessSoundOff(*poEvent);
         pfnPut = &CTrackBase::PutSoundOff;
         break;
-      case EVSC_NOTE:
-        VARIX_ASSERT(!ProcessNoteDur(*poEvent));
+      case EVSC_NOTE: {
+        // A note with duration is the arrangement's to split; it never sends one itself.
+        const bool bSent = ProcessNoteDur(*poEvent);
+        VARIX_ASSERT(!bSent);
         break;
+      }
       default:
         if (IsControlCode(byCode)) {
           m_poTrack->PutAndSend(poEvent);
