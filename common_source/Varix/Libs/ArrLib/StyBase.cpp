@@ -6,6 +6,7 @@
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/RTEvents/RTRouter.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
+#include "Varix/Libs/ArrLib/ArrgmDrumTrk.h"
 #include "Varix/Libs/ArrLib/Variator.h"
 #include "Varix/Modules/Arranger/ArrTrackBase.h"
 
@@ -301,6 +302,9 @@ void CStyBase::SetTrackMemory(BYTE byTrack, int8_t chValue) {
 
 namespace {
 const BYTE kabyNoTension[SStyleResData::knTracks] = {};
+constexpr BYTE kbyDesignations = 4;
+
+BYTE ClampIndex(BYTE byIndex, unsigned uCount) { return byIndex < uCount ? byIndex : static_cast<BYTE>(uCount - 1); }
 }  // namespace
 
 void CStyBase::GetVarParams(CVariator*, SVarParams& rtParams) {
@@ -319,9 +323,10 @@ void CStyBase::GetVarParams(CVariator*, SVarParams& rtParams) {
   rtParams.m_pkcTrackMemory = m_achTrackMemory;
   rtParams.m_byNumerator = rkElem.m_byNumerator;
   rtParams.m_byDenomExp = rkElem.m_byDenomExponent;
-  rtParams.m_abyDrumRemap[0] = tRemap.byDrumRemapTableIdx;
-  rtParams.m_abyDrumRemap[1] = tRemap.bySnareDesigTableIdx;
-  rtParams.m_abyDrumRemap[2] = tRemap.byKickDesigTableIdx;
+  // The triple comes from a stored style performance: it indexes the drum tables only in range.
+  rtParams.m_abyDrumRemap[0] = ClampIndex(tRemap.byDrumRemapTableIdx, CDrumTrackArrangement::sm_kuNumOfDrumMappingTables);
+  rtParams.m_abyDrumRemap[1] = ClampIndex(tRemap.bySnareDesigTableIdx, kbyDesignations);
+  rtParams.m_abyDrumRemap[2] = ClampIndex(tRemap.byKickDesigTableIdx, kbyDesignations);
   rtParams.m_byBassFollowsChord = bAsRecorded ? 0 : 1;
   rtParams.byNumTracks = knTracks;
   rtParams.m_pkdwNTT = rkElem.aeNTT;
