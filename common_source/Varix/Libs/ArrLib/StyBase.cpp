@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/RTEvents/RTRouter.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -199,6 +200,8 @@ void CStyBase::SilenceTracks() {
     poTrack->GetAppendedSounds(EVSC_SOUNDOFF, poTail);
     if (oHead.Next()) poTrack->SendListIfNotMuted(oHead.Next(), poTail);
     oHead.SetNext(nullptr);
+    // Those notes are off now: the tracer must not send them again.
+    poTrack->ClearNotes();
   }
 }
 
@@ -284,8 +287,10 @@ TTICK CStyBase::OnSequenceEnded(CSeqBase* poSeq) {
   SilenceTracks();
   const TTICK tLength = poSeq->GetDuration();
   VARIX_ASSERT(tLength != 0 && tLength != SEQ_TERMINATE);
-  // The chord variation loops: on from its start.
-  return poSeq->Seek(0, seekModeNormal);
+  // The chord variation loops: on from its start, counted from now.
+  const TTICK tDelta = poSeq->Seek(0, seekModeNormal);
+  if (poSeq->IsRegistered()) poSeq->SetStartTick(CSeqApiInstance::Instance().GetCurrentTick(poSeq->GetSlot()));
+  return tDelta;
 }
 
 void CStyBase::OnVarLevel(BYTE byValue) {

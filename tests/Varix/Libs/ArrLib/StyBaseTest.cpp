@@ -97,6 +97,28 @@ TEST_F(StyleTest, ChordChangeWhilePlayingSwitchesTheChordVariationInPlace) {
   EXPECT_TRUE(m_poStyle->GetPrevChord().IsNull());
 }
 
+// A style read from a stream open for writing is editable in its own memory.
+TEST_F(StyleTest, KeyRangeEditsKeepElevenKeysAndPresetEditsNeedAnEditableStyle) {
+  Load(stylefix::MakePopStyle());
+  EXPECT_FALSE(m_poStyle->EditSet_KeyRangeHigh(60, elemVariation1, 2));
+  m_poStyle->ReleaseResource();
+  m_oStream.Close();
+  m_oStream.Open(CMStream::omWrite, m_abyRes.data(), static_cast<DWORD>(m_abyRes.size()));
+  ASSERT_EQ(m_poStyle, CDMSerial::ReadObject(m_poStyle, m_oStream));
+  EXPECT_TRUE(m_poStyle->EditSet_KeyRangeHigh(5, elemVariation1, 2));
+  EXPECT_EQ(11, m_poStyle->EditGet_KeyRangeHigh(elemVariation1, 2));
+  EXPECT_EQ(0, m_poStyle->EditGet_KeyRangeLow(elemVariation1, 2));
+  EXPECT_TRUE(m_poStyle->EditSet_KeyRangeLow(120, elemVariation1, 2));
+  EXPECT_EQ(116, m_poStyle->EditGet_KeyRangeLow(elemVariation1, 2));
+  EXPECT_EQ(127, m_poStyle->EditGet_KeyRangeHigh(elemVariation1, 2));
+  EXPECT_FALSE(m_poStyle->EditSet_Program(128, elemVariation1, 2));
+  EXPECT_FALSE(m_poStyle->EditSet_Program(5, elemVariation1, 8));
+  TakeTrack(2);
+  EXPECT_TRUE(m_poStyle->EditSet_Expression(90, elemVariation1, 2));
+  EXPECT_EQ(90, m_poStyle->EditGet_Expression(elemVariation1, 2));
+  EXPECT_EQ(tracktest::Msgs({{EVSC_CTRL_CHANGE, 2, 11, 90}}), TakeTrack(2));
+}
+
 TEST_F(StyleTest, TruncatedResourceIsRefusedWithADiagnostic) {
   std::vector<uint8_t> abyRes = stylefix::MakePopStyle().Build();
   abyRes.resize(2000);

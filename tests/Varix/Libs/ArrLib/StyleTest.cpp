@@ -11,7 +11,7 @@ using namespace stytest;
 
 namespace {
 
-enum EOp { opPress, opRelease, opAdvance, opStart, opLamps, opElem };
+enum EOp { opPress, opRelease, opAdvance, opStart, opLamps, opElem, opChildTick };
 struct SStep {
   EOp m_eOp;
   int m_n = 0;
@@ -23,6 +23,7 @@ SStep A(int t) { return {opAdvance, t}; }
 SStep Go() { return {opStart, 0}; }
 SStep L(std::map<int, int> an) { return {opLamps, 0, an}; }
 SStep E(int e) { return {opElem, e}; }
+SStep T(int t) { return {opChildTick, t}; }
 
 struct SCase {
   std::string m_sName;
@@ -46,7 +47,7 @@ const SCase kCases[] = {
     {"FillRowChoosesTheReturnVariation", 2, 2, 12, false, false,
      {Go(), P(6), R(6), L({{1, 3}, {6, 2}}), A(1537), L({{1, 4}}), E(1)}},
     {"PressingThePlayingFillAgainMakesItLoop", 0, 0, 0, false, false,
-     {Go(), P(6), R(6), P(6), R(6), L({{0, 3}, {6, 4}}), A(1537), E(6)}},
+     {Go(), P(6), R(6), P(6), R(6), L({{0, 3}, {6, 4}}), A(1537), E(6), T(1)}},
     {"EndingPlaysToItsEndAndStopsOnTheReturnVariation", 0, 0, 0, false, false,
      {Go(), A(100), P(8), R(8), L({{0, 3}, {8, 2}}), A(3072 - 100 + 1), L({{0, 4}}), E(0)}},
     {"AutoFillPlaysTheFillOnTheWayToTheVariation", 0, 0, 0, true, false,
@@ -81,6 +82,7 @@ TEST_P(StyleStateTest, LampsAndElementsFollowTheTable) {
       case opStart: Start(); break;
       case opLamps: EXPECT_EQ(rkStep.m_anLamps, m_poOwner->Lit()); break;
       case opElem: EXPECT_EQ(rkStep.m_n, m_poStyle->GetCurrStyElemType()); break;
+      case opChildTick: EXPECT_EQ(TTICK(rkStep.m_n), m_poStyle->GetActiveChild()->GetCurrentTick()); break;
     }
   }
 }
