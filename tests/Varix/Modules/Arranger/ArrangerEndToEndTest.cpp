@@ -270,4 +270,17 @@ TEST(ArrangerEndToEnd, CountInClicksEachBeatThenRestoresTheDrumPreset) {
   EXPECT_TRUE(oRig.Has(dwBar, kDrums, kKick, 110));
 }
 
+// A chord held before the style is selected: the style follows it from its first bar.
+TEST(ArrangerEndToEnd, AChordHeldBeforeTheSelectionIsFollowedFromTheStart) {
+  CHostRig oRig;
+  oRig.PutAt(10, {0x90, 48, 100, 0x90, 52, 100, 0x90, 55, 100});
+  oRig.RunTo(100);
+  oRig.PutAt(102, {0xC5, 0x00});
+  const DWORD dwS = oRig.StartAt(150);
+  const DWORD dwFirst = MsOfTick(dwS);
+  oRig.RunTo(dwFirst);
+  EXPECT_TRUE(oRig.Has(dwFirst, kBass, 36, 105));
+  EXPECT_EQ(4u, oRig.KeysAt(dwFirst, kChords).size());
+}
+
 }  // namespace
