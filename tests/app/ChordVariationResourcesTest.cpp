@@ -28,7 +28,7 @@ class ChordVariationResourcesTest : public testing::Test {
                               std::to_string(m_vFiles.size()) + ".bin";
     std::FILE* pFile = std::fopen(sPath.c_str(), "wb");
     EXPECT_NE(nullptr, pFile);
-    std::fwrite(rkvBytes.data(), 1, rkvBytes.size(), pFile);
+    if (!rkvBytes.empty()) std::fwrite(rkvBytes.data(), 1, rkvBytes.size(), pFile);
     std::fclose(pFile);
     m_vFiles.push_back(sPath);
     return sPath;
