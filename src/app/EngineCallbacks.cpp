@@ -1,7 +1,5 @@
 #include "app/EngineCallbacks.h"
 
-SEngineStartParams chordVariationResources = {nullptr, 0, 0};
-
 namespace {
 app::EngineCallState g_state;
 app::EngineCallObserver g_observer = nullptr;

@@ -7,9 +7,6 @@
 #include "Varix/Interfaces/TMI/ArrAppHooks.h"
 #include "Varix/Interfaces/TMI/EngineStartParams.h"
 
-// The start record the engine pump passes to CKernelHostPort::Start.
-extern SEngineStartParams chordVariationResources;
-
 namespace app {
 
 struct EngineCallState {

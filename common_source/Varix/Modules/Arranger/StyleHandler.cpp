@@ -232,6 +232,9 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   }
   m_byUseStyleSounds = rkoExtraData.m_dwProgramInhibit == 0;
   ReadStyle(rkoExtraData);
+  // The style reads without the chord that is held; it takes it here, so that a style selected
+  // while a chord is held follows it at once.
+  if (m_dwChord != CChord::kdwNoChord) m_poStyle->SetChord(CChord(m_dwChord), m_chChordTransposition);
   SetTempo(rkoExtraData.m_dwTempo);
   SendSignal(COutLinkArrSignalRT::sigTempo, GetWheelTempoBpm() & 0xFFFF);
   SendSignal(COutLinkArrSignalRT::sigStyleActivated, 0);

@@ -63,14 +63,18 @@ class CProbeTask : public CTask {
 
 class CArrangerKit {
  public:
-  CArrangerKit() {
+  // ppszOptions: the configuration's "NAME=VALUE" options (null-ended), or null for the
+  // built-in configuration as it is.
+  explicit CArrangerKit(const char* const* ppszOptions = nullptr) {
     m_abyPop = stylefix::MakePopStyle().Build();
     m_abyWaltz = stylefix::MakeWaltzStyle().Build();
     m_atEntries[1] = {m_abyPop.data(), DWORD(m_abyPop.size()), nullptr};
     m_atEntries[2] = {m_abyWaltz.data(), DWORD(m_abyWaltz.size()), nullptr};
     m52600::ui::setCurrentRoot(&m_oUi);
     const SEngineStartParams tParams{m_atEntries, 4, 16};
-    CKernelHostPort::Instance().Start(tParams);
+    m_oConfig = SKernelConfig::BuiltIn();
+    if (ppszOptions) m_oConfig.m_apEntries[SKernelConfig::kOptions] = ppszOptions;
+    CKernelHostPort::Instance().StartConfigured(tParams, m_oConfig, nullptr);
     m_poModule = static_cast<CArrangerModule*>(CKernel::GetModules()->FindModule("Arranger"));
     m_poProbe = new CProbeTask(m_poModule);
     m_poModule->AddTask(m_poProbe);
@@ -121,6 +125,7 @@ class CArrangerKit {
   test::RecordingUiRoot m_oUi;
   CProbeTask* m_poProbe = nullptr;
   ResManAdapter::SResEntry m_atEntries[4] = {};
+  SKernelConfig m_oConfig = {};
 
  private:
   std::vector<uint8_t> m_abyPop;

@@ -152,3 +152,44 @@ TEST(StyleHandler, ExitWithAStylePlayingTearsDownCleanly) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// A style selected while one plays: the metronome's position decides. In the step before the
+// bar line is handled the position is the bar line itself: the new style takes over at once
+// and plays that bar line. In the step that handled it, the bar line has sounded and the
+// position is past it: the new style waits for the next one.
+TEST(StyleHandler, ActivationOnTheBarLineIsImmediateAndJustAfterItWaitsForTheNext) {
+  const struct {
+    const char* m_pszName;
+    DWORD m_dwMs;
+    int m_nAnswer;
+    BYTE m_byNumeratorAfterTheBar;
+  } aCases[] = {
+      {"on the bar line", BeatMs(4) - 1, 1, 3},
+      {"bar line handled", BeatMs(4), 2, 4},
+  };
+  for (const auto& rk : aCases) {
+    SCOPED_TRACE(rk.m_pszName);
+    EXPECT_EXIT(
+        {
+          CArrangerKit oKit;
+          oKit.SelectStyle(kbyPopRow, kbyPopColumn);
+          oKit.SendValue(arrStartNow, 0);
+          oKit.TickTo(rk.m_dwMs);
+          const TTICK tInMeasure = oKit.Handler().Metronome().CalcInMeasTick(oKit.Handler().Metronome().GetCurrentTick());
+          const int nAnswer = oKit.SelectStyle(kbyPopRow, kbyWaltzColumn);
+          oKit.TickTo(BeatMs(4) + 10);
+          const BYTE byNumerator = oKit.Handler().Metronome().GetTimeSign().m_byNum;
+          oKit.TickTo(BeatMs(8));
+          const bool bOk = nAnswer == rk.m_nAnswer && (tInMeasure == 0) == (rk.m_nAnswer == 1) &&
+                           byNumerator == rk.m_byNumeratorAfterTheBar &&
+                           oKit.Handler().Metronome().GetTimeSign().m_byNum == 3;
+          std::fprintf(stderr, "answer %d in-measure %u numerator %u\n", nAnswer, unsigned(tInMeasure), byNumerator);
+          std::exit(bOk ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+}  // namespace

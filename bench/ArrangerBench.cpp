@@ -1,0 +1,239 @@
+// The arranger module in the running kernel, started through the host port with a dense
+// fixture style (eight busy tracks, four variations) and Fixture Pop in its resource table:
+// style activation, element change while playing, and the steady pump tick at 250 BPM.
+// Each reports the 99th percentile of its iterations ("p99_us"); "allocs" (heap allocations
+// after warm-up) must stay 0.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "OS/Cfg/Adapters/ResManAdapter.h"
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/ModBase/Kernel.h"
+#include "Varix/Kernel/ModBase/Message.h"
+#include "Varix/Kernel/ModBase/ModuleRegistry.h"
+#include "Varix/Modules/Arranger/ArrangerModule.h"
+#include "Varix/Modules/Arranger/RealTimeArrCmd.h"
+#include "Varix/Modules/Arranger/StyleHandler.h"
+#include "stylefix/DemoStyles.h"
+#include "support/AllocCounter.h"
+
+namespace {
+
+namespace sf = stylefix;
+
+constexpr uint32_t kQuarter = sf::kTicksPerQuarter;
+constexpr uint32_t kBar = 4 * kQuarter;
+
+// Sixteenth drums and percussion, eighth bass, and five four-voice accompaniments in eighths.
+sf::CPatternStream DensePattern(uint8_t byTrack, uint32_t dwLength, uint8_t bySeed) {
+  sf::CPatternStream oStream(dwLength);
+  oStream.Control(0, 7, 100, byTrack);
+  const bool bDrum = byTrack == sf::trkDrum || byTrack == sf::trkPercussion;
+  const uint32_t dwStep = bDrum ? kQuarter / 4 : kQuarter / 2;
+  for (uint32_t dwAt = 0; dwAt + dwStep <= dwLength; dwAt += dwStep) {
+    const uint8_t byVelocity = static_cast<uint8_t>(70 + (dwAt / dwStep + bySeed) % 40);
+    if (bDrum) {
+      oStream.Note(dwAt, 42, byVelocity, dwStep / 2, byTrack);
+      if (dwAt % kQuarter == 0) oStream.Note(dwAt, (dwAt / kQuarter) % 2 ? 38 : 36, 110, dwStep / 2, byTrack);
+    } else if (byTrack == sf::trkBass) {
+      oStream.Note(dwAt, (dwAt / dwStep) % 2 ? 43 : 36, byVelocity, dwStep - 16, byTrack);
+    } else {
+      for (uint8_t byKey : {60, 64, 67, 71}) oStream.Note(dwAt, byKey, byVelocity, dwStep - 16, byTrack);
+    }
+  }
+  return oStream;
+}
+
+sf::CStyleBuilder MakeDenseStyle() {
+  sf::CStyleBuilder oBuilder;
+  oBuilder.Header().adwTransposeEnable = {0, 0, 1, 1, 1, 1, 1, 1};
+  oBuilder.Header().adwGlueNotesMode = {0, 0, 2, 2, 2, 2, 2, 2};
+  for (uint8_t byElem = sf::elemVariation1; byElem <= sf::elemVariation4; ++byElem) {
+    const uint32_t dwLength = 2 * kBar;
+    sf::SChoVarDesc tChoVar;
+    const uint32_t dwReference = sf::MakeChord(0, 2, 0);
+    for (uint8_t byTrack = 0; byTrack < sf::kNumTracks; ++byTrack) {
+      const bool bDrum = byTrack == sf::trkDrum || byTrack == sf::trkPercussion;
+      const sf::EPatKind eKind = bDrum ? sf::EPatKind::Drum : byTrack == sf::trkBass ? sf::EPatKind::Bass
+                                                                                  : sf::EPatKind::Accomp;
+      oBuilder.AddPattern(tChoVar, eKind, byTrack, DensePattern(byTrack, dwLength, byElem),
+                          bDrum ? sf::kNoChord : dwReference);
+    }
+    tChoVar.oControl = sf::CStyleBuilder::StartAllControlTrack(dwLength, sf::kNumTracks);
+    const uint16_t hChoVar = oBuilder.AddChoVar(std::move(tChoVar));
+    sf::SElementDesc& rtElem = oBuilder.Element(static_cast<sf::EStyElem>(byElem));
+    rtElem.byNumerator = 4;
+    rtElem.byDenomExp = 2;
+    rtElem.ahChoVar[0] = hChoVar;
+  }
+  return oBuilder;
+}
+
+struct SHarness {
+  SHarness() {
+    m_abyDense = MakeDenseStyle().Build();
+    m_abyPop = sf::MakePopStyle().Build();
+    m_atEntries[0] = {m_abyDense.data(), DWORD(m_abyDense.size()), nullptr};
+    m_atEntries[1] = {m_abyPop.data(), DWORD(m_abyPop.size()), nullptr};
+    CKernelHostPort::Instance().Start(SEngineStartParams{m_atEntries, 2, 16});
+    m_poModule = static_cast<CArrangerModule*>(CKernel::GetModules()->FindModule("Arranger"));
+  }
+  static SHarness& Get() {
+    static SHarness* s_po = new SHarness();  // the kernel starts once per process
+    return *s_po;
+  }
+  static void Put(std::initializer_list<BYTE> il) {
+    for (BYTE by : il) CKernelHostPort::Instance().PutMidiInByte(by);
+  }
+  void Tick() { CKernelHostPort::Instance().Tick(m_dwNow += 2); }
+  void Run(DWORD dwMs) {
+    for (DWORD dw = 0; dw < dwMs; dw += 2) {
+      Tick();
+      Drain();
+    }
+  }
+  // The bytes the engine wrote, dropped.
+  size_t Drain() {
+    size_t u = 0;
+    for (; CKernelHostPort::Instance().GetMidiOutCount() > 0; ++u) CKernelHostPort::Instance().GetMidiOutByte();
+    return u;
+  }
+  int Value(BYTE byKind, uintptr_t uValue) {
+    CMessage oMsg;
+    oMsg.SetValue(byKind, 0);
+    oMsg.m_uPayload = uValue;
+    return m_poModule->GetRealTimeCommands()->Exec(oMsg);
+  }
+  int Data(BYTE byKind, BYTE* pbyData, WORD wLength) {
+    CMessage oMsg;
+    oMsg.SetData(byKind, pbyData, wLength);
+    return m_poModule->GetRealTimeCommands()->Exec(oMsg);
+  }
+  int Select(BYTE byColumn) {
+    BYTE aby[3] = {0, 0, byColumn};
+    Data(arrSetStyle, aby, 3);
+    return aby[0];
+  }
+  void SetTempo(DWORD dwBpm) {
+    BYTE aby[3] = {1, BYTE(dwBpm & 0xFF), BYTE(dwBpm >> 8)};
+    Data(arrSettings, aby, 3);
+  }
+  CStyleHandler& Handler() { return *m_poModule->GetStyleHandler(); }
+  // Loaded, running and sounding from variation 1 at the tempo.
+  void Play(DWORD dwBpm) {
+    if (Handler().IsStyleActive()) Value(arrStop, 0);
+    Select(0);
+    SetTempo(dwBpm);
+    Value(arrStartNow, 0);
+    Run(200);
+    if (!m_bChordHeld) {  // C major on channel 1, held from here on, so that every track sounds
+      for (BYTE byKey : {48, 52, 55}) Put({0x90, byKey, 100});
+      m_bChordHeld = true;
+    }
+    Run(2000);
+  }
+
+  std::vector<uint8_t> m_abyDense, m_abyPop;
+  ResManAdapter::SResEntry m_atEntries[2] = {};
+  CArrangerModule* m_poModule = nullptr;
+  DWORD m_dwNow = 0;
+  bool m_bChordHeld = false;
+};
+
+// Per-iteration times kept in room reserved before the run, and their 99th percentile.
+class CPercentile {
+ public:
+  explicit CPercentile(size_t uRoom) { m_vNs.reserve(uRoom); }
+  template <class F>
+  void Time(F fnDo) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fnDo();
+    const auto t1 = std::chrono::steady_clock::now();
+    if (m_vNs.size() < m_vNs.capacity()) m_vNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+  }
+  double P99Us() {
+    if (m_vNs.empty()) return 0;
+    std::sort(m_vNs.begin(), m_vNs.end());
+    return m_vNs[std::min(m_vNs.size() - 1, m_vNs.size() * 99 / 100)] / 1000.0;
+  }
+
+ private:
+  std::vector<double> m_vNs;
+};
+
+constexpr size_t kuRoom = 1 << 20;
+
+// A style selected while stopped is activated at once: the style read in place, the tempo,
+// the signals and the application's meter calls.
+void BM_StyleActivation(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  if (ro.Handler().IsStyleActive()) ro.Value(arrStop, 0);
+  for (BYTE by = 0; by < 4; ++by) ro.Select(by & 1);  // warm-up
+  CPercentile oTimes(kuRoom);
+  BYTE byColumn = 0;
+  const size_t uBefore = bench::heapAllocations();
+  for (auto _ : roState) {
+    oTimes.Time([&] { benchmark::DoNotOptimize(ro.Select(byColumn ^= 1)); });
+    ro.Drain();
+  }
+  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["p99_us"] = oTimes.P99Us();
+}
+BENCHMARK(BM_StyleActivation);
+
+// Variation 1 and 2 in turn, pressed and released early in the bar while the dense style
+// plays with a chord, so the change is at once: every track's notes off, the element and its
+// chord variation read, the position carried over, glued notes on again.
+void BM_ElementChange(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  ro.Play(120);
+  BYTE byElem = 0;
+  auto fnChange = [&] {
+    byElem ^= 1;
+    ro.Value(arrElemPress, byElem);
+    ro.Value(arrElemRelease, byElem);
+  };
+  // Back to the bar line, then far enough in that the bar's first notes sound.
+  auto fnToEarlyInTheBar = [&] {
+    ro.Value(arrRestartMeasure, 0);
+    ro.Run(100);
+  };
+  for (int i = 0; i < 4; ++i) {  // warm-up
+    fnChange();
+    fnToEarlyInTheBar();
+  }
+  CPercentile oTimes(kuRoom);
+  const size_t uBefore = bench::heapAllocations();
+  for (auto _ : roState) {
+    oTimes.Time(fnChange);
+    roState.PauseTiming();
+    fnToEarlyInTheBar();
+    roState.ResumeTiming();
+  }
+  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["p99_us"] = oTimes.P99Us();
+}
+BENCHMARK(BM_ElementChange);
+
+// One 2 ms pump tick of the dense style at 250 BPM (about 192 ticks a second, eight tracks).
+void BM_SteadyTick250Bpm(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  ro.Play(250);
+  ro.Run(4000);  // loops of every pattern
+  CPercentile oTimes(kuRoom);
+  const size_t uBefore = bench::heapAllocations();
+  size_t uBytes = 0;
+  for (auto _ : roState) {
+    oTimes.Time([&] { ro.Tick(); });
+    uBytes += ro.Drain();
+  }
+  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["bytes_out_per_s"] = benchmark::Counter(double(uBytes) / (roState.iterations() * 0.002));
+  roState.counters["p99_us"] = oTimes.P99Us();
+}
+BENCHMARK(BM_SteadyTick250Bpm);
+
+}  // namespace
