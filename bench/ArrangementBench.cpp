@@ -45,7 +45,7 @@ class CBenchOwner : public CArrOwner {
 };
 
 void ReportAllocs(benchmark::State& state, std::size_t uBefore) {
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
 }
 
 // One NOTE ON through the arrangement; the event and what it gained go back to the pool.
@@ -56,7 +56,7 @@ void BM_NoteThroughArrangement(benchmark::State& state) {
   oArrangement.SetOwner(&oOwner);
   unsigned uKey = 0;
   CLinkedEvent::FreeListChMsg(CEventPool::GetNewEvent());
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     CLinkedEvent* poEvent = CEventPool::GetNewEvent();
     poEvent->SetChnMsg(EVSC_NOTEON, kTrack, static_cast<BYTE>(36 + (uKey++ % 48)), 100);
@@ -99,7 +99,7 @@ void BM_GlueChordChange(benchmark::State& state) {
     if (CLinkedEvent* poSent = oTrack.TakePending()) CLinkedEvent::FreeListChMsg(poSent);
   };
   for (int n = 0; n < 6; ++n) ChangeChord();  // warm-up: buffers reach their size
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) ChangeChord();
   ReportAllocs(state, uBefore);
   state.counters["held"] = static_cast<double>(oTrack.GetNoteTransposer().GetCount());

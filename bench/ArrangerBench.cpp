@@ -174,12 +174,12 @@ void BM_StyleActivation(benchmark::State& roState) {
   for (BYTE by = 0; by < 4; ++by) ro.Select(by & 1);  // warm-up
   CPercentile oTimes(kuRoom);
   BYTE byColumn = 0;
-  const size_t uBefore = bench::heapAllocations();
+  const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
     oTimes.Time([&] { benchmark::DoNotOptimize(ro.Select(byColumn ^= 1)); });
     ro.Drain();
   }
-  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["p99_us"] = oTimes.P99Us();
 }
 BENCHMARK(BM_StyleActivation);
@@ -206,14 +206,14 @@ void BM_ElementChange(benchmark::State& roState) {
     fnToEarlyInTheBar();
   }
   CPercentile oTimes(kuRoom);
-  const size_t uBefore = bench::heapAllocations();
+  const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
     oTimes.Time(fnChange);
     roState.PauseTiming();
     fnToEarlyInTheBar();
     roState.ResumeTiming();
   }
-  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["p99_us"] = oTimes.P99Us();
 }
 BENCHMARK(BM_ElementChange);
@@ -224,13 +224,13 @@ void BM_SteadyTick250Bpm(benchmark::State& roState) {
   ro.Play(250);
   ro.Run(4000);  // loops of every pattern
   CPercentile oTimes(kuRoom);
-  const size_t uBefore = bench::heapAllocations();
+  const size_t uBefore = test::HeapAllocations();
   size_t uBytes = 0;
   for (auto _ : roState) {
     oTimes.Time([&] { ro.Tick(); });
     uBytes += ro.Drain();
   }
-  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["bytes_out_per_s"] = benchmark::Counter(double(uBytes) / (roState.iterations() * 0.002));
   roState.counters["p99_us"] = oTimes.P99Us();
 }

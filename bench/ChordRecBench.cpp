@@ -54,14 +54,14 @@ void BM_ChordAnalysisPerNoteOn(benchmark::State& state) {
   }
   oRec.Analyse();
   DWORD dwNow = 0;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     dwNow += 2;
     Key(oRec, EVSC_NOTEOFF, 52, dwNow);
     Key(oRec, EVSC_NOTEON, 52, dwNow);
     oRec.Analyse();
   }
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChordAnalysisPerNoteOn)

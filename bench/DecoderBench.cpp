@@ -61,14 +61,14 @@ void BM_DecodePacks(benchmark::State& roState) {
   CDecProp& roDecoder = tBody.m_oDecoder;
   size_t uAllocs = 0;
   for (auto _ : roState) {
-    const size_t uBefore = bench::heapAllocations();
+    const size_t uBefore = test::HeapAllocations();
     TTICK tDelta = roDecoder.Rewind();
     while (tDelta != TTICK_MAX) {
       CLinkedEvent* poList = nullptr;
       tDelta = roDecoder.ExtractEvents(poList);
       if (poList) CLinkedEvent::FreeListSameClass(poList);
     }
-    uAllocs += bench::heapAllocations() - uBefore;
+    uAllocs += test::HeapAllocations() - uBefore;
   }
   roState.SetItemsProcessed(static_cast<int64_t>(roState.iterations()) * iPacks);
   roState.counters["packs"] = iPacks;
@@ -89,14 +89,14 @@ void BM_CreateReadDestroy(benchmark::State& roState) {
   std::memcpy(&adwBody[2], abyStream.data(), abyStream.size());
   size_t uAllocs = 0;
   for (auto _ : roState) {
-    const size_t uBefore = bench::heapAllocations();
+    const size_t uBefore = test::HeapAllocations();
     CBufStream oStream;
     oStream.OpenRead(reinterpret_cast<const BYTE*>(adwBody.data()), 8 + static_cast<DWORD>(abyStream.size()));
     CDecProp2* poDecoder = new CDecProp2;
     poDecoder->Read(oStream);
     benchmark::DoNotOptimize(poDecoder->Rewind());
     delete poDecoder;
-    uAllocs += bench::heapAllocations() - uBefore;
+    uAllocs += test::HeapAllocations() - uBefore;
   }
   roState.counters["allocs/pass"] = benchmark::Counter(static_cast<double>(uAllocs) / static_cast<double>(roState.iterations()));
 }

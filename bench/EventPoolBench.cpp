@@ -11,12 +11,12 @@
 namespace {
 
 void ReportAllocations(benchmark::State& state, std::size_t uBefore) {
-  state.counters["heap_allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["heap_allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
 }
 
 void BM_EventGetFree(benchmark::State& state) {
   CLinkedEvent::FreeListChMsg(CEventPool::GetNewEvent());  // pool built before counting
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     CLinkedEvent* poEvent = CEventPool::GetNewEvent();
     poEvent->SetChnMsg(EVSC_NOTEON, 0, 60, 100);
@@ -30,7 +30,7 @@ BENCHMARK(BM_EventGetFree);
 // A list of 16 channel events returned in one step.
 void BM_EventList16GetFree(benchmark::State& state) {
   CLinkedEvent::FreeListChMsg(CEventPool::GetNewEvent());
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     CLinkedEvent* poHead = CEventPool::GetNewEvent();
     poHead->SetChnMsg(EVSC_NOTEON, 0, 60, 100);
@@ -49,7 +49,7 @@ BENCHMARK(BM_EventList16GetFree);
 void BM_BufferGetFree(benchmark::State& state) {
   const int iLen = static_cast<int>(state.range(0));
   CEvBuffersPool::Free(CEvBuffersPool::Alloc(iLen));
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     BYTE* pby = CEvBuffersPool::Alloc(iLen);
     benchmark::DoNotOptimize(pby);
@@ -63,7 +63,7 @@ BENCHMARK(BM_BufferGetFree)->Arg(16)->Arg(128);
 // both released.
 void BM_SysExShareAndCopyOnWrite(benchmark::State& state) {
   CLinkedEvent::FreeListChMsg(CEventPool::GetNewEvent());
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     CLinkedEvent* poFirst = CEventPool::GetNewEvent();
     BYTE* pby = poFirst->SysExOpenCreate(8);
@@ -84,7 +84,7 @@ BENCHMARK(BM_SysExShareAndCopyOnWrite);
 void BM_PreallocGetFree(benchmark::State& state) {
   static CPool s_oPool(144, 48);
   s_oPool.Free(s_oPool.Alloc());
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     void* pv = s_oPool.Alloc();
     benchmark::DoNotOptimize(pv);
@@ -98,7 +98,7 @@ BENCHMARK(BM_PreallocGetFree);
 void BM_Prealloc48GetFree(benchmark::State& state) {
   static CPool s_oPool(144, 48);
   void* apv[48];
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     for (void*& rpv : apv) rpv = s_oPool.Alloc();
     benchmark::DoNotOptimize(apv);

@@ -95,9 +95,9 @@ void BM_GuitarDenseStrumPerTick(benchmark::State& state) {
     }
     oWheel.m_oScheduler.ProcessTick();
     CChnMsgList::FreeList(oOwner.m_oTrack.TakePending());
-    if (++tTick == 384 * 4) uBefore = bench::heapAllocations();  // counted once warmed up
+    if (++tTick == 384 * 4) uBefore = test::HeapAllocations();  // counted once warmed up
   }
-  state.counters["allocs"] = tTick > 384 * 4 ? static_cast<double>(bench::heapAllocations() - uBefore) : 0.0;
+  state.counters["allocs"] = tTick > 384 * 4 ? static_cast<double>(test::HeapAllocations() - uBefore) : 0.0;
   oEngine.SetOwner(nullptr);
   CChnMsgList::FreeList(oOwner.m_oTrack.TakePending());
 }
@@ -110,13 +110,13 @@ void BM_GuitarStrumAtOnce(benchmark::State& state) {
   CGtrEngine oEngine;
   oEngine.SetOwner(&oOwner);
   oEngine.SetPlayedChord(Major(7));
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     oEngine.RunScriptAtOnce(CGtrScript::GetNoteOnScript(31), 31, 100);
     oEngine.RunScriptAtOnce(CGtrScript::GetNoteOnScript(42), 42, 100);
     CChnMsgList::FreeList(oOwner.m_oTrack.TakePending());
   }
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
   oEngine.SetOwner(nullptr);
   CChnMsgList::FreeList(oOwner.m_oTrack.TakePending());
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/support/PlaybackKit.cpp"
+#include "support/PlaybackKit.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "support/AllocCounter.h"
 
@@ -147,10 +147,10 @@ void BM_GuitarPlayerSteadyTick(benchmark::State& roState) {
   for (const playback::SMidi& rkMsg : ro.m_poOwner->Handler().m_vOut) uStrings += rkMsg.m_byStatus == 0x9C;
   ro.m_poOwner->Handler().m_vOut.clear();
   roState.counters["warmup_strings"] = double(uStrings);
-  const size_t uBefore = bench::heapAllocations();
+  const size_t uBefore = test::HeapAllocations();
   const TTICK tFrom = playback::WheelTick();
   for (auto _ : roState) CKernelHostPort::Instance().Tick(playback::NextHostTime());
-  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["wheel_ticks"] = double(playback::WheelTick() - tFrom) / double(roState.iterations());
 }
 BENCHMARK(BM_GuitarPlayerSteadyTick);

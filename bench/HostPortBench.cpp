@@ -30,10 +30,10 @@ void HostPortNotesInToOut(benchmark::State& roState) {
     return nOut;
   };
   for (int i = 0; i < 10; ++i) Pump();  // warm-up: pools and tracer state settle
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) benchmark::DoNotOptimize(Pump());
   roState.counters["allocs_per_tick"] =
-      benchmark::Counter(double(bench::heapAllocations() - uBefore) / double(roState.iterations()));
+      benchmark::Counter(double(test::HeapAllocations() - uBefore) / double(roState.iterations()));
   roState.SetBytesProcessed(int64_t(roState.iterations()) * 512);
 }
 BENCHMARK(HostPortNotesInToOut);

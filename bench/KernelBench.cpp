@@ -130,9 +130,9 @@ void BM_SteadyTicksHeapAllocations(benchmark::State& roState) {
   Tick();
   std::size_t nAllocations = 0;
   for (auto _ : roState) {
-    const std::size_t nBefore = bench::heapAllocations();
+    const std::size_t nBefore = test::HeapAllocations();
     for (int i = 0; i < 10000; ++i) Tick();
-    nAllocations += bench::heapAllocations() - nBefore;
+    nAllocations += test::HeapAllocations() - nBefore;
   }
   roSource.m_bTraffic = false;
   roState.counters["allocations"] = double(nAllocations);

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../tests/support/PlaybackKit.cpp"
+#include "support/PlaybackKit.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "support/AllocCounter.h"
 
@@ -171,7 +171,7 @@ void BM_WorstChordChange(benchmark::State& roState) {
   for (int i = 0; i < 4; ++i) ro.m_poOwner->ChangeChord(aoChords[u++ & 1]);  // warm-up
   size_t uHeld = 0;
   for (unsigned t = 0; t < kuTracks; ++t) uHeld += ro.m_poOwner->Router().GetArrTrack(t)->GetNoteTransposer().GetCount();
-  const size_t uBefore = bench::heapAllocations();
+  const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
     ro.m_poOwner->ChangeChord(aoChords[u++ & 1]);
     roState.PauseTiming();
@@ -179,7 +179,7 @@ void BM_WorstChordChange(benchmark::State& roState) {
     Reposition(ro);
     roState.ResumeTiming();
   }
-  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["held_keys"] = double(uHeld);
 }
 BENCHMARK(BM_WorstChordChange);
@@ -187,9 +187,9 @@ BENCHMARK(BM_WorstChordChange);
 void BM_SteadyTick8DenseTracks(benchmark::State& roState) {
   SHarness::Get();
   for (int i = 0; i < 3000; ++i) CKernelHostPort::Instance().Tick(playback::NextHostTime());  // a loop and more
-  const size_t uBefore = bench::heapAllocations();
+  const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) CKernelHostPort::Instance().Tick(playback::NextHostTime());
-  roState.counters["allocs"] = double(bench::heapAllocations() - uBefore);
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
 }
 BENCHMARK(BM_SteadyTick8DenseTracks);
 

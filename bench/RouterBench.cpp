@@ -101,7 +101,7 @@ void BM_FourRouterChainFanOut(benchmark::State& state) {
   StartOnce();
   CRTRouter& roA = *R("A");
   constexpr int kiBatch = 64;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     CLinkedEvent* poHead = nullptr;
     CLinkedEvent* poTail = nullptr;
@@ -117,7 +117,7 @@ void BM_FourRouterChainFanOut(benchmark::State& state) {
     roA.PutChMsgEvents(poHead);
     roA.Flush();
   }
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
   state.SetItemsProcessed(state.iterations() * kiBatch);
 }
 BENCHMARK(BM_FourRouterChainFanOut);
@@ -130,13 +130,13 @@ void BM_ChordChangeBurst8x16(benchmark::State& state) {
   for (BYTE t = 0; t < 8; ++t)
     for (BYTE k = 0; k < 16; ++k) roArr.PutChMsgEvents(NewMsg(EVSC_NOTEON, t, BYTE(48 + k), 90));
   roArr.Flush();
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     roArr.AllNotesOff();
     roArr.ResendNotesOn();
     roArr.Flush();
   }
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
   state.SetItemsProcessed(state.iterations() * 8 * 16 * 2);
 }
 BENCHMARK(BM_ChordChangeBurst8x16);

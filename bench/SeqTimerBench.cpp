@@ -51,9 +51,9 @@ struct SWheel {
 
 void BM_ProcessTick(benchmark::State& roState) {
   SWheel oWheel(static_cast<int>(roState.range(0)));
-  const size_t nAllocs = bench::heapAllocations();
+  const size_t nAllocs = test::HeapAllocations();
   for (auto _ : roState) oWheel.m_oScheduler.ProcessTick();
-  roState.counters["allocs"] = static_cast<double>(bench::heapAllocations() - nAllocs);
+  roState.counters["allocs"] = static_cast<double>(test::HeapAllocations() - nAllocs);
   roState.SetItemsProcessed(roState.iterations());
 }
 BENCHMARK(BM_ProcessTick)->Arg(20)->Arg(64)->Arg(128);
@@ -64,7 +64,7 @@ void BM_CatchUpAfter50msStallAt250Bpm(benchmark::State& roState) {
   oClock.SetTempo(60000000 / 250);
   oClock.Reset();
   oWheel.m_oScheduler.SetClockPointer(&oClock);
-  const size_t nAllocs = bench::heapAllocations();
+  const size_t nAllocs = test::HeapAllocations();
   TTICK tTicks = 0;
   for (auto _ : roState) {
     const TTICK tBefore = oWheel.m_oScheduler.GetCurrentTick();
@@ -72,7 +72,7 @@ void BM_CatchUpAfter50msStallAt250Bpm(benchmark::State& roState) {
     oWheel.m_oScheduler.ProcessTicks();
     tTicks += oWheel.m_oScheduler.GetCurrentTick() - tBefore;
   }
-  const double dAllocs = static_cast<double>(bench::heapAllocations() - nAllocs);
+  const double dAllocs = static_cast<double>(test::HeapAllocations() - nAllocs);
   roState.counters["allocs"] = dAllocs;
   roState.counters["ticks_per_stall"] = static_cast<double>(tTicks) / static_cast<double>(roState.iterations());
 }

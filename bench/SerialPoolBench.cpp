@@ -68,7 +68,7 @@ void ReadPool(benchmark::State& roState) {
   const BYTE* pbyData = reinterpret_cast<const BYTE*>(adwStore.data());
   const DWORD dwLength = static_cast<DWORD>(adwStore.size() * 4);
   CSerializedObjPool oPool;
-  const size_t nAllocsBefore = bench::heapAllocations();
+  const size_t nAllocsBefore = test::HeapAllocations();
   for (auto _ : roState) {
     CBufStream oIn;
     oIn.OpenRead(pbyData, dwLength);
@@ -76,7 +76,7 @@ void ReadPool(benchmark::State& roState) {
     benchmark::DoNotOptimize(poRead);
     oPool.ReleaseResource();
   }
-  const double dAllocs = static_cast<double>(bench::heapAllocations() - nAllocsBefore);
+  const double dAllocs = static_cast<double>(test::HeapAllocations() - nAllocsBefore);
   roState.counters["allocs"] = benchmark::Counter(dAllocs, benchmark::Counter::kAvgIterations);
   roState.counters["bytes"] = dwLength;
 }
@@ -90,12 +90,12 @@ void ReadObjectByHandle(benchmark::State& roState) {
   if (CDMSerial::ReadObject(&oPool, oIn) == nullptr) roState.SkipWithError("pool not read");
   CBenchObject oObject;
   WORD hObj = 0;
-  const size_t nAllocsBefore = bench::heapAllocations();
+  const size_t nAllocsBefore = test::HeapAllocations();
   for (auto _ : roState) {
     benchmark::DoNotOptimize(oPool.ReadObject(hObj, &oObject));
     hObj = static_cast<WORD>((hObj + 7919) % dwObjects);
   }
-  const double dAllocs = static_cast<double>(bench::heapAllocations() - nAllocsBefore);
+  const double dAllocs = static_cast<double>(test::HeapAllocations() - nAllocsBefore);
   roState.counters["allocs"] = benchmark::Counter(dAllocs, benchmark::Counter::kAvgIterations);
 }
 

@@ -171,7 +171,7 @@ void Connect(CStyle& ro, CBenchModule& roModule) {
 }
 
 void ReportAllocs(benchmark::State& state, std::size_t uBefore) {
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
 }
 
 // Reading the style resource into an existing style (what every style selection does).
@@ -187,7 +187,7 @@ void BM_StyleRead(benchmark::State& state) {
     benchmark::DoNotOptimize(CDMSerial::ReadObject(&oStyle, oStream));
   };
   Read();
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) Read();
   ReportAllocs(state, uBefore);
   oStyle.SetWheelProvider(nullptr);
@@ -217,7 +217,7 @@ void BM_ElementChange(benchmark::State& state) {
   };
   for (int n : anElems) Change(n);
   std::size_t u = 0;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) Change(anElems[u++ % 3]);
   ReportAllocs(state, uBefore);
   oStyle.Pause(0);

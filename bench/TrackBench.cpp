@@ -22,7 +22,7 @@ void HoldAllKeys(CTrackBase& roTrack) {
 }
 
 void ReportAllocs(benchmark::State& state, std::size_t uBefore) {
-  state.counters["allocs"] = static_cast<double>(bench::heapAllocations() - uBefore);
+  state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - uBefore);
 }
 
 // Router path: pool events through the put handlers and the send filter, released as a
@@ -32,7 +32,7 @@ void BM_TrackNoteOnOff128Held(benchmark::State& state) {
   oTrack.SetMasterTranspose(3);
   HoldAllKeys(oTrack);
   unsigned k = 0;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     const BYTE byKey = static_cast<BYTE>(k++ & 0x7F);
     oTrack.PutAndSend(NewMsg(EVSC_NOTEON, byKey, 90));
@@ -55,7 +55,7 @@ void BM_TracerNoteOnOff128Held(benchmark::State& state) {
     oTracer.TraceNoteOn(oNoteOn);
   }
   unsigned k = 0;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     const BYTE byKey = static_cast<BYTE>(k++ & 0x7F);
     oNoteOn.ModifyData1(byKey);
@@ -77,7 +77,7 @@ void BM_TracerNoteOnOffInsertRemove(benchmark::State& state) {
     oTracer.TraceNoteOn(oNoteOn);
   }
   oNoteOn.ModifyData1(0);
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     benchmark::DoNotOptimize(oTracer.TraceNoteOn(oNoteOn));
     benchmark::DoNotOptimize(oTracer.TraceNoteOff(0));
@@ -90,7 +90,7 @@ BENCHMARK(BM_TracerNoteOnOffInsertRemove);
 void BM_TrackControlChange(benchmark::State& state) {
   CTrackBase oTrack(kTrack);
   unsigned u = 0;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     oTrack.PutAndSend(NewMsg(EVSC_CTRL_CHANGE, static_cast<BYTE>(u & 0x7F), static_cast<BYTE>((u >> 7) & 0x7F)));
     ++u;
@@ -104,7 +104,7 @@ BENCHMARK(BM_TrackControlChange);
 void BM_CtrlTracerSetCtrl(benchmark::State& state) {
   CControllerTracer oTracer;
   unsigned u = 0;
-  const std::size_t uBefore = bench::heapAllocations();
+  const std::size_t uBefore = test::HeapAllocations();
   for (auto _ : state) {
     oTracer.SetCtrl(static_cast<BYTE>(u & 0x7F), static_cast<BYTE>((u >> 7) & 0x7F));
     ++u;
