@@ -65,7 +65,7 @@ class RouterTest : public tracktest::PoolBalancedTest {
  protected:
   void TearDown() override;
 
-  // Starts the kernel with one module (and router) per spec, creates every router's
+  // Starts the kernel with one module (and router) per description, creates every router's
   // output tracks, installs a recorder on each and wires the rows as the start-up
   // configuration does.
   void Start(const std::vector<SRouterSpec>& rvSpecs, const std::vector<SLinkRow>& rvRows = {});
