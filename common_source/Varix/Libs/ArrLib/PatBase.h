@@ -55,6 +55,10 @@ class CPatBase : public CSeqBase, public CArrOwner {
   virtual void OnChordChanged() {}
   virtual void Refresh() {}
   virtual void PrepareSeek();
+  // The seek's replay of one list: notes only into the extractor, the rest traced silently.
+  virtual void ReplaySilently(CLinkedEvent* poList);
+  // The held notes of the extractor, arranged and traced in the track, never sent.
+  virtual void TraceExtractedNotes();
 
   // The arrangement's questions, answered by the owner for this player's track.
   void GetDrumRemap(SDrumRemap& rtRemap) override { m_poOwner->GetDrumRemap(this, rtRemap); }
@@ -89,10 +93,6 @@ class CPatBase : public CSeqBase, public CArrOwner {
   // Runs a list of meta events: the end of the track loops the pattern. Answers the delta
   // to the next wake-up.
   TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta);
-  // The seek's replay of one list: notes only into the extractor, the rest traced silently.
-  void ReplaySilently(CLinkedEvent* poList);
-  // The held notes of the extractor, arranged and traced in the track, never sent.
-  void TraceExtractedNotes();
   void DestroyDecoder();
 
   CTrackBase* m_poTrack = nullptr;

@@ -97,44 +97,6 @@ void CPatGuitar::OnChordChanged() {
 
 // ---- Seeking
 
-TTICK CPatGuitar::OnSeek(TTICK& rtTick, ESeekMode) {
-  CDecGtrAdvancer* const poDecoder = GetGuitarDecoder();
-  CTrackBase* const poTrack = GetTrack();
-  VARIX_ASSERT(poDecoder);
-  VARIX_ASSERT(poTrack);
-  const TTICK tLength = GetDuration();
-  VARIX_ASSERT(tLength != 0);
-  rtTick %= tLength;
-  const BOOL bWasMuted = poTrack->IsGlobalMuted();
-  poTrack->SetGlobalMuteFlag(TRUE);
-  PrepareSeek();
-  CNoteTracerExtractor::Shared().Clear();
-  TTICK tPosition = poDecoder->Rewind();
-  while (tPosition < rtTick) {
-    CLinkedEvent* poList = nullptr;
-    const TTICK tDelta = poDecoder->ExtractEvents(poList);
-    if (poList == nullptr) {
-      std::printf("CPatBase::OnSeek() - Error extracting event\n");
-      poTrack->SetGlobalMuteFlag(bWasMuted);
-      return SEQ_TERMINATE;
-    }
-    if (poList->GetClass() != EC_CHMSG) {
-      std::printf("CPatBase::OnSeek() - Spurious event(s) found\n");
-      CLinkedEvent::FreeList(poList);
-    } else {
-      ChaseSilently(poList);
-    }
-    if (tDelta == TTICK_MAX) {  // the stream ended before the target
-      poTrack->SetGlobalMuteFlag(bWasMuted);
-      return SEQ_TERMINATE;
-    }
-    tPosition += tDelta;
-  }
-  TraceHeldNotes();
-  poTrack->SetGlobalMuteFlag(bWasMuted);
-  return tPosition - rtTick;
-}
-
 void CPatGuitar::ChaseControlNote(bool bNoteOn, BYTE byKey, BYTE byVelocity) {
   m_oArrangement.RunControlNoteAtOnce(bNoteOn, byKey, byVelocity);
   const int8_t cNote = m_oArrangement.GetEngineNote();
@@ -147,7 +109,7 @@ void CPatGuitar::ChaseControlNote(bool bNoteOn, BYTE byKey, BYTE byVelocity) {
   }
 }
 
-void CPatGuitar::ChaseSilently(CLinkedEvent* poList) {
+void CPatGuitar::ReplaySilently(CLinkedEvent* poList) {
   CTrackBase* const poTrack = GetTrack();
   const BYTE byTrack = static_cast<BYTE>(poTrack->GetTrackNumber());
   while (poList) {
@@ -170,7 +132,7 @@ void CPatGuitar::ChaseSilently(CLinkedEvent* poList) {
   }
 }
 
-void CPatGuitar::TraceHeldNotes() {
+void CPatGuitar::TraceExtractedNotes() {
   CNoteTracerExtractor& roExtractor = CNoteTracerExtractor::Shared();
   CTrackBase* const poTrack = GetTrack();
   CNoteTracerTransposer& roTracer = poTrack->GetNoteTransposer();

@@ -22,7 +22,6 @@ class CPatGuitar : public TPatArranged<CGuitarTrackArrangement>, public TPatPool
   using TPatPooled<CPatGuitar, 8>::operator new;
   using TPatPooled<CPatGuitar, 8>::operator delete;
 
-  TTICK OnSeek(TTICK& rtTick, ESeekMode eMode) override;
   // Freezes the engine's script and forgets its ringing strings.
   void OnPause() override { m_oArrangement.GetEngine().OnPatternPaused(); }
 
@@ -33,7 +32,15 @@ class CPatGuitar : public TPatArranged<CGuitarTrackArrangement>, public TPatPool
   BOOL ProcessNoteDur(CLinkedEvent& roEvent) override;
   void OnChordChanged() override;
   void Refresh() override {}
-  void PrepareSeek() override { m_oArrangement.PrepareSeek(); }
+  void PrepareSeek() override {
+    m_oArrangement.PrepareSeek();
+    CPatBase::PrepareSeek();
+  }
+  // The seek's replay of one list: control notes at once, the engine's notes into the
+  // extractor, controllers traced silently.
+  void ReplaySilently(CLinkedEvent* poList) override;
+  // The held notes of the extractor, arranged and traced in the track, never sent.
+  void TraceExtractedNotes() override;
 
   // What the engine asks of its pattern: the script table and the look-ahead's head.
   BYTE GetScriptTableId() override;
@@ -46,10 +53,5 @@ class CPatGuitar : public TPatArranged<CGuitarTrackArrangement>, public TPatPool
  private:
   // The owner's timing spread: that many ticks early, half as many late.
   void ApplyTimingSpread();
-  // The seek's replay of one list: control notes at once, the engine's notes into the
-  // extractor, controllers traced silently.
-  void ChaseSilently(CLinkedEvent* poList);
   void ChaseControlNote(bool bNoteOn, BYTE byKey, BYTE byVelocity);
-  // The held notes of the extractor, arranged and traced in the track, never sent.
-  void TraceHeldNotes();
 };
