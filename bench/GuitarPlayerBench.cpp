@@ -11,104 +11,48 @@
 
 #include "support/PlaybackKit.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "stylefix/StyleBuilder.h"
 #include "support/AllocCounter.h"
 
 namespace {
+
+namespace sf = stylefix;
 
 constexpr TTICK kLength = 3072;
 constexpr TTICK kEighth = 192;
 constexpr BYTE kVoicingKey = 12;  // velocity 1: position 0, all six strings
 
-void Put16(std::vector<BYTE>& rv, uint16_t w) { rv.insert(rv.end(), {BYTE(w), BYTE(w >> 8)}); }
-void Put32(std::vector<BYTE>& rv, uint32_t dw) {
-  for (int i = 0; i < 4; ++i) rv.push_back(BYTE(dw >> (8 * i)));
-}
-void Align(std::vector<BYTE>& rv) {
-  while (rv.size() % 4) rv.push_back(0);
-}
-
-// Packs: delta groups with bit 7 set, the pack code, the payload with its end-of-pack flag.
-class CPacks {
- public:
-  void Channel(TTICK tTick, BYTE byCode, BYTE byData1, BYTE byData2) {
-    Delta(tTick);
-    m_vBytes.insert(m_vBytes.end(), {byCode, byData1, BYTE(byData2 | 0x80)});
-  }
-  void Meta(TTICK tTick, const std::vector<BYTE>& rvPayload) {
-    Delta(tTick);
-    m_vBytes.push_back(9);
-    m_vBytes.insert(m_vBytes.end(), rvPayload.begin(), rvPayload.end());
-  }
-  const std::vector<BYTE>& Bytes() const { return m_vBytes; }
-
- private:
-  void Delta(TTICK tTick) {
-    TTICK tDelta = tTick - m_tLast;
-    m_tLast = tTick;
-    BYTE abyGroups[5];
-    int n = 0;
-    while (tDelta != 0) {
-      abyGroups[n++] = BYTE(0x80 | (tDelta & 0x7F));
-      tDelta >>= 7;
-    }
-    while (n > 0) m_vBytes.push_back(abyGroups[--n]);
-  }
-  std::vector<BYTE> m_vBytes;
-  TTICK m_tLast = 0;
-};
-
-std::vector<BYTE> StrumPattern() {
+sf::CPatternStream StrumPattern() {
   static const BYTE kabyStrums[4] = {25, 27, 24, 31};  // direct key layout: table indices
-  CPacks oPacks;
-  oPacks.Channel(0, EVSC_NOTEON, kVoicingKey, 1);
+  sf::CPatternStream oStream(kLength);
+  oStream.NoteOn(0, kVoicingKey, 1);
   unsigned uStrum = 0;
-  for (TTICK t = 0; t < kLength; t += kEighth) {
-    const BYTE byKey = kabyStrums[uStrum++ & 3];
-    oPacks.Channel(t, EVSC_NOTEON, byKey, 100);
-    oPacks.Channel(t + kEighth / 2, EVSC_NOTEOFF, byKey, 64);
-  }
-  oPacks.Meta(kLength, {0x2F, 0, 0x80});
-  return oPacks.Bytes();
+  for (TTICK t = 0; t < kLength; t += kEighth) oStream.Note(t, kabyStrums[uStrum++ & 3], 100, kEighth / 2);
+  return oStream;
 }
 
-// The decoder pool (one guitar decoder holding its chord decoder) and the chord variation
-// (one guitar pattern on accompaniment 2).
+// One chord variation playing one guitar pattern (written over C major, direct key layout)
+// on accompaniment 2. The harness reads the decoder pool and the chord variation from the
+// built resource and leaves the header out (a neutral one stands in).
 struct SGuitarStyle {
-  std::vector<BYTE> m_vPool;
-  std::vector<BYTE> m_vChoVar;
+  std::vector<uint8_t> m_abyRes;
+  sf::SStyleLayout m_tLayout;
   SGuitarStyle() {
-    const std::vector<BYTE> vStream = StrumPattern();
-    std::vector<BYTE> vBlock;
-    Put16(vBlock, 15);  // CDecGtrAdvancer
-    Align(vBlock);
-    Put16(vBlock, 1);  // its CDecPropChord
-    Put32(vBlock, uint32_t(vStream.size()));
-    Put32(vBlock, kLength);
-    vBlock.insert(vBlock.end(), vStream.begin(), vStream.end());
-    Put32(vBlock, 0x00000000u);  // written over C major
-    vBlock.push_back(1);         // direct key layout
-    Align(vBlock);
-    Put32(m_vPool, uint32_t(vBlock.size()));
-    m_vPool.insert(m_vPool.end(), vBlock.begin(), vBlock.end());
-    Put32(m_vPool, 1);
-    Align(m_vPool);
-    Put32(m_vPool, 0);
-
-    CPacks oControl;
-    oControl.Meta(0, {0x7E, 0, 4, 3, 0, 0, 0});
-    oControl.Meta(kLength, {0x2F, 0, 0x80});
-    Put16(m_vChoVar, 6);
-    Align(m_vChoVar);
-    Put16(m_vChoVar, 0);  // CDecProp
-    Put32(m_vChoVar, uint32_t(oControl.Bytes().size()));
-    Put32(m_vChoVar, kLength);
-    m_vChoVar.insert(m_vChoVar.end(), oControl.Bytes().begin(), oControl.Bytes().end());
-    m_vChoVar.push_back(1);
-    Align(m_vChoVar);
-    Put16(m_vChoVar, 14);  // CPatGuitar
-    m_vChoVar.push_back(4);
-    Put16(m_vChoVar, 0);
+    sf::CStyleBuilder oBuilder;
+    sf::SChoVarDesc tChoVar;
+    oBuilder.AddPattern(tChoVar, sf::EPatKind::Guitar, sf::trkAccomp2, StrumPattern(), sf::MakeChord(0, 0, 0),
+                        1);
+    tChoVar.oControl = sf::CStyleBuilder::StartAllControlTrack(kLength, 1);
+    // The header is not read here, but the builder writes no style without an element.
+    oBuilder.Element(sf::elemVariation1).ahChoVar[0] = oBuilder.AddChoVar(std::move(tChoVar));
+    m_abyRes = oBuilder.Build(&m_tLayout);
   }
+  // The decoder pool's body: block size, block, count, offsets.
+  const BYTE* Pool() const { return m_abyRes.data() + m_tLayout.tDecoderPool.dwBlockSize; }
+  DWORD PoolSize() const { return m_tLayout.tDecoderPool.dwEnd - m_tLayout.tDecoderPool.dwBlockSize; }
+  // The chord variation, up to the end of its pool's object block.
+  const BYTE* ChoVar() const { return m_abyRes.data() + m_tLayout.atChoVars[0].dwClassId; }
+  DWORD ChoVarSize() const { return m_tLayout.tChoVarPool.dwCount - m_tLayout.atChoVars[0].dwClassId; }
 };
 
 // The kernel is started once per process.
@@ -120,12 +64,12 @@ struct SHarness {
   CBufStream m_oChoVarStream;
   SHarness() {
     playback::CArrangerStandIn& roModule = playback::StartKernel();
-    m_oPoolStream.OpenRead(m_oStyle.m_vPool.data(), DWORD(m_oStyle.m_vPool.size()));
+    m_oPoolStream.OpenRead(m_oStyle.Pool(), m_oStyle.PoolSize());
     if (!m_oPool.Read(m_oPoolStream)) std::abort();
     m_poOwner = new playback::CStyleOwner(roModule);
     m_poOwner->Handler().m_bRecord = false;
     m_poOwner->Attach(&m_oPool);
-    m_oChoVarStream.OpenRead(m_oStyle.m_vChoVar.data(), DWORD(m_oStyle.m_vChoVar.size()));
+    m_oChoVarStream.OpenRead(m_oStyle.ChoVar(), m_oStyle.ChoVarSize());
     m_poOwner->ChangeChord(CChord(static_cast<CChord::EChordType>(0), 7, 7, 0));
     if (!m_poOwner->ReadChoVar(m_oChoVarStream)) std::abort();
     m_poOwner->SeekTo(0);

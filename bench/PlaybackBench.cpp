@@ -8,121 +8,58 @@
 // player goes back to tick 2600.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 #include "support/PlaybackKit.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "stylefix/StyleBuilder.h"
 #include "support/AllocCounter.h"
 
 namespace {
+
+namespace sf = stylefix;
 
 constexpr unsigned kuTracks = 8;
 constexpr TTICK kLength = 3072;
 constexpr TTICK kStep = 96;
 constexpr TTICK kHold = 384;
 
-// Encodes the stored packs of a pattern: delta groups with bit 7 set, the pack code, the
-// payload with its end-of-pack flag.
-class CPacks {
- public:
-  void Channel(TTICK tTick, BYTE byCode, BYTE byData1, BYTE byData2) {
-    Delta(tTick);
-    m_vBytes.insert(m_vBytes.end(), {byCode, byData1, BYTE(byData2 | 0x80)});
-  }
-  void Meta(TTICK tTick, const std::vector<BYTE>& rvPayload) {
-    Delta(tTick);
-    m_vBytes.push_back(9);
-    m_vBytes.insert(m_vBytes.end(), rvPayload.begin(), rvPayload.end());
-  }
-  const std::vector<BYTE>& Bytes() const { return m_vBytes; }
-
- private:
-  void Delta(TTICK tTick) {
-    TTICK tDelta = tTick - m_tLast;
-    m_tLast = tTick;
-    BYTE abyGroups[5];
-    int n = 0;
-    while (tDelta != 0) {
-      abyGroups[n++] = BYTE(0x80 | (tDelta & 0x7F));
-      tDelta >>= 7;
-    }
-    while (n > 0) m_vBytes.push_back(abyGroups[--n]);
-  }
-  std::vector<BYTE> m_vBytes;
-  TTICK m_tLast = 0;
-};
-
-void Put16(std::vector<BYTE>& rv, uint16_t w) { rv.insert(rv.end(), {BYTE(w), BYTE(w >> 8)}); }
-void Put32(std::vector<BYTE>& rv, uint32_t dw) {
-  for (int i = 0; i < 4; ++i) rv.push_back(BYTE(dw >> (8 * i)));
-}
-void Align(std::vector<BYTE>& rv, size_t uFrom) {
-  while ((rv.size() - uFrom) % 4) rv.push_back(0);
-}
-
-std::vector<BYTE> DensePattern(unsigned uTrack) {
+// Each step strikes the chord an octave above the previous one, over four octaves from one
+// below the written chord, each track a step ahead of the previous. A note ends on the tick
+// where its key is struck again; its note-off comes first there, as it was added first.
+sf::CPatternStream DensePattern(unsigned uTrack) {
   static const BYTE kabyChord[4] = {60, 64, 67, 71};
-  std::vector<std::tuple<TTICK, int, BYTE>> vEvents;  // tick, off before on, key
+  sf::CPatternStream oStream(kLength);
+  oStream.Control(0, 7, 100);
   for (TTICK t = 0; t + kHold < kLength; t += kStep)
-    for (unsigned v = 0; v < 4; ++v) {
-      const BYTE byKey = BYTE(kabyChord[v] - 12 + 12 * ((t / kStep + uTrack) % 4));
-      vEvents.emplace_back(t, 1, byKey);
-      vEvents.emplace_back(t + kHold, 0, byKey);
-    }
-  std::stable_sort(vEvents.begin(), vEvents.end(),
-                   [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b) || (std::get<0>(a) == std::get<0>(b) && std::get<1>(a) < std::get<1>(b)); });
-  CPacks oPacks;
-  oPacks.Channel(0, EVSC_CTRL_CHANGE, 7, 100);
-  for (const auto& rt : vEvents)
-    oPacks.Channel(std::get<0>(rt), std::get<1>(rt) ? EVSC_NOTEON : EVSC_NOTEOFF, std::get<2>(rt), std::get<1>(rt) ? 90 : 64);
-  oPacks.Meta(kLength, {0x2F, 0, 0x80});
-  return oPacks.Bytes();
+    for (BYTE byVoice : kabyChord) oStream.Note(t, BYTE(byVoice - 12 + 12 * ((t / kStep + uTrack) % 4)), 90, kHold);
+  return oStream;
 }
 
-// The decoder pool's body (block size, block, count, offsets) and the chord variation.
+// One chord variation (recorded over C major 7) playing a dense accompaniment pattern on
+// each of the eight tracks. The harness reads the decoder pool and the chord variation
+// from the built resource and leaves the header out (a neutral one stands in).
 struct SDenseStyle {
-  std::vector<BYTE> m_vPool;
-  std::vector<BYTE> m_vChoVar;
+  std::vector<uint8_t> m_abyRes;
+  sf::SStyleLayout m_tLayout;
   SDenseStyle() {
-    std::vector<BYTE> vBlock;
-    std::vector<uint32_t> vOffsets;
-    for (unsigned u = 0; u < kuTracks; ++u) {
-      Align(vBlock, 0);
-      vOffsets.push_back(uint32_t(vBlock.size()));
-      const std::vector<BYTE> vStream = DensePattern(u);
-      Put16(vBlock, 1);  // CDecPropChord
-      Put32(vBlock, uint32_t(vStream.size()));
-      Put32(vBlock, kLength);
-      vBlock.insert(vBlock.end(), vStream.begin(), vStream.end());
-      Put32(vBlock, 0x02000000u);  // recorded over C major 7
-    }
-    Align(vBlock, 0);
-    Put32(m_vPool, uint32_t(vBlock.size()));
-    m_vPool.insert(m_vPool.end(), vBlock.begin(), vBlock.end());
-    Put32(m_vPool, kuTracks);
-    Align(m_vPool, 0);
-    for (uint32_t dw : vOffsets) Put32(m_vPool, dw);
-
-    CPacks oControl;
-    for (unsigned u = 0; u < kuTracks; ++u) oControl.Meta(0, {0x7E, 0, 4, 3, BYTE(u), 0, 0});
-    oControl.Meta(kLength, {0x2F, 0, 0x80});
-    Put16(m_vChoVar, 6);
-    Align(m_vChoVar, 0);
-    Put16(m_vChoVar, 0);  // CDecProp
-    Put32(m_vChoVar, uint32_t(oControl.Bytes().size()));
-    Put32(m_vChoVar, kLength);
-    m_vChoVar.insert(m_vChoVar.end(), oControl.Bytes().begin(), oControl.Bytes().end());
-    m_vChoVar.push_back(kuTracks);
-    for (unsigned u = 0; u < kuTracks; ++u) {
-      Align(m_vChoVar, 0);
-      Put16(m_vChoVar, 5);  // CPatAccomp
-      m_vChoVar.push_back(BYTE(u));
-      Put16(m_vChoVar, uint16_t(u));
-    }
+    sf::CStyleBuilder oBuilder;
+    sf::SChoVarDesc tChoVar;
+    for (unsigned u = 0; u < kuTracks; ++u)
+      oBuilder.AddPattern(tChoVar, sf::EPatKind::Accomp, uint8_t(u), DensePattern(u), sf::MakeChord(0, 2, 0));
+    tChoVar.oControl = sf::CStyleBuilder::StartAllControlTrack(kLength, kuTracks);
+    // The header is not read here, but the builder writes no style without an element.
+    oBuilder.Element(sf::elemVariation1).ahChoVar[0] = oBuilder.AddChoVar(std::move(tChoVar));
+    m_abyRes = oBuilder.Build(&m_tLayout);
   }
+  // The decoder pool's body: block size, block, count, offsets.
+  const BYTE* Pool() const { return m_abyRes.data() + m_tLayout.tDecoderPool.dwBlockSize; }
+  DWORD PoolSize() const { return m_tLayout.tDecoderPool.dwEnd - m_tLayout.tDecoderPool.dwBlockSize; }
+  // The chord variation, up to the end of its pool's object block.
+  const BYTE* ChoVar() const { return m_abyRes.data() + m_tLayout.atChoVars[0].dwClassId; }
+  DWORD ChoVarSize() const { return m_tLayout.tChoVarPool.dwCount - m_tLayout.atChoVars[0].dwClassId; }
 };
 
 // The kernel is started once per process.
@@ -134,13 +71,13 @@ struct SHarness {
   CBufStream m_oChoVarStream;
   SHarness() {
     playback::CArrangerStandIn& roModule = playback::StartKernel();
-    m_oPoolStream.OpenRead(m_oStyle.m_vPool.data(), DWORD(m_oStyle.m_vPool.size()));
-    m_oPool.Read(m_oPoolStream);
+    m_oPoolStream.OpenRead(m_oStyle.Pool(), m_oStyle.PoolSize());
+    if (!m_oPool.Read(m_oPoolStream)) std::abort();
     m_poOwner = new playback::CStyleOwner(roModule);
     m_poOwner->Handler().m_bRecord = false;
     std::memset(m_poOwner->m_abyKeyRangeEnable, 0, sizeof m_poOwner->m_abyKeyRangeEnable);
     m_poOwner->Attach(&m_oPool);
-    m_oChoVarStream.OpenRead(m_oStyle.m_vChoVar.data(), DWORD(m_oStyle.m_vChoVar.size()));
+    m_oChoVarStream.OpenRead(m_oStyle.ChoVar(), m_oStyle.ChoVarSize());
     m_poOwner->ChangeChord(CChord(static_cast<CChord::EChordType>(2), 0, 0, 0));
     if (!m_poOwner->ReadChoVar(m_oChoVarStream)) std::abort();
     for (unsigned u = 0; u < kuTracks; ++u) m_poOwner->Router().GetArrTrack(u)->SetGlueMode(2);
