@@ -23,7 +23,15 @@ const BOOL s_bRegistered = CDMSerial::RegisterClass(&CPatMappedInstr::sm_oClassI
 
 void SpuriousEvents(const char* pszCaller) { std::printf("%s - Spurious event(s) found\n", pszCaller); }
 
-bool IsControlCode(BYTE byCode) {
+CLinkedEvent* TakeFirst(CLinkedEvent*& rpoList) {
+  CLinkedEvent* poEvent = rpoList;
+  rpoList = poEvent->Next();
+  poEvent->SetNext(nullptr);
+  return poEvent;
+}
+}  // namespace
+
+bool CPatBase::IsControlCode(BYTE byCode) {
   switch (byCode) {
     case EVSC_KEY_PRESSURE:
     case EVSC_CTRL_CHANGE:
@@ -36,14 +44,6 @@ bool IsControlCode(BYTE byCode) {
       return false;
   }
 }
-
-CLinkedEvent* TakeFirst(CLinkedEvent*& rpoList) {
-  CLinkedEvent* poEvent = rpoList;
-  rpoList = poEvent->Next();
-  poEvent->SetNext(nullptr);
-  return poEvent;
-}
-}  // namespace
 
 CPatBase::~CPatBase() { DestroyDecoder(); }
 

@@ -55,6 +55,8 @@ class CPatBase : public CSeqBase, public CArrOwner {
   virtual void OnChordChanged() {}
   virtual void Refresh() {}
   virtual void PrepareSeek();
+  // Channel messages that are traced and sent as they are, never arranged.
+  static bool IsControlCode(BYTE byCode);
   // The seek's replay of one list: notes only into the extractor, the rest traced silently.
   virtual void ReplaySilently(CLinkedEvent* poList);
   // The held notes of the extractor, arranged and traced in the track, never sent.

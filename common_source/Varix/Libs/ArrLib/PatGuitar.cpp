@@ -13,20 +13,6 @@ const BOOL s_bRegistered = CDMSerial::RegisterClass(&CPatGuitar::sm_oClassInfo);
 // Built before main, so that a running kernel's exit teardown finds the pool still there.
 const bool s_bPoolBuiltBeforeMain = (CPatGuitar::Pool(), true);
 
-bool IsControlCode(BYTE byCode) {
-  switch (byCode) {
-    case EVSC_KEY_PRESSURE:
-    case EVSC_CTRL_CHANGE:
-    case EVSC_PRG_CHANGE:
-    case EVSC_CHN_PRESSURE:
-    case EVSC_PITCH_B_CHANGE:
-    case EVSC_MODE_MSG:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsLateNoteOn(const CEvent& rkoEvent) { return rkoEvent.GetVelocityOff() == CDecGtrAdvancer::kbyLateNoteOn; }
 }  // namespace
 
