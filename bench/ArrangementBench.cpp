@@ -6,6 +6,7 @@
 #include "support/AllocCounter.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Libs/ArrLib/ArrOwner.h"
+#include "Varix/Libs/ArrLib/ArrTestOwner.h"
 #include "Varix/Libs/ArrLib/ArrgmAccompTrk.h"
 #include "Varix/Libs/ArrLib/ArrgmBassTrk.h"
 #include "Varix/Libs/ArrLib/ArrgmDrumTrk.h"
@@ -20,28 +21,15 @@ CChord Chord(int nType, int nRoot, int nTension = 0) {
                 static_cast<BYTE>(nTension));
 }
 
-class CBenchOwner : public CArrOwner {
+// The pattern player's answers: C7 with a ninth, written over C major, drums unmapped.
+class CBenchOwner : public arrtest::CTestArrOwner {
  public:
-  void GetDrumRemap(SDrumRemap& rtRemap) override { rtRemap = {0, 1, 2}; }
-  void GetArrangeParams(SArrangeParams& rtParams) override { rtParams.m_oChord = m_oChord; }
-  void GetNTTParams(SNTTParams& rtParams) override { rtParams = SNTTParams(); }
-  int8_t GetCapo() override { return 0; }
-  void GetPrevChord(CChord& roChord) override { roChord = m_oChord; }
-  CChord GetOrigChord() override { return Chord(0, 0); }
-  BYTE GetTensionEnable() override { return 1; }
-  BYTE GetBassFollowsChord() override { return 1; }
-  BYTE GetScriptTableId() override { return 0; }
-  int GetWheel() override { return 0; }
-  CTrackBase* GetTrack() override { return nullptr; }
-  void OnChordParams() override {}
-  DWORD GetStringRangeFirst() override { return 0; }
-  DWORD GetStringRangeSecond() override { return 0; }
-  TTICK TicksToNextEvent() override { return 0; }
-  int8_t GetTrackMemory() override { return 0; }
-  void SetTrackMemory(int8_t) override {}
-  const CLinkedEvent* GetNextEvents() override { return nullptr; }
-
-  CChord m_oChord = Chord(12, 0, 2);
+  CBenchOwner() {
+    m_tRemap = {0, 1, 2};
+    m_tArrange.m_oChord = Chord(12, 0, 2);
+    m_oPrevChord = m_tArrange.m_oChord;
+    m_oOrigChord = Chord(0, 0);
+  }
 };
 
 void ReportAllocs(benchmark::State& state, std::size_t uBefore) {
