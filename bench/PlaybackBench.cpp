@@ -8,13 +8,11 @@
 // player goes back to tick 2600.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <utility>
 
-#include "support/PlaybackKit.h"
+#include "BenchPlayback.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
-#include "stylefix/StyleBuilder.h"
 #include "support/AllocCounter.h"
 
 namespace {
@@ -39,81 +37,49 @@ sf::CPatternStream DensePattern(unsigned uTrack) {
 }
 
 // One chord variation (recorded over C major 7) playing a dense accompaniment pattern on
-// each of the eight tracks. The harness reads the decoder pool and the chord variation
-// from the built resource and leaves the header out (a neutral one stands in).
-struct SDenseStyle {
-  std::vector<uint8_t> m_abyRes;
-  sf::SStyleLayout m_tLayout;
-  SDenseStyle() {
+// each of the eight tracks, under C major 7, glue mode 2 on every track and the style's key
+// ranges off. The kernel is started once per process.
+benchplayback::CHarness& Harness() {
+  static benchplayback::CHarness* s_po = [] {
     sf::CStyleBuilder oBuilder;
     sf::SChoVarDesc tChoVar;
     for (unsigned u = 0; u < kuTracks; ++u)
       oBuilder.AddPattern(tChoVar, sf::EPatKind::Accomp, uint8_t(u), DensePattern(u), sf::MakeChord(0, 2, 0));
     tChoVar.oControl = sf::CStyleBuilder::StartAllControlTrack(kLength, kuTracks);
-    // The header is not read here, but the builder writes no style without an element.
-    oBuilder.Element(sf::elemVariation1).ahChoVar[0] = oBuilder.AddChoVar(std::move(tChoVar));
-    m_abyRes = oBuilder.Build(&m_tLayout);
-  }
-  // The decoder pool's body: block size, block, count, offsets.
-  const BYTE* Pool() const { return m_abyRes.data() + m_tLayout.tDecoderPool.dwBlockSize; }
-  DWORD PoolSize() const { return m_tLayout.tDecoderPool.dwEnd - m_tLayout.tDecoderPool.dwBlockSize; }
-  // The chord variation, up to the end of its pool's object block.
-  const BYTE* ChoVar() const { return m_abyRes.data() + m_tLayout.atChoVars[0].dwClassId; }
-  DWORD ChoVarSize() const { return m_tLayout.tChoVarPool.dwCount - m_tLayout.atChoVars[0].dwClassId; }
-};
-
-// The kernel is started once per process.
-struct SHarness {
-  SDenseStyle m_oStyle;
-  CSerializedObjPool m_oPool;
-  playback::CStyleOwner* m_poOwner = nullptr;
-  CBufStream m_oPoolStream;
-  CBufStream m_oChoVarStream;
-  SHarness() {
-    playback::CArrangerStandIn& roModule = playback::StartKernel();
-    m_oPoolStream.OpenRead(m_oStyle.Pool(), m_oStyle.PoolSize());
-    if (!m_oPool.Read(m_oPoolStream)) std::abort();
-    m_poOwner = new playback::CStyleOwner(roModule);
-    m_poOwner->Handler().m_bRecord = false;
-    std::memset(m_poOwner->m_abyKeyRangeEnable, 0, sizeof m_poOwner->m_abyKeyRangeEnable);
-    m_poOwner->Attach(&m_oPool);
-    m_oChoVarStream.OpenRead(m_oStyle.ChoVar(), m_oStyle.ChoVarSize());
-    m_poOwner->ChangeChord(CChord(static_cast<CChord::EChordType>(2), 0, 0, 0));
-    if (!m_poOwner->ReadChoVar(m_oChoVarStream)) std::abort();
-    for (unsigned u = 0; u < kuTracks; ++u) m_poOwner->Router().GetArrTrack(u)->SetGlueMode(2);
-    m_poOwner->SeekTo(0);
-    m_poOwner->Player().Start(CSeqBase::startNow);
-  }
-  static SHarness& Get() {
-    static SHarness* s_po = new SHarness();
-    return *s_po;
-  }
-};
+    return new benchplayback::CHarness(
+        oBuilder, std::move(tChoVar), CChord(static_cast<CChord::EChordType>(2), 0, 0, 0),
+        [](playback::CStyleOwner& ro) { std::memset(ro.m_abyKeyRangeEnable, 0, sizeof ro.m_abyKeyRangeEnable); },
+        [](playback::CStyleOwner& ro) {
+          for (unsigned u = 0; u < kuTracks; ++u) ro.Router().GetArrTrack(u)->SetGlueMode(2);
+        });
+  }();
+  return *s_po;
+}
 
 constexpr TTICK kChangeAt = 2600;
 
-void Reposition(SHarness& ro) {
-  CVariator& roPlayer = ro.m_poOwner->Player();
+void Reposition(playback::CStyleOwner& roOwner) {
+  CVariator& roPlayer = roOwner.Player();
   roPlayer.Pause(0);
-  ro.m_poOwner->SeekTo(kChangeAt);
+  roOwner.SeekTo(kChangeAt);
   roPlayer.Start(CSeqBase::startNow);
 }
 
 void BM_WorstChordChange(benchmark::State& roState) {
-  SHarness& ro = SHarness::Get();
+  playback::CStyleOwner& roOwner = Harness().Owner();
   const CChord aoChords[2] = {CChord(static_cast<CChord::EChordType>(2), 5, 5, 0),
                               CChord(static_cast<CChord::EChordType>(2), 0, 0, 0)};
   unsigned u = 0;
-  Reposition(ro);
-  for (int i = 0; i < 4; ++i) ro.m_poOwner->ChangeChord(aoChords[u++ & 1]);  // warm-up
+  Reposition(roOwner);
+  for (int i = 0; i < 4; ++i) roOwner.ChangeChord(aoChords[u++ & 1]);  // warm-up
   size_t uHeld = 0;
-  for (unsigned t = 0; t < kuTracks; ++t) uHeld += ro.m_poOwner->Router().GetArrTrack(t)->GetNoteTransposer().GetCount();
+  for (unsigned t = 0; t < kuTracks; ++t) uHeld += roOwner.Router().GetArrTrack(t)->GetNoteTransposer().GetCount();
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
-    ro.m_poOwner->ChangeChord(aoChords[u++ & 1]);
+    roOwner.ChangeChord(aoChords[u++ & 1]);
     roState.PauseTiming();
     playback::RunUntil(playback::WheelTick() + kStep + 4);
-    Reposition(ro);
+    Reposition(roOwner);
     roState.ResumeTiming();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
@@ -122,7 +88,7 @@ void BM_WorstChordChange(benchmark::State& roState) {
 BENCHMARK(BM_WorstChordChange);
 
 void BM_SteadyTick8DenseTracks(benchmark::State& roState) {
-  SHarness::Get();
+  Harness();
   for (int i = 0; i < 3000; ++i) CKernelHostPort::Instance().Tick(playback::NextHostTime());  // a loop and more
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) CKernelHostPort::Instance().Tick(playback::NextHostTime());
