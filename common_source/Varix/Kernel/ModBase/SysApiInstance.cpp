@@ -210,14 +210,21 @@ int32_t CSysApiInstance::PurgeMessageQueue(const CTask* pkoDstTask) {
 
 // Trace and fatal errors ---------------------------------------------------------------------
 
+namespace {
+// Formats into the room given, cut where it does not fit, and ends the text with a newline.
+void FormatLine(char* pszText, size_t uRoom, const char* pszFormat, va_list oArgs) {
+  std::vsnprintf(pszText, uRoom - 1, pszFormat, oArgs);
+  std::strcat(pszText, "\n");
+}
+}  // namespace
+
 void CSysApiInstance::TraceF(const char* pszFormat, ...) {
   char szText[256];
-  int nUsed = std::snprintf(szText, sizeof(szText), "8\f");
+  const int nUsed = std::snprintf(szText, sizeof(szText), "8\f");
   va_list oArgs;
   va_start(oArgs, pszFormat);
-  std::vsnprintf(szText + nUsed, sizeof(szText) - size_t(nUsed) - 1, pszFormat, oArgs);
+  FormatLine(szText + nUsed, sizeof(szText) - size_t(nUsed), pszFormat, oArgs);
   va_end(oArgs);
-  std::strcat(szText, "\n");
   Trace(szText);
 }
 
@@ -225,9 +232,8 @@ void CSysApiInstance::Fatal(const char* pszFormat, ...) {
   char szText[1024];
   va_list oArgs;
   va_start(oArgs, pszFormat);
-  std::vsnprintf(szText, sizeof(szText) - 1, pszFormat, oArgs);
+  FormatLine(szText, sizeof(szText), pszFormat, oArgs);
   va_end(oArgs);
-  std::strcat(szText, "\n");
   CKernelHostPort::Instance().FatalText(szText);
   Halt();
 }
@@ -236,9 +242,8 @@ void CSysApiInstance::FatalDebug(const char* pszFormat, ...) {
   char szText[1024];
   va_list oArgs;
   va_start(oArgs, pszFormat);
-  std::vsnprintf(szText, sizeof(szText) - 1, pszFormat, oArgs);
+  FormatLine(szText, sizeof(szText), pszFormat, oArgs);
   va_end(oArgs);
-  std::strcat(szText, "\n");
   CKernelHostPort::Instance().DebugPrint("%s", szText);
   Halt();
 }
