@@ -1,6 +1,6 @@
 # Shared by the project's scripts: the root folder and installing missing Debian packages.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-JOBS="$(nproc)"
+JOBS="${M52600_JOBS:-$(nproc)}"
 
 # Installs those of the named Debian packages that are not installed yet.
 ensure_packages() {
