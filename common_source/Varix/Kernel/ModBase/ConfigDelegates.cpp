@@ -28,7 +28,7 @@ void CConfigureSeqTimer::DoBeforeCreate() {
   for (const SSeqWheelDesc* po = poTimer->m_poWheels; po && po->m_pszName; ++po) {
     const int nWheel = roSeq.CreateWheel(po->m_pszName);
     if (nWheel == -1)
-      std::printf("ERROR: failed creating sequence timer wheel\n");
+      CSystemApi::Print("ERROR: failed creating sequence timer wheel\n");
     else if (po->m_dwStart == 1)
       roSeq.StartWheel(nWheel);
   }

@@ -1,5 +1,4 @@
 // Element activation, track sounds, chord-variation choice and position carry-over.
-#include <cstdio>
 
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
@@ -87,7 +86,7 @@ TTICK CStyBase::GetChoVarDuration(EStyElemType eType, CChord oChord) {
   const bool bRead = m_oChoVarPool.ReadObject(hChoVar, &oVar) == &oVar;
   m_pktCurrStyElem = pktSaved;
   if (!bRead) {
-    std::printf("CStyBase::GetChoVarDuration - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
+    CSystemApi::Print("CStyBase::GetChoVarDuration - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
     return TTICK_MAX;
   }
   const TTICK tLength = oVar.GetDuration();
@@ -101,7 +100,7 @@ void CStyBase::ReadChoVar(WORD hChoVar) {
   const TTICK tOldLength = m_poChoVar->GetDuration();
   CDMSerial* poRead = m_oChoVarPool.ReadObject(hChoVar, m_poChoVar);
   if (poRead != m_poChoVar) {
-    std::printf("CStyBase::ReadChoVar - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
+    CSystemApi::Print("CStyBase::ReadChoVar - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
   }
   m_hCurrChoVar = hChoVar;
   if (m_poChoVar->GetDuration() != tOldLength && m_poOwner) m_poOwner->OnChoVarDurationChanged(this);

@@ -30,9 +30,9 @@ CMidiInRouterTASK::CMidiInRouterTASK(CMidiIn* poModule, const char* pszDriver, c
   CSysApiInstance& roSys = CSysApiInstance::Instance();
   IMIDIRXDriver* poDriver = dynamic_cast<IMIDIRXDriver*>(roSys.FindDriver(pszDriver));
   if (!poDriver) {
-    std::printf("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver not found\n");
+    CSystemApi::Print("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver not found\n");
   } else if (!poDriver->Open(pszOpenParam)) {
-    std::printf("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver (async) 'open' fault.\n");
+    CSystemApi::Print("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver (async) 'open' fault.\n");
   } else {
     m_poDriver = poDriver;
     NewSysExBuffer();
@@ -102,9 +102,9 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
         rbEndRun = true;
         break;
       case 0xFE: m_poModule->GetWatchdog()->Suspend(0); break;
-      case 0xFF: std::printf("CMidiInRouterTASK::Exec(): Midi In: System reset: what can I do with this message ?\n"); break;
+      case 0xFF: CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: System reset: what can I do with this message ?\n"); break;
       case 0xF9:
-      case 0xFD: std::printf("CMidiInRouterTASK::Exec(): Midi In: unknown message\n"); break;
+      case 0xFD: CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: unknown message\n"); break;
       default: break;
     }
     return;
@@ -128,7 +128,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
       m_pbySysEx[0] = 0xF0;
       m_iSysExLength = 1;
     } else if (by == 0xF4 || by == 0xF5) {
-      std::printf("CMidiInRouterTASK::Exec(): Midi In: unknown message\n");
+      CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: unknown message\n");
     }
     return;
   }

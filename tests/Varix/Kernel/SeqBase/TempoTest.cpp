@@ -1,4 +1,5 @@
 #include "Varix/Kernel/SeqBase/Tempo.h"
+#include "support/DiagnosticCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ TEST(Tempo, ConvertsToMicrosPerQuarter) {
 
 TEST(Tempo, ZeroIsRefusedAndResultKept) {
   DWORD dwValue = 500000;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(BPM::ToMicrosPerQuarter(0, dwValue));
   EXPECT_FALSE(BPM::FromMicrosPerQuarter(0, dwValue));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "BPM::ToMicrosPerQuarter - Tempo 0 refused\n"
             "BPM::FromMicrosPerQuarter - Tempo 0 refused\n");
   EXPECT_EQ(dwValue, 500000u);

@@ -1,6 +1,7 @@
 // The style base: where a new element starts when it takes over from a playing one, the
 // built-in elements, and resources it refuses.
 #include "StyleTestKit.h"
+#include "support/DiagnosticCapture.h"
 
 #include <string>
 
@@ -125,9 +126,9 @@ TEST_F(StyleTest, TruncatedResourceIsRefusedWithADiagnostic) {
   CStyle oStyle;
   CBufStream oStream;
   oStream.OpenRead(abyRes.data(), static_cast<DWORD>(abyRes.size()));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(nullptr, CDMSerial::ReadObject(&oStyle, oStream));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("CStyBase::Read - Resource ends inside"));
+  EXPECT_NE(std::string::npos, test::CapturedDiagnostics().find("CStyBase::Read - Resource ends inside"));
   EXPECT_FALSE(oStyle.IsLoaded());
   EXPECT_FALSE(oStyle.IsAvailable(elemVariation1));
 }

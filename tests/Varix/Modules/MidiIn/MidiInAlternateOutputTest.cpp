@@ -8,6 +8,7 @@
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 #include "support/KernelHarness.h"
 
@@ -53,9 +54,9 @@ struct MidiInAlternateOutput : testing::Test {
     s_oConfig.m_apEntries[SKernelConfig::kUserModules] = kModules;
     s_oConfig.m_apEntries[SKernelConfig::kConnections] = kConnections;
     s_oConfig.m_apEntries[SKernelConfig::kOptions] = ppszOptions;
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     CKernelHostPort::Instance().StartConfigured(SEngineStartParams{nullptr, 0, 0}, s_oConfig, &RegisterTestFactory);
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
   }
   void TearDown() override { CKernelHostPort::Instance().Stop(); }
   // Sends command 6; answers the block as MIDI in left it.
