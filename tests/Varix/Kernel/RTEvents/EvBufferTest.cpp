@@ -1,11 +1,12 @@
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
-#include "support/DiagnosticCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/DiagnosticCapture.h"
 
 namespace {
 

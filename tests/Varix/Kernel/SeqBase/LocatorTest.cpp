@@ -1,10 +1,11 @@
 #include "Varix/Kernel/SeqBase/Locator.h"
-#include "support/DiagnosticCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
+
+#include "support/DiagnosticCapture.h"
 
 namespace {
 

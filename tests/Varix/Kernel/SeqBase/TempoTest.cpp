@@ -1,7 +1,8 @@
 #include "Varix/Kernel/SeqBase/Tempo.h"
-#include "support/DiagnosticCapture.h"
 
 #include <gtest/gtest.h>
+
+#include "support/DiagnosticCapture.h"
 
 TEST(Tempo, LimitsStartAt40And240AndTakeConfiguredValues) {
   EXPECT_EQ(BPM::GetLowerLimit(), 40);
@@ -10,6 +11,9 @@ TEST(Tempo, LimitsStartAt40And240AndTakeConfiguredValues) {
   BPM::SetUpperLimit(250);
   EXPECT_EQ(BPM::GetLowerLimit(), 30);
   EXPECT_EQ(BPM::GetUpperLimit(), 250);
+  BPM::ResetLimits();  // the other cases of this process expect the limits it started with
+  EXPECT_EQ(BPM::GetLowerLimit(), 40);
+  EXPECT_EQ(BPM::GetUpperLimit(), 240);
 }
 
 TEST(Tempo, ConvertsToMicrosPerQuarter) {

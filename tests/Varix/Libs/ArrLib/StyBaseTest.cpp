@@ -1,9 +1,10 @@
 // The style base: where a new element starts when it takes over from a playing one, the
 // built-in elements, and resources it refuses.
 #include "StyleTestKit.h"
-#include "support/DiagnosticCapture.h"
 
 #include <string>
+
+#include "support/DiagnosticCapture.h"
 
 using namespace stytest;
 
