@@ -7,6 +7,7 @@
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SeqTimerConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -16,12 +17,12 @@ const SKernelConfig* Active() { return SKernelConfig::GetActive(); }
 }  // namespace
 
 void CLoadRevisionNumber::DoBeforeCreate() {
-  CKernelHostPort::Instance().Trace("CLoadRevisionNumber");
+  CSystemApi::Get().Trace("CLoadRevisionNumber");
   CKernelHostPort::Instance().LoadRevisionNumber();
 }
 
 void CConfigureSeqTimer::DoBeforeCreate() {
-  CKernelHostPort::Instance().Trace("CConfigureSeqTimer");
+  CSystemApi::Get().Trace("CConfigureSeqTimer");
   const SSeqTimerConfig* poTimer = Active() ? Active()->GetSeqTimer() : nullptr;
   if (!poTimer) return;
   CSeqApiInstance& roSeq = CSeqApiInstance::Instance();
@@ -39,7 +40,7 @@ void CConfigureSeqTimer::DoBeforeCreate() {
 }
 
 void CMakeConnections::DoBeforeStart() {
-  CKernelHostPort::Instance().Trace("CMakeConnections");
+  CSystemApi::Get().Trace("CMakeConnections");
   const SConnectionDesc* poRow = Active() ? Active()->GetConnections() : nullptr;
   for (; poRow && poRow->pkcSourceModule; ++poRow) {
     const SConnectionDesc* pktConnectInfo = poRow;

@@ -6,7 +6,6 @@
 #include "Varix/Kernel/RTEvents/RTRouterApiInstance.h"
 
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
@@ -48,7 +47,7 @@ void CConfigManager::DeleteAll(TDelegates& rvDelegates) {
 }
 
 void CConfigManager::CreateUserModules(const SKernelConfig* poConfig) {
-  CKernelHostPort::Instance().Trace("CreateUserModules");
+  CSystemApi::Get().Trace("CreateUserModules");
   const SUserModuleDesc* poRow = poConfig ? poConfig->GetUserModules() : nullptr;
   CModuleRegistry* poRegistry = CKernel::GetModules();
   for (; poRow && poRow->m_pszFactory; ++poRow) {

@@ -1,12 +1,11 @@
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/ConfigDelegates.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/RTRouterApiInstance.h"
 
 void CLinkRTRouterTracks::DoBeforeStart() {
-  CKernelHostPort::Instance().Trace("CLinkRTRouterTracks");
+  CSystemApi::Get().Trace("CLinkRTRouterTracks");
   CRTRouterApiInstance& roApi = CRTRouterApiInstance::Instance();
   roApi.CreateOutputTracks();
   const SKernelConfig* poConfig = SKernelConfig::GetActive();

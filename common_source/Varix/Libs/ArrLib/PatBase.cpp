@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
@@ -170,7 +169,7 @@ TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta) {
     char szText[64];
     std::snprintf(szText, sizeof szText, "CPatBase::ExecuteMetaEvents - Loop at tick %ld",
                   static_cast<long>(GetCurrentTick()));
-    CKernelHostPort::Instance().Trace(szText);
+    CSystemApi::Get().Trace(szText);
     const TTICK tAbsTick = Seek(0, seekModeNormal);
     VARIX_ASSERT(tAbsTick != TTICK_MAX);
     if (IsRegistered()) SetStartTick(CSeqApiInstance::Instance().GetCurrentTick(GetSlot()));

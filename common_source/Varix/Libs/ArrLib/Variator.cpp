@@ -1,7 +1,6 @@
 #include "Varix/Libs/ArrLib/Variator.h"
 
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/SerObjPool.h"
 #include "Varix/Libs/ArrLib/DecProp.h"
@@ -210,7 +209,7 @@ void CVariator::MetaEvent(const CLinkedEvent& rkoEvent) {
       // whose rate divides by it; any other is reported as spurious and ignored.
       if (iLength != 3 || (pkbyData[0] | pkbyData[1] | pkbyData[2]) == 0) break;
       // A tempo event loops with its chord variation: its note goes to the trace ring.
-      CKernelHostPort::Instance().Trace("CVariator::MetaEvent - Set tempo found.");
+      CSystemApi::Get().Trace("CVariator::MetaEvent - Set tempo found.");
       const DWORD dwTempo = (DWORD{pkbyData[0]} << 16) | (DWORD{pkbyData[1]} << 8) | pkbyData[2];
       if (GetWheelProvider()) GetWheelProvider()->OnTempoChanged(this, dwTempo);
       SetTempoValue(dwTempo);
