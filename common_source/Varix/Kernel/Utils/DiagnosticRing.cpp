@@ -8,8 +8,6 @@
 #include "Varix/Interfaces/TMI/DiagnosticSink.h"
 
 namespace {
-thread_local bool t_bInTick = false;
-
 // Serialises the consumers: Drain and the direct writes made outside the tick.
 std::mutex& SinkMutex() {
   static std::mutex s_oMutex;
@@ -23,15 +21,9 @@ CDiagnosticRing& CDiagnosticRing::Instance() {
   return *s_poInstance;
 }
 
-CDiagnosticRing::CTickScope::CTickScope() : m_bOuter(!t_bInTick) { t_bInTick = true; }
-
-CDiagnosticRing::CTickScope::~CTickScope() {
-  if (m_bOuter) t_bInTick = false;
-}
-
 void CDiagnosticRing::Write(const char* pszText) {
   if (!pszText) return;
-  if (t_bInTick) {
+  if (st_bInTick) {
     if (!Put(pszText, strnlen(pszText, kMaxText - 1))) m_dwDropped.fetch_add(1, std::memory_order_relaxed);
     return;
   }

@@ -26,10 +26,13 @@ class CDiagnosticRing {
   DWORD GetDroppedCount() const { return m_dwDropped.load(std::memory_order_relaxed); }
 
   // Marks the calling thread as running the kernel's tick for the lifetime of the scope.
+  // Inline: the host port opens one on every tick.
   class CTickScope {
    public:
-    CTickScope();
-    ~CTickScope();
+    CTickScope() : m_bOuter(!st_bInTick) { st_bInTick = true; }
+    ~CTickScope() {
+      if (m_bOuter) st_bInTick = false;
+    }
     CTickScope(const CTickScope&) = delete;
     CTickScope& operator=(const CTickScope&) = delete;
 
@@ -38,6 +41,8 @@ class CDiagnosticRing {
   };
 
  private:
+  static inline thread_local bool st_bInTick = false;
+
   CDiagnosticRing() = default;
   bool Put(const char* pszText, std::size_t nLength);
   void WriteToSink(const char* pszText);
