@@ -4,6 +4,7 @@
 
 #include "Varix/Interfaces/TMI/ArrAppHooks.h"
 #include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
@@ -40,19 +41,18 @@ CStyleHandler::CStyleHandler(CModule* poModule, CArrangerRouter* poRouter)
 
 CStyleHandler::~CStyleHandler() {
   if (IsStyleActive()) m_poStyle->Pause(0);
-  delete m_poBarWakeUp;
-  m_poBarWakeUp = nullptr;
+  m_poBarWakeUp.reset();
   m_oStyleStream.Close();
   for (CStyleExtraData& ro : m_aoSlots) ro.UnlockRes();
-  delete m_poStyle;
-  delete m_poMetronome;
+  m_poStyle.reset();
+  m_poMetronome.reset();
 }
 
 // ---- Sequence handler
 
 BOOL CStyleHandler::Mount(const char* pszWheel) {
   if (!CSeqHandler::Mount(pszWheel)) return FALSE;
-  m_poBarWakeUp = new CSeqWakeUp(kwWakeUpOrder);
+  m_poBarWakeUp = std::make_unique<CSeqWakeUp>(kwWakeUpOrder);
   m_poBarWakeUp->SetWheelProvider(this);
   m_poBarWakeUp->SetTransportListener(this);
   m_poMetronome->SetWheelProvider(this);
@@ -75,7 +75,7 @@ DWORD CStyleHandler::GetWheelTempoBpm() const {
 }
 
 void CStyleHandler::OnTimeSignChanged(CSeqBase* poSeq, DWORD dwSignWord, TTICK tSignTick) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->SetTimeSign(dwSignWord, tSignTick);
   ReaimWakeUp(*m_poMetronome);
   const CTimeSign oSign = CLocator::SignOfWord(dwSignWord);
@@ -91,7 +91,7 @@ void CStyleHandler::OnTempoChanged(CSeqBase*, DWORD dwMicrosPerQuarter) {
   songSequencerSetTempo(static_cast<int>(dwBpm));
 }
 
-CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle : nullptr; }
+CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle.get() : nullptr; }
 
 CSeqBase& CStyleHandler::CurrentSequence() const {
   CSeqBase* poChild = m_poStyle->GetActiveChild();
@@ -167,16 +167,16 @@ void CStyleHandler::OnStyElemLamp(CStyle*, int nStyElem, int nStatus) {
 // ---- ITransportListener
 
 void CStyleHandler::OnStarted(CSeqBase* poSeq) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->Start(CSeqBase::startNow);
   SendSignal(COutLinkArrSignalRT::sigStarted, CurrentSequence().GetCurrentTick() != 0 ? 1 : 0);
 }
 
 void CStyleHandler::OnPaused(CSeqBase* poSeq) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->Pause(0);
   if (m_poBarWakeUp) m_poBarWakeUp->Pause(0);
-  GetMetroOut().SendValue(2, 0);
+  GetMetroOut().SendValue(metroStylePaused, 0);
   SendSignal(COutLinkArrSignalRT::sigStopped, 0);
 }
 
@@ -186,7 +186,7 @@ void CStyleHandler::OnRepositioned(CSeqBase*) {
 }
 
 TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
-  if (poSeq == m_poBarWakeUp) {
+  if (poSeq == m_poBarWakeUp.get()) {
     VARIX_ASSERT(!InMeasureTick(*m_poStyle));
     if (!PendingSlot().IsResLocked()) {
       if (IsStyleLoaded()) m_poStyle->Start(CSeqBase::startOnClock);
@@ -196,7 +196,7 @@ TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
     return SEQ_TERMINATE;
   }
   m_poMetronome->Pause(0);
-  GetMetroOut().SendValue(2, 0);
+  GetMetroOut().SendValue(metroStylePaused, 0);
   SendSignal(COutLinkArrSignalRT::sigStopped, 0);
   ArrangerUi::Post(ArrangerUi::kindEndOfPlayback, 0, 0);
   return SEQ_TERMINATE;
@@ -241,7 +241,7 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   if (bRunning) m_poArrRouter->ResendNotesOn();
   m_poArrRouter->Flush();
   PendingSlot().UnlockRes();
-  GetMetroOut().SendValue(7, PackedSignOf(*m_poMetronome));
+  GetMetroOut().SendValue(metroStyleTimeSign, PackedSignOf(*m_poMetronome));
   TellApplicationMeter();
   m_poStyle->SetFillMode(m_nFillMode);
   api::style::updateStyleData();
@@ -252,7 +252,7 @@ void CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
   m_oStyleStream.Close();
   m_oStyleStream.OpenRead(roTable.GetResPtr(rkoExtraData.GetRes()), roTable.GetResSize(rkoExtraData.GetRes()));
   // A resource that holds no style leaves the style empty; the activation goes on.
-  CDMSerial::ReadObject(m_poStyle, m_oStyleStream);
+  CDMSerial::ReadObject(m_poStyle.get(), m_oStyleStream);
 }
 
 void CStyleHandler::TellApplicationMeter() {
@@ -355,8 +355,7 @@ void CStyleHandler::ReportTempo(BOOL bWithBeatWakeUp) {
 }
 
 void CStyleHandler::SetProgramInhibit(BOOL bInhibit) {
-  CSysApiInstance& roSys = CSysApiInstance::Instance();
-  const int32_t nWasEnabled = roSys.EnableLevel(2, 0);
+  const CLevelMask oMask(2);
   if (bInhibit) {
     ActiveSlot().m_dwProgramInhibit = 1;
     m_byUseStyleSounds = 0;
@@ -366,7 +365,6 @@ void CStyleHandler::SetProgramInhibit(BOOL bInhibit) {
     if (m_poStyle->GetCurrStyElem()) m_poStyle->SendTracksPreset();
     m_poArrRouter->Flush();
   }
-  if (nWasEnabled) roSys.EnableLevel(2, 1);
 }
 
 void CStyleHandler::CancelPending() {
