@@ -66,7 +66,7 @@ bool FindChunk(const std::vector<BYTE>& rkvFile, const char (&rkacTag)[5], DWORD
 
 void Publish() {
   STable& roTable = Table();
-  chordVariationResources.m_pvEntries = roTable.m_vRows.empty() ? nullptr : roTable.m_vRows.data();
+  chordVariationResources.m_ptEntries = roTable.m_vRows.empty() ? nullptr : roTable.m_vRows.data();
   chordVariationResources.m_dwEntryCount = DWORD(roTable.m_vRows.size());
   chordVariationResources.m_dwRowWidth = kRowWidth;
 }

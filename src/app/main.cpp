@@ -93,6 +93,7 @@ int main(int nArgc, char** ppszArgv) {
     std::printf("[Main] %s: %d style(s)\n", sPath.c_str(), nRows);
   }
 
+  app::installEngineHooks();
   CKernelHostPort& roPort = CKernelHostPort::Instance();
   roPort.Start(chordVariationResources);
   if (!roPort.IsStarted()) {
