@@ -17,7 +17,7 @@ template <typename T>
 struct TRTClassFactory {
   static CDMSerial* Create() { return new T; }
   static void Destroy(CDMSerial** ppoObject) {
-    delete *ppoObject;
+    delete static_cast<T*>(*ppoObject);
     *ppoObject = nullptr;
   }
 };
