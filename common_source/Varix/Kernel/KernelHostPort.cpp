@@ -35,7 +35,7 @@ const SFactoryStep kFactorySteps[] = {
 };
 
 // The application registers its drivers with the system API through this.
-class SystemApiDrivers : public IDriverRegistry {
+class CSystemApiDrivers : public IDriverRegistry {
  public:
   void RegisterDriver(IDriver* poDriver) override { CSysApiInstance::Instance().RegisterDriver(poDriver); }
 };
@@ -104,7 +104,7 @@ void CKernelHostPort::RegisterDriversAndFactories() {
   Trace("RegisterMidiBufferDrivers");
   RegisterMidiBufferDrivers();
   Trace("RegisterMIDIDrivers");
-  SystemApiDrivers oDrivers;
+  CSystemApiDrivers oDrivers;
   CEngineHooks::Get().RegisterMIDIDrivers(oDrivers);
   char szText[64];
   for (const SFactoryStep& ro : kFactorySteps) {
