@@ -3,11 +3,13 @@
 namespace test {
 namespace {
 
+int g_nRecorders = 0;
 int g_nSongTempo = 120;
 int g_nBeatsPerMeasure = 4;
 RecordingUiRoot* g_poUiRoot = nullptr;
 
 void Record(const char* pszName, int nFirst, int nSecond) {
+  if (g_nRecorders == 0) return;
   RecordingEngineHooks::Calls().push_back(std::string(pszName) + "(" + std::to_string(nFirst) + "," +
                                           std::to_string(nSecond) + ")");
 }
@@ -65,6 +67,14 @@ std::vector<std::string>& RecordingEngineHooks::Calls() {
   static std::vector<std::string> s_vCalls;
   return s_vCalls;
 }
+
+bool RecordingEngineHooks::IsRecording() { return g_nRecorders != 0; }
+
+RecordingEngineCalls::RecordingEngineCalls() {
+  RecordingEngineHooks::Calls().clear();
+  ++g_nRecorders;
+}
+RecordingEngineCalls::~RecordingEngineCalls() { --g_nRecorders; }
 
 int RecordingEngineHooks::SongTempo() { return g_nSongTempo; }
 int RecordingEngineHooks::BeatsPerMeasure() { return g_nBeatsPerMeasure; }

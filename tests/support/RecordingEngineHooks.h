@@ -1,7 +1,8 @@
 #pragma once
-// The engine's hook table in tests: every call out of the engine is recorded, in order, and
-// what the application would keep (tempo, beats per measure) is kept the same way. It is
-// installed before main, so every kit's Start finds a complete table.
+// The engine's hook table in tests: while a RecordingEngineCalls lives, every call out of the
+// engine is recorded, in order; what the application would keep (tempo, beats per measure) is
+// kept the same way at all times. It is installed before main, so every kit's Start finds a
+// complete table, and it allocates nothing while nobody records (benchmarks count that).
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class RecordingEngineHooks {
 
   // "name(first,second)" per call, in order (the host hooks and UI posts are not listed).
   static std::vector<std::string>& Calls();
+  // Whether calls are recorded now.
+  static bool IsRecording();
   // The last tempo given to the song sequencer, limited to 30..240 (120 before any).
   static int SongTempo();
   // Beats per measure as the application keeps them (1-9; 4 before any).
@@ -36,10 +39,13 @@ class RecordingUiRoot {
   std::vector<ui_core::QueueEntry> m_vEntries;
 };
 
-// Clears the recorded calls while it lives (as kits hold it).
+// Records the engine's calls while it lives, from an empty list (kits hold one).
 class RecordingEngineCalls {
  public:
-  RecordingEngineCalls() { RecordingEngineHooks::Calls().clear(); }
+  RecordingEngineCalls();
+  ~RecordingEngineCalls();
+  RecordingEngineCalls(const RecordingEngineCalls&) = delete;
+  RecordingEngineCalls& operator=(const RecordingEngineCalls&) = delete;
   static std::vector<std::string>& Calls() { return RecordingEngineHooks::Calls(); }
 };
 
