@@ -1,0 +1,41 @@
+// mksoundfix [-o DIR]: writes the fixture's seven sound-data files and "soundfix.sf2" (the same
+// sounds for other synthesizers) into DIR (default: the current folder).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "soundfix/Sf2Writer.h"
+#include "soundfix/SoundSet.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = ".";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+      dir = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: mksoundfix [-o DIR]\n");
+      return 2;
+    }
+  }
+  const soundfix::SoundSet set = soundfix::minimalSoundSet();
+  soundfix::SoundFiles files = soundfix::writeSoundFiles(set);
+  files["soundfix.sf2"] = soundfix::writeSf2(set);
+  for (const auto& [name, bytes] : files) {
+    if (!writeFile(dir + "/" + name, bytes)) {
+      std::fprintf(stderr, "mksoundfix: cannot write %s/%s\n", dir.c_str(), name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
