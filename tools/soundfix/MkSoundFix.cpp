@@ -1,5 +1,5 @@
-// mksoundfix [-o DIR]: writes the fixture's seven sound-data files and "soundfix.sf2" (the same
-// sounds for other synthesizers) into DIR (default: the current folder).
+// mksoundfix [-o DIR] [--sf2 FILE]: writes the fixture's seven sound-data files into DIR (default:
+// the current folder), and with --sf2 the same sounds as a SoundFont for other synthesizers.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,23 +19,27 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = ".";
+  std::string dir = ".", sf2;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--sf2") == 0 && i + 1 < argc) {
+      sf2 = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: mksoundfix [-o DIR]\n");
+      std::fprintf(stderr, "usage: mksoundfix [-o DIR] [--sf2 FILE]\n");
       return 2;
     }
   }
   const soundfix::SoundSet set = soundfix::minimalSoundSet();
-  soundfix::SoundFiles files = soundfix::writeSoundFiles(set);
-  files["soundfix.sf2"] = soundfix::writeSf2(set);
-  for (const auto& [name, bytes] : files) {
+  for (const auto& [name, bytes] : soundfix::writeSoundFiles(set)) {
     if (!writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "mksoundfix: cannot write %s/%s\n", dir.c_str(), name.c_str());
       return 1;
     }
+  }
+  if (!sf2.empty() && !writeFile(sf2, soundfix::writeSf2(set))) {
+    std::fprintf(stderr, "mksoundfix: cannot write %s\n", sf2.c_str());
+    return 1;
   }
   return 0;
 }
