@@ -33,7 +33,8 @@ struct Zone {
   bool usable = false;
 };
 
-// A multisample ("ms  ", 28 bytes): a run of consecutive zones.
+// A multisample ("ms  ", 28 bytes): a run of consecutive zones. A usable multisample may hold
+// unusable zones; a voice that lands on one is freed.
 struct Multisample {
   uint16_t firstZone = 0;
   uint8_t zoneCount = 0;

@@ -56,9 +56,11 @@ uint32_t predict(unsigned mode, uint32_t y1, int16_t y2, int16_t y3) {
   }
 }
 
-// Decodes one predictor block's data into count words; false when its bits run out.
+// Decodes one predictor block's data into count words; false when its bits run out, with
+// `produced` the words it wrote.
 bool decodePredicted(unsigned mode, const uint8_t* data, const uint8_t* end, int16_t* out,
-                     size_t count) {
+                     size_t count, size_t& produced) {
+  produced = 0;
   if (end - data < 2) return count == 0;
   const unsigned widths[5] = {(data[0] >> 4) + 1u, (data[0] & 15u) + 1u, (data[1] >> 4) + 1u,
                               (data[1] & 15u) + 1u, kAbsoluteWidth};
@@ -70,7 +72,6 @@ bool decodePredicted(unsigned mode, const uint8_t* data, const uint8_t* end, int
   unsigned width = kAbsoluteWidth;
   uint32_t y1 = 0;
   int16_t y2 = 0, y3 = 0;
-  size_t produced = 0;
   while (produced < count) {
     uint32_t raw;
     if (!bits.read(width, raw)) return false;
@@ -147,7 +148,9 @@ WaveDecodeResult decodeWaveMemory(const uint8_t* in, size_t size, int16_t* out, 
         return result;
       }
       const uint8_t* data = in + pos + 4;
-      if (!decodePredicted(mode, data, data + length, dest, count)) {
+      size_t produced;
+      if (!decodePredicted(mode, data, data + length, dest, count, produced)) {
+        result.wordsProduced += produced;
         result.status = WaveDecodeStatus::DataEndsEarly;
         return result;
       }

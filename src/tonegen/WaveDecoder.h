@@ -27,7 +27,8 @@ struct WaveDecodeResult {
 };
 
 // Decodes `size` compressed bytes into `total` words at `out`. Decoding stops at the first
-// faulty block; the words it did not produce are left as they were (the caller clears them).
+// faulty block (a predictor block whose bits end early keeps the words it decoded); the words
+// not produced are left as they were (the caller clears them).
 WaveDecodeResult decodeWaveMemory(const uint8_t* in, size_t size, int16_t* out, size_t total);
 
 // The diagnostic text of a result that is not Ok ("" for Ok).

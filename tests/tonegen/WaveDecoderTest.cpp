@@ -176,8 +176,9 @@ TEST(WaveDecoder, CutStreamsStopWithoutOverrun) {
     EXPECT_NE(decoded.result.status, WaveDecodeStatus::Ok);
     EXPECT_FALSE(tonegen::describe(decoded.result, stream.words.size()).empty());
     EXPECT_LT(decoded.result.wordsProduced, stream.words.size());
-    // Whole blocks before the cut are decoded, the words after them are left 0.
-    for (size_t i = 0; i < decoded.result.wordsProduced; ++i) EXPECT_EQ(decoded.words[i], stream.words[i]);
+    // What was decoded before the cut is right; the words after it are left 0.
+    for (size_t i = 0; i < decoded.words.size(); ++i)
+      EXPECT_EQ(decoded.words[i], i < decoded.result.wordsProduced ? stream.words[i] : 0) << i;
   }
 }
 
