@@ -56,3 +56,34 @@ void BM_DecodeWaveMemory(benchmark::State& state) {
 BENCHMARK(BM_DecodeWaveMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The fixture set written once into a folder of its own.
+const std::string& fixtureFolder() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/soundbenchXXXXXX";
+    std::string path = mkdtemp(pattern) ? pattern : "/tmp";
+    for (const auto& [name, bytes] : soundfix::writeSoundFiles(soundfix::minimalSoundSet())) {
+      FILE* file = std::fopen((path + "/" + name).c_str(), "wb");
+      if (!file) continue;
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+    return path;
+  }();
+  return dir;
+}
+
+void BM_LoadFixtureSet(benchmark::State& state) {
+  const std::string& dir = fixtureFolder();
+  for (auto _ : state) {
+    tonegen::SoundData data;
+    tonegen::loadSoundData(dir, data);
+    if (data.romProgramCount == 0) state.SkipWithError("the fixture did not load");
+    benchmark::DoNotOptimize(data.waveMemory.data());
+  }
+}
+BENCHMARK(BM_LoadFixtureSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
