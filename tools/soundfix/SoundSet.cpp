@@ -225,6 +225,25 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
   return out;
 }
 
+// Every wave and drum key of the set names a multisample or drum sample that exists.
+void checkReferences(const SoundSet& set) {
+  const auto waveOk = [&](const Wave& w) {
+    const SoundBank& bank = w.user ? set.user : set.factory;
+    return w.multisample >= 0 && static_cast<size_t>(w.multisample) < bank.multisamples.size();
+  };
+  for (const auto* programs : {&set.programs, &set.userBank1, &set.userBank2})
+    for (const Program& p : *programs)
+      for (const Element& e : p.elements) require(waveOk(e.wave) && waveOk(e.softWave), "element wave out of range");
+  for (const auto* kits : {&set.kits, &set.userDrumBank})
+    for (const Kit& kit : *kits)
+      for (const DrumKey& key : kit.keys) {
+        const SoundBank& bank = key.user ? set.user : set.factory;
+        require(key.borrowOffset >= 0 ||
+                    (key.drumSample >= 0 && static_cast<size_t>(key.drumSample) < bank.drumSamples.size()),
+                "drum key sample out of range");
+      }
+}
+
 }  // namespace
 
 std::vector<uint8_t> programRecord(const Program& program) {
@@ -276,6 +295,7 @@ std::vector<uint8_t> userProgramImage(const std::vector<std::vector<std::vector<
 }
 
 SoundFiles writeSoundFiles(const SoundSet& set) {
+  checkReferences(set);
   SoundFiles files;
 
   std::vector<Placement> factoryAt;

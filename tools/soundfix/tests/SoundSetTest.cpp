@@ -84,6 +84,8 @@ TEST(SoundSet, RefusesWhatTheFormatsCannotHold) {
       {"a variation gap", [](soundfix::SoundSet& s) { s.programs[1].variation = 2; }},
       {"a loop start past the end", [](soundfix::SoundSet& s) { s.factory.samples[0].loopStart = 5000; }},
       {"a drum key twice", [](soundfix::SoundSet& s) { s.kits[0].keys.push_back(s.kits[0].keys[1]); }},
+      {"an element of a missing multisample", [](soundfix::SoundSet& s) { s.userBank1[0].elements[0].wave.multisample = 7; }},
+      {"a drum key of a missing drum sample", [](soundfix::SoundSet& s) { s.kits[1].keys[0].drumSample = 6; }},
   };
   for (const auto& [name, damage] : cases) {
     SCOPED_TRACE(name);
