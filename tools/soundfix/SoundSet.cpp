@@ -176,6 +176,7 @@ std::vector<uint8_t> listEntry(const std::string& name, uint8_t msb, uint8_t lsb
   out.u8(lsb);
   out.u8(program);
   out.u8(0);
+  require(out.size() == kListEntrySize, "list entry size");
   return out.release();
 }
 
