@@ -50,6 +50,10 @@ void runEnginePump() {
 
 namespace app {
 
+// A clock that setting the time does not move, counted in 64 bits; the kernel counts the
+// milliseconds modulo 2^32.
+uint32_t pumpMilliseconds(int64_t nStartNs, int64_t nNowNs) { return uint32_t(uint64_t((nNowNs - nStartNs) / 1000000)); }
+
 bool isEnginePumpRunning() { return g_bPumpRunning.load(std::memory_order_acquire); }
 
 EnginePump::EnginePump(void (*pfnStartKernel)(const SEngineStartParams&))
@@ -92,10 +96,7 @@ bool EnginePump::enter() {
 void EnginePump::cycle() {
   Services& roServices = services();
   feedKernel();
-  // 64-bit milliseconds from a clock that setting the time does not move; the kernel counts
-  // them modulo 2^32.
-  const int64_t nMs = (roServices.clock->monotonicNs() - m_nStartNs) / 1000000;
-  m_dwLastMs = uint32_t(uint64_t(nMs));
+  m_dwLastMs = pumpMilliseconds(m_nStartNs, roServices.clock->monotonicNs());
   CKernelHostPort::Instance().Tick(m_dwLastMs);
   drainKernel();
   roServices.sequencer->songSequencerTick(m_dwLastMs);

@@ -28,6 +28,9 @@ namespace app {
 // True from the end of the pump's entry steps to its exit (the input port is registered).
 bool isEnginePumpRunning();
 
+// The milliseconds from the start to now in 64 bits, handed on modulo 2^32.
+uint32_t pumpMilliseconds(int64_t nStartNs, int64_t nNowNs);
+
 // One run of the pump in its steps, so that tests can drive single cycles.
 class EnginePump {
  public:

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr BYTE kbyMetaTempo = 0x51;
+
 // The length of the message a status byte starts (F0 is handled as system exclusive).
 int MessageLength(BYTE byStatus) {
   if (byStatus < 0xF0) return (byStatus & 0xE0) == 0xC0 ? 2 : 3;
@@ -137,6 +139,12 @@ int CWin32MIDITXDriver::SendShortMessages(const BYTE* pkbyBytes, int nCount) {
     const BYTE byStatus = pkbyBytes[i];
     if (byStatus < 0x80 || byStatus == 0xF0) {  // stray data, or a system-exclusive start here
       ++i;
+      continue;
+    }
+    if (byStatus == 0xFF && i + 2 < nCount && pkbyBytes[i + 1] == kbyMetaTempo) {
+      // The sequencer's tempo, FF 51 x (x a whole byte), goes as one message.
+      if (midiOutShortMsg(LayerPort(), Pack(pkbyBytes + i, 3), 3) != MMSYSERR_NOERROR) nResult = -1;
+      i += 3;
       continue;
     }
     const int nLength = MessageLength(byStatus);

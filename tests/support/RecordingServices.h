@@ -1,0 +1,143 @@
+#pragma once
+// Recording fakes of every later subsystem behind the application's seams, on a fake clock:
+// each action is logged as "name" or "name(argument)" in call order (thread bodies log on
+// their own thread before they report ready). Installed while the object lives; the host
+// stand-ins come back after it.
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/Services.h"
+
+namespace test {
+
+class RecordingServices final : public app::Clock,
+                                public app::DeviceServices,
+                                public app::MidiDevices,
+                                public app::PanelLink,
+                                public app::KeyScannerLink,
+                                public app::AudioEngine,
+                                public app::UserInterface,
+                                public app::ScriptHost,
+                                public app::SongSequencer,
+                                public app::BeatClock,
+                                public app::ClockDetector,
+                                public app::SetList,
+                                public app::Settings,
+                                public app::Versions,
+                                public app::PresetLoaders,
+                                public app::MidiHub {
+ public:
+  RecordingServices();
+  ~RecordingServices() override;
+
+  std::vector<std::string> Log() const;
+  void ClearLog();
+  bool Logged(const std::string& rks) const;
+
+  // Set-up.
+  int m_nBootMode = 0;
+  int m_nKeyScannerTestResult = 1;      // 0: the key scanner never answers
+  int64_t m_nPanelReadyAfterMs = 0;     // the panel reports ready once the fake clock passes it
+  // Bytes the song sequencer puts out, taken by the pump.
+  void QueueSequencerBytes(const std::vector<int>& rkv);
+  // Called by stylePerformanceAt before it answers (a request stored during the apply).
+  void (*m_pfnDuringStyleLookup)() = nullptr;
+
+  // What reached the hub: "source: bytes" with the bytes in hex, e.g. "2: 90 3C 64".
+  std::vector<std::string> TakeRouted();
+
+  // Clock: sleeping advances the fake time (and yields, so the other threads run).
+  int64_t monotonicNs() override { return m_nNowNs.load(); }
+  void sleepMs(int ms) override;
+  void AdvanceMs(int ms) { m_nNowNs += int64_t(ms) * 1000000; }
+
+  // Device.
+  void loadDigitalAmpEqNames() override { Record("loadDigitalAmpEqNames"); }
+  void exportGpios() override { Record("exportGpios"); }
+  void phonesMonitorThread() override { Record("phonesMonitorThread"); }
+  void initializePedal(int mode) override { Record("initializePedal(" + std::to_string(mode) + ")"); }
+  void initJoystickCalibration() override { Record("initJoystickCalibration"); }
+  int runShellCommand(const char* line) override {
+    Record(std::string("runShellCommand(") + line + ")");
+    return 1;
+  }
+  // MIDI devices.
+  void enumerateMidiDevices() override { Record("enumerateMidiDevices"); }
+  void midiInputThread() override { Record("midiInputThread"); }
+  void openMidiOutput(int device) override { Record("openMidiOutput(" + std::to_string(device) + ")"); }
+  // Panel.
+  void startPanelLink() override { Record("startPanelLink"); }
+  bool isPanelReady() override { return m_nNowNs.load() >= m_nPanelReadyAfterMs * 1000000; }
+  int getBootMode() override { return m_nBootMode; }
+  // Key scanner.
+  void keyScannerThread() override;
+  bool isKeyScannerReady() override { return m_bKeyScannerReady.load(); }
+  void stopKeyScannerThread() override;
+  void keyScannerSendStart() override { Record("keyScannerSendStart"); }
+  // Audio.
+  void audioThreadMain() override;
+  bool isAudioThreadReady() override { return m_bAudioReady.load(); }
+  // User interface.
+  void resetOutputGain() override { Record("resetOutputGain"); }
+  void setBootMode7StartFlag() override { Record("setBootMode7StartFlag"); }
+  void runInternalTest(int step) override { Record("runInternalTest(" + std::to_string(step) + ")"); }
+  int internalTestResult(int step) override;
+  void uiThreadMain() override;
+  bool isUiReady() override { return m_bUiReady.load(); }
+  // Script host: reports ready; the script ends when the pump fake has run.
+  void luaThreadMain() override;
+  bool isScriptRunning() override { return m_bScriptRunning.load(); }
+  // The run loop's pump: logs and ends the script.
+  static void RunPump();
+  // Song sequencer.
+  void initSongSequencer() override { Record("initSongSequencer"); }
+  void songSequencerTick(uint32_t) override {}
+  int getSequencerMidiOutCount() override;
+  int getSequencerMidiOutByte() override;
+  void closeSongSequencer() override { Record("closeSongSequencer"); }
+  void songSequencerMidiIn(uint8_t s, uint8_t d1, uint8_t d2) override;
+  // Beat clock, clock detector, set list, settings.
+  void beatClockTick(uint32_t) override {}
+  void resetMidiClockDetector() override { Record("resetMidiClockDetector"); }
+  void initSetList() override { Record("initSetList"); }
+  void recallCurrentSetList() override { Record("recallCurrentSetList"); }
+  void loadSettingData() override { Record("loadSettingData"); }
+  // Versions.
+  void readVersionFiles() override { Record("readVersionFiles"); }
+  const char* getVersionString(int type) override;
+  void showFullVersionName() override;
+  // Preset loaders.
+  void initializeChordVariation() override { Record("initializeChordVariation"); }
+  void appendChordVariationResource(const char* p) override { Record(std::string("appendChordVariationResource(") + p + ")"); }
+  void initializeStyles() override { Record("initializeStyles"); }
+  void appendStylePerformanceData(const char* p) override { Record(std::string("appendStylePerformanceData(") + p + ")"); }
+  void initializeKeyboardSetData() override { Record("initializeKeyboardSetData"); }
+  void appendKeyboardSetData(const char* p) override { Record(std::string("appendKeyboardSetData(") + p + ")"); }
+  void initializeMusicStyleData() override { Record("initializeMusicStyleData"); }
+  void appendMusicStyleData(const char* p) override { Record(std::string("appendMusicStyleData(") + p + ")"); }
+  void resetAppState() override { Record("resetAppState"); }
+  const uint8_t* stylePerformanceAt(int n) override;
+  const uint8_t* getMusicStylePerformance(int n) override;
+  // Hub.
+  void routeGeneratedMidi(int source, const uint8_t* bytes, int length) override;
+
+  void Record(const std::string& rks);
+
+ private:
+  mutable std::mutex m_oMutex;
+  std::vector<std::string> m_vLog;
+  std::vector<std::string> m_vRouted;
+  std::deque<int> m_dqSequencerOut;
+  std::vector<uint8_t> m_vPerformance;
+  std::atomic<int64_t> m_nNowNs{0};
+  std::atomic<bool> m_bKeyScannerReady{false};
+  std::atomic<bool> m_bAudioReady{false};
+  std::atomic<bool> m_bUiReady{false};
+  std::atomic<bool> m_bScriptRunning{true};
+  app::Services m_tPrevious;
+};
+
+}  // namespace test
