@@ -127,6 +127,7 @@ TEST(StartupTest, KeyScannerThatNeverAnswersIsStoppedFlashedWithTheBoardPathsAnd
 TEST(StartupTest, StepHeldBackReportsWhichStepWaitsEveryFiveSeconds) {
   test::RecordingServices oFakes;
   oFakes.m_nPanelReadyAfterMs = 11000;
+  oFakes.m_bFastTime = true;
   const StartupRun tRun = StartUp(oFakes);
   ASSERT_GE(tRun.m_vOut.size(), 2u);
   EXPECT_EQ("[Main] still waiting for the panel link (5 s)", tRun.m_vOut[0]);

@@ -1,6 +1,7 @@
 #include "support/RecordingServices.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -46,7 +47,14 @@ bool RecordingServices::Logged(const std::string& rks) const {
 
 void RecordingServices::sleepMs(int ms) {
   AdvanceMs(ms);
-  sched_yield();
+  if (m_bFastTime) sched_yield();
+  else usleep(useconds_t(ms) * 1000);
+}
+
+bool RecordingServices::isPanelReady() {
+  if (m_nNowNs.load() < m_nPanelReadyAfterMs * 1000000) return false;
+  m_bFastTime = false;
+  return true;
 }
 
 void RecordingServices::keyScannerThread() {

@@ -49,7 +49,9 @@ class RecordingServices final : public app::Clock,
   // What reached the hub: "source: bytes" with the bytes in hex, e.g. "2: 90 3C 64".
   std::vector<std::string> TakeRouted();
 
-  // Clock: sleeping advances the fake time (and yields, so the other threads run).
+  // Clock: sleeping advances the fake time and sleeps as long for real, or, with fast time,
+  // only yields (so that waits of seconds pass at once) until the panel reports ready.
+  std::atomic<bool> m_bFastTime{false};
   int64_t monotonicNs() override { return m_nNowNs.load(); }
   void sleepMs(int ms) override;
   void AdvanceMs(int ms) { m_nNowNs += int64_t(ms) * 1000000; }
@@ -70,7 +72,7 @@ class RecordingServices final : public app::Clock,
   void openMidiOutput(int device) override { Record("openMidiOutput(" + std::to_string(device) + ")"); }
   // Panel.
   void startPanelLink() override { Record("startPanelLink"); }
-  bool isPanelReady() override { return m_nNowNs.load() >= m_nPanelReadyAfterMs * 1000000; }
+  bool isPanelReady() override;
   int getBootMode() override { return m_nBootMode; }
   // Key scanner.
   void keyScannerThread() override;
