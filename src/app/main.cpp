@@ -10,6 +10,8 @@
 // names the folder that stands in for the board's file system, and the working directory
 // becomes its preset folder.
 int main(int nArgc, char** ppszArgv) {
+  // Whole lines as they happen, also when standard output is a pipe to a logger.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < nArgc; ++i) {
     if (std::strcmp(ppszArgv[i], "--board-root") == 0 && i + 1 < nArgc) {
       if (!app::setBoardRoot(ppszArgv[++i])) return 2;
