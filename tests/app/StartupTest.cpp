@@ -63,10 +63,10 @@ struct StartupRun {
   std::vector<std::string> m_vOut;
 };
 
-StartupRun StartUp(test::RecordingServices& roFakes) {
+StartupRun StartUp(test::RecordingServices& roFakes, void (*pfnPump)() = &test::RecordingServices::RunPump) {
   app::resetStartupFlags();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(0, app::startUp(&test::RecordingServices::RunPump));
+  EXPECT_EQ(0, app::startUp(pfnPump));
   StartupRun tRun{{}, Lines(testing::internal::GetCapturedStdout())};
   // The threads that are not waited for have been started and run.
   for (int i = 0; i < 2000 && !(roFakes.Logged("phonesMonitorThread") && roFakes.Logged("midiInputThread")); ++i)
@@ -122,6 +122,13 @@ TEST(StartupTest, KeyScannerThatNeverAnswersIsStoppedFlashedWithTheBoardPathsAnd
       "keyScannerThread"};
   EXPECT_EQ(Join({kDeviceSteps, kPresetSteps, kKeyScannerUpToDate, vFlash, kToTheEnd}), tRun.m_vSteps);
   rmdir(szRoot);
+}
+
+TEST(StartupTest, RunLoopCallsThePumpOnceAndWaitsForTheScriptToEnd) {
+  test::RecordingServices oFakes;
+  const StartupRun tRun = StartUp(oFakes, &test::RecordingServices::RunPumpReturningEarly);
+  EXPECT_EQ(1, std::count(tRun.m_vSteps.begin(), tRun.m_vSteps.end(), "runEnginePump"));
+  EXPECT_FALSE(oFakes.isScriptRunning());
 }
 
 TEST(StartupTest, StepHeldBackReportsWhichStepWaitsEveryFiveSeconds) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "app/Startup.h"
 
@@ -91,6 +92,16 @@ void RecordingServices::RunPump() {
   if (!g_poCurrent) return;
   g_poCurrent->Record("runEnginePump");
   g_poCurrent->m_bScriptRunning = false;
+}
+
+void RecordingServices::RunPumpReturningEarly() {
+  if (!g_poCurrent) return;
+  g_poCurrent->Record("runEnginePump");
+  RecordingServices* poFakes = g_poCurrent;
+  std::thread([poFakes] {
+    usleep(30000);
+    poFakes->m_bScriptRunning = false;
+  }).detach();
 }
 
 void RecordingServices::QueueSequencerBytes(const std::vector<int>& rkv) {

@@ -94,6 +94,8 @@ class RecordingServices final : public app::Clock,
   bool isScriptRunning() override { return m_bScriptRunning.load(); }
   // The run loop's pump: logs and ends the script.
   static void RunPump();
+  // A pump that returns while the script still runs; the script ends 30 ms later.
+  static void RunPumpReturningEarly();
   // Song sequencer.
   void initSongSequencer() override { Record("initSongSequencer"); }
   void songSequencerTick(uint32_t) override {}
