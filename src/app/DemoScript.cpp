@@ -13,7 +13,8 @@ namespace {
 std::atomic<uint8_t> g_byScriptRunning{1};
 
 constexpr int64_t kBarMs = 2000;  // 4/4 at 120 BPM, the fixture's tempo
-constexpr int64_t kChordLeadMs = 30;  // a chord is taken just before the bar line it starts
+// A chord is taken just before the bar line it starts, in the fixture's rest before the line.
+constexpr int64_t kChordLeadMs = 80;
 
 // C, F and G major, one bar each, in the lower part's range.
 const uint8_t kaabyChords[][3] = {{48, 52, 55}, {53, 57, 60}, {55, 59, 62}};

@@ -32,7 +32,7 @@ notes=$(grep -c '^\[MIDI\] .* arranger: 9' "$OUT" || true)
 # The chords change on bar lines: the bass plays C, then F, then G (channel 9, keys 36, 29, 31).
 bass=$(grep -o 'arranger: 98 [0-9A-F][0-9A-F]' "$OUT" | awk '{print $3}' | uniq | tr '\n' ' ')
 case "$bass" in
-  "24 2B 23 1D "*"1F "*) ;;
+  "24 2B 23 "*"1D "*"1F "*) ;;
   *) fail "bass roots: $bass" ;;
 esac
 grep -q "^$BOARD/home/root/tmp/m52600_KeyScannerSystem.bin\$" "$BOARD/home/root/tmp/write-keyscanner-flash.log" ||

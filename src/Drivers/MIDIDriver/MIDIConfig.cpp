@@ -89,7 +89,8 @@ bool CMIDIConfig::Save(const std::string& rksPath) const {
                             std::to_string(m_nMidiInDevice) + "\n" + "MIDI Out Device Name=" +
                             DeviceName(m_nMidiOutDevice, false) + "\n" + kMidiOutDeviceId + "=" +
                             std::to_string(m_nMidiOutDevice) + "\n";
-  const std::string sTemp = rksPath + ".tmp";
+  // A name of this process's own: processes starting together in one folder do not collide.
+  const std::string sTemp = rksPath + ".tmp." + std::to_string(getpid());
   const int nFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (nFd < 0) return false;
   const bool bWritten = WriteAll(nFd, sText) && fsync(nFd) == 0;
