@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,7 +33,7 @@ std::string ProgramPath() {
   if (n <= 0) return "";
   szExe[n] = '\0';
   std::string s = szExe;
-  s = s.substr(0, s.rfind('/'));           // .../bench
+  s = s.substr(0, s.rfind('/'));  // .../bench
   return s.substr(0, s.rfind('/')) + "/m52600";
 }
 

@@ -52,7 +52,9 @@ namespace app {
 
 // A clock that setting the time does not move, counted in 64 bits; the kernel counts the
 // milliseconds modulo 2^32.
-uint32_t pumpMilliseconds(int64_t nStartNs, int64_t nNowNs) { return uint32_t(uint64_t((nNowNs - nStartNs) / 1000000)); }
+uint32_t pumpMilliseconds(int64_t nStartNs, int64_t nNowNs) {
+  return uint32_t(uint64_t((nNowNs - nStartNs) / 1000000));
+}
 
 bool isEnginePumpRunning() { return g_bPumpRunning.load(std::memory_order_acquire); }
 
@@ -169,7 +171,8 @@ void EnginePump::drainSequencer() {
     nCarried = -1;
     if (byFirst == 0xF0 || m_bSysExPending) {
       collectSysEx(byFirst);
-      while (m_bSysExPending && roSeq.getSequencerMidiOutCount() > 0) collectSysEx(uint8_t(roSeq.getSequencerMidiOutByte()));
+      while (m_bSysExPending && roSeq.getSequencerMidiOutCount() > 0)
+        collectSysEx(uint8_t(roSeq.getSequencerMidiOutByte()));
       continue;
     }
     if (byFirst < 0x80) continue;

@@ -188,7 +188,8 @@ class HostHub final : public MidiHub {
     char szLine[64];
     int n = std::snprintf(szLine, sizeof szLine, "[MIDI] %6u ms %s:", unsigned(CKernelHostPort::Instance().GetTime()),
                           source == Source_Sequencer ? "sequencer" : "arranger");
-    for (int i = 0; i < length && n < int(sizeof szLine) - 4; ++i) n += std::snprintf(szLine + n, sizeof szLine - size_t(n), " %02X", bytes[i]);
+    for (int i = 0; i < length && n < int(sizeof szLine) - 4; ++i)
+      n += std::snprintf(szLine + n, sizeof szLine - size_t(n), " %02X", bytes[i]);
     std::puts(szLine);
   }
 };
@@ -216,10 +217,12 @@ struct SHostStandIns {
 
 Services hostStandIns() {
   static SHostStandIns* s_pt = new SHostStandIns();
-  return Services{&s_pt->m_oClock,      &s_pt->m_oDevice,     &s_pt->m_oMidiDevices,  &s_pt->m_oPanel,
-                  &s_pt->m_oKeyScanner, &s_pt->m_oAudio,      &s_pt->m_oUi,           &demoScript(),
-                  &s_pt->m_oSequencer,  &s_pt->m_oBeatClock,  &s_pt->m_oClockDetector, &s_pt->m_oSetList,
-                  &s_pt->m_oSettings,   &s_pt->m_oVersions,   &s_pt->m_oPresets,      &s_pt->m_oHub};
+  return Services{&s_pt->m_oClock,     &s_pt->m_oDevice,        &s_pt->m_oMidiDevices,
+                  &s_pt->m_oPanel,     &s_pt->m_oKeyScanner,    &s_pt->m_oAudio,
+                  &s_pt->m_oUi,        &demoScript(),           &s_pt->m_oSequencer,
+                  &s_pt->m_oBeatClock, &s_pt->m_oClockDetector, &s_pt->m_oSetList,
+                  &s_pt->m_oSettings,  &s_pt->m_oVersions,      &s_pt->m_oPresets,
+                  &s_pt->m_oHub};
 }
 
 Services& services() {
@@ -239,8 +242,10 @@ bool isSpecialBootMode() {
     case 10:
     case 11:
     case 12:
-    case 13: return true;
-    default: return false;
+    case 13:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -73,7 +73,7 @@ class UserInterface {
   virtual void setBootMode7StartFlag() = 0;
   virtual void runInternalTest(int step) = 0;
   virtual int internalTestResult(int step) = 0;  // 1 pass, 0 fail
-  virtual void uiThreadMain() = 0;  // thread body
+  virtual void uiThreadMain() = 0;               // thread body
   virtual bool isUiReady() = 0;
 };
 

@@ -111,7 +111,8 @@ void waitFor(const char* pszStep, bool (*pfnReady)(), int nPollMs) {
     roClock.sleepMs(nPollMs);
     const int64_t nNow = roClock.monotonicNs();
     if (nNow >= nNextReport) {
-      std::printf("[Main] still waiting for %s (%lld s)\n", pszStep, static_cast<long long>((nNow - nStart) / 1000000000));
+      std::printf("[Main] still waiting for %s (%lld s)\n", pszStep,
+                  static_cast<long long>((nNow - nStart) / 1000000000));
       std::fflush(stdout);
       nNextReport += kReportEveryNs;
     }
@@ -127,8 +128,10 @@ int startUp(void (*pfnRunPump)()) {
   StartThread(roS.midiDevices, &MidiDevices::midiInputThread);
   roS.panel->startPanelLink();
   waitFor("the panel link", &PanelReady, 1);
-  if (isSpecialBootMode()) roS.ui->resetOutputGain();
-  else LoadPresets();
+  if (isSpecialBootMode())
+    roS.ui->resetOutputGain();
+  else
+    LoadPresets();
   if (roS.panel->getBootMode() == 7) roS.ui->setBootMode7StartFlag();
   StartThread(roS.audio, &AudioEngine::audioThreadMain);
   waitFor("the audio thread", &AudioReady, 1);

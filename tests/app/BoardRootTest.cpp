@@ -21,9 +21,9 @@ TEST(BoardRootTest, FolderIsCheckedOnceAndPrefixesEveryBoardPath) {
     bool m_bTaken;
   };
   const SCase kaCases[] = {
-      {"relative/board", false}, {"", false},         {"/", false},          {"///", false},
-      {sRoot + "/missing", false}, {sFile, false},  {sOdd, false},         {sRoot + "/x;rm -rf", false},
-      {sRoot + "/$(id)", false},  {sRoot + "/", true}, {sRoot, true},
+      {"relative/board", false},   {"", false},         {"/", false},  {"///", false},
+      {sRoot + "/missing", false}, {sFile, false},      {sOdd, false}, {sRoot + "/x;rm -rf", false},
+      {sRoot + "/$(id)", false},   {sRoot + "/", true}, {sRoot, true},
   };
   testing::internal::CaptureStdout();
   for (const SCase& rk : kaCases) EXPECT_EQ(rk.m_bTaken, app::setBoardRoot(rk.m_sFolder.c_str())) << rk.m_sFolder;

@@ -75,7 +75,7 @@ TEST(EnginePumpTest, CyclesFrameKernelAndSequencerOutputAndApplyStyleRequests) {
   ASSERT_TRUE(oPump.enter());
   ASSERT_TRUE(CKernelHostPort::Instance().IsStarted());
   EXPECT_TRUE(oPump.fromVarix()->IsOpen());
-  const std::vector<std::string> vEntry = {"openMidiOutput(0)",      "openMidiOutput(0)",     "initSongSequencer",
+  const std::vector<std::string> vEntry = {"openMidiOutput(0)",      "openMidiOutput(0)",    "initSongSequencer",
                                            "resetMidiClockDetector", "recallCurrentSetList", "loadSettingData",
                                            "keyScannerSendStart"};
   EXPECT_EQ(vEntry, oFakes.Log());
@@ -109,8 +109,10 @@ TEST(EnginePumpTest, CyclesFrameKernelAndSequencerOutputAndApplyStyleRequests) {
     PutKernelOutput(rkCycle.m_vKernelOut);
     oFakes.QueueSequencerBytes(rkCycle.m_vSequencerOut);
     if (rkCycle.m_nStyleRequest == 4) oFakes.m_pfnDuringStyleLookup = &StoreRequestDuringApply;
-    if (rkCycle.m_nStyleRequest >= 1000) requestMusicStyle(rkCycle.m_nStyleRequest - 1000);
-    else if (rkCycle.m_nStyleRequest >= 0) requestStylePerformance(rkCycle.m_nStyleRequest);
+    if (rkCycle.m_nStyleRequest >= 1000)
+      requestMusicStyle(rkCycle.m_nStyleRequest - 1000);
+    else if (rkCycle.m_nStyleRequest >= 0)
+      requestStylePerformance(rkCycle.m_nStyleRequest);
     oFakes.AdvanceMs(2);
     oPump.cycle();
     EXPECT_EQ(rkCycle.m_vRouted, oFakes.TakeRouted());
@@ -147,10 +149,10 @@ TEST(EnginePumpTest, MillisecondsAreMonotonicTimeInSixtyFourBitsHandedOnModuloTw
   };
   const int64_t kDay = 86400000LL * 1000000;
   const SCase kaCases[] = {
-      {0, 1999999, 1},                                   // truncated
-      {5000000000LL, 5002000000LL, 2},                   // from the start, not from zero
-      {-3000000, 1000000, 4},                            // a start before the clock's zero
-      {0, 25 * kDay, uint32_t(25LL * 86400000)},         // past 2^31 ms: no signed overflow
+      {0, 1999999, 1},                                            // truncated
+      {5000000000LL, 5002000000LL, 2},                            // from the start, not from zero
+      {-3000000, 1000000, 4},                                     // a start before the clock's zero
+      {0, 25 * kDay, uint32_t(25LL * 86400000)},                  // past 2^31 ms: no signed overflow
       {0, 50 * kDay, uint32_t((50LL * 86400000) % (1LL << 32))},  // past 2^32 ms: wraps
   };
   for (const SCase& rk : kaCases) EXPECT_EQ(rk.m_dwMs, app::pumpMilliseconds(rk.m_nStartNs, rk.m_nNowNs));

@@ -32,8 +32,8 @@ const std::vector<std::string> kPresetSteps = {
     "resetAppState"};
 const std::vector<std::string> kKeyScannerUpToDate = {"audioThreadMain", "keyScannerThread", "runInternalTest(5)",
                                                       "internalTestResult(5)"};
-const std::vector<std::string> kToTheEnd = {"readVersionFiles", "uiThreadMain", "luaThreadMain",
-                                            "showFullVersionName", "runEnginePump"};
+const std::vector<std::string> kToTheEnd = {"readVersionFiles", "uiThreadMain", "luaThreadMain", "showFullVersionName",
+                                            "runEnginePump"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> il) {
   std::vector<std::string> v;
@@ -81,8 +81,8 @@ TEST(StartupTest, NormalBootRunsTheStepsInOrderAndPrintsTheVersionBlock) {
   test::RecordingServices oFakes;
   const StartupRun tRun = StartUp(oFakes);
   EXPECT_EQ(Join({kDeviceSteps, kPresetSteps, kKeyScannerUpToDate, kToTheEnd}), tRun.m_vSteps);
-  const std::vector<std::string> vBlock = {"Banner main",       "Preset: preset", "Rootfs: rootfs",
-                                           "Panel: panel",      "Keyscanner: keyscanner", "Kernel: kernel"};
+  const std::vector<std::string> vBlock = {"Banner main",  "Preset: preset",         "Rootfs: rootfs",
+                                           "Panel: panel", "Keyscanner: keyscanner", "Kernel: kernel"};
   EXPECT_EQ(vBlock, tRun.m_vOut);
 }
 
@@ -96,7 +96,7 @@ TEST(StartupTest, BootModesChangeOnlyTheLoadingAndTheModeSevenFlag) {
       {1, {"resetOutputGain"}},
       {13, {"resetOutputGain"}},
       {7, Join({kPresetSteps, {"setBootMode7StartFlag"}})},  // the flag before the UI starts
-      {127, kPresetSteps},                                     // the panel never answered
+      {127, kPresetSteps},                                   // the panel never answered
   };
   for (const SCase& rkCase : kaCases) {
     SCOPED_TRACE(rkCase.m_nBootMode);
@@ -115,11 +115,10 @@ TEST(StartupTest, KeyScannerThatNeverAnswersIsStoppedFlashedWithTheBoardPathsAnd
   oFakes.m_nKeyScannerTestResult = 0;
   const StartupRun tRun = StartUp(oFakes);
   const std::string sRoot = szRoot;
-  const std::vector<std::string> vFlash = {
-      "stopKeyScannerThread",
-      "runShellCommand(" + sRoot + "/home/root/tmp/write-keyscanner-flash " + sRoot +
-          "/home/root/tmp/m52600_KeyScannerSystem.bin)",
-      "keyScannerThread"};
+  const std::vector<std::string> vFlash = {"stopKeyScannerThread",
+                                           "runShellCommand(" + sRoot + "/home/root/tmp/write-keyscanner-flash " +
+                                               sRoot + "/home/root/tmp/m52600_KeyScannerSystem.bin)",
+                                           "keyScannerThread"};
   EXPECT_EQ(Join({kDeviceSteps, kPresetSteps, kKeyScannerUpToDate, vFlash, kToTheEnd}), tRun.m_vSteps);
   rmdir(szRoot);
 }

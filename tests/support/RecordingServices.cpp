@@ -15,8 +15,8 @@ RecordingServices* g_poCurrent = nullptr;
 
 RecordingServices::RecordingServices() : m_vPerformance(1472, 0), m_tPrevious(app::services()) {
   g_poCurrent = this;
-  app::installServices(app::Services{this, this, this, this, this, this, this, this, this, this, this, this, this,
-                                     this, this, this});
+  app::installServices(
+      app::Services{this, this, this, this, this, this, this, this, this, this, this, this, this, this, this, this});
 }
 
 RecordingServices::~RecordingServices() {
@@ -48,8 +48,10 @@ bool RecordingServices::Logged(const std::string& rks) const {
 
 void RecordingServices::sleepMs(int ms) {
   AdvanceMs(ms);
-  if (m_bFastTime) sched_yield();
-  else usleep(useconds_t(ms) * 1000);
+  if (m_bFastTime)
+    sched_yield();
+  else
+    usleep(useconds_t(ms) * 1000);
 }
 
 bool RecordingServices::isPanelReady() {

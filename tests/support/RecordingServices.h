@@ -39,8 +39,8 @@ class RecordingServices final : public app::Clock,
 
   // Set-up.
   int m_nBootMode = 0;
-  int m_nKeyScannerTestResult = 1;      // 0: the key scanner never answers
-  int64_t m_nPanelReadyAfterMs = 0;     // the panel reports ready once the fake clock passes it
+  int m_nKeyScannerTestResult = 1;   // 0: the key scanner never answers
+  int64_t m_nPanelReadyAfterMs = 0;  // the panel reports ready once the fake clock passes it
   // Bytes the song sequencer puts out, taken by the pump.
   void QueueSequencerBytes(const std::vector<int>& rkv);
   // Called by stylePerformanceAt before it answers (a request stored during the apply).
@@ -115,9 +115,13 @@ class RecordingServices final : public app::Clock,
   void showFullVersionName() override;
   // Preset loaders.
   void initializeChordVariation() override { Record("initializeChordVariation"); }
-  void appendChordVariationResource(const char* p) override { Record(std::string("appendChordVariationResource(") + p + ")"); }
+  void appendChordVariationResource(const char* p) override {
+    Record(std::string("appendChordVariationResource(") + p + ")");
+  }
   void initializeStyles() override { Record("initializeStyles"); }
-  void appendStylePerformanceData(const char* p) override { Record(std::string("appendStylePerformanceData(") + p + ")"); }
+  void appendStylePerformanceData(const char* p) override {
+    Record(std::string("appendStylePerformanceData(") + p + ")");
+  }
   void initializeKeyboardSetData() override { Record("initializeKeyboardSetData"); }
   void appendKeyboardSetData(const char* p) override { Record(std::string("appendKeyboardSetData(") + p + ")"); }
   void initializeMusicStyleData() override { Record("initializeMusicStyleData"); }

@@ -27,8 +27,8 @@ bool ParseInt(const char* psz, int& rnValue) {
 
 std::string DeviceName(int nDevice, bool bInput) {
   MIDICAPS tCaps;
-  const MMRESULT nResult = bInput ? midiInGetDevCaps(nDevice, &tCaps, sizeof tCaps)
-                                  : midiOutGetDevCaps(nDevice, &tCaps, sizeof tCaps);
+  const MMRESULT nResult =
+      bInput ? midiInGetDevCaps(nDevice, &tCaps, sizeof tCaps) : midiOutGetDevCaps(nDevice, &tCaps, sizeof tCaps);
   return nResult == MMSYSERR_NOERROR ? std::string(tCaps.szPname) : std::string("None");
 }
 
@@ -78,17 +78,19 @@ void CMIDIConfig::Load(const std::string& rksPath) {
     *pszEquals = '\0';
     int nValue;
     if (!ParseInt(pszEquals + 1, nValue)) continue;
-    if (std::strcmp(szLine, kMidiInDeviceId) == 0) m_nMidiInDevice = nValue;
-    else if (std::strcmp(szLine, kMidiOutDeviceId) == 0) m_nMidiOutDevice = nValue;
+    if (std::strcmp(szLine, kMidiInDeviceId) == 0)
+      m_nMidiInDevice = nValue;
+    else if (std::strcmp(szLine, kMidiOutDeviceId) == 0)
+      m_nMidiOutDevice = nValue;
   }
   std::fclose(pFile);
 }
 
 bool CMIDIConfig::Save(const std::string& rksPath) const {
   const std::string sText = "MIDI In Device Name=" + DeviceName(m_nMidiInDevice, true) + "\n" + kMidiInDeviceId + "=" +
-                            std::to_string(m_nMidiInDevice) + "\n" + "MIDI Out Device Name=" +
-                            DeviceName(m_nMidiOutDevice, false) + "\n" + kMidiOutDeviceId + "=" +
-                            std::to_string(m_nMidiOutDevice) + "\n";
+                            std::to_string(m_nMidiInDevice) + "\n" +
+                            "MIDI Out Device Name=" + DeviceName(m_nMidiOutDevice, false) + "\n" + kMidiOutDeviceId +
+                            "=" + std::to_string(m_nMidiOutDevice) + "\n";
   // A name of this process's own: processes starting together in one folder do not collide.
   const std::string sTemp = rksPath + ".tmp." + std::to_string(getpid());
   const int nFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -1,7 +1,6 @@
-#include "Varix/Interfaces/TMI/HostMidiDrivers.h"
-
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
+#include "Varix/Interfaces/TMI/HostMidiDrivers.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 
 void RegisterMIDIDrivers(CSystemApi& roSystemApi) {

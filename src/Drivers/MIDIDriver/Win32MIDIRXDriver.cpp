@@ -29,11 +29,15 @@ int MessageLength(BYTE byStatus) {
   if (byStatus < 0xF0) return (byStatus & 0xE0) == 0xC0 ? 2 : 3;
   switch (byStatus) {
     case 0xF1:
-    case 0xF3: return 2;
-    case 0xF2: return 3;
+    case 0xF3:
+      return 2;
+    case 0xF2:
+      return 3;
     case 0xF6:
-    case 0xF7: return 1;
-    default: return 0;  // F0, F4, F5
+    case 0xF7:
+      return 1;
+    default:
+      return 0;  // F0, F4, F5
   }
 }
 

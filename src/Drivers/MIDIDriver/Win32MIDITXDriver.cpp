@@ -14,9 +14,12 @@ int MessageLength(BYTE byStatus) {
   if (byStatus < 0xF0) return (byStatus & 0xE0) == 0xC0 ? 2 : 3;
   switch (byStatus) {
     case 0xF1:
-    case 0xF3: return 2;
-    case 0xF2: return 3;
-    default: return 1;
+    case 0xF3:
+      return 2;
+    case 0xF2:
+      return 3;
+    default:
+      return 1;
   }
 }
 

@@ -19,9 +19,9 @@ class CWin32MIDITXDriver : public IMIDITXDriver {
   BOOL Open(const void* pvParam) override;
   BOOL Close(const void* pvParam) override;
   // Whole messages only: each by its own length (8n-Bn, En, F2: 3; Cn, Dn, F1, F3: 2; F6-FF:
-  // 1, but FF 51 x, the sequencer's tempo, 3); stray data bytes are skipped and a message cut short (by the end or by a status in
-  // a data place) is dropped. A system-exclusive message goes whole, or in parts across
-  // calls, as a long message. 0, or -1 when the layer refused a short message.
+  // 1, but FF 51 x, the sequencer's tempo, 3); stray data bytes are skipped and a message cut short (by the end or by a
+  // status in a data place) is dropped. A system-exclusive message goes whole, or in parts across calls, as a long
+  // message. 0, or -1 when the layer refused a short message.
   int Send(const BYTE* pkbyBytes, int nCount);
   // Only while open: the low byte of the word as a one-byte message.
   void SendShort(DWORD dwMessage);

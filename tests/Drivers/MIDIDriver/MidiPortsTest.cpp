@@ -121,7 +121,9 @@ TEST(MidiPortsTest, OutputSendFramesEachMessageByItsOwnLength) {
       {"stray data skipped", {0x3C, 0x64, 0xB0, 0x07, 0x64}, {"2: B0 07 64"}},
       {"cut at the end", {0x90, 0x3C}, {}},
       {"cut by a status", {0x90, 0x3C, 0xD1, 0x40}, {"2: D1 40"}},
-      {"system common", {0xF1, 0x20, 0xF2, 0x01, 0x02, 0xF3, 0x05, 0xF6}, {"2: F1 20", "2: F2 01 02", "2: F3 05", "2: F6"}},
+      {"system common",
+       {0xF1, 0x20, 0xF2, 0x01, 0x02, 0xF3, 0x05, 0xF6},
+       {"2: F1 20", "2: F2 01 02", "2: F3 05", "2: F6"}},
       {"reset", {0xFF}, {"2: FF"}},
   };
   CWin32MIDITXDriver oPort("MIDIFromVarix");
@@ -191,7 +193,7 @@ TEST(MidiPortsTest, ConfigurationIsCreatedWhenMissingAndReadBack) {
     std::string m_sText;
     int m_nIn, m_nOut;
   };
-  const std::string sLong = std::string("MIDI In Device ID=7") + std::string(61, ' ');  // 80 characters
+  const std::string sLong = std::string("MIDI In Device ID=7") + std::string(61, ' ');      // 80 characters
   const std::string s79 = std::string("MIDI Out Device ID=") + std::string(59, '0') + "5";  // 79 characters
   const SCase kaCases[] = {
       {"both", "MIDI In Device ID=2\nMIDI Out Device ID=3\n", 2, 3},
