@@ -7,11 +7,9 @@
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
-#include "Varix/Kernel/ModBase/Kernel.h"
-#include "Varix/Kernel/ModBase/ModuleRegistry.h"
-#include "Varix/Modules/Arranger/RealTimeArrCmd.h"
 #include "app/ArrangerCommandLock.h"
 #include "app/ChordVariationResources.h"
+#include "app/EngineCallbacks.h"
 #include "app/Services.h"
 #include "app/Startup.h"
 
@@ -76,6 +74,7 @@ bool EnginePump::enter() {
   registerMidiInputPort(m_poToVarix.get());
   m_poFromVarix.reset(new CWin32MIDITXDriver("MIDIFromVarix"));
   m_poFromVarix->Open(nullptr);
+  installEngineHooks();
   m_pfnStartKernel(chordVariationResources);
   m_poToSeq.reset(new CSeqMIDIRXDriver("MIDIToSeq"));
   m_poToSeq->Open(nullptr);
@@ -210,9 +209,7 @@ void EnginePump::applyStyleRequest() {
   const uint8_t* pkbyPerformance =
       nRequest < 1000 ? roPresets.stylePerformanceAt(nRequest) : roPresets.getMusicStylePerformance(nRequest - 1000);
   if (!pkbyPerformance) return;
-  CModuleRegistry* poModules = CKernel::GetModules();
-  CTask* poTask = poModules && poModules->GetModuleCount() >= 4 ? poModules->GetArrangerModuleTask() : nullptr;
-  if (CRealTimeArrCmd* poCmd = dynamic_cast<CRealTimeArrCmd*>(poTask)) poCmd->SetStyle(pkbyPerformance);
+  CKernelHostPort::Instance().SetArrangerStyle(pkbyPerformance);  // consumed even when refused
 }
 
 void EnginePump::exit() {

@@ -13,7 +13,7 @@
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "app/EnginePump.h"
 #include "app/Startup.h"
-#include "support/RecordingServices.h"
+#include "app/kit/RecordingServices.h"
 
 namespace {
 

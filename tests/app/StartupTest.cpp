@@ -9,7 +9,7 @@
 
 #include "app/BoardRoot.h"
 #include "app/Startup.h"
-#include "support/RecordingServices.h"
+#include "app/kit/RecordingServices.h"
 
 namespace {
 

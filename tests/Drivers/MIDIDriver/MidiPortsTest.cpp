@@ -15,7 +15,7 @@
 #include "Drivers/MIDIDriver/SeqMIDIRXDriver.h"
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
-#include "support/RecordingServices.h"
+#include "app/kit/RecordingServices.h"
 
 namespace {
 

@@ -1,17 +1,28 @@
 #pragma once
+// Header-only, since only the application's tests take it.
 // Recording fakes of every later subsystem behind the application's seams, on a fake clock:
 // each action is logged as "name" or "name(argument)" in call order (thread bodies log on
 // their own thread before they report ready). Installed while the object lives; the host
 // stand-ins come back after it.
+#include <sched.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <thread>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/Services.h"
+#include "app/Startup.h"
 
 namespace test {
+
+class RecordingServices;
+// The fakes installed now; null when none.
+inline RecordingServices* g_poCurrent = nullptr;
 
 class RecordingServices final : public app::Clock,
                                 public app::DeviceServices,
@@ -147,5 +158,165 @@ class RecordingServices final : public app::Clock,
   std::atomic<bool> m_bScriptRunning{true};
   app::Services m_tPrevious;
 };
+
+inline RecordingServices::RecordingServices() : m_vPerformance(1472, 0), m_tPrevious(app::services()) {
+  g_poCurrent = this;
+  app::installServices(
+      app::Services{this, this, this, this, this, this, this, this, this, this, this, this, this, this, this, this});
+}
+
+inline RecordingServices::~RecordingServices() {
+  app::installServices(m_tPrevious);
+  g_poCurrent = nullptr;
+}
+
+inline void RecordingServices::Record(const std::string& rks) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_vLog.push_back(rks);
+}
+
+inline std::vector<std::string> RecordingServices::Log() const {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  return m_vLog;
+}
+
+inline void RecordingServices::ClearLog() {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_vLog.clear();
+}
+
+inline bool RecordingServices::Logged(const std::string& rks) const {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  for (const std::string& rksEntry : m_vLog)
+    if (rksEntry == rks) return true;
+  return false;
+}
+
+inline void RecordingServices::sleepMs(int ms) {
+  AdvanceMs(ms);
+  if (m_bFastTime)
+    sched_yield();
+  else
+    usleep(useconds_t(ms) * 1000);
+}
+
+inline bool RecordingServices::isPanelReady() {
+  if (m_nNowNs.load() < m_nPanelReadyAfterMs * 1000000) return false;
+  m_bFastTime = false;
+  return true;
+}
+
+inline void RecordingServices::keyScannerThread() {
+  Record("keyScannerThread");
+  m_bKeyScannerReady = true;
+}
+
+inline void RecordingServices::stopKeyScannerThread() {
+  Record("stopKeyScannerThread");
+  m_bKeyScannerReady = false;
+}
+
+inline void RecordingServices::audioThreadMain() {
+  Record("audioThreadMain");
+  m_bAudioReady = true;
+}
+
+inline int RecordingServices::internalTestResult(int step) {
+  Record("internalTestResult(" + std::to_string(step) + ")");
+  return m_nKeyScannerTestResult;
+}
+
+inline void RecordingServices::uiThreadMain() {
+  Record("uiThreadMain");
+  m_bUiReady = true;
+}
+
+inline void RecordingServices::luaThreadMain() {
+  Record("luaThreadMain");
+  setApplicationReady();
+}
+
+inline void RecordingServices::RunPump() {
+  if (!g_poCurrent) return;
+  g_poCurrent->Record("runEnginePump");
+  g_poCurrent->m_bScriptRunning = false;
+}
+
+inline void RecordingServices::RunPumpReturningEarly() {
+  if (!g_poCurrent) return;
+  g_poCurrent->Record("runEnginePump");
+  RecordingServices* poFakes = g_poCurrent;
+  std::thread([poFakes] {
+    usleep(30000);
+    poFakes->m_bScriptRunning = false;
+  }).detach();
+}
+
+inline void RecordingServices::QueueSequencerBytes(const std::vector<int>& rkv) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_dqSequencerOut.insert(m_dqSequencerOut.end(), rkv.begin(), rkv.end());
+}
+
+inline int RecordingServices::getSequencerMidiOutCount() {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  return int(m_dqSequencerOut.size());
+}
+
+inline int RecordingServices::getSequencerMidiOutByte() {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  if (m_dqSequencerOut.empty()) return -1;
+  const int n = m_dqSequencerOut.front();
+  m_dqSequencerOut.pop_front();
+  return n;
+}
+
+inline void RecordingServices::songSequencerMidiIn(uint8_t s, uint8_t d1, uint8_t d2) {
+  char sz[48];
+  std::snprintf(sz, sizeof sz, "songSequencerMidiIn(%02X %02X %02X)", s, d1, d2);
+  Record(sz);
+}
+
+inline const char* RecordingServices::getVersionString(int type) {
+  static const char* const kapsz[] = {"main", "preset", "rootfs", "panel", "keyscanner", "kernel", "uboot"};
+  return type >= 0 && type < 7 ? kapsz[type] : "";
+}
+
+inline void RecordingServices::showFullVersionName() {
+  Record("showFullVersionName");
+  std::printf("Banner main\n");
+}
+
+inline const uint8_t* RecordingServices::stylePerformanceAt(int n) {
+  Record("stylePerformanceAt(" + std::to_string(n) + ")");
+  if (m_pfnDuringStyleLookup) {
+    void (*pfn)() = m_pfnDuringStyleLookup;
+    m_pfnDuringStyleLookup = nullptr;
+    pfn();
+  }
+  return m_vPerformance.data();
+}
+
+inline const uint8_t* RecordingServices::getMusicStylePerformance(int n) {
+  Record("getMusicStylePerformance(" + std::to_string(n) + ")");
+  return m_vPerformance.data();
+}
+
+inline void RecordingServices::routeGeneratedMidi(int source, const uint8_t* bytes, int length) {
+  std::string s = std::to_string(source) + ":";
+  char sz[4];
+  for (int i = 0; i < length; ++i) {
+    std::snprintf(sz, sizeof sz, " %02X", bytes[i]);
+    s += sz;
+  }
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_vRouted.push_back(s);
+}
+
+inline std::vector<std::string> RecordingServices::TakeRouted() {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  std::vector<std::string> v;
+  v.swap(m_vRouted);
+  return v;
+}
 
 }  // namespace test
