@@ -7,7 +7,7 @@
 namespace audio {
 namespace {
 constexpr double kCycle = 4294967296.0;  // 2^32
-constexpr float kPhaseUnitsPerDegree = 11930465.0f;  // 2^32 / 360, rounded down
+constexpr double kPhaseUnitsPerDegree = 11930465.0;  // 2^32 / 360, rounded down
 }  // namespace
 
 uint32_t fxLfoIncrement(float hz, float fs) {
@@ -18,7 +18,11 @@ uint32_t fxLfoIncrement(float hz, float fs) {
 }
 
 uint32_t fxLfoPhaseOffset(float degrees) {
-  return uint32_t(saturatingTrunc(-degrees * kPhaseUnitsPerDegree));
+  const double units = -double(degrees) * kPhaseUnitsPerDegree;
+  if (!(units == units)) return 0;
+  if (units >= 2147483647.0) return 0x7FFFFFFFu;
+  if (units <= -2147483648.0) return 0x80000000u;
+  return uint32_t(int32_t(units));
 }
 
 float fxLfoRateHz(const SFxLfoRate& rate, const SFxCommonArea& common) {
