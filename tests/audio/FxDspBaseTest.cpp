@@ -10,6 +10,7 @@
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFx000Dsp.h"
 #include "audio/fx/CFxThruDsp.h"
+#include "audio/fx/FxDelayLine.h"
 #include "audio/fx/FxDspTable.h"
 #include "tests/audio/FxTestKit.h"
 
@@ -251,6 +252,25 @@ TEST(FlushDenormals, CallingThreadFlushes) {
   volatile float tiny = std::numeric_limits<float>::min();
   volatile float half = 0.5f;
   EXPECT_EQ(0.0f, tiny * half);
+}
+
+}  // namespace
+
+namespace {
+
+// Ring positions are unsigned offsets: reads stay right across the wrap of the counter.
+TEST(FxDelayRing, ReadsAcrossTheCounterWrap) {
+  struct Ring {
+    audio::TDelayRing<8> r;
+  };
+  static Ring ring;
+  ring.r.writePos = 0xFFFFFFFEu;
+  for (int i = 0; i < 8; ++i) ring.r.data[i] = 0.0f;
+  for (int i = 1; i <= 5; ++i) ring.r.write(float(i));
+  EXPECT_EQ(3u, ring.r.writePos);
+  const struct { uint32_t delay; float expected; } kCases[] = {{1, 5}, {2, 4}, {5, 1}, {6, 0}, {9, 5}};
+  for (const auto& c : kCases) EXPECT_EQ(c.expected, ring.r.read(c.delay)) << c.delay;
+  EXPECT_FLOAT_EQ(4.5f, ring.r.readLinear(1.5f));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ void CFxThruDsp::process(const float* const* inputs, const SFxStereoOut* outputs
   const SFxCommonArea& a = common();
   for (int i = 0; i < frames; ++i) {
     beginFrame(uint32_t(i));
-    const float y = in[i] * (1.0f - a.lanes[kLaneMute]) * a.lanes[kLaneInput] * a.lanes[kLaneOutput];
+    float y = in[i] * a.lanes[kLaneInput] * a.lanes[kLaneOutput];
+    y = (y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y)) * (1.0f - a.lanes[kLaneMute]);
     out.left[i] = y;
     out.right[i] = y;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// Every effect number without a class of its own: the input, through the mute and the two
-// level lanes, to both outputs.
+// Every effect number without a class of its own: the input, through the two level lanes,
+// limited to +-1 like every class's output, and the mute, to both outputs.
 #include "audio/fx/CFxDsp.h"
 
 namespace audio {
