@@ -270,17 +270,26 @@ TEST(FxReverb, PreDelayThruPassesTheUndelayedSignal) {
   }
 }
 
-// HighDamp 0 Hz (where the range allows it): comb 1 keeps its state and takes in nothing.
-TEST(FxReverb, HighDampAtZeroHoldsTheFirstComb) {
+// HighDamp 0 Hz (where the range allows it): comb 1 takes in nothing, the others pass only
+// 1 - D_k / D_1 of theirs. Set while the reverb rings, it clears comb 1 instead of freezing
+// its state as an offset that never decays.
+TEST(FxReverb, HighDampAtZeroClosesTheFirstComb) {
+  flushDenormalsOnThisThread();
   for (const ReverbCase& c : kCases) {
     if (c.highDampMin != 0.0f) continue;
     auto d = Make(c);
-    PrepareTail(*d, c, 1.0f, 0.0f);
+    PrepareTail(*d, c, 1.0f, 9000.0f);
+    Impulse(*d, 4096);
     const SFxReverbState& s = d->state();
+    ASSERT_NE(0.0f, s.lp[0]);
+    d->setParam(33, 10, 0.0f);
+    Process(*d, std::vector<float>(64, 0.0f));
     EXPECT_EQ(1.0f, s.damp[0]);
     for (int k = 1; k < 4; ++k) EXPECT_FLOAT_EQ(float(s.comb[k]) / float(s.comb[0]), s.damp[k]);
-    Impulse(*d, 4096);
+    const Response r = Process(*d, std::vector<float>(size_t(kFs * d->tailSeconds()), 0.0f));
     EXPECT_EQ(0.0f, s.lp[0]);
+    EXPECT_EQ(0.0f, r.left.back()) << c.effect;
+    EXPECT_EQ(0.0f, r.right.back()) << c.effect;
   }
 }
 

@@ -26,6 +26,12 @@ uint32_t Scaled(uint32_t length48, float fs) {
   return v >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(v);
 }
 
+uint32_t Bits(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return u;
+}
+
 }  // namespace
 
 CFxReverbDsp::CFxReverbDsp(SFxWorkBuffer* buffer, uint32_t queueSets,
@@ -116,9 +122,16 @@ void CFxReverbDsp::applyRole(EFxReverbParam role, int offset) {
     }
     case EFxReverbParam::kHighDamp: {
       const float a = fxDampCoefficient(y, fs);
-      float d[4];
-      for (int k = 0; k < 4; ++k) d[k] = a * float(s.comb[k]) / float(s.comb[0]);
-      queueFloatChange(offset, s.damp, d, 4);
+      // A comb whose coefficient reaches 1 takes in nothing new; its low-pass state is
+      // cleared in the same set, or it would hold whatever it had as an offset for ever.
+      SFxWordWrite w[8];
+      uint32_t count = 0;
+      for (int k = 0; k < 4; ++k) {
+        const float d = a * float(s.comb[k]) / float(s.comb[0]);
+        w[count++] = SFxWordWrite{wordIndexOf(&s.damp[k]), Bits(d)};
+        if (d >= 1.0f) w[count++] = SFxWordWrite{wordIndexOf(&s.lp[k]), 0u};
+      }
+      queueWrites(offset, w, count);
       break;
     }
     case EFxReverbParam::kPreDelay: {
@@ -236,8 +249,9 @@ float CFxReverbDsp::tailSeconds() const {
     const float g = std::fabs(s.allPassCoeff[k]);
     if (g > 0.0f) t += float(s.allPass[k]) / fs * kFloorDb / (-20.0f * std::log10(g));
   }
-  const float d = s.damp[0];
-  if (d >= 1.0f) return 3600.0f;  // a comb that keeps its state holds it
+  float d = 0.0f;  // the slowest low-pass that still decays (one at 1 is held at 0)
+  for (float dk : s.damp)
+    if (dk < 1.0f && dk > d) d = dk;
   if (d > 0.0f) t += kFloorDb / (-20.0f * std::log10(d)) / fs;
   return t + (8192.0f * 2.0f + 4096.0f * 2.0f) / fs + 1.0f;
 }
