@@ -70,7 +70,8 @@ TEST(FxEarlyReflections, TapsOfEveryTypeAndTime) {
         EXPECT_NEAR(-first * kAllPassCoeffs[3], r.right[taps[0] + 1], 1e-6);
         for (size_t n = 0; n < frames; ++n) {
           ASSERT_NEAR(left[n], r.left[n], 2e-6) << "type " << type << ", " << ms << " ms at " << n;
-          ASSERT_NEAR(right[n], r.right[n], 2e-6) << "type " << type << ", " << ms << " ms at " << n;
+          ASSERT_NEAR(right[n], r.right[n], 2e-6)
+              << "type " << type << ", " << ms << " ms at " << n;
         }
         if (ms == 800.0f && pre == 200.0f) {
           EXPECT_EQ(32001u, taps[15] + 1);  // the longest arrival

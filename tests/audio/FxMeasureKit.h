@@ -127,6 +127,8 @@ inline std::vector<float> BandPass(const std::vector<float>& x, double f0, doubl
 }
 
 // The measured figures the report quotes.
-inline void Report(const char* what, double value) { std::printf("[measure] %s = %.4f\n", what, value); }
+inline void Report(const char* what, double value) {
+  std::printf("[measure] %s = %.4f\n", what, value);
+}
 
 }  // namespace fxmeasure

@@ -97,15 +97,18 @@ TEST(FxLfo, RateLaw) {
 TEST(FxDelayLaws, SegmentJoins) {
   const struct { float depth; float samples; } kDepth[] = {
       {0, 0}, {20, 320 * 0.2f * 5 / 14}, {40, 320.0f / 7}, {80, 320.0f * 3 / 7}, {100, 320}};
-  for (const auto& c : kDepth) EXPECT_NEAR(c.samples, fxDepthSamples(c.depth, kFs), 1e-3) << c.depth;
+  for (const auto& c : kDepth)
+    EXPECT_NEAR(c.samples, fxDepthSamples(c.depth, kFs), 1e-3) << c.depth;
   for (float join : {40.0f, 80.0f})  // continuous across the joins
     EXPECT_NEAR(fxDepthSamples(join, kFs), fxDepthSamples(join - 0.001f, kFs), 0.01f);
   const struct { float step; float ms; } kTime[] = {
       {0, 0}, {25, 2.5f}, {99, 9.9f}, {100, 10}, {140, 50}};
-  for (const auto& c : kTime) EXPECT_NEAR(c.ms * 32, fxDelayTimeSamples(c.step, kFs), 1e-3) << c.step;
+  for (const auto& c : kTime)
+    EXPECT_NEAR(c.ms * 32, fxDelayTimeSamples(c.step, kFs), 1e-3) << c.step;
   const struct { float step; float ms; } kChain[] = {
       {0, 0}, {49, 4.9f}, {50, 5}, {74, 7.4f}, {75, 10}, {115, 14}};
-  for (const auto& c : kChain) EXPECT_NEAR(c.ms * 32, fxChainDelaySamples(c.step, kFs), 1e-3) << c.step;
+  for (const auto& c : kChain)
+    EXPECT_NEAR(c.ms * 32, fxChainDelaySamples(c.step, kFs), 1e-3) << c.step;
 }
 
 TEST(FxDryWetLaws, UnipolarAndBipolar) {
@@ -157,7 +160,8 @@ TEST(FxModulatedRead, DelayIsLimitedToTheRing) {
       {0.0f, 2047}, {1.5f, 2045.5f}, {-3.0f, 2047}, {-1e30f, 2047},
       {1022.0f, 1025}, {1022.5f, 1025}, {5000.0f, 1025}, {1e30f, 1025},
       {std::numeric_limits<float>::quiet_NaN(), 2047}};
-  for (const auto& c : kCases) EXPECT_FLOAT_EQ(c.expected, fxModulatedRead(ring, c.delta)) << c.delta;
+  for (const auto& c : kCases)
+    EXPECT_FLOAT_EQ(c.expected, fxModulatedRead(ring, c.delta)) << c.delta;
 }
 
 TEST(FxShelvingEq, PairIsTransparentAtZeroDbAndPipelined) {

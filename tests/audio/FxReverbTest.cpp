@@ -197,6 +197,8 @@ TEST(FxReverb, DampingShortensTheHighBand) {
     EXPECT_GT(ratio[0], 0.8) << c.effect;
     EXPECT_LT(ratio[1], 0.7 * ratio[0]) << c.effect;
     char what[64];
+    std::snprintf(what, sizeof what, "%d decay 8 kHz / 500 Hz, undamped", c.effect);
+    Report(what, ratio[0]);
     std::snprintf(what, sizeof what, "%d decay 8 kHz / 500 Hz, damped at 1500 Hz", c.effect);
     Report(what, ratio[1]);
   }

@@ -189,9 +189,9 @@ void CFx016Dsp::reset() {
 
 void CFx016Dsp::applyModulationNow() {
   CFxDsp::applyModulationNow();
-  restartState();
+  restartState();  // lines and histories cleared with the record
   deriveAll();
-  reset();
+  CFxDsp::reset();
 }
 
 void CFx016Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {

@@ -68,7 +68,9 @@ SFxConvTable CFx041Dsp::conversionTable() const {
   return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
-float CFx041Dsp::erTimeMs(float y) { return saturatingTrunc(y) <= 99 ? y + 10.0f : 10.0f * y - 900.0f; }
+float CFx041Dsp::erTimeMs(float y) {
+  return saturatingTrunc(y) <= 99 ? y + 10.0f : 10.0f * y - 900.0f;
+}
 
 void CFx041Dsp::restartState() {
   SFx041State& s = st();
@@ -85,7 +87,8 @@ void CFx041Dsp::writeTaps() {
   // Read a whole chunk after the writes: a tap longer than the line less one chunk would
   // read audio of the same chunk.
   for (int k = 0; k < 16; ++k)
-    s.taps[k] = Truncated(a * er * double(kTimeProfile[k]) + a * pre + 1.0, 1, kLine - kFxChunkFrames);
+    s.taps[k] =
+        Truncated(a * er * double(kTimeProfile[k]) + a * pre + 1.0, 1, kLine - kFxChunkFrames);
   for (int k = 0; k < 4; ++k)
     s.allPass[k] = Truncated(a * er * double(kAllPassShares[k]), 0, kAllPassLine - 1) + 1;
 }
@@ -157,9 +160,9 @@ void CFx041Dsp::reset() {
 
 void CFx041Dsp::applyModulationNow() {
   CFxDsp::applyModulationNow();
-  restartState();
+  restartState();  // lines and histories cleared with the record
   deriveAll();
-  reset();
+  CFxDsp::reset();
 }
 
 void CFx041Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {

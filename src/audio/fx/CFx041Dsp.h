@@ -58,7 +58,9 @@ class CFx041Dsp : public CFxDsp {
  private:
   static const SFxParamRange kRanges[6];
   SFx041State& st() { return *fxClassState<SFx041State>(workBuffer()); }
-  float value(int id) const { return kRanges[id - kParamERType].value(m_normalised[id - kParamERType]); }
+  float value(int id) const {
+    return kRanges[id - kParamERType].value(m_normalised[id - kParamERType]);
+  }
   void restartState();
   void deriveAll();
   void writeTaps();

@@ -1,5 +1,6 @@
 #pragma once
-// Reverb with early reflections (effect number 57): the shared reverb network with this variant's constants.
+// Reverb with early reflections (effect number 57): the shared reverb network with this
+// variant's constants.
 #include "audio/fx/FxReverbVariants.h"
 
 namespace audio {

@@ -14,7 +14,6 @@ namespace {
 constexpr float kCombSigns[4] = {1.0f, -1.0f, 1.0f, -1.0f};
 constexpr float kReflectionPerPercent[4] = {0.0075f, 0.009999694f, 0.00375f, 0.0056249998f};
 constexpr int kDryLane = 0;
-constexpr float kRtMaxDefault = 10.0f;
 
 uint32_t Limit(uint32_t length, uint32_t lo, uint32_t hi) {
   return length < lo ? lo : (length > hi ? hi : length);
@@ -46,6 +45,13 @@ CFxReverbDsp::CFxReverbDsp(SFxWorkBuffer* buffer, uint32_t queueSets,
 int CFxReverbDsp::paramIndex(int id) const {
   const int i = id - kParamClassFirst;
   return i >= 0 && i < m_variant.paramCount ? i : -1;
+}
+
+const SFxParamRange& CFxReverbDsp::range(EFxReverbParam p) const {
+  static const SFxParamRange kNone{0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < m_variant.paramCount; ++i)
+    if (m_variant.params[i] == p) return m_variant.ranges[i];
+  return kNone;
 }
 
 float CFxReverbDsp::value(EFxReverbParam p) const {
@@ -112,8 +118,7 @@ void CFxReverbDsp::applyRole(EFxReverbParam role, int offset) {
   switch (role) {
     case EFxReverbParam::kTime: {
       // Limited at use as well: a time at or below 0 would make the gains 0, inf or NaN.
-      const float rtMax = m_variant.ranges[0].max > 0.0f ? m_variant.ranges[0].max : kRtMaxDefault;
-      const float rt = clampFinite(y, kRtMin, rtMax);
+      const float rt = clampFinite(y, kRtMin, range(EFxReverbParam::kTime).max);
       float g[4];
       for (int k = 0; k < 4; ++k)
         g[k] = kCombSigns[k] * std::pow(0.001f, m_variant.rtExponents[k] / rt);
@@ -218,9 +223,9 @@ void CFxReverbDsp::reset() {
 
 void CFxReverbDsp::applyModulationNow() {
   CFxDsp::applyModulationNow();
-  restartState();
+  restartState();  // lines and histories cleared with the record
   deriveAll();
-  reset();
+  CFxDsp::reset();
 }
 
 void CFxReverbDsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
@@ -243,8 +248,9 @@ float CFxReverbDsp::tailSeconds() const {
   const SFxReverbState& s = state();
   const float fs = common().sampleRate;
   constexpr float kFloorDb = 760.0f;
-  const float rtMax = m_variant.ranges[0].max;
-  float t = clampFinite(value(EFxReverbParam::kTime), kRtMin, rtMax) * kFloorDb / 60.0f;
+  const float rt =
+      clampFinite(value(EFxReverbParam::kTime), kRtMin, range(EFxReverbParam::kTime).max);
+  float t = rt * kFloorDb / 60.0f;
   for (int k = 0; k < 4; ++k) {
     const float g = std::fabs(s.allPassCoeff[k]);
     if (g > 0.0f) t += float(s.allPass[k]) / fs * kFloorDb / (-20.0f * std::log10(g));
@@ -318,8 +324,8 @@ void CFxReverbDsp::processChunk(const float* in, float* outL, float* outR, int f
       line.write(lp[k]);
     }
     if (m_variant.earlyReflections) {
-      left[i] = 0.5f * (s.combLine[0].read(s.leftTap[0] + 1) + s.combLine[2].read(s.leftTap[2] + 1) +
-                        lp[1] + lp[3]);
+      left[i] = 0.5f * (s.combLine[0].read(s.leftTap[0] + 1) +
+                        s.combLine[2].read(s.leftTap[2] + 1) + lp[1] + lp[3]);
       right[i] = 0.5f * (s.combLine[1].read(s.leftTap[1] + 1) +
                          s.combLine[3].read(s.leftTap[3] + 1) + lp[0] + lp[2]);
     } else {

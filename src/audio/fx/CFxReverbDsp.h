@@ -105,6 +105,7 @@ class CFxReverbDsp : public CFxDsp {
  private:
   SFxReverbState& st() { return *fxClassState<SFxReverbState>(workBuffer()); }
   int paramIndex(int id) const;
+  const SFxParamRange& range(EFxReverbParam p) const;
   float value(EFxReverbParam p) const;  // the current internal value of a role
   void restartState();
   void deriveAll();

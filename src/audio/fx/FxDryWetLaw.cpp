@@ -39,11 +39,11 @@ void fxWriteDryWet(CFxDsp& dsp, EFxDryWetLaw law, int dryLane, int offset) {
   const SFxDryWetGains g =
       law == EFxDryWetLaw::kBipolar ? fxBipolarDryWet(effective) : fxUnipolarDryWet(effective);
   dryLane &= 3;
-  const SFxWordWrite writes[3] = {
-      {dsp.wordIndexOf(&a.targets[kLaneDryWet]), Bits(effective)},
-      {dsp.wordIndexOf(&a.laneInputs[kLaneDryWet]), Bits((1.0f - a.laneCoeffs[kLaneDryWet]) * g.wet)},
-      {dsp.wordIndexOf(&a.classLaneInputs[dryLane]),
-       Bits((1.0f - a.classLaneCoeffs[dryLane]) * g.dry)}};
+  const SFxWordWrite writes[3] = {{dsp.wordIndexOf(&a.targets[kLaneDryWet]), Bits(effective)},
+                                  {dsp.wordIndexOf(&a.laneInputs[kLaneDryWet]),
+                                   Bits((1.0f - a.laneCoeffs[kLaneDryWet]) * g.wet)},
+                                  {dsp.wordIndexOf(&a.classLaneInputs[dryLane]),
+                                   Bits((1.0f - a.classLaneCoeffs[dryLane]) * g.dry)}};
   dsp.queueWrites(offset < 1 ? 0 : offset, writes, 3);
 }
 
