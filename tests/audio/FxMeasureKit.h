@@ -2,6 +2,7 @@
 // Measurements of effect returns: an instance prepared as the effects processor prepares
 // it, responses run in engine blocks, energy decay curves with their T30 reverb time,
 // correlation, band filters and onsets.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
