@@ -3,7 +3,7 @@
 int CMIDIBufferTXDriver::Write(const BYTE* pbyBuffer, int nCount) {
   const DWORD dwSpace = m_oData.GetAvailableSpace();
   const int nWritten = nCount <= 0 ? 0 : DWORD(nCount) < dwSpace ? nCount : int(dwSpace);
-  for (int n = 0; n < nWritten; ++n) m_oData.Put(pbyBuffer[n]);
+  m_oData.PutAll(pbyBuffer, DWORD(nWritten));
   return nWritten;
 }
 

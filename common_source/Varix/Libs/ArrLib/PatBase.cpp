@@ -275,8 +275,8 @@ TTICK CPatBase::OnSeek(TTICK& rtTick, ESeekMode) {
   return tPosition - rtTick;
 }
 
-// Where the seek's replay starts: the nearest seek point at or before the target when the
-// stream has points (the replay up to the point is done at once: its controller-like events
+// Where the seek's replay starts: the nearest seek point (PatSeekPoints.h) when the stream
+// has points (the replay up to the point is done at once: its controller-like events
 // put through the track, its held notes into the extractor, the decoder placed there), else
 // the pattern start.
 TTICK CPatBase::StartReplay(TTICK tTarget) {
@@ -325,12 +325,20 @@ void CPatBase::TraceExtractedNotes() {
   CNoteTracerExtractor& roExtractor = CNoteTracerExtractor::Shared();
   CNoteTracerTransposer& roTracer = m_poTrack->GetNoteTransposer();
   const BYTE byTrack = static_cast<BYTE>(m_poTrack->GetTrackNumber());
-  for (CLinkedEvent* poNote = roExtractor.GetFirstNoteOn(byTrack); poNote; poNote = roExtractor.GetNextNoteOn()) {
+  // One pool event serves every note: what the arrangement links after it goes back to the
+  // pool, the note itself is emptied for the next.
+  CLinkedEvent* poNote = CEventPool::GetNewEvent();
+  for (bool bNote = roExtractor.GetFirstNoteOn(byTrack, *poNote); bNote; bNote = roExtractor.GetNextNoteOn(*poNote)) {
     if (ProcessNoteOn(*poNote)) {
       for (const CLinkedEvent* poEvent = poNote; poEvent; poEvent = poEvent->Next()) roTracer.TraceNoteOn(*poEvent);
     }
-    CLinkedEvent::FreeListChMsg(poNote);
+    if (poNote->Next() != nullptr) {
+      CLinkedEvent::FreeListChMsg(poNote->Next());
+      poNote->SetNext(nullptr);
+    }
+    poNote->MakeEmpty();
   }
+  CLinkedEvent::FreeListChMsg(poNote);
 }
 
 namespace {

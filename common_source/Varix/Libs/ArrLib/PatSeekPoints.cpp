@@ -133,16 +133,18 @@ bool CPatSeekPoints::AddPoint(const CDecProp& roDecoder, TTICK tTick, DWORD dwCo
 
 const CPatSeekPoints::SPoint* CPatSeekPoints::Nearest(const SStream& rkStream, TTICK tTick) const {
   const SPoint* pkFirst = m_atPoints + rkStream.m_dwFirstPoint;
-  DWORD dwLow = 0, dwHigh = rkStream.m_dwPoints;  // the answer is the point before dwLow
+  DWORD dwLow = 0, dwHigh = rkStream.m_dwPoints;  // the first point at or after the tick
   while (dwLow < dwHigh) {
     const DWORD dwMid = (dwLow + dwHigh) / 2;
-    if (pkFirst[dwMid].m_tTick <= tTick) dwLow = dwMid + 1;
+    if (pkFirst[dwMid].m_tTick < tTick) dwLow = dwMid + 1;
     else dwHigh = dwMid;
   }
+  // A replay to the tick stops at the first position at or after it: when the list before
+  // that point lies before the tick, the point is where the replay ends.
+  if (dwLow < rkStream.m_dwPoints && pkFirst[dwLow].m_tCurrTick < tTick) return pkFirst + dwLow;
   return dwLow == 0 ? nullptr : pkFirst + dwLow - 1;
 }
 
 void CPatSeekPoints::RestoreNotes(const SPoint& rkPoint, CNoteTracer& roTracer) const {
-  const DWORD* pkdw = Notes(rkPoint);
-  for (unsigned u = 0; u < rkPoint.m_byNotes; ++u) roTracer.InsertNote(CNoteTracer::CBufferedNote(pkdw[u]));
+  roTracer.AppendNotes(Notes(rkPoint), rkPoint.m_byNotes);
 }

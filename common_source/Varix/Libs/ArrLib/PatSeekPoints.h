@@ -1,7 +1,7 @@
 #pragma once
 // Seek points of pattern streams. A pattern player's seek replays its stream silently from the
-// start; the points let it start from the nearest list boundary at or before its target
-// instead, with the same result. A point holds what the replay up to it leaves behind that the
+// start; the points let it start from a list boundary next to its target instead, with the
+// same result. A point holds what the replay up to it leaves behind that the
 // rest of the replay depends on: the decoder's position, the notes the extractor holds (in its
 // order, with their redundancy) and how many of the stream's controller-like events lie before
 // it; those events themselves are kept once per stream, in stream order, and are put through
@@ -19,7 +19,7 @@ class CNoteTracer;
 
 class CPatSeekPoints {
  public:
-  static constexpr unsigned kuEventsPerPoint = 12;
+  static constexpr unsigned kuEventsPerPoint = 6;
 
   struct SPoint {
     TTICK m_tTick;          // the replay's position: the tick of the pending list
@@ -46,7 +46,9 @@ class CPatSeekPoints {
   // The points of the decoder's stream, made now when it has none yet (the decoder is left
   // at an unknown position: the seek places it). Null when the stream cannot have points.
   const SStream* Find(CDecProp& roDecoder);
-  // The last point of the stream at or before the tick; null when there is none.
+  // Where a replay to the tick may start: the point where it would end (its position at or
+  // after the tick, the list before it before the tick), else the last point before the tick;
+  // null when there is none.
   const SPoint* Nearest(const SStream& rkStream, TTICK tTick) const;
   // The first event word (m_dw1) of the stream's controller-like events.
   const DWORD* Controls(const SStream& rkStream) const { return m_adwControls + rkStream.m_dwFirstControl; }

@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(FixtureStyles, PatSeekPointsTest,
                                          SStyleCase{"Knotty", &MakeKnottyStyle}),
                          [](const testing::TestParamInfo<SStyleCase>& rkInfo) { return rkInfo.param.pszName; });
 
-// Seeks that stay within a pattern's points replay only the last stretch: a seek near the end
-// of a long pattern takes a few lists from the decoder, not the whole pattern.
+// A seek near the end of a pattern starts from a point close to its target, not from the
+// pattern start.
 TEST_F(PatSeekPointsTest, AFarSeekStartsFromTheNearestPoint) {
   const std::vector<uint8_t> abyRes = MakeKnottyStyle().Build();
   playback::CStyleOwner oOwner(*m_poModule);
@@ -190,7 +190,7 @@ TEST_F(PatSeekPointsTest, AFarSeekStartsFromTheNearestPoint) {
   ASSERT_NE(pktStream, nullptr);
   const CPatSeekPoints::SPoint* pktPoint = CPatSeekPoints::Shared().Nearest(*pktStream, 1500);
   ASSERT_NE(pktPoint, nullptr);
-  EXPECT_LE(pktPoint->m_tTick, 1500u);
+  EXPECT_LT(pktPoint->m_tCurrTick, 1500u);  // the replay from it takes at most one list more
   EXPECT_GT(pktPoint->m_tTick, 1500u - 96 * (CPatSeekPoints::kuEventsPerPoint / 2 + 1));
   EXPECT_EQ(CPatSeekPoints::Shared().Nearest(*pktStream, 0), nullptr);
 }
