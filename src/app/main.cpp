@@ -6,6 +6,7 @@
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/ChordVariationResources.h"
+#include "app/DiagnosticsDrain.h"
 #include "app/EngineCallbacks.h"
 
 // The instrument's entry. On the board it takes no arguments; on the host,
@@ -93,7 +94,9 @@ int main(int nArgc, char** ppszArgv) {
     std::printf("[Main] %s: %d style(s)\n", sPath.c_str(), nRows);
   }
 
+  app::installEngineHooks();
   CKernelHostPort& roPort = CKernelHostPort::Instance();
+  app::DiagnosticsDrain oDiagnostics(roPort);
   roPort.Start(chordVariationResources);
   if (!roPort.IsStarted()) {
     std::printf("[Main] engine did not start\n");

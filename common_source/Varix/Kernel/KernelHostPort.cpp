@@ -4,15 +4,20 @@
 #include <cstdlib>
 
 #include "OS/Cfg/Adapters/ResManAdapter.h"
-#include "Varix/Interfaces/TMI/HostMidiDrivers.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Kernel/Drivers/MidiBufferDrivers.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/Utils/DiagnosticRing.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+#include "Varix/Libs/ArrLib/GtrEngine.h"
+#include "Varix/Libs/ArrLib/GtrPendingStrings.h"
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "Varix/Modules/Arranger/ArrangerFactory.h"
+#include "Varix/Modules/ChordRec/ChordAnalyzer.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
@@ -31,6 +36,12 @@ const SFactoryStep kFactorySteps[] = {
     {"ArrangerClass", &RegisterArrangerFactory},
     {"ChordRecClass", &RegisterChordRecFactory},
     {"GenManV2Factory", &RegisterGenManV2Factory},
+};
+
+// The application registers its drivers with the system API through this.
+class CSystemApiDrivers : public IDriverRegistry {
+ public:
+  void RegisterDriver(IDriver* poDriver) override { CSysApiInstance::Instance().RegisterDriver(poDriver); }
 };
 }  // namespace
 
@@ -61,9 +72,11 @@ void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKer
                                   TRegisterFn pfnRegister, bool bServices) {
   if (m_byStarted) return;
   if (m_byStoppedOnce) {
-    std::printf("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
+    CSystemApi::Print("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
     return;
   }
+  // Every call out of the engine goes through the installed table: none may be missing.
+  if (CEngineHooks::ReportMissing() != 0) return;
   CKernel* poKernel = new CKernel();
   if (!KernelCreate(*poKernel)) {
     delete poKernel;
@@ -74,8 +87,9 @@ void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKer
   m_byStarted = 1;
   // Each step leaves its name in the kernel trace, so the start order can be read back.
   Trace("resource table");
-  ResManAdapter::CTinyResTable::Instance().Init(static_cast<const ResManAdapter::SResEntry*>(roParams.m_pvEntries),
-                                                roParams.m_dwEntryCount, roParams.m_dwRowWidth);
+  ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
+  roTable.SetResourceCheck(&CStyleResValidator::Check);
+  roTable.Init(roParams.m_ptEntries, roParams.m_dwEntryCount, roParams.m_dwRowWidth);
   Trace("configuration");
   roConfig.ApplyToKernel(bServices);
   Trace("KernelSystemStart");
@@ -97,7 +111,8 @@ void CKernelHostPort::RegisterDriversAndFactories() {
   Trace("RegisterMidiBufferDrivers");
   RegisterMidiBufferDrivers();
   Trace("RegisterMIDIDrivers");
-  RegisterMIDIDrivers(CSysApiInstance::Instance());
+  CSystemApiDrivers oDrivers;
+  CEngineHooks::Get().RegisterMIDIDrivers(oDrivers);
   char szText[64];
   for (const SFactoryStep& ro : kFactorySteps) {
     std::snprintf(szText, sizeof szText, "factory %s%s", ro.m_pszClass, ro.m_pfnRegister ? "" : " not built");
@@ -116,6 +131,7 @@ void CKernelHostPort::FindMidiDrivers() {
 void CKernelHostPort::Tick(DWORD dwMs) {
   if (!m_byStarted) return;
   m_dwHostTime.store(dwMs, std::memory_order_relaxed);
+  const CDiagnosticRing::CTickScope oTick;
   KernelTick(0);
 }
 
@@ -147,7 +163,27 @@ void CKernelHostPort::Stop() {
   m_byStarted = 0;
   m_byStopping = 0;
   m_byStoppedOnce = 1;
+  DrainDiagnostics();
 }
+
+void CKernelHostPort::ResetStatics() {
+  if (m_byStarted) return;
+  m_byStoppedOnce = 0;
+  m_dwHostTime.store(0, std::memory_order_relaxed);
+  KernelResetStatics();
+  CGtrEngine::ResetSharedState();
+  CGtrPendingStrings::SetTimeSource(nullptr);
+  CChordAnalyzer::ResetLastFullKeyboardResult();
+  CMidiOut::Filter() = CMidiEventFilter();
+}
+
+IDiagnosticSink* CKernelHostPort::SetDiagnosticSink(IDiagnosticSink* poSink) {
+  return CDiagnosticRing::Instance().SetSink(poSink);
+}
+
+void CKernelHostPort::DrainDiagnostics() { CDiagnosticRing::Instance().Drain(); }
+
+DWORD CKernelHostPort::GetDroppedDiagnosticCount() const { return CDiagnosticRing::Instance().GetDroppedCount(); }
 
 int CKernelHostPort::PutTraceText(const char* pszText) {
   if (!pszText || !m_poTraceStore) return 0;

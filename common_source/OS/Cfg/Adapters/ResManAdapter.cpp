@@ -2,10 +2,9 @@
 
 #include <sched.h>
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
-#include "Varix/Libs/ArrLib/StyleResValidator.h"
 
 namespace ResManAdapter {
 
@@ -62,7 +61,7 @@ bool CTinyResTable::PassesCheck(DWORD dwIndex) {
   Release();
   if (byCheck == checkPending) {
     const SResEntry& rtEntry = m_ptEntries[dwIndex];
-    byCheck = CStyleResValidator::Check(rtEntry.m_pbyData, rtEntry.m_dwSize) ? checkPassed : checkRefused;
+    byCheck = m_pfnCheck && m_pfnCheck(rtEntry.m_pbyData, rtEntry.m_dwSize) ? checkPassed : checkRefused;
     Acquire();
     m_pbyChecks[dwIndex] = byCheck;
     Release();
@@ -84,7 +83,7 @@ int CTinyResTable::LockRes(int, DWORD dwRow, DWORD dwColumn, tHRES& rhRes) {
   if (!bAtLimit) ++m_pbyLockCounts[dwIndex];
   Release();
   if (bAtLimit) {
-    std::printf("CTinyResTable::LockRes - Lock count of entry %u at its limit\n", static_cast<unsigned>(dwIndex));
+    CSystemApi::Print("CTinyResTable::LockRes - Lock count of entry %u at its limit\n", static_cast<unsigned>(dwIndex));
     return 1;
   }
   rhRes = &rtEntry;

@@ -1,9 +1,9 @@
 #include "Varix/Kernel/SeqBase/SeqHandler.h"
 
-#include <cstdio>
 
-#include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Kernel/ModBase/Module.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -31,7 +31,7 @@ CSeqHandler::~CSeqHandler() {
 
 BOOL CSeqHandler::Mount(const char* pszWheel) {
   m_nWheel = Api().RegisterModuleOnWheel(GetModule()->GetName(), GetName(), pszWheel);
-  if (m_nWheel == -1) std::printf("%s::CSeqHandler::Init - FATAL ERROR: invalid wheel selection\n", GetModule()->GetName());
+  if (m_nWheel == -1) CSystemApi::Print("%s::CSeqHandler::Init - FATAL ERROR: invalid wheel selection\n", GetModule()->GetName());
   VARIX_ASSERT(m_nWheel != -1);
   return TRUE;
 }
@@ -40,7 +40,7 @@ void CSeqHandler::SetTempo(DWORD dwBpm) {
   DWORD dwMicros = 0;
   if (!BPM::ToMicrosPerQuarter(dwBpm, dwMicros)) return;
   Api().SetTempo(m_nWheel, dwMicros);
-  songSequencerSetTempo(static_cast<int>(dwBpm));
+  CEngineHooks::Get().songSequencerSetTempo(static_cast<int>(dwBpm));
 }
 
 void CSeqHandler::OnTempoChanged(CSeqBase*, DWORD dwMicrosPerQuarter) { Api().UpdateTempo(m_nWheel, dwMicrosPerQuarter); }
@@ -58,8 +58,8 @@ void CSeqHandler::SendPosition(CSeqBase* poSeq, const SSeqPosition* poPosition) 
     poSeq->GetPosition(oPosition, poSeq->GetCurrentTick());
   // Sent as data: a queued copy travels with the message.
   m_poMetroOut->SendData(COutLinkMetro::kindPosition, &oPosition, sizeof(oPosition));
-  notifySongPosition(oPosition.m_wMeasure, oPosition.m_wBeat, oPosition.m_wTick, oPosition.m_byNumerator,
-                     oPosition.m_byDenomExp);
+  CEngineHooks::Get().notifySongPosition(oPosition.m_wMeasure, oPosition.m_wBeat, oPosition.m_wTick,
+                                         oPosition.m_byNumerator, oPosition.m_byDenomExp);
 }
 
 void CSeqHandler::OnMetroStart(CSeqBase* poSeq) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Varix/Interfaces/TMI/ArrAppHooks.h"
-#include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
+#include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
@@ -40,19 +40,18 @@ CStyleHandler::CStyleHandler(CModule* poModule, CArrangerRouter* poRouter)
 
 CStyleHandler::~CStyleHandler() {
   if (IsStyleActive()) m_poStyle->Pause(0);
-  delete m_poBarWakeUp;
-  m_poBarWakeUp = nullptr;
+  m_poBarWakeUp.reset();
   m_oStyleStream.Close();
   for (CStyleExtraData& ro : m_aoSlots) ro.UnlockRes();
-  delete m_poStyle;
-  delete m_poMetronome;
+  m_poStyle.reset();
+  m_poMetronome.reset();
 }
 
 // ---- Sequence handler
 
 BOOL CStyleHandler::Mount(const char* pszWheel) {
   if (!CSeqHandler::Mount(pszWheel)) return FALSE;
-  m_poBarWakeUp = new CSeqWakeUp(kwWakeUpOrder);
+  m_poBarWakeUp = std::make_unique<CSeqWakeUp>(kwWakeUpOrder);
   m_poBarWakeUp->SetWheelProvider(this);
   m_poBarWakeUp->SetTransportListener(this);
   m_poMetronome->SetWheelProvider(this);
@@ -75,7 +74,7 @@ DWORD CStyleHandler::GetWheelTempoBpm() const {
 }
 
 void CStyleHandler::OnTimeSignChanged(CSeqBase* poSeq, DWORD dwSignWord, TTICK tSignTick) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->SetTimeSign(dwSignWord, tSignTick);
   ReaimWakeUp(*m_poMetronome);
   const CTimeSign oSign = CLocator::SignOfWord(dwSignWord);
@@ -88,10 +87,10 @@ void CStyleHandler::OnTempoChanged(CSeqBase*, DWORD dwMicrosPerQuarter) {
   Api().UpdateTempo(GetWheel(), dwMicrosPerQuarter);
   const DWORD dwBpm = GetWheelTempoBpm();
   SendSignal(COutLinkArrSignalRT::sigTempo, dwBpm & 0xFFFF);
-  songSequencerSetTempo(static_cast<int>(dwBpm));
+  CEngineHooks::Get().songSequencerSetTempo(static_cast<int>(dwBpm));
 }
 
-CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle : nullptr; }
+CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle.get() : nullptr; }
 
 CSeqBase& CStyleHandler::CurrentSequence() const {
   CSeqBase* poChild = m_poStyle->GetActiveChild();
@@ -112,8 +111,8 @@ void CStyleHandler::OnBeat(CSeqBase*, const SSeqPosition*) {
   oPosition.m_wMeasure = static_cast<WORD>(nMeasure);
   ArrangerUi::Post(ArrangerUi::kindBeat, 0, oPosition.m_wBeat);
   if (oPosition.m_wBeat == 0) ArrangerUi::Post(ArrangerUi::kindBar, 0, static_cast<uint32_t>(nMeasure));
-  beatClockSyncToArrangerBeat();
-  api::sequencer::tellArrangerBeatPosition(oPosition.m_wBeat, oPosition.m_byDenomExp);
+  CEngineHooks::Get().beatClockSyncToArrangerBeat();
+  CEngineHooks::Get().tellArrangerBeatPosition(oPosition.m_wBeat, oPosition.m_byDenomExp);
   SendPosition(&roSeq, &oPosition);
 }
 
@@ -167,16 +166,16 @@ void CStyleHandler::OnStyElemLamp(CStyle*, int nStyElem, int nStatus) {
 // ---- ITransportListener
 
 void CStyleHandler::OnStarted(CSeqBase* poSeq) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->Start(CSeqBase::startNow);
   SendSignal(COutLinkArrSignalRT::sigStarted, CurrentSequence().GetCurrentTick() != 0 ? 1 : 0);
 }
 
 void CStyleHandler::OnPaused(CSeqBase* poSeq) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->Pause(0);
   if (m_poBarWakeUp) m_poBarWakeUp->Pause(0);
-  GetMetroOut().SendValue(2, 0);
+  GetMetroOut().SendValue(metroStylePaused, 0);
   SendSignal(COutLinkArrSignalRT::sigStopped, 0);
 }
 
@@ -186,7 +185,7 @@ void CStyleHandler::OnRepositioned(CSeqBase*) {
 }
 
 TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
-  if (poSeq == m_poBarWakeUp) {
+  if (poSeq == m_poBarWakeUp.get()) {
     VARIX_ASSERT(!InMeasureTick(*m_poStyle));
     if (!PendingSlot().IsResLocked()) {
       if (IsStyleLoaded()) m_poStyle->Start(CSeqBase::startOnClock);
@@ -196,7 +195,7 @@ TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
     return SEQ_TERMINATE;
   }
   m_poMetronome->Pause(0);
-  GetMetroOut().SendValue(2, 0);
+  GetMetroOut().SendValue(metroStylePaused, 0);
   SendSignal(COutLinkArrSignalRT::sigStopped, 0);
   ArrangerUi::Post(ArrangerUi::kindEndOfPlayback, 0, 0);
   return SEQ_TERMINATE;
@@ -221,7 +220,7 @@ int CStyleHandler::RequestStyleActivation() {
 }
 
 void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, BOOL bRunning) {
-  markStyleChanging();
+  CEngineHooks::Get().markStyleChanging();
   VARIX_ASSERT(&rkoPending == &PendingSlot());
   m_byActiveSlot ^= 1;
   const CStyleExtraData& rkoExtraData = ActiveSlot();
@@ -241,10 +240,10 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   if (bRunning) m_poArrRouter->ResendNotesOn();
   m_poArrRouter->Flush();
   PendingSlot().UnlockRes();
-  GetMetroOut().SendValue(7, PackedSignOf(*m_poMetronome));
+  GetMetroOut().SendValue(metroStyleTimeSign, PackedSignOf(*m_poMetronome));
   TellApplicationMeter();
   m_poStyle->SetFillMode(m_nFillMode);
-  api::style::updateStyleData();
+  CEngineHooks::Get().updateStyleData();
 }
 
 void CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
@@ -252,16 +251,17 @@ void CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
   m_oStyleStream.Close();
   m_oStyleStream.OpenRead(roTable.GetResPtr(rkoExtraData.GetRes()), roTable.GetResSize(rkoExtraData.GetRes()));
   // A resource that holds no style leaves the style empty; the activation goes on.
-  CDMSerial::ReadObject(m_poStyle, m_oStyleStream);
+  CDMSerial::ReadObject(m_poStyle.get(), m_oStyleStream);
 }
 
 void CStyleHandler::TellApplicationMeter() {
   const CTimeSign oSign = m_poMetronome->GetTimeSign();
-  notifyTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
-  api::sequencer::setSeqTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
-  setBeatsPerMeasure(oSign.m_byNum);
-  api::metronome::followToStyleTimeSig(oSign.m_byNum, oSign.m_byDenomExp);
-  api::metronome::restart();
+  const SEngineHooks& rkHooks = CEngineHooks::Get();
+  rkHooks.notifyTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
+  rkHooks.setSeqTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
+  rkHooks.setBeatsPerMeasure(oSign.m_byNum);
+  rkHooks.followToStyleTimeSig(oSign.m_byNum, oSign.m_byDenomExp);
+  rkHooks.metronomeRestart();
 }
 
 // ---- Transport
@@ -355,8 +355,7 @@ void CStyleHandler::ReportTempo(BOOL bWithBeatWakeUp) {
 }
 
 void CStyleHandler::SetProgramInhibit(BOOL bInhibit) {
-  CSysApiInstance& roSys = CSysApiInstance::Instance();
-  const int32_t nWasEnabled = roSys.EnableLevel(2, 0);
+  const CLevelMask oMask(2);
   if (bInhibit) {
     ActiveSlot().m_dwProgramInhibit = 1;
     m_byUseStyleSounds = 0;
@@ -366,7 +365,6 @@ void CStyleHandler::SetProgramInhibit(BOOL bInhibit) {
     if (m_poStyle->GetCurrStyElem()) m_poStyle->SendTracksPreset();
     m_poArrRouter->Flush();
   }
-  if (nWasEnabled) roSys.EnableLevel(2, 1);
 }
 
 void CStyleHandler::CancelPending() {

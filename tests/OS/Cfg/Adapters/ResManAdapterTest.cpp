@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 
 using ResManAdapter::CTinyResTable;
 using ResManAdapter::SResEntry;
@@ -16,6 +18,7 @@ class ResTableTest : public ::testing::Test {
  protected:
   ResTableTest() : m_abyStyle(stylefix::MakePopStyle().Build()), m_atEntries(40, SResEntry{nullptr, 0, nullptr}) {
     for (int nEntry : {3, 16, 33}) m_atEntries[nEntry] = SResEntry{m_abyStyle.data(), Size(), nullptr};
+    m_oTable.SetResourceCheck(&CStyleResValidator::Check);
     m_oTable.Init(m_atEntries.data(), static_cast<DWORD>(m_atEntries.size()), 16);
   }
 
@@ -78,10 +81,10 @@ TEST_F(ResTableTest, PositionOfHandle) {
 TEST_F(ResTableTest, LockCountStopsAtItsLimit) {
   tHRES hRes;
   for (int n = 0; n < 255; ++n) ASSERT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 0);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 1);
   EXPECT_EQ(hRes, nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("CTinyResTable::LockRes - Lock count"), std::string::npos);
+  EXPECT_NE(test::CapturedDiagnostics().find("CTinyResTable::LockRes - Lock count"), std::string::npos);
   EXPECT_EQ(m_oTable.GetLockCount(3), 255);
 }
 
@@ -90,11 +93,11 @@ TEST_F(ResTableTest, DamagedResourceIsRefusedOnEveryLockAndReportedOnce) {
   abyBad[0] = 7;  // not the style class id
   m_atEntries[5] = SResEntry{abyBad.data(), Size(), nullptr};
   tHRES hRes = &m_atEntries[0];
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(m_oTable.LockRes(2, 0, 5, hRes), 1);
   EXPECT_EQ(hRes, nullptr);
   EXPECT_EQ(m_oTable.LockRes(2, 0, 5, hRes), 1);
-  const std::string strOut = testing::internal::GetCapturedStdout();
+  const std::string strOut = test::CapturedDiagnostics();
   EXPECT_EQ(strOut, "CStyleResValidator::Check - class id 7, not a style\n");
   EXPECT_EQ(m_oTable.GetLockCount(5), 0);
   EXPECT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 0);  // the other styles stay usable

@@ -10,6 +10,7 @@
 
 #include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 #include "support/PlaybackKit.h"
 
 using playback::SMidi;
@@ -20,7 +21,6 @@ constexpr BYTE kChannel = 12;      // accompaniment 2 leaves on MIDI channel 13
 constexpr BYTE kLateChannel = 13;  // accompaniment 3
 constexpr TTICK kQuarter = 384;
 const BYTE kabyGShape[6] = {67, 62, 55, 50, 47, 43};  // strings 1..6
-const BYTE kabyCShape[6] = {64, 60, 55, 52, 48, 0};   // string 6 is not played
 
 CChord Chord(int nType, int nRoot) {
   return CChord(static_cast<CChord::EChordType>(nType), static_cast<BYTE>(nRoot), static_cast<BYTE>(nRoot), 0);
@@ -76,9 +76,9 @@ class PatGuitarTest : public testing::Test {
  protected:
   void SetUp() override {
     CGtrEngine::ResetSharedState();
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     m_poModule = &playback::StartKernel();
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     m_abyRes = m_oBuilder.Build();
     m_poOwner = new playback::CStyleOwner(*m_poModule);
     ASSERT_TRUE(m_poOwner->Load(m_abyRes.data(), static_cast<DWORD>(m_abyRes.size())));

@@ -11,9 +11,9 @@
 #include "Varix/Modules/ChordRec/ChordRecUi.h"
 #include "Varix/Modules/ChordRec/RecTask.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
-#include "support/RecordingUiRoot.h"
-#include "ui/PostMessage.h"
+#include "support/RecordingEngineHooks.h"
 
 namespace {
 
@@ -25,15 +25,13 @@ void RegisterChordModules() {
 class ChordRecHostPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m52600::ui::setCurrentRoot(&m_oUi);
-    testing::internal::CaptureStdout();  // the missing arranger's rows are reported
+    test::CaptureDiagnostics();  // the missing arranger's rows are reported
     m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, SKernelConfig::BuiltIn(), &RegisterChordModules);
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     ASSERT_TRUE(m_roPort.IsStarted());
   }
   void TearDown() override {
     m_roPort.Stop();
-    m52600::ui::setCurrentRoot(nullptr);
   }
   void Put(const std::vector<int>& raiBytes) {
     for (int i : raiBytes) m_roPort.PutMidiInByte(BYTE(i));

@@ -1,7 +1,7 @@
 #include "Varix/Kernel/Modules/SeqTimer/SlotPool.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SlotState.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -43,7 +43,7 @@ void CSlotPool::Destroy() {
 
 CSeqSlot* CSlotPool::GetSlot() {
   if (!m_poFree) {
-    std::printf("CSlotPool::GetSlot - Pool exhausted\n");
+    CSystemApi::Print("CSlotPool::GetSlot - Pool exhausted\n");
     return nullptr;
   }
   CSeqSlot* poSlot = static_cast<CSeqSlot*>(m_poFree);
