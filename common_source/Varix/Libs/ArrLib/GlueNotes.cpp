@@ -92,9 +92,15 @@ void CGlueNotes::Link(SListHeadAndTail& rtOut, SChain& roChain) {
 
 void CGlueNotes::PairIntoRepitches(BYTE byTrack, SChain& roOffs, SChain& roOns, SListHeadAndTail& rtOut) const {
   SChain oRepitches;
+  SChain oUnpairedOns;
   while (roOffs.m_uCount != 0 && roOns.m_uCount != 0) {
-    CLinkedEvent* poOff = roOffs.PopFront();
     CLinkedEvent* poOn = roOns.PopFront();
+    if (poOn->GetData2() == 0) {
+      // A silent note-on has nothing to move a sounding note to: it goes out as it is.
+      oUnpairedOns.Append(poOn);
+      continue;
+    }
+    CLinkedEvent* poOff = roOffs.PopFront();
     const DWORD dwWord = DWORD{poOff->GetData1()} | (DWORD{byTrack} << 8) | (DWORD{poOn->GetData1()} << 16) |
                          (DWORD{poOn->GetData2()} << 24);
     poOn->MakeEmpty();
@@ -105,6 +111,7 @@ void CGlueNotes::PairIntoRepitches(BYTE byTrack, SChain& roOffs, SChain& roOns, 
   }
   Link(rtOut, oRepitches);
   Link(rtOut, roOffs);
+  Link(rtOut, oUnpairedOns);
   Link(rtOut, roOns);
 }
 

@@ -94,7 +94,8 @@ class CPatBase : public CSeqBase, public CArrOwner {
   void SendChain(CLinkedEvent* poChain, void (CTrackBase::*pfnPut)(CLinkedEvent*));
   // Runs a list of meta events: the end of the track loops the pattern. Answers the delta
   // to the next wake-up.
-  TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta);
+  // rbLooped is set when the list held the end of track and the pattern went back to its start.
+  TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLooped);
   void DestroyDecoder();
 
   CTrackBase* m_poTrack = nullptr;

@@ -130,15 +130,14 @@ TEST(DecGtrAdvancerDeathTest, LatenessMustFitTheDuration) {
       "dwLateness < kdwMaxLateness");
 }
 
-TEST(DecGtrAdvancerDeathTest, NothingIsHandedOutOnceFinished) {
-  EXPECT_DEATH(
-      {
-        CDecGtrAdvancer oDecoder;
-        CLinkedEvent* poList = nullptr;
-        oDecoder.Rewind();
-        oDecoder.ExtractEvents(poList);
-      },
-      "IsFinished");
+TEST(DecGtrAdvancer, NothingIsHandedOutOnceFinished) {
+  CDecGtrAdvancer oDecoder;
+  CLinkedEvent* poList = nullptr;
+  oDecoder.Rewind();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(oDecoder.ExtractEvents(poList), TTICK_MAX);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDecGtrAdvancer::OnExtractEvents - No events left\n");
+  EXPECT_EQ(poList, nullptr);
 }
 
 }  // namespace
