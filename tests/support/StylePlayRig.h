@@ -49,6 +49,8 @@ class CStylePlayRig {
   void Chord(std::initializer_list<uint8_t> ilKeys);
 
   const std::vector<SOutMsg>& Out() const { return m_vOut; }
+  // Forgets the messages kept so far (long runs); what sounds is still tracked.
+  void ClearOut() { m_vOut.clear(); }
   // Notes on channels 9-16 (the style's) with more note-ons than note-offs at MIDI out.
   int SoundingStyleNotes() const;
   // Note-ons of the style's channels with a velocity above 0 since the step at dwFromMs.

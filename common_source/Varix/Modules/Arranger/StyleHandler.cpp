@@ -320,8 +320,6 @@ void CStyleHandler::StopStyle() {
     return;
   }
   m_poStyle->Pause(0);
-  // A selection or start that waited for the bar line does not happen after the stop.
-  if (m_poBarWakeUp) m_poBarWakeUp->Pause(0);
   FlushRouter();
   if (m_poStyle->IsRegistered()) Api().StopSlotSync(m_poStyle->GetSlot());
   RepositionStyleAndMetronome(0);
