@@ -194,7 +194,10 @@ bool CVariator::RunNextControlList() {
   GetDecoder()->ExtractEvents(poList);
   if (poList == nullptr) return false;
   for (const CLinkedEvent* poEvent = poList; poEvent; poEvent = poEvent->Next()) {
-    VARIX_ASSERT(poEvent->GetClass() == EC_META);
+    if (poEvent->GetClass() != EC_META) {  // the style check lets none through
+      SpuriousMeta();
+      continue;
+    }
     MetaEvent(*poEvent);
   }
   CLinkedEvent::FreeList(poList);
