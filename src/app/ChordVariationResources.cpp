@@ -1,18 +1,18 @@
 #include "app/ChordVariationResources.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "Utility/ChunkFile.h"
 
 SEngineStartParams chordVariationResources = {nullptr, 0, api::chordVariation::kRowWidth};
 
 namespace api {
 namespace chordVariation {
 namespace {
-
-constexpr DWORD kChunkHeaderSize = 8;
 
 // What the rows point at; kept until the table is emptied.
 struct STable {
@@ -29,39 +29,14 @@ DWORD ReadDWord(const BYTE* pby) {
   return DWORD(pby[0]) | DWORD(pby[1]) << 8 | DWORD(pby[2]) << 16 | DWORD(pby[3]) << 24;
 }
 
-bool ReadFile(const char* pszPath, std::vector<BYTE>& rvBytes) {
-  std::FILE* pFile = std::fopen(pszPath, "rb");
-  if (!pFile) return false;
-  BYTE abyBlock[8192];
-  size_t uRead;
-  while ((uRead = std::fread(abyBlock, 1, sizeof abyBlock, pFile)) > 0) rvBytes.insert(rvBytes.end(), abyBlock, abyBlock + uRead);
-  std::fclose(pFile);
-  return true;
-}
-
-// The payload of the first chunk with the tag: its offset and its length without the header.
-// A chunk whose length is below its header, or that runs past the end, ends the search.
-bool FindChunk(const std::vector<BYTE>& rkvFile, const char (&rkacTag)[5], DWORD& rdwPayload, DWORD& rdwLength,
-               const char* pszPath) {
-  const DWORD dwSize = DWORD(rkvFile.size());
-  for (DWORD dwAt = 0; dwSize - dwAt >= kChunkHeaderSize;) {
-    const DWORD dwLength = ReadDWord(&rkvFile[dwAt + 4]);
-    const bool bMatch = std::memcmp(&rkvFile[dwAt], rkacTag, 4) == 0;
-    if (dwLength < kChunkHeaderSize) {
-      std::printf("appendChordVariationResource - %s: chunk at %u has length %u\n", pszPath, dwAt, dwLength);
-      return false;
-    }
-    if (bMatch) {
-      rdwPayload = dwAt + kChunkHeaderSize;
-      // A last chunk cut short keeps what the file holds.
-      rdwLength = std::min(dwLength, dwSize - dwAt) - kChunkHeaderSize;
-      return true;
-    }
-    if (dwLength > dwSize - dwAt) break;
-    dwAt += dwLength;
+// Finds and enters the chunk; says so when it is missing.
+bool EnterChunk(ChunkFile& roFile, const char* pszTag) {
+  if (!roFile.findChunk(pszTag)) {
+    std::printf("appendChordVariationResource - %s: no \"%s\" chunk\n", roFile.path().c_str(), pszTag);
+    return false;
   }
-  std::printf("appendChordVariationResource - %s: no \"%s\" chunk\n", pszPath, rkacTag);
-  return false;
+  roFile.enterChunk();
+  return true;
 }
 
 void Publish() {
@@ -82,34 +57,35 @@ void initializeChordVariation() {
 }
 
 int appendChordVariationResource(const char* pszPath) {
-  std::vector<BYTE> vFile;
-  if (!ReadFile(pszPath, vFile)) {
+  ChunkFile oFile(pszPath);
+  if (!oFile.isOpen()) {
     std::printf("appendChordVariationResource - cannot open %s\n", pszPath);
     return 0;
   }
-  DWORD dwInfo = 0, dwInfoLength = 0, dwData = 0, dwDataLength = 0;
-  if (!FindChunk(vFile, "info", dwInfo, dwInfoLength, pszPath)) return 0;
-  if (!FindChunk(vFile, "data", dwData, dwDataLength, pszPath)) return 0;
-  const DWORD dwEntries = dwInfoLength / kInfoEntrySize;
+  if (!EnterChunk(oFile, "info")) return 0;
+  // A chunk cut short by the end of the file keeps the whole entries it holds.
+  std::vector<BYTE> vInfo(size_t(oFile.remaining()) / kInfoEntrySize * kInfoEntrySize);
+  const int nInfoRead = oFile.read(vInfo.data(), int(vInfo.size()));
+  vInfo.resize(nInfoRead > 0 ? size_t(nInfoRead) / kInfoEntrySize * kInfoEntrySize : 0);
+  if (!EnterChunk(oFile, "data")) return 0;
   STable& roTable = Table();
-  DWORD dwOffset = 0;
   int nAdded = 0;
-  for (DWORD i = 0; i < dwEntries; ++i) {
-    const BYTE* pkbyEntry = &vFile[dwInfo + i * kInfoEntrySize];
+  for (size_t uEntry = 0; uEntry < vInfo.size(); uEntry += kInfoEntrySize) {
+    const BYTE* pkbyEntry = &vInfo[uEntry];
     const DWORD dwLength = ReadDWord(pkbyEntry + 4);
-    if (dwLength > dwDataLength - dwOffset) {
-      std::printf("appendChordVariationResource - %s: payload %u of %u bytes runs past the data\n", pszPath, i,
+    // What the file still holds of the data bounds the allocation, whatever the entry claims.
+    const bool bHeld = std::int64_t(dwLength) <= oFile.remaining();
+    std::unique_ptr<BYTE[]> pbyPayload(bHeld ? new BYTE[dwLength ? dwLength : 1] : nullptr);
+    if (!bHeld || oFile.read(pbyPayload.get(), int(dwLength)) != int(dwLength)) {
+      std::printf("appendChordVariationResource - %s: payload %d of %u bytes runs past the data\n", pszPath, nAdded,
                   dwLength);
       break;
     }
-    std::unique_ptr<BYTE[]> pbyPayload(new BYTE[dwLength ? dwLength : 1]);
-    if (dwLength) std::memcpy(pbyPayload.get(), &vFile[dwData + dwOffset], dwLength);
     std::unique_ptr<BYTE[]> pbyBlock(new BYTE[kInfoBlockSize]);
     std::memcpy(pbyBlock.get(), pkbyEntry + 8, kInfoBlockSize);
     roTable.m_vRows.push_back({pbyPayload.get(), dwLength, pbyBlock.get()});
     roTable.m_vPayloads.push_back(std::move(pbyPayload));
     roTable.m_vBlocks.push_back(std::move(pbyBlock));
-    dwOffset += dwLength;
     ++nAdded;
   }
   Publish();

@@ -6,6 +6,7 @@
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/ChordVariationResources.h"
+#include "app/DiagnosticsDrain.h"
 #include "app/EngineCallbacks.h"
 
 // The instrument's entry. On the board it takes no arguments; on the host,
@@ -94,6 +95,7 @@ int main(int nArgc, char** ppszArgv) {
   }
 
   CKernelHostPort& roPort = CKernelHostPort::Instance();
+  app::DiagnosticsDrain oDiagnostics(roPort);
   roPort.Start(chordVariationResources);
   if (!roPort.IsStarted()) {
     std::printf("[Main] engine did not start\n");

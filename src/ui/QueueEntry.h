@@ -2,15 +2,9 @@
 // One UI message: a kind and two words that may also hold pointers (pointer-wide here).
 #include <cstdint>
 
-namespace ui_core {
+#include "Varix/Interfaces/TMI/UiMessageKind.h"
 
-enum MessageKind : uint32_t {
-  Message_Chord = 7,
-  Message_Bar = 8,
-  Message_Beat = 9,
-  Message_ArrangerStatus = 10,
-  Message_EndOfPlayback = 14,
-};
+namespace ui_core {
 
 struct QueueEntry {
   uint32_t kind = 0;  // 8-bit kind in a 32-bit word

@@ -11,8 +11,12 @@
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/Utils/DiagnosticRing.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+#include "Varix/Libs/ArrLib/GtrEngine.h"
+#include "Varix/Libs/ArrLib/GtrPendingStrings.h"
 #include "Varix/Modules/Arranger/ArrangerFactory.h"
+#include "Varix/Modules/ChordRec/ChordAnalyzer.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
@@ -58,7 +62,7 @@ void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKer
                                   TRegisterFn pfnRegister, bool bServices) {
   if (m_byStarted) return;
   if (m_byStoppedOnce) {
-    std::printf("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
+    CSystemApi::Print("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
     return;
   }
   CKernel* poKernel = new CKernel();
@@ -113,6 +117,7 @@ void CKernelHostPort::FindMidiDrivers() {
 void CKernelHostPort::Tick(DWORD dwMs) {
   if (!m_byStarted) return;
   m_dwHostTime.store(dwMs, std::memory_order_relaxed);
+  const CDiagnosticRing::CTickScope oTick;
   KernelTick(0);
 }
 
@@ -144,7 +149,27 @@ void CKernelHostPort::Stop() {
   m_byStarted = 0;
   m_byStopping = 0;
   m_byStoppedOnce = 1;
+  DrainDiagnostics();
 }
+
+void CKernelHostPort::ResetStatics() {
+  if (m_byStarted) return;
+  m_byStoppedOnce = 0;
+  m_dwHostTime.store(0, std::memory_order_relaxed);
+  KernelResetStatics();
+  CGtrEngine::ResetSharedState();
+  CGtrPendingStrings::SetTimeSource(nullptr);
+  CChordAnalyzer::ResetLastFullKeyboardResult();
+  CMidiOut::Filter() = CMidiEventFilter();
+}
+
+IDiagnosticSink* CKernelHostPort::SetDiagnosticSink(IDiagnosticSink* poSink) {
+  return CDiagnosticRing::Instance().SetSink(poSink);
+}
+
+void CKernelHostPort::DrainDiagnostics() { CDiagnosticRing::Instance().Drain(); }
+
+DWORD CKernelHostPort::GetDroppedDiagnosticCount() const { return CDiagnosticRing::Instance().GetDroppedCount(); }
 
 int CKernelHostPort::PutTraceText(const char* pszText) {
   if (!pszText || !m_poTraceStore) return 0;

@@ -7,6 +7,7 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 
 namespace {
@@ -26,9 +27,9 @@ TEST(KernelHostPortTest, EveryEntryPointIsInertBeforeStartAndAfterStop) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
   ExpectInert(roPort);
   roPort.Stop();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roPort.Start(kNoTable);
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   ASSERT_TRUE(roPort.IsStarted());
   EXPECT_EQ(0u, roPort.GetTime());
   roPort.Tick(2);
@@ -48,9 +49,9 @@ TEST(KernelHostPortTest, EveryEntryPointIsInertBeforeStartAndAfterStop) {
 // links before connections), driver look-up last.
 TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roPort.Start(kNoTable);
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   const std::vector<std::string> vExpected = {
       "resource table", "configuration", "KernelSystemStart", "MMainSeqTimer", "MMainRTRouter",
       "RegisterMidiBufferDrivers", "RegisterMIDIDrivers", "factory MidiOutModule", "factory MidiInModule",
@@ -71,7 +72,7 @@ TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
 
 TEST(KernelHostPortTest, ASecondStartDoesNothingAndAStartAfterStopIsRefused) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roPort.Start(kNoTable);
   CKernel* poKernel = roPort.GetKernel();
   const size_t nTexts = test::TraceTexts().size();
@@ -80,16 +81,16 @@ TEST(KernelHostPortTest, ASecondStartDoesNothingAndAStartAfterStopIsRefused) {
   EXPECT_EQ(nTexts, test::TraceTexts().size());
   roPort.Stop();
   roPort.Start(kNoTable);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_FALSE(roPort.IsStarted());
   EXPECT_NE(std::string::npos, sOut.find("cannot be started again"));
 }
 
 TEST(KernelHostPortTest, EveryBuiltInFactoryIsThereAndStartGoesOn) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roPort.Start(kNoTable);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   const std::string sMissing = "CConfigManager::CreateUserModules() ERROR: module factory <";
   for (const char* psz : {"ArrangerClass", "ChordRecClass", "GenManV2Factory"})
     EXPECT_EQ(std::string::npos, sOut.find(sMissing + psz)) << psz;
@@ -100,9 +101,9 @@ TEST(KernelHostPortTest, EveryBuiltInFactoryIsThereAndStartGoesOn) {
 // 0xFF drained from the output reads as -1, as "no driver" does; callers test the count first.
 TEST(KernelHostPortTest, OutputBytesComeBackAsSignedCharsWidened) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roPort.Start(kNoTable);
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   auto* poTx = static_cast<CMIDIBufferTXDriver*>(CSysApiInstance::Instance().FindDriver("MIDIBufferTXDriver"));
   ASSERT_NE(nullptr, poTx);
   const BYTE aby[] = {0xFF, 0x90, 0x40};
@@ -117,9 +118,9 @@ TEST(KernelHostPortTest, OutputBytesComeBackAsSignedCharsWidened) {
 
 TEST(KernelHostPortTest, InputBytesBeyondTheRingAreDroppedAndCounted) {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roPort.StartConfigured(kNoTable, test::EmptyConfig(), nullptr);
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   for (int i = 0; i < 4100; ++i) roPort.PutMidiInByte(0x40);
   EXPECT_EQ(4u, roPort.GetMidiInDroppedCount());
   roPort.Stop();

@@ -2,8 +2,8 @@
 
 #include <sched.h>
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Libs/ArrLib/StyleResValidator.h"
 
@@ -91,7 +91,7 @@ int CTinyResTable::LockRes(int, DWORD dwRow, DWORD dwColumn, tHRES& rhRes) {
   if (!bAtLimit) ++m_pbyLockCounts[dwIndex];
   Release();
   if (bAtLimit) {
-    std::printf("CTinyResTable::LockRes - Lock count of entry %u at its limit\n", static_cast<unsigned>(dwIndex));
+    CSystemApi::Print("CTinyResTable::LockRes - Lock count of entry %u at its limit\n", static_cast<unsigned>(dwIndex));
     return 1;
   }
   rhRes = &rtEntry;

@@ -7,6 +7,7 @@
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "Varix/Kernel/ModBase/SeqTimerConfig.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -16,19 +17,19 @@ const SKernelConfig* Active() { return SKernelConfig::GetActive(); }
 }  // namespace
 
 void CLoadRevisionNumber::DoBeforeCreate() {
-  CKernelHostPort::Instance().Trace("CLoadRevisionNumber");
+  CSystemApi::Get().Trace("CLoadRevisionNumber");
   CKernelHostPort::Instance().LoadRevisionNumber();
 }
 
 void CConfigureSeqTimer::DoBeforeCreate() {
-  CKernelHostPort::Instance().Trace("CConfigureSeqTimer");
+  CSystemApi::Get().Trace("CConfigureSeqTimer");
   const SSeqTimerConfig* poTimer = Active() ? Active()->GetSeqTimer() : nullptr;
   if (!poTimer) return;
   CSeqApiInstance& roSeq = CSeqApiInstance::Instance();
   for (const SSeqWheelDesc* po = poTimer->m_poWheels; po && po->m_pszName; ++po) {
     const int nWheel = roSeq.CreateWheel(po->m_pszName);
     if (nWheel == -1)
-      std::printf("ERROR: failed creating sequence timer wheel\n");
+      CSystemApi::Print("ERROR: failed creating sequence timer wheel\n");
     else if (po->m_dwStart == 1)
       roSeq.StartWheel(nWheel);
   }
@@ -39,7 +40,7 @@ void CConfigureSeqTimer::DoBeforeCreate() {
 }
 
 void CMakeConnections::DoBeforeStart() {
-  CKernelHostPort::Instance().Trace("CMakeConnections");
+  CSystemApi::Get().Trace("CMakeConnections");
   const SConnectionDesc* poRow = Active() ? Active()->GetConnections() : nullptr;
   for (; poRow && poRow->pkcSourceModule; ++poRow) {
     const SConnectionDesc* pktConnectInfo = poRow;

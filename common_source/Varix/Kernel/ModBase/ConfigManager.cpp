@@ -1,12 +1,11 @@
 #include "Varix/Kernel/ModBase/ConfigManager.h"
 #include "Varix/Kernel/ModBase/ConfigDelegates.h"
 #include "Varix/Kernel/ModBase/MainFunctionWrapper.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/TmrEngine.h"
 #include "Varix/Kernel/RTEvents/RTRouterApiInstance.h"
 
-#include <cstdio>
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
@@ -48,20 +47,20 @@ void CConfigManager::DeleteAll(TDelegates& rvDelegates) {
 }
 
 void CConfigManager::CreateUserModules(const SKernelConfig* poConfig) {
-  CKernelHostPort::Instance().Trace("CreateUserModules");
+  CSystemApi::Get().Trace("CreateUserModules");
   const SUserModuleDesc* poRow = poConfig ? poConfig->GetUserModules() : nullptr;
   CModuleRegistry* poRegistry = CKernel::GetModules();
   for (; poRow && poRow->m_pszFactory; ++poRow) {
     CModuleFactory* poFactory = poRegistry->FindFactory(poRow->m_pszFactory);
     if (!poFactory) {
-      std::printf("CConfigManager::CreateUserModules() ERROR: module factory <%s> unavailable.\n", poRow->m_pszFactory);
+      CSystemApi::Print("CConfigManager::CreateUserModules() ERROR: module factory <%s> unavailable.\n", poRow->m_pszFactory);
       continue;
     }
     CModule* poModule = poFactory->Create(poRow->m_pszInstance, poRow->m_pvParam, poFactory->NextInstanceIndex());
     if (poModule)
       poRegistry->AppendModule(poModule);
     else
-      std::printf("CConfigManager::CreateUserModules() ERROR: unable to create instance of user module <%s>.\n",
-                  poRow->m_pszInstance ? poRow->m_pszInstance : "");
+      CSystemApi::Print("CConfigManager::CreateUserModules() ERROR: unable to create instance of user module <%s>.\n",
+                        poRow->m_pszInstance ? poRow->m_pszInstance : "");
   }
 }

@@ -1,6 +1,5 @@
 #include "Varix/Kernel/ModBase/Kernel.h"
 
-#include <cstdio>
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/ConfigManager.h"
@@ -11,6 +10,8 @@
 #include "Varix/Kernel/ModBase/ModuleRegistry.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/ModBase/TaskBuffer.h"
+#include "Varix/Kernel/RTEvents/RTRouter.h"
+#include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 CKernel* CKernel::sm_poCurrent = nullptr;
@@ -26,11 +27,11 @@ constexpr int32_t kLevelCount = 8;
 
 BOOL KernelCreate(CKernel& roKernel) {
   if (CKernel::sm_poCurrent) {
-    std::printf("KernelCreate - Error: a kernel is already running\n");
+    CSystemApi::Print("KernelCreate - Error: a kernel is already running\n");
     return FALSE;
   }
   if (CKernel::sm_bDestroyedOnce) {
-    std::printf("KernelCreate - Error: the kernel was destroyed before and cannot be created again in this process\n");
+    CSystemApi::Print("KernelCreate - Error: the kernel was destroyed before and cannot be created again in this process\n");
     return FALSE;
   }
   CKernel::sm_poCurrent = &roKernel;
@@ -130,6 +131,15 @@ void KernelDeleteTimers() {
   if (!poKernel) return;
   for (CTimerObject* po : poKernel->GetTimers()) delete po;
   poKernel->GetTimers().Clear();
+}
+
+void KernelResetStatics() {
+  VARIX_ASSERT(!CKernel::sm_poCurrent);
+  if (CKernel::sm_bDestroyedOnce) CGlobalObjectBase::RegisterAllAgain();
+  CKernel::sm_bDestroyedOnce = FALSE;
+  CSysApiInstance::Instance().ResetCounters();
+  BPM::ResetLimits();
+  CRTRouter::ResetInhibitions();
 }
 
 void KernelDestroy(CKernel& roKernel) {

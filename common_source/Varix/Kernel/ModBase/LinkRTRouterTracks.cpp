@@ -1,12 +1,11 @@
-#include <cstdio>
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/ConfigDelegates.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/RTRouterApiInstance.h"
 
 void CLinkRTRouterTracks::DoBeforeStart() {
-  CKernelHostPort::Instance().Trace("CLinkRTRouterTracks");
+  CSystemApi::Get().Trace("CLinkRTRouterTracks");
   CRTRouterApiInstance& roApi = CRTRouterApiInstance::Instance();
   roApi.CreateOutputTracks();
   const SKernelConfig* poConfig = SKernelConfig::GetActive();
@@ -14,10 +13,10 @@ void CLinkRTRouterTracks::DoBeforeStart() {
   for (; poRow && poRow->m_pszSender; ++poRow) {
     const HRouterHandle hSender = roApi.FindRouter(poRow->m_pszSender);
     const HRouterHandle hReceiver = poRow->m_pszReceiver ? roApi.FindRouter(poRow->m_pszReceiver) : nullptr;
-    if (!hSender) std::printf("ERROR: RTRouter unable to find handle for sender module <%s>.\n", poRow->m_pszSender);
+    if (!hSender) CSystemApi::Print("ERROR: RTRouter unable to find handle for sender module <%s>.\n", poRow->m_pszSender);
     if (!hReceiver)
-      std::printf("ERROR: RTRouter unable to find handle for receiver module <%s>.\n",
-                  poRow->m_pszReceiver ? poRow->m_pszReceiver : "");
+      CSystemApi::Print("ERROR: RTRouter unable to find handle for receiver module <%s>.\n",
+                        poRow->m_pszReceiver ? poRow->m_pszReceiver : "");
     if (!hSender || !hReceiver) continue;
     roApi.Connect(hSender, hReceiver,
                   poRow->m_dwOutputOn ? CRTRouterApi::eOutputEnabled : CRTRouterApi::eOutputDisabled);

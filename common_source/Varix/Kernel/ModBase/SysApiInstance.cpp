@@ -14,6 +14,7 @@
 #include "Varix/Kernel/ModBase/ModuleRegistry.h"
 #include "Varix/Kernel/ModBase/OutLink.h"
 #include "Varix/Kernel/ModBase/Task.h"
+#include "Varix/Kernel/Utils/DiagnosticRing.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 DWORD CSysApiInstance::sm_dwUniqueID = 0;
@@ -82,6 +83,11 @@ bool CSysApiInstance::GetConfigOption(const char* pszName, char* pszOut, int32_t
   return true;
 }
 
+void CSysApiInstance::ResetCounters() {
+  sm_dwUniqueID = 0;
+  m_dwSequenceNumber = 0;
+}
+
 DWORD CSysApiInstance::GetUniqueID() {
   ++sm_dwUniqueID;
   VARIX_ASSERT(sm_dwUniqueID);
@@ -144,7 +150,7 @@ BOOL CSysApiInstance::Disconnect(COutLink* poOutLink, CTask* poTask, int) {
 BOOL CSysApiInstance::DisconnectByNames(const char* pszSrcModule, const char* pszSrcTask, const char* pszOutLink,
                                         const char* pszDstModule, const char* pszDstTask, int) {
   if (!pszSrcModule || !pszSrcTask || !pszOutLink || !pszDstModule || !pszDstTask) {
-    std::printf("Disconnect error: null parameter passed!\n");
+    CSystemApi::Print("Disconnect error: null parameter passed!\n");
     return FALSE;
   }
   return DisconnectLink(FindOutLink(pszSrcModule, pszSrcTask, pszOutLink), FindLink(pszSrcModule, pszSrcTask, pszOutLink, pszDstModule, pszDstTask),
@@ -164,7 +170,7 @@ BOOL CSysApiInstance::DisconnectAll(COutLink* poOutLink) {
 
 BOOL CSysApiInstance::DisconnectAllByNames(const char* pszModule, const char* pszTask, const char* pszOutLink) {
   if (!pszModule || !pszTask || !pszOutLink) {
-    std::printf("DisconnectAll error: null parameter passed!\n");
+    CSystemApi::Print("DisconnectAll error: null parameter passed!\n");
     return FALSE;
   }
   return DisconnectAll(FindOutLink(pszModule, pszTask, pszOutLink));
@@ -226,6 +232,15 @@ void CSysApiInstance::TraceF(const char* pszFormat, ...) {
   FormatLine(szText + nUsed, sizeof(szText) - size_t(nUsed), pszFormat, oArgs);
   va_end(oArgs);
   Trace(szText);
+}
+
+void CSystemApi::Print(const char* pszFormat, ...) {
+  char szText[CDiagnosticRing::kMaxText];
+  va_list oArgs;
+  va_start(oArgs, pszFormat);
+  std::vsnprintf(szText, sizeof szText, pszFormat, oArgs);
+  va_end(oArgs);
+  CDiagnosticRing::Instance().Write(szText);
 }
 
 void CSysApiInstance::Fatal(const char* pszFormat, ...) {
@@ -314,10 +329,10 @@ BOOL CSysApiInstance::RegisterApi(const char* pszName, CApiBase* poApi) {
   const int32_t nIndex = m_aApis.FindName(pszName);
   if (nIndex != VARIX_NOT_FOUND) {
     if (m_aApis.GetAt(nIndex)->GetApi() == poApi) {
-      std::printf("API <%s> already registered!\n", pszName);
+      CSystemApi::Print("API <%s> already registered!\n", pszName);
       return TRUE;
     }
-    std::printf("Replacing API <%s>!\n", pszName);
+    CSystemApi::Print("Replacing API <%s>!\n", pszName);
     m_aApis.RemoveAt(nIndex, TRUE);
   }
   m_aApis.Add(new CApiDescriptor(pszName, poApi));
@@ -333,10 +348,10 @@ BOOL CSysApiInstance::RegisterDriver(IDriver* poDriver) {
   const int32_t nIndex = m_aDrivers.FindName(poDriver->GetName());
   if (nIndex != VARIX_NOT_FOUND) {
     if (m_aDrivers.GetAt(nIndex) == poDriver) {
-      std::printf("Driver <%s> already registered!\n", poDriver->GetName());
+      CSystemApi::Print("Driver <%s> already registered!\n", poDriver->GetName());
       return TRUE;
     }
-    std::printf("Replacing driver <%s>!\n", poDriver->GetName());
+    CSystemApi::Print("Replacing driver <%s>!\n", poDriver->GetName());
     m_aDrivers.RemoveAt(nIndex, TRUE);
   }
   m_aDrivers.Add(poDriver);

@@ -1,6 +1,5 @@
 #include "Varix/Kernel/ModBase/Task.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Varix/Kernel/ModBase/Kernel.h"
@@ -92,8 +91,7 @@ void CTask::RegisterIfc(CIfcUnknown* poIfc) {
   const TInterfaceId tId = poIfc->GetInterfaceId();
   for (const SRegisteredIfc& ro : m_vIfcs) {
     if (ro.m_tIfcId == tId) {
-      std::printf("CTask::RegisterIfc - Error: multiple registration for same interface\n");
-      std::fflush(stdout);
+      CSystemApi::Print("CTask::RegisterIfc - Error: multiple registration for same interface\n");
       VARIX_ASSERT(ro.m_tIfcId != tId);
     }
   }

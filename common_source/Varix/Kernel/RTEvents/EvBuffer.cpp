@@ -3,10 +3,10 @@
 // that its records still hold when the process ends.
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -84,7 +84,7 @@ BYTE* CEvBuffersPool::Alloc(int iLen) {
   if (pbyHeader == nullptr && iLen <= kiLargeSize) pbyHeader = roPool.PopLarge();
   roHost.EnableInterrupts();
   if (pbyHeader == nullptr) {
-    std::printf("CEvBuffersPool::Alloc(): 'new' used for %d bytes buffer\n", iLen + HDRSIZE);
+    CSystemApi::Print("CEvBuffersPool::Alloc(): 'new' used for %d bytes buffer\n", iLen + HDRSIZE);
     pbyHeader = new BYTE[static_cast<unsigned>(iLen + HDRSIZE)];
     pbyHeader[kiIdByte] = NEW_BLOCK_ID;
     pbyHeader[2] = static_cast<BYTE>(iLen);
@@ -109,7 +109,7 @@ void CEvBuffersPool::Free(void* pvData) {
       delete[] pbyHeader;
       break;
     default:
-      std::printf("CEventsHeap::Free - Block ID unknown\n");
+      CSystemApi::Print("CEventsHeap::Free - Block ID unknown\n");
       break;
   }
 }
@@ -236,7 +236,7 @@ CLinkedEvent* CEventPool::GetNewEvent() {
 // Callers use the event at once and never check for null, so running dry must still
 // yield a record: the pool takes one more block from the heap and keeps it for good.
 CLinkedEvent* CEventPool::Grow() {
-  std::printf("CEventPool::GetNewEvent() - Pool of events is exhausted\n");
+  CSystemApi::Print("CEventPool::GetNewEvent() - Pool of events is exhausted\n");
   SGrownBlock* poBlock = new SGrownBlock;
   CKernelHostPort& roHost = CKernelHostPort::Instance();
   roHost.DisableInterrupts();

@@ -1,7 +1,7 @@
 #include "Varix/Kernel/RTEvents/OutArray.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/TrackBase.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -43,8 +43,8 @@ bool CProgrammableOutput::HasTrack(const CTrackBase* pkoTrack) const {
 bool CProgrammableOutput::AddTrack(CTrackBase* poTrack) {
   VARIX_ASSERT(m_ppoTracksToGoOut && poTrack);
   if (HasTrack(poTrack)) {
-    std::printf("CProgrammableOutput::AddTrack - Track %u is already linked to this output, ignored\n",
-                poTrack->GetTrackNumber());
+    CSystemApi::Print("CProgrammableOutput::AddTrack - Track %u is already linked to this output, ignored\n",
+                      poTrack->GetTrackNumber());
     return false;
   }
   unsigned uCount = 0;

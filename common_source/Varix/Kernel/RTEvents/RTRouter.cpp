@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Varix/Kernel/ModBase/Module.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/ChnMsgList.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
@@ -14,6 +15,10 @@
 const TInterfaceId ISysExDeliverer::sm_tIfcId = AllocInterfaceId();
 
 TBitArray<CRTRouter::kMaxNumOfRouterIdx> CRTRouter::sm_aoInhibit[CRTRouter::kMaxNumOfRouterIdx];
+
+void CRTRouter::ResetInhibitions() {
+  for (TBitArray<kMaxNumOfRouterIdx>& ro : sm_aoInhibit) ro = TBitArray<kMaxNumOfRouterIdx>();
+}
 
 CRTRouter::CRTRouter(CModule* poOwner, WORD wPeriod, int iSysExMode, unsigned uNumTracksOut, unsigned uNumTracksIn)
     : CTask(poOwner, "RTEventRouter", kiRouterLevel, wPeriod ? kTaskPeriodic : kTaskMessageOnly, kwRouterMsgId),
@@ -158,9 +163,8 @@ BOOL CRTRouter::TestAndResetActivityFlag(unsigned uTrack) {
 int CRTRouter::Exec(CMessage& roMsg) {
   if (m_byFlushing) {
     // Only a connection cycle leads back into a flushing router.
-    std::printf("CRTRouter::Exec - Routed events came back into module '%s' while it flushes\n",
-                GetOwnerModuleName());
-    std::fflush(stdout);
+    CSystemApi::Print("CRTRouter::Exec - Routed events came back into module '%s' while it flushes\n",
+                      GetOwnerModuleName());
     VARIX_ASSERT(!m_byFlushing);
   }
   if (roMsg.GetCode() != kbyRoutedEventsMsg) return 0;
@@ -213,8 +217,8 @@ BYTE CRTRouter::RemapChMsg(CLinkedEvent& roEvent, const BYTE* pkabyRemap, const 
 // ---- SysEx
 
 void CRTRouter::PutSysExEvent(const CEvent*, int) {
-  std::printf("Uncatched SysEx Event '%s' sent by Module '%s' in Module '%s'\n", "(unnamed)", "(unnamed)",
-              GetOwnerModuleName());
+  CSystemApi::Print("Uncatched SysEx Event '%s' sent by Module '%s' in Module '%s'\n", "(unnamed)", "(unnamed)",
+                    GetOwnerModuleName());
 }
 
 void CRTRouter::PutSingleSysExEvent(const CEvent* pEvent, const void** ppkvResult) {

@@ -1,6 +1,5 @@
 #include "Varix/Kernel/RTEvents/RTRouterApi.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Varix/Kernel/ModBase/SystemApi.h"
@@ -62,8 +61,8 @@ class CRTRouterApiInstance::CCentralizedTransp final : public CTranspArchControl
     if (poRouter == poCentral) return true;
     for (unsigned u = 0; u < uCount; ++u) {
       if ((static_cast<BYTE>(pkaoRows[u].m_chTranspose) & 0x7F) == 0) continue;
-      std::printf("CRTRouterApi::ConfigTracks - Attempting to set track transpose to %s's router (track %d).\n",
-                  poRouter->GetOwnerModuleName(), int{pkaoRows[u].m_byTrack});
+      CSystemApi::Print("CRTRouterApi::ConfigTracks - Attempting to set track transpose to %s's router (track %d).\n",
+                        poRouter->GetOwnerModuleName(), int{pkaoRows[u].m_byTrack});
     }
     return false;
   }
@@ -113,6 +112,7 @@ int CRTRouterApiInstance::OnKernelDestroyed(int) {
   delete[] m_ppoRouters;
   m_ppoRouters = nullptr;
   m_uCapacity = m_uNumRouters = 0;
+  m_uLowerFreeTrackNumber = m_uNextRouterIdx = 0;  // a later kernel numbers its routers afresh
   delete[] m_paoMonitors;
   m_paoMonitors = nullptr;
   m_uNumOfMonitors = 0;
@@ -133,7 +133,7 @@ bool CRTRouterApiInstance::IsValid(HRouterHandle hRouter, const char* pszLabel) 
 
 bool CRTRouterApiInstance::IsTransposeInRange(int iSemitones, const char* pszLabel) {
   if (iSemitones >= -127 && iSemitones <= 127) return true;
-  std::printf("CRTRouterApi::%s - Transpose %d out of range, ignored\n", pszLabel, iSemitones);
+  CSystemApi::Print("CRTRouterApi::%s - Transpose %d out of range, ignored\n", pszLabel, iSemitones);
   return false;
 }
 
@@ -449,7 +449,7 @@ void CRTRouterApiInstance::ResetNRPN(HRouterHandle hRouter) {
 void CRTRouterApiInstance::ApplyConfigRows(HRouterHandle hRouter, const STrackConfig* pkaoRows, unsigned uCount,
                                            bool bOutput) {
   if (uCount && !pkaoRows) {
-    std::printf("CRTRouterApi::ConfigTracks - %u rows without a table, ignored\n", uCount);
+    CSystemApi::Print("CRTRouterApi::ConfigTracks - %u rows without a table, ignored\n", uCount);
     return;
   }
   const bool bTransposes = m_pkoArchState->OnConfigTracks(*this, m_poCentralTransposer, hRouter, pkaoRows, uCount);

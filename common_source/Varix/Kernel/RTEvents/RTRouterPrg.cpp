@@ -230,8 +230,8 @@ void CRTRouter::GetSenders(CRouterConnections& roConnections) const {
 void CRTRouter::ConfigTracks(const CRTRouterApi::STrackConfig* pkaoRows, unsigned uCount) {
   for (unsigned u = 0; u < uCount; ++u) {
     if (pkaoRows[u].m_byTrack >= m_kuNumTracksOut) {
-      std::printf("CRTRouter::ConfigTracks - Row %u: track %u of %u in module '%s', ignored\n", u,
-                  unsigned{pkaoRows[u].m_byTrack}, m_kuNumTracksOut, GetOwnerModuleName());
+      CSystemApi::Print("CRTRouter::ConfigTracks - Row %u: track %u of %u in module '%s', ignored\n", u,
+                        unsigned{pkaoRows[u].m_byTrack}, m_kuNumTracksOut, GetOwnerModuleName());
       continue;
     }
     Track(pkaoRows[u].m_byTrack).ConfigTrack(pkaoRows[u], CTrackBase::sm_kabyMuteCtrls);
@@ -241,8 +241,8 @@ void CRTRouter::ConfigTracks(const CRTRouterApi::STrackConfig* pkaoRows, unsigne
 void CRTRouter::ConfigTracksNoOutput(const CRTRouterApi::STrackConfig* pkaoRows, unsigned uCount) {
   for (unsigned u = 0; u < uCount; ++u) {
     if (pkaoRows[u].m_byTrack >= m_kuNumTracksOut) {
-      std::printf("CRTRouter::ConfigTracksNoOutput - Row %u: track %u of %u in module '%s', ignored\n", u,
-                  unsigned{pkaoRows[u].m_byTrack}, m_kuNumTracksOut, GetOwnerModuleName());
+      CSystemApi::Print("CRTRouter::ConfigTracksNoOutput - Row %u: track %u of %u in module '%s', ignored\n", u,
+                        unsigned{pkaoRows[u].m_byTrack}, m_kuNumTracksOut, GetOwnerModuleName());
       continue;
     }
     Track(pkaoRows[u].m_byTrack).ConfigTrackNoOutput(pkaoRows[u], CTrackBase::sm_kabyMuteCtrls);

@@ -1,8 +1,8 @@
 #include "Varix/Kernel/RTEvents/TraceCtrls.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/ChnMsgList.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -79,8 +79,8 @@ void CControllerTracer::SetListener(IChannelMessageListener* poListener) {
 
 void CControllerTracer::SetCtrl(BYTE byController, BYTE byValue) {
   if (byController >= kNumCtrls || byValue >= 0x80) {
-    std::printf("CControllerTracer::SetCtrl - Controller %u value %u out of range, ignored\n",
-                unsigned{byController}, unsigned{byValue});
+    CSystemApi::Print("CControllerTracer::SetCtrl - Controller %u value %u out of range, ignored\n",
+                      unsigned{byController}, unsigned{byValue});
     return;
   }
   m_abyCtrlValues[byController] = byValue;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/ChnMsgList.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/RTEvents/LocTranspEvaluator.h"
@@ -332,15 +333,15 @@ void CTrackBase::ApplyConfig(const CRTRouterApi::STrackConfig& rkoRow, const BYT
   const BYTE byTrack = static_cast<BYTE>(m_kuTrackNumber);
   CChnMsgList oList;
   if (rkoRow.m_byNumCtrls != 0 && !rkoRow.m_pkwCtrls) {
-    std::printf("CTrackBase::ConfigTrack - Track %u: %u controllers without a table, ignored\n",
-                m_kuTrackNumber, unsigned{rkoRow.m_byNumCtrls});
+    CSystemApi::Print("CTrackBase::ConfigTrack - Track %u: %u controllers without a table, ignored\n",
+                      m_kuTrackNumber, unsigned{rkoRow.m_byNumCtrls});
   } else {
     for (unsigned u = 0; u < rkoRow.m_byNumCtrls; ++u) {
       const BYTE byCtrl = static_cast<BYTE>(rkoRow.m_pkwCtrls[u]);
       const BYTE byValue = static_cast<BYTE>(rkoRow.m_pkwCtrls[u] >> 8);
       if (byCtrl >= 0x80 || byValue >= 0x80) {
-        std::printf("CTrackBase::ConfigTrack - Track %u: controller %u value %u out of range, ignored\n",
-                    m_kuTrackNumber, unsigned{byCtrl}, unsigned{byValue});
+        CSystemApi::Print("CTrackBase::ConfigTrack - Track %u: controller %u value %u out of range, ignored\n",
+                          m_kuTrackNumber, unsigned{byCtrl}, unsigned{byValue});
         continue;
       }
       if (bOutput) CChnMsgList::Append(oList.Tail(), EVSC_CTRL_CHANGE, byTrack, byCtrl, byValue);

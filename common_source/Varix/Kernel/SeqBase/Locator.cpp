@@ -1,7 +1,7 @@
 #include "Varix/Kernel/SeqBase/Locator.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 DWORD CLocator::MakeSignWord(CTimeSign oSign, WORD wMeasure) {
@@ -17,8 +17,8 @@ BOOL CLocator::ChangeTimeSign(CTimeSign oSign, TTICK tAbsTick) {
   // Meters come from stored styles; one without a measure length would divide by zero here
   // and in every conversion after it.
   if (!oSign.IsValid()) {
-    std::printf("CLocator::ChangeTimeSign - Invalid time signature %u/2^%u refused\n",
-                static_cast<unsigned>(oSign.m_byNum), static_cast<unsigned>(oSign.m_byDenomExp));
+    CSystemApi::Print("CLocator::ChangeTimeSign - Invalid time signature %u/2^%u refused\n",
+                      static_cast<unsigned>(oSign.m_byNum), static_cast<unsigned>(oSign.m_byDenomExp));
     return FALSE;
   }
   if (tAbsTick == 0) {
@@ -29,7 +29,7 @@ BOOL CLocator::ChangeTimeSign(CTimeSign oSign, TTICK tAbsTick) {
     const TTICK tElapsed = tAbsTick - m_tSignTick;
     TTICK tMeasures = tElapsed / tMeasure;
     if (tElapsed % tMeasure != 0) {
-      std::printf("CLocator::ChangeTimeSign - Change of signature not aligned with measure\n");
+      CSystemApi::Print("CLocator::ChangeTimeSign - Change of signature not aligned with measure\n");
       ++tMeasures;
     }
     m_wSignMeasure = static_cast<WORD>(m_wSignMeasure + tMeasures);
@@ -45,7 +45,7 @@ TTICK CLocator::CalcInMeasTick(TTICK tAbsTick) const {
     VARIX_ASSERT(m_oTimeSign.m_byNum != 0);
     return (tAbsTick - m_tSignTick) % tMeasure;
   }
-  std::printf("CLocator::CalcInMeasTick(TTICK) - CAUTION: returned value is unsafe\n");
+  CSystemApi::Print("CLocator::CalcInMeasTick(TTICK) - CAUTION: returned value is unsafe\n");
   const TTICK tBack = (m_tSignTick - tAbsTick) % tMeasure;
   return tBack == 0 ? 0 : tMeasure - tBack;
 }

@@ -1,15 +1,15 @@
 #include "Varix/Kernel/SeqBase/PhoList.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 CPhoto::~CPhoto() { delete[] m_pbyData; }
 
 void CPhoto::CreateData(int iSize) {
   if (iSize <= 0) {
-    std::printf("CPhoto::CreateData - Photo size not greater than 0\n");
+    CSystemApi::Print("CPhoto::CreateData - Photo size not greater than 0\n");
     return;
   }
   m_pbyData = new BYTE[iSize]();

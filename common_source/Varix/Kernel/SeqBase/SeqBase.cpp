@@ -1,7 +1,7 @@
 #include "Varix/Kernel/SeqBase/SeqBase.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -23,7 +23,7 @@ BOOL CSeqBase::SetWheelProvider(IWheelProvider* poProvider) {
   if (!poProvider) return TRUE;
   m_hSlot = Api().Register(poProvider->GetWheel(), this);
   if (m_hSlot == NO_HSEQSLOT) {
-    std::printf("CSeqBase::SetOwner - Sequence registration failed\n");
+    CSystemApi::Print("CSeqBase::SetOwner - Sequence registration failed\n");
     m_poWheelProvider = nullptr;
     return FALSE;
   }
@@ -55,7 +55,7 @@ void CSeqBase::NotifyPaused() {
 
 BOOL CSeqBase::Start(int nMode) {
   if (!IsRegistered()) {
-    std::printf("CSeqBase::Start - Sequence not registered\n");
+    CSystemApi::Print("CSeqBase::Start - Sequence not registered\n");
     return FALSE;
   }
   switch (nMode) {
@@ -84,7 +84,7 @@ BOOL CSeqBase::Start(int nMode) {
 
 BOOL CSeqBase::Pause(int nMode) {
   if (!IsRegistered()) {
-    std::printf("CSeqBase::Pause() - Sequence not registered\n");
+    CSystemApi::Print("CSeqBase::Pause() - Sequence not registered\n");
     return FALSE;
   }
   if (nMode != 0) {
@@ -121,7 +121,7 @@ BOOL CSeqBase::SetTimeSign(DWORD dwSignWord, TTICK tSignTick) {
   // A meter without beat or measure length would stall the metronome and divide by zero.
   const CTimeSign oSign = CLocator::SignOfWord(dwSignWord);
   if (!oSign.IsValid()) {
-    std::printf("CSeqBase::SetTimeSign - Invalid time signature %u/2^%u refused\n", oSign.m_byNum, oSign.m_byDenomExp);
+    CSystemApi::Print("CSeqBase::SetTimeSign - Invalid time signature %u/2^%u refused\n", oSign.m_byNum, oSign.m_byDenomExp);
     return FALSE;
   }
   m_dwSignWord = dwSignWord;
@@ -155,7 +155,7 @@ void CSeqBase::GetPosition(SPosition& roPosition, TTICK tCurrAbsTick) const {
 TTICK CSeqBase::CalcInMeasTick(TTICK tAbsTick) const {
   if (tAbsTick >= m_tSignTick) return MeterAtZero().CalcInMeasTick(tAbsTick - m_tSignTick);
   // Before the sign tick: count backwards from it.
-  std::printf("CLocator::CalcInMeasTick(TTICK) - CAUTION: returned value is unsafe\n");
+  CSystemApi::Print("CLocator::CalcInMeasTick(TTICK) - CAUTION: returned value is unsafe\n");
   const TTICK tMeasure = GetTimeSign().GetMeasureLength();
   const TTICK tBack = (m_tSignTick - tAbsTick) % tMeasure;
   return tBack == 0 ? 0 : tMeasure - tBack;
@@ -202,6 +202,6 @@ BOOL CSeqBase::DisarmLoopRecordWhenReady() {
 
 BOOL CSeqBase::UndoLoopRecord() {
   if (m_dwRecordState == 3) return TRUE;
-  std::printf("CSeqBase::UndoLoopRecord - Loop record is not running.\n");
+  CSystemApi::Print("CSeqBase::UndoLoopRecord - Loop record is not running.\n");
   return FALSE;
 }

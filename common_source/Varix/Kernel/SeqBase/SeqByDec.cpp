@@ -1,7 +1,7 @@
 #include "Varix/Kernel/SeqBase/SeqByDec.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 CSeqByDecoder::~CSeqByDecoder() { DetachDecoder(); }
@@ -10,8 +10,8 @@ CDecBase* CSeqByDecoder::AsDecoder(CDMSerial* poObject) {
   if (poObject == nullptr) return nullptr;
   CDecBase* poDecoder = dynamic_cast<CDecBase*>(poObject);
   if (poDecoder == nullptr) {
-    std::printf("CSeqByDecoder::Read - Object of class id %u is not a decoder\n",
-                static_cast<unsigned>(poObject->GetClassInfo()->m_wClassId));
+    CSystemApi::Print("CSeqByDecoder::Read - Object of class id %u is not a decoder\n",
+                      static_cast<unsigned>(poObject->GetClassInfo()->m_wClassId));
     delete poObject;  // pooled classes go back to their pool
   }
   return poDecoder;
@@ -48,7 +48,7 @@ BOOL CSeqByDecoder::Read(CMStream& roStream) {
 
 BOOL CSeqByDecoder::Write(CMStream& roStream) {
   if (m_poDecoder == nullptr || m_poDecoder->GetClassInfo() == nullptr) {
-    std::printf("CSeqByDecoder::Write - No decoder, or it's not serializable\n");
+    CSystemApi::Print("CSeqByDecoder::Write - No decoder, or it's not serializable\n");
     return FALSE;
   }
   return m_poDecoder->WriteObject(roStream);

@@ -1,9 +1,9 @@
 #include "Varix/Kernel/SeqBase/SeqHandler.h"
 
-#include <cstdio>
 
 #include "Varix/Interfaces/TMI/SeqAppHooks.h"
 #include "Varix/Kernel/ModBase/Module.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -31,7 +31,7 @@ CSeqHandler::~CSeqHandler() {
 
 BOOL CSeqHandler::Mount(const char* pszWheel) {
   m_nWheel = Api().RegisterModuleOnWheel(GetModule()->GetName(), GetName(), pszWheel);
-  if (m_nWheel == -1) std::printf("%s::CSeqHandler::Init - FATAL ERROR: invalid wheel selection\n", GetModule()->GetName());
+  if (m_nWheel == -1) CSystemApi::Print("%s::CSeqHandler::Init - FATAL ERROR: invalid wheel selection\n", GetModule()->GetName());
   VARIX_ASSERT(m_nWheel != -1);
   return TRUE;
 }

@@ -1,11 +1,21 @@
 #include "Varix/Kernel/SeqBase/Tempo.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
-WORD BPM::sm_wLowerLimit = 40;
-WORD BPM::sm_wUpperLimit = 240;
+namespace {
+constexpr WORD kwInitialLowerLimit = 40;
+constexpr WORD kwInitialUpperLimit = 240;
+}  // namespace
+
+WORD BPM::sm_wLowerLimit = kwInitialLowerLimit;
+WORD BPM::sm_wUpperLimit = kwInitialUpperLimit;
+
+void BPM::ResetLimits() {
+  sm_wLowerLimit = kwInitialLowerLimit;
+  sm_wUpperLimit = kwInitialUpperLimit;
+}
 
 void BPM::SetLowerLimit(unsigned int uLimit) {
   sm_wLowerLimit = static_cast<WORD>(uLimit);
@@ -19,7 +29,7 @@ void BPM::SetUpperLimit(unsigned int uLimit) {
 
 BOOL BPM::ToMicrosPerQuarter(DWORD dwBpm, DWORD& rdwResult) {
   if (dwBpm == 0) {
-    std::printf("BPM::ToMicrosPerQuarter - Tempo 0 refused\n");
+    CSystemApi::Print("BPM::ToMicrosPerQuarter - Tempo 0 refused\n");
     return FALSE;
   }
   rdwResult = MICROS_PER_MINUTE / dwBpm;
@@ -28,7 +38,7 @@ BOOL BPM::ToMicrosPerQuarter(DWORD dwBpm, DWORD& rdwResult) {
 
 BOOL BPM::FromMicrosPerQuarter(DWORD dwMicros, DWORD& rdwResult) {
   if (dwMicros == 0) {
-    std::printf("BPM::FromMicrosPerQuarter - Tempo 0 refused\n");
+    CSystemApi::Print("BPM::FromMicrosPerQuarter - Tempo 0 refused\n");
     return FALSE;
   }
   rdwResult = MICROS_PER_MINUTE / dwMicros;

@@ -1,7 +1,7 @@
 #include "Varix/Kernel/Utils/DMSerial.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/RTClassList.h"
 
 BOOL CDMSerial::Read(CMStream&) { return TRUE; }
@@ -14,7 +14,7 @@ BOOL CDMSerial::RegisterClass(const SRTClassInfo* poInfo) { return CRTClassList:
 BOOL CDMSerial::SeekEvenInData(CMStream& roStream, const char* pszCaller) {
   if (roStream.GetStatus() == CMStream::stOpenRead &&
       roStream.GetAlignFill() > roStream.GetRemaining()) {
-    std::printf("%s - Data ends inside the alignment fill\n", pszCaller);
+    CSystemApi::Print("%s - Data ends inside the alignment fill\n", pszCaller);
     return FALSE;
   }
   roStream.SeekEven();
@@ -25,7 +25,7 @@ BOOL CDMSerial::ReadClassId(CMStream& roStream, WORD& rwClassId, const char* psz
   if (!SeekEvenInData(roStream, pszCaller)) return FALSE;
   uint16_t wClassId = 0;
   if (roStream.Read(&wClassId, sizeof(wClassId)) != sizeof(wClassId)) {
-    std::printf("%s - Data ends inside the class id\n", pszCaller);
+    CSystemApi::Print("%s - Data ends inside the class id\n", pszCaller);
     return FALSE;
   }
   rwClassId = wClassId;
@@ -43,14 +43,14 @@ CDMSerial* CDMSerial::ReadObject(CDMSerial* poExisting, CMStream& roStream) {
     poInfo = poExisting->GetClassInfo();
     VARIX_ASSERT(poInfo != nullptr);
     if (poInfo->m_wClassId != wClassId) {
-      std::printf("%s - Class id %u where %u was expected\n", kszCaller,
-                  static_cast<unsigned>(wClassId), static_cast<unsigned>(poInfo->m_wClassId));
+      CSystemApi::Print("%s - Class id %u where %u was expected\n", kszCaller,
+                        static_cast<unsigned>(wClassId), static_cast<unsigned>(poInfo->m_wClassId));
       return nullptr;
     }
   } else {
     poInfo = CRTClassList::Find(wClassId);
     if (poInfo == nullptr) {
-      std::printf("%s - Unknown class id %u\n", kszCaller, static_cast<unsigned>(wClassId));
+      CSystemApi::Print("%s - Unknown class id %u\n", kszCaller, static_cast<unsigned>(wClassId));
       return nullptr;
     }
     poObject = poInfo->m_pfnCreate();
@@ -84,7 +84,7 @@ BOOL CDMSerial::ReadHeader(CMStream& roStream) {
 BOOL CDMSerial::WriteObject(CMStream& roStream) {
   const SRTClassInfo* poInfo = GetClassInfo();
   if (poInfo == nullptr) {
-    std::printf("CDMSerial::WriteObject - Object not serializable\n");
+    CSystemApi::Print("CDMSerial::WriteObject - Object not serializable\n");
     return FALSE;
   }
   roStream.SeekEven();

@@ -1,7 +1,8 @@
 #include "Varix/Kernel/Utils/SerObjPool.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "Varix/Kernel/ModBase/SystemApi.h"
 
 namespace {
 constexpr DWORD kdwOffsetSize = 4;
@@ -13,7 +14,7 @@ uint64_t OffsetTableSize(DWORD dwCount) { return static_cast<uint64_t>(dwCount) 
 BOOL ReadField(CMStream& roStream, DWORD& rdwValue, const char* pszCaller, const char* pszField) {
   uint32_t dwValue = 0;
   if (roStream.Read(&dwValue, sizeof(dwValue)) != sizeof(dwValue)) {
-    std::printf("%s - Data ends inside the %s\n", pszCaller, pszField);
+    CSystemApi::Print("%s - Data ends inside the %s\n", pszCaller, pszField);
     return FALSE;
   }
   rdwValue = dwValue;
@@ -52,8 +53,8 @@ BOOL CSerializedObjPool::Read(CMStream& roStream) {
   if (!ReadField(roStream, dwBlockSize, kszCaller, "block size")) return FALSE;
   const BYTE* pbyBlock = roStream.GetConstDataPointer(dwBlockSize);
   if (pbyBlock == nullptr) {
-    std::printf("%s - Object block of %u bytes exceeds the data\n", kszCaller,
-                static_cast<unsigned>(dwBlockSize));
+    CSystemApi::Print("%s - Object block of %u bytes exceeds the data\n", kszCaller,
+                      static_cast<unsigned>(dwBlockSize));
     return FALSE;
   }
   roStream.Skip(dwBlockSize);
@@ -62,8 +63,8 @@ BOOL CSerializedObjPool::Read(CMStream& roStream) {
   if (!ReadField(roStream, dwCount, kszCaller, "object count")) return FALSE;
   if (!SeekEvenInData(roStream, kszCaller)) return FALSE;
   if (OffsetTableSize(dwCount) > roStream.GetRemaining()) {
-    std::printf("%s - Offset table of %u entries exceeds the data\n", kszCaller,
-                static_cast<unsigned>(dwCount));
+    CSystemApi::Print("%s - Offset table of %u entries exceeds the data\n", kszCaller,
+                      static_cast<unsigned>(dwCount));
     return FALSE;
   }
   const BYTE* pbyOffsets = roStream.GetConstDataPointer(static_cast<DWORD>(OffsetTableSize(dwCount)));
@@ -113,8 +114,8 @@ BOOL CSerializedObjPool::WriteReserved(CMStream& roStream) {
   static const char kszCaller[] = "CSerializedObjPool::Write";
   m_oView.Close();
   if (m_dwBlockSize != 0 && roStream.GetDataPointer(m_dwBlockSize) == nullptr) {
-    std::printf("%s - No room for an object block of %u bytes\n", kszCaller,
-                static_cast<unsigned>(m_dwBlockSize));
+    CSystemApi::Print("%s - No room for an object block of %u bytes\n", kszCaller,
+                      static_cast<unsigned>(m_dwBlockSize));
     return FALSE;
   }
   const DWORD dwBlockOffset = roStream.GetOffset();
@@ -127,8 +128,8 @@ BOOL CSerializedObjPool::WriteReserved(CMStream& roStream) {
   } else if (dwTableSize != 0) {
     BYTE* pbyTable = roStream.GetDataPointer(dwTableSize);
     if (pbyTable == nullptr) {
-      std::printf("%s - No room for an offset table of %u entries\n", kszCaller,
-                  static_cast<unsigned>(m_dwObjectCount));
+      CSystemApi::Print("%s - No room for an offset table of %u entries\n", kszCaller,
+                        static_cast<unsigned>(m_dwObjectCount));
       return FALSE;
     }
     m_pbyOffsets = pbyTable;
@@ -142,17 +143,17 @@ BOOL CSerializedObjPool::WriteReserved(CMStream& roStream) {
 BOOL CSerializedObjPool::SeekToObject(HObjHandle hObj) {
   static const char kszCaller[] = "CSerializedObjPool::SeekToObject";
   if (!m_oView.IsOpen() || hObj >= m_dwObjectCount) {
-    std::printf("%s - Handle %u outside the pool of %u objects\n", kszCaller,
-                static_cast<unsigned>(hObj), static_cast<unsigned>(m_dwObjectCount));
+    CSystemApi::Print("%s - Handle %u outside the pool of %u objects\n", kszCaller,
+                      static_cast<unsigned>(hObj), static_cast<unsigned>(m_dwObjectCount));
     return FALSE;
   }
   uint32_t dwOffset = 0;
   std::memcpy(&dwOffset, m_pbyOffsets + static_cast<DWORD>(hObj) * kdwOffsetSize, sizeof(dwOffset));
   // Also refuses offsets that are negative as signed values.
   if (dwOffset >= m_dwBlockSize) {
-    std::printf("%s - Offset %d of object %u outside the block of %u bytes\n", kszCaller,
-                static_cast<int>(static_cast<int32_t>(dwOffset)), static_cast<unsigned>(hObj),
-                static_cast<unsigned>(m_dwBlockSize));
+    CSystemApi::Print("%s - Offset %d of object %u outside the block of %u bytes\n", kszCaller,
+                      static_cast<int>(static_cast<int32_t>(dwOffset)), static_cast<unsigned>(hObj),
+                      static_cast<unsigned>(m_dwBlockSize));
     return FALSE;
   }
   m_oView.SeekFromBegin(static_cast<int32_t>(dwOffset));

@@ -1,7 +1,7 @@
 #include "Varix/Libs/ArrLib/ArrgmChordTrk.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -39,8 +39,8 @@ void CChordTrackArrangement::ApplyArrangeParams(const SArrangeParams& rktParams)
 
 void CChordTrackArrangement::StoreChord(CChord oChord, BYTE byChordByte, int8_t chNTT3Transposition) {
   if (!oChord.IsNull() && !CChord::IsValidWord(oChord.GetWord())) {
-    std::printf("CChordTrackArrangement::SetChord - Invalid chord 0x%08X ignored\n",
-                static_cast<unsigned>(oChord.GetWord()));
+    CSystemApi::Print("CChordTrackArrangement::SetChord - Invalid chord 0x%08X ignored\n",
+                      static_cast<unsigned>(oChord.GetWord()));
     oChord = CChord::NoChord();
   }
   m_oChord = oChord;

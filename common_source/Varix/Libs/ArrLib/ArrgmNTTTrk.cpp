@@ -1,7 +1,7 @@
 #include "Varix/Libs/ArrLib/ArrgmNTTTrk.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 namespace {
@@ -33,8 +33,8 @@ void CNTTTrackArrangement::PointNTT() {
   m_nRefType = oRef.GetType();
   m_nRefRoot = oRef.GetRoot();
   if (m_nRefType >= CChord::knChordTypes || m_nRefRoot >= 12) {
-    std::printf("CNTTTrackArrangement::PointNTT - Invalid reference chord 0x%08X, C major used\n",
-                static_cast<unsigned>(oRef.GetWord()));
+    CSystemApi::Print("CNTTTrackArrangement::PointNTT - Invalid reference chord 0x%08X, C major used\n",
+                      static_cast<unsigned>(oRef.GetWord()));
     m_nRefType = 0;
     m_nRefRoot = 0;
   }

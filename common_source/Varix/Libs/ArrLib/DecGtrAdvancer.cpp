@@ -1,7 +1,6 @@
 #include "Varix/Libs/ArrLib/DecGtrAdvancer.h"
 
-#include <cstdio>
-
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 const SRTClassInfo CDecGtrAdvancer::sm_oClassInfo = {
@@ -34,7 +33,7 @@ TTICK CDecGtrAdvancer::Prepare() {
 
 TTICK CDecGtrAdvancer::OnExtractEvents(CLinkedEvent*& rpoList) {
   if (m_oAdvancer.IsFinished()) {
-    std::printf("CDecGtrAdvancer::OnExtractEvents - No events left\n");
+    CSystemApi::Print("CDecGtrAdvancer::OnExtractEvents - No events left\n");
     rpoList = nullptr;
     return TTICK_MAX;
   }

@@ -1,8 +1,8 @@
 #include "Varix/Libs/ArrLib/DecProp.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Kernel/SeqBase/Chord.h"
@@ -107,7 +107,7 @@ CLinkedEvent* CDecProp::ExtractEvent(TTICK& rtDelta) {
 
 // The stream ends where a pack should begin, or inside one: the end of the track.
 CLinkedEvent* CDecProp::EndOfData(int iRead) {
-  std::printf(iRead == packNone ? "CDecProp::ExtractEvent() - Stream ends without end of track; end of track assumed\n"
+  CSystemApi::Print(iRead == packNone ? "CDecProp::ExtractEvent() - Stream ends without end of track; end of track assumed\n"
                                 : "CDecProp::ExtractEvent() - Stream ends inside a pack; end of track assumed\n");
   m_pbyCursor = End();
   m_bIsTerminated = TRUE;
@@ -135,7 +135,7 @@ CLinkedEvent* CDecProp::BuildEvent(const SPack& rtPack) {
   const BYTE byCode = rtPack.m_byCode;
   CLinkedEvent* poEvent = CEventPool::GetNewEvent();
   if (!IsBuildable(rtPack)) {
-    std::printf("CDecProp::ExtractEvent() - Invalid pack; returning null event instead.\n");
+    CSystemApi::Print("CDecProp::ExtractEvent() - Invalid pack; returning null event instead.\n");
     poEvent->SetNullEvent();
     return poEvent;
   }
@@ -184,7 +184,7 @@ CLinkedEvent* CDecProp::BuildEvent(const SPack& rtPack) {
       break;
     }
     case payFlagged:
-      std::printf("CDecProp::ExtractEvent() - Unknown event found; returning null event instead.\n");
+      CSystemApi::Print("CDecProp::ExtractEvent() - Unknown event found; returning null event instead.\n");
       poEvent->SetNullEvent();
       break;
   }
@@ -201,7 +201,7 @@ TTICK CDecProp::Prepare() {
   TTICK tDelta = 0;
   CLinkedEvent* poEvent = ExtractEvent(tDelta);
   if (poEvent == nullptr) {
-    std::printf("CDecProp::Prepare() - stream of events is corrupted\n");
+    CSystemApi::Print("CDecProp::Prepare() - stream of events is corrupted\n");
     m_bIsTerminated = TRUE;  // nothing after the mark is handed out
     return TTICK_MAX;
   }
@@ -235,7 +235,7 @@ TTICK CDecProp::Extract(CLinkedEvent*& rpoList, bool bFilter) {
     TTICK tDelta = 0;
     CLinkedEvent* poEvent = ExtractEvent(tDelta);
     if (poEvent == nullptr && !m_bIsTerminated) {  // a stop mark among the events: the end
-      std::printf("CDecProp::ExtractEvent() - Stop mark among the events; end of track assumed\n");
+      CSystemApi::Print("CDecProp::ExtractEvent() - Stop mark among the events; end of track assumed\n");
       m_bIsTerminated = TRUE;
     }
     if (tDelta == 0 && bFilter && !Accept(*poEvent)) {
@@ -270,7 +270,7 @@ void CDecProp::Reposition(DWORD dwOffset, BYTE byTrack) {
   m_bIsTerminated = m_dwDataLength == 0;
   FreePending();
   if (dwOffset > m_dwDataLength) {
-    std::printf("CDecProp::Prepare() - stream of events is corrupted\n");
+    CSystemApi::Print("CDecProp::Prepare() - stream of events is corrupted\n");
     m_bIsTerminated = TRUE;
     return;
   }
@@ -280,7 +280,7 @@ void CDecProp::Reposition(DWORD dwOffset, BYTE byTrack) {
   TTICK tDelta = 0;
   CLinkedEvent* poEvent = ExtractEvent(tDelta);
   if (poEvent == nullptr) {
-    std::printf("CDecProp::Prepare() - stream of events is corrupted\n");
+    CSystemApi::Print("CDecProp::Prepare() - stream of events is corrupted\n");
     m_bIsTerminated = TRUE;
     return;
   }
@@ -420,7 +420,7 @@ BOOL CDecProp::RefreshPosition(CMStream& roStream) {
   roStream.GetUInt32(dwLength).GetUInt32(dwPatternLength);
   const BYTE* pbyData = roStream.GetError() == 0 ? roStream.GetConstDataPointer(dwLength) : nullptr;
   if (pbyData == nullptr || dwLength != m_dwDataLength) {
-    std::printf("CDecProp::RefreshPosition - Stream does not hold this decoder's data\n");
+    CSystemApi::Print("CDecProp::RefreshPosition - Stream does not hold this decoder's data\n");
     return FALSE;
   }
   roStream.Skip(dwLength);

@@ -1,7 +1,6 @@
 #include "Varix/Libs/ArrLib/GtrAdvancer.h"
 
-#include <cstdio>
-
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "Varix/Libs/ArrLib/GtrScript.h"
@@ -47,7 +46,7 @@ void CGtrAdvancer::FillQueue() {
     CLinkedEvent* p_events = nullptr;
     mp_decoder->ExtractEvents(p_events);
     if (!p_events) {
-      std::printf("CGtrAdvancer::FillQueue - Pattern decoder gave no events; its pattern ends here\n");
+      CSystemApi::Print("CGtrAdvancer::FillQueue - Pattern decoder gave no events; its pattern ends here\n");
       break;
     }
     const TTICK t = mp_decoder->GetCurrentTick();

@@ -1,8 +1,8 @@
 #include "Varix/Libs/ArrLib/GtrChordShapes.h"
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
-#include <cstdio>
 
 int32_t CGtrChordShapes::s_tensChordsFirst[CChord::knChordTypes] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -106,7 +106,7 @@ CGtrChordShapes::TShapeId CGtrChordShapes::GetShapeId(CChord chord, int8_t root)
 void CGtrChordShapes::SetCapo(int8_t capo) {
   if (capo < 0 || capo > sk_maxCapo) {
     const int8_t clamped = capo < 0 ? 0 : sk_maxCapo;
-    std::printf("CGtrChordShapes::SetCapo - Capo %d out of range, %d used\n", capo, clamped);
+    CSystemApi::Print("CGtrChordShapes::SetCapo - Capo %d out of range, %d used\n", capo, clamped);
     capo = clamped;
   }
   m_capo = capo;
@@ -114,8 +114,8 @@ void CGtrChordShapes::SetCapo(int8_t capo) {
 
 void CGtrChordShapes::SetStringSet(int32_t stringSet) {
   if (stringSet < 0 || stringSet >= sk_numOfStringSets) {
-    std::printf("CGtrChordShapes::SetStringSet - String set %d out of range, all strings used\n",
-                static_cast<int>(stringSet));
+    CSystemApi::Print("CGtrChordShapes::SetStringSet - String set %d out of range, all strings used\n",
+                      static_cast<int>(stringSet));
     stringSet = 0;
   }
   m_stringSet = stringSet;
@@ -124,8 +124,8 @@ void CGtrChordShapes::SetStringSet(int32_t stringSet) {
 void CGtrChordShapes::SetStringRange(int32_t first, int32_t second) {
   const int32_t kLast = sk_numOfStringRanges - 1;
   if (first < 0 || first > kLast || second < 0 || second > kLast) {
-    std::printf("CGtrChordShapes::SetStringRange - String range %d, %d out of range, clamped\n",
-                static_cast<int>(first), static_cast<int>(second));
+    CSystemApi::Print("CGtrChordShapes::SetStringRange - String range %d, %d out of range, clamped\n",
+                      static_cast<int>(first), static_cast<int>(second));
     first = first < 0 ? 0 : (first > kLast ? kLast : first);
     second = second < 0 ? 0 : (second > kLast ? kLast : second);
   }
@@ -151,8 +151,8 @@ void CGtrChordShapes::ComputeChordParams() {
   const int32_t type = m_resultingChord.GetType();
   const int32_t r = m_resultingChord.GetRoot();
   if (type >= CChord::knChordTypes || r >= sk_numOfRoots) {
-    std::printf("CGtrChordShapes::ComputeChordParams - Chord 0x%08X has no shape\n",
-                static_cast<unsigned>(m_resultingChord.GetWord()));
+    CSystemApi::Print("CGtrChordShapes::ComputeChordParams - Chord 0x%08X has no shape\n",
+                      static_cast<unsigned>(m_resultingChord.GetWord()));
     return;
   }
   const int32_t c = m_capo;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/RTEvents/ChnMsgList.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
@@ -405,5 +406,5 @@ void CGtrEngine::ScheduleSqueak() {
   const CTrackBase* poTrack = mp_owner->GetTrack(this);
   if (poTrack && poTrack->GetNoteTransposer().GetCount() != 0) return;
   StartWakeUp(m_oSqueakTimer, t - ktSqueakLead);
-  std::printf("Squeak tra %ld ticks!\n", static_cast<long>(t - ktSqueakLead));
+  CSystemApi::Print("Squeak tra %ld ticks!\n", static_cast<long>(t - ktSqueakLead));
 }

@@ -1,7 +1,7 @@
 #include "Varix/Libs/ArrLib/GtrInterpreter.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 namespace {
@@ -110,7 +110,7 @@ void CGtrInterpreter::ExecChord() {
   // The velocity of a chord control note comes from style data: one outside the chord
   // range leaves the pattern chord as it is.
   if (m_velocity < 0 || (m_velocity > kcLastChordVelocity && m_velocity != kcChordNone)) {
-    std::printf("CGtrInterpreter::ExecOneInstruction - Chord velocity %d out of range, ignored\n", m_velocity);
+    CSystemApi::Print("CGtrInterpreter::ExecOneInstruction - Chord velocity %d out of range, ignored\n", m_velocity);
     return;
   }
   if (m_velocity == 0 || m_velocity == kcChordNone) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Kernel/RTEvents/NoteTracerExtractor.h"
@@ -21,7 +21,7 @@ const BOOL s_bRegistered = CDMSerial::RegisterClass(&CPatMappedInstr::sm_oClassI
                            CDMSerial::RegisterClass(&CPatBass::sm_oClassInfo) &&
                            CDMSerial::RegisterClass(&CPatAccomp::sm_oClassInfo);
 
-void SpuriousEvents(const char* pszCaller) { std::printf("%s - Spurious event(s) found\n", pszCaller); }
+void SpuriousEvents(const char* pszCaller) { CSystemApi::Print("%s - Spurious event(s) found\n", pszCaller); }
 
 CLinkedEvent* TakeFirst(CLinkedEvent*& rpoList) {
   CLinkedEvent* poEvent = rpoList;
@@ -61,7 +61,7 @@ BOOL CPatBase::Read(CMStream& roStream) {
   roStream.GetUInt8(byTrack);
   roStream.GetUInt16(hDecoder);
   if (roStream.GetError() != 0) {
-    std::printf("CPatBase::Read - Data ends inside the pattern\n");
+    CSystemApi::Print("CPatBase::Read - Data ends inside the pattern\n");
     return FALSE;
   }
   m_byLogicalTrack = byTrack;
@@ -97,8 +97,8 @@ BOOL CPatBase::SetPatOwner(IPatOwnerBase* poOwner) {
   if (poOwner == nullptr) return FALSE;
   poOwner->GetInOutObjects(this, m_poTrack, m_poDecObject);
   if (m_poTrack == nullptr || m_poDecObject == nullptr) {
-    std::printf("CPatBase::SetPatOwner - No track or no decoder %u for track %u\n", static_cast<unsigned>(m_hDecoder),
-                static_cast<unsigned>(m_byLogicalTrack));
+    CSystemApi::Print("CPatBase::SetPatOwner - No track or no decoder %u for track %u\n", static_cast<unsigned>(m_hDecoder),
+                      static_cast<unsigned>(m_byLogicalTrack));
     DestroyDecoder();
     m_poTrack = nullptr;
     return FALSE;
@@ -140,7 +140,7 @@ TTICK CPatBase::OnHappen() {
     CLinkedEvent* poList = nullptr;
     TTICK tDelta = m_poDecObject->ExtractEvents(poList);
     if (poList == nullptr) {
-      std::printf("CPatBase::OnHappen() - Error extracting event\n");
+      CSystemApi::Print("CPatBase::OnHappen() - Error extracting event\n");
       return SEQ_TERMINATE;
     }
     switch (poList->GetClass()) {
@@ -148,7 +148,7 @@ TTICK CPatBase::OnHappen() {
         bool bLooped = false;
         tDelta = ExecuteMetaEvents(poList, tDelta, bLooped);
         if (bLooped && ++nLoops > 1 && tDelta == 0) {
-          std::printf("CPatBase::OnHappen() - Pattern loops without time passing; stopped\n");
+          CSystemApi::Print("CPatBase::OnHappen() - Pattern loops without time passing; stopped\n");
           return SEQ_TERMINATE;
         }
         break;
@@ -169,7 +169,7 @@ TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLo
   for (const CLinkedEvent* poEvent = poList; poEvent; poEvent = poEvent->Next()) {
     VARIX_ASSERT(poEvent->GetClass() == EC_META && !poEvent->IsLocked());
     if (poEvent->GetMetaEvType() != META_END_OF_TRACK) {
-      std::printf("CPatBase::ExecuteMetaEvents - Spurious meta event found !\n");
+      CSystemApi::Print("CPatBase::ExecuteMetaEvents - Spurious meta event found !\n");
       continue;
     }
     // Every loop leaves this text; it goes to the trace ring, which takes it without
@@ -177,7 +177,7 @@ TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLo
     char szText[64];
     std::snprintf(szText, sizeof szText, "CPatBase::ExecuteMetaEvents - Loop at tick %ld",
                   static_cast<long>(GetCurrentTick()));
-    CKernelHostPort::Instance().Trace(szText);
+    CSystemApi::Get().Trace(szText);
     const TTICK tAbsTick = Seek(0, seekModeNormal);
     if (tAbsTick == TTICK_MAX) {  // the stream no longer gives its start: the run ends
       tDelta = SEQ_TERMINATE;
@@ -269,7 +269,7 @@ TTICK CPatBase::OnSeek(TTICK& rtTick, ESeekMode) {
     CLinkedEvent* poList = nullptr;
     const TTICK tDelta = m_poDecObject->ExtractEvents(poList);
     if (poList == nullptr) {
-      std::printf("CPatBase::OnSeek() - Error extracting event\n");
+      CSystemApi::Print("CPatBase::OnSeek() - Error extracting event\n");
       m_poTrack->SetGlobalMuteFlag(bWasMuted);
       return SEQ_TERMINATE;
     }

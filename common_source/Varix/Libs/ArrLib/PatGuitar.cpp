@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/NoteTracerExtractor.h"
 #include "Varix/Kernel/RTEvents/TrackBase.h"
 
@@ -27,8 +28,8 @@ CDecGtrAdvancer* CPatGuitar::GetGuitarDecoder() const {
 BOOL CPatGuitar::SetPatOwner(IPatOwnerBase* poOwner) {
   if (!CPatBase::SetPatOwner(poOwner)) return FALSE;
   if (!GetGuitarDecoder()) {
-    std::printf("CPatGuitar::SetPatOwner - Decoder %u of track %u is no guitar decoder\n",
-                static_cast<unsigned>(GetDecoderHandle()), static_cast<unsigned>(GetLogicalTrack()));
+    CSystemApi::Print("CPatGuitar::SetPatOwner - Decoder %u of track %u is no guitar decoder\n",
+                      static_cast<unsigned>(GetDecoderHandle()), static_cast<unsigned>(GetLogicalTrack()));
     return FALSE;
   }
   ApplyTimingSpread();

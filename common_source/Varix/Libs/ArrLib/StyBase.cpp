@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/RTEvents/RTRouter.h"
@@ -61,12 +62,12 @@ BOOL CStyBase::CheckElems(const SStyleResData& rkData) {
     const SStyleElement& rkElem = rkData.atStyElems[e];
     if (!rkElem.IsPresent()) continue;
     if (rkElem.m_byType != e) {
-      std::printf("CStyBase::Read - Element %d has type %u\n", e, rkElem.m_byType);
+      CSystemApi::Print("CStyBase::Read - Element %d has type %u\n", e, rkElem.m_byType);
       return FALSE;
     }
     if (!CTimeSign(rkElem.m_byNumerator, rkElem.m_byDenomExponent).IsValid()) {
-      std::printf("CStyBase::Read - Element %d has the meter %u/2^%u\n", e, rkElem.m_byNumerator,
-                  rkElem.m_byDenomExponent);
+      CSystemApi::Print("CStyBase::Read - Element %d has the meter %u/2^%u\n", e, rkElem.m_byNumerator,
+                        rkElem.m_byDenomExponent);
       return FALSE;
     }
   }
@@ -80,7 +81,7 @@ BOOL CStyBase::Read(CMStream& roStream) {
   if (!SeekEvenInData(roStream, "CStyBase::Read")) return FALSE;
   const BYTE* pkbyHeader = roStream.GetConstDataPointer(sizeof(SStyleResData));
   if (!pkbyHeader) {
-    std::printf("CStyBase::Read - Resource ends inside the style header\n");
+    CSystemApi::Print("CStyBase::Read - Resource ends inside the style header\n");
     return FALSE;
   }
   const SStyleResData* pktData = reinterpret_cast<const SStyleResData*>(pkbyHeader);
@@ -100,7 +101,7 @@ BOOL CStyBase::Read(CMStream& roStream) {
   const bool bPools = CDMSerial::ReadObject(&m_oDecoderPool, roStream) != nullptr &&
                       CDMSerial::ReadObject(&m_oChoVarPool, roStream) != nullptr;
   if (!bPools) {
-    std::printf("CStyBase::Read - Style pools unreadable, style refused\n");
+    CSystemApi::Print("CStyBase::Read - Style pools unreadable, style refused\n");
     m_pktResData = nullptr;
     return FALSE;
   }
@@ -170,8 +171,8 @@ void CStyBase::SetStyBaseOwner(IStyBaseOwner* poOwner) {
     if (const STrackPreset* pktSound = poOwner->GetCountInSound()) m_tCountInSound = *pktSound;
     m_dwCountInTrack = poOwner->GetCountInTrack();
     if (m_dwCountInTrack >= static_cast<DWORD>(knTracks)) {
-      std::printf("CStyBase::SetStyBaseOwner - Count-in track %u out of range, drum track taken\n",
-                  static_cast<unsigned>(m_dwCountInTrack));
+      CSystemApi::Print("CStyBase::SetStyBaseOwner - Count-in track %u out of range, drum track taken\n",
+                        static_cast<unsigned>(m_dwCountInTrack));
       m_dwCountInTrack = 0;
     }
     m_oCountIn.SetCountInTrack(m_dwCountInTrack);
@@ -270,7 +271,7 @@ TTICK CStyBase::OnSeek(TTICK& rtTick, ESeekMode) {
 
 void CStyBase::OnStart() {
   // The child has no slot when the pool was exhausted; the style then runs silent.
-  if (!m_poActiveChild->Start(startNow)) std::printf("CStyBase::OnStart - Element sequence not started\n");
+  if (!m_poActiveChild->Start(startNow)) CSystemApi::Print("CStyBase::OnStart - Element sequence not started\n");
 }
 
 void CStyBase::OnPause() {
@@ -290,7 +291,7 @@ TTICK CStyBase::OnSequenceEnded(CSeqBase* poSeq) {
   const TTICK tLength = poSeq->GetDuration();
   // Looping a sequence that ended where it began would run it again in the same tick for ever.
   if (tLength == 0 || tLength == SEQ_TERMINATE || poSeq->GetCurrentTick() == 0) {
-    std::printf("CStyBase::OnSequenceEnded - Sequence ends without time passing; stopped\n");
+    CSystemApi::Print("CStyBase::OnSequenceEnded - Sequence ends without time passing; stopped\n");
     FlushRouter();
     return SEQ_TERMINATE;
   }

@@ -1,6 +1,6 @@
 // Element activation, track sounds, chord-variation choice and position carry-over.
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/SeqBase/DecBase.h"
@@ -10,21 +10,6 @@
 #include "Varix/Modules/Arranger/ArrTrackBase.h"
 
 namespace {
-
-// Masks priority level 0 while the style is half-changed; unmasks it on every way out when
-// it was enabled before.
-class CLevelZeroMask {
- public:
-  CLevelZeroMask() : m_nWasEnabled(CSysApiInstance::Instance().EnableLevel(0, 0)) {}
-  ~CLevelZeroMask() {
-    if (m_nWasEnabled) CSysApiInstance::Instance().EnableLevel(0, 1);
-  }
-  CLevelZeroMask(const CLevelZeroMask&) = delete;
-  CLevelZeroMask& operator=(const CLevelZeroMask&) = delete;
-
- private:
-  int32_t m_nWasEnabled;
-};
 
 bool IsVariationType(BYTE byType) { return byType <= elemVariation4; }
 
@@ -87,7 +72,7 @@ TTICK CStyBase::GetChoVarDuration(EStyElemType eType, CChord oChord) {
   const bool bRead = m_oChoVarPool.ReadObject(hChoVar, &oVar) == &oVar;
   m_pktCurrStyElem = pktSaved;
   if (!bRead) {
-    std::printf("CStyBase::GetChoVarDuration - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
+    CSystemApi::Print("CStyBase::GetChoVarDuration - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
     return TTICK_MAX;
   }
   const TTICK tLength = oVar.GetDuration();
@@ -101,7 +86,7 @@ void CStyBase::ReadChoVar(WORD hChoVar) {
   const TTICK tOldLength = m_poChoVar->GetDuration();
   CDMSerial* poRead = m_oChoVarPool.ReadObject(hChoVar, m_poChoVar);
   if (poRead != m_poChoVar) {
-    std::printf("CStyBase::ReadChoVar - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
+    CSystemApi::Print("CStyBase::ReadChoVar - Chord variation %u unreadable\n", static_cast<unsigned>(hChoVar));
   }
   m_hCurrChoVar = hChoVar;
   if (m_poChoVar->GetDuration() != tOldLength && m_poOwner) m_poOwner->OnChoVarDurationChanged(this);
@@ -149,7 +134,7 @@ BOOL CStyBase::ActivateStyElem(EStyElemType eType, const BYTE* pkbyCtrlList, BOO
   const TTICK tOldLength = poOldChild->GetDuration();
   const TTICK tPos = tOldLength == 0 || tOldLength == SEQ_TERMINATE ? 0 : poOldChild->GetCurrentTick();
   {
-    CLevelZeroMask oMask;
+    const CLevelMask oMask(0);  // level 0 stays out while the style is half-changed
     if (bSeqChanges) {
       if (bPlaying) poOldChild->Pause(0);
       m_poActiveChild = bBuiltIn ? static_cast<CSeqBase*>(&m_oCountIn) : m_poChoVar;
@@ -243,7 +228,7 @@ void CStyBase::SetChord(CChord oChord, int8_t chTransposition) {
   const bool bPlaying = IsRunning();
   const BYTE* pkbyFinish;
   if (bPlaying) {
-    CLevelZeroMask oMask;
+    const CLevelMask oMask(0);  // level 0 stays out while the style is half-changed
     for (int t = 0; t < knTracks; ++t)
       if (CArrTrackBase* poTrack = GetTrack(t)) poTrack->PrepareGlue();
     pkbyFinish = ChoVarSetChord();

@@ -1,7 +1,7 @@
 #include "Varix/Libs/ArrLib/Style.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Libs/ArrLib/StyStates.h"
@@ -32,7 +32,7 @@ BOOL CStyle::Read(CMStream& roStream) {
   m_nNext = kiNone;
   if (!CStyBase::Read(roStream)) return FALSE;
   if (!IsAvailable(elemVariation1)) {
-    std::printf("CStyle::Read - Style without variation 1 refused\n");
+    CSystemApi::Print("CStyle::Read - Style without variation 1 refused\n");
     CStyBase::ReleaseResource();
     return FALSE;
   }
@@ -102,7 +102,7 @@ void CStyle::ReleaseStyElem(int nStyElem) {
 
 void CStyle::ImmediateSetStyElem(int nStyElem) {
   const CSeqBase* poChild = GetActiveChild();
-  std::printf("CStyle::ImmediateSetStyElem - SeqTick = %ld\n", static_cast<long>(poChild->GetCurrentTick()));
+  CSystemApi::Print("CStyle::ImmediateSetStyElem - SeqTick = %ld\n", static_cast<long>(poChild->GetCurrentTick()));
   if (!IsAvailable(nStyElem)) return;
   SwitchLampsOff();
   m_nNext = kiNone;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/SeqBase/Chord.h"
 #include "Varix/Libs/ArrLib/PackReader.h"
 #include "Varix/Libs/ArrLib/StyleResData.h"
@@ -86,12 +87,12 @@ class CCheck {
 };
 
 bool CCheck::Refuse(const char* pszFormat, ...) {
-  std::printf("CStyleResValidator::Check - ");
+  char szText[256];
   va_list tArgs;
   va_start(tArgs, pszFormat);
-  std::vprintf(pszFormat, tArgs);
+  std::vsnprintf(szText, sizeof szText, pszFormat, tArgs);
   va_end(tArgs);
-  std::printf("\n");
+  CSystemApi::Print("CStyleResValidator::Check - %s\n", szText);
   return false;
 }
 

@@ -1,8 +1,7 @@
 #include "Varix/Libs/ArrLib/Variator.h"
 
-#include <cstdio>
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/SerObjPool.h"
 #include "Varix/Libs/ArrLib/DecProp.h"
 
@@ -14,7 +13,7 @@ const BOOL s_bRegistered = CDMSerial::RegisterClass(&CVariator::sm_oClassInfo);
 
 constexpr unsigned kuMaxPatterns = 63;
 
-void SpuriousMeta() { std::printf("CVariator::MetaEvent - Spurious meta event found !\n"); }
+void SpuriousMeta() { CSystemApi::Print("CVariator::MetaEvent - Spurious meta event found !\n"); }
 
 template <class T>
 T EntryOf(const T* pkTable, unsigned uTrack) {
@@ -54,7 +53,7 @@ void CVariator::DestroyPatterns() {
 BOOL CVariator::OwnPatterns() {
   for (unsigned u = 0; u < m_uNumPatterns; ++u) {
     if (m_atPatterns[u].poPattern->SetPatOwner(this)) continue;
-    std::printf("CVariator::SetTrackOwner - Pattern %u cannot play; the chord variation plays none\n", u);
+    CSystemApi::Print("CVariator::SetTrackOwner - Pattern %u cannot play; the chord variation plays none\n", u);
     DestroyPatterns();
     return FALSE;
   }
@@ -94,7 +93,7 @@ BOOL CVariator::Read(CMStream& roStream) {
   uint8_t byCount = 0;
   roStream.GetUInt8(byCount);
   if (roStream.GetError() != 0 || byCount > kuMaxPatterns) {
-    std::printf("CVariator::Read - Bad pattern count\n");
+    CSystemApi::Print("CVariator::Read - Bad pattern count\n");
     return FALSE;
   }
   for (unsigned u = 0; u < byCount; ++u) {
@@ -102,7 +101,7 @@ BOOL CVariator::Read(CMStream& roStream) {
     CDMSerial* poObject = CDMSerial::ReadObject(nullptr, roStream);
     CPatBase* poPattern = dynamic_cast<CPatBase*>(poObject);
     if (poPattern == nullptr) {
-      std::printf("CVariator::Read - Pattern %u missing\n", u);
+      CSystemApi::Print("CVariator::Read - Pattern %u missing\n", u);
       delete poObject;
       DestroyPatterns();
       return FALSE;
@@ -219,7 +218,7 @@ void CVariator::MetaEvent(const CLinkedEvent& rkoEvent) {
       // whose rate divides by it; any other is reported as spurious and ignored.
       if (iLength != 3 || (pkbyData[0] | pkbyData[1] | pkbyData[2]) == 0) break;
       // A tempo event loops with its chord variation: its note goes to the trace ring.
-      CKernelHostPort::Instance().Trace("CVariator::MetaEvent - Set tempo found.");
+      CSystemApi::Get().Trace("CVariator::MetaEvent - Set tempo found.");
       const DWORD dwTempo = (DWORD{pkbyData[0]} << 16) | (DWORD{pkbyData[1]} << 8) | pkbyData[2];
       if (GetWheelProvider()) GetWheelProvider()->OnTempoChanged(this, dwTempo);
       SetTempoValue(dwTempo);
@@ -247,7 +246,7 @@ void CVariator::EngineEvent(const BYTE* pkbyData, int iLength) {
 
 void CVariator::SeekAndStartPattern(unsigned uPatNumber, TTICK tOffset) {
   if (uPatNumber >= m_uNumPatterns) {
-    std::printf("CVariator::MetaEvent - Pattern %u of %u ignored\n", uPatNumber, m_uNumPatterns);
+    CSystemApi::Print("CVariator::MetaEvent - Pattern %u of %u ignored\n", uPatNumber, m_uNumPatterns);
     return;
   }
   SPatData& rtPat = m_atPatterns[uPatNumber];
@@ -260,7 +259,7 @@ void CVariator::SeekAndStartPattern(unsigned uPatNumber, TTICK tOffset) {
 
 void CVariator::PausePattern(unsigned uPatNumber) {
   if (uPatNumber >= m_uNumPatterns) {
-    std::printf("CVariator::MetaEvent - Pattern %u of %u ignored\n", uPatNumber, m_uNumPatterns);
+    CSystemApi::Print("CVariator::MetaEvent - Pattern %u of %u ignored\n", uPatNumber, m_uNumPatterns);
     return;
   }
   m_atPatterns[uPatNumber].poPattern->Pause(0);
@@ -271,7 +270,7 @@ TTICK CVariator::OnHappen() {
   CDecBase* poDecoder = GetDecoder();
   for (;;) {
     if (!RunNextControlList()) {
-      std::printf("CVariator::OnHappen() - Error extracting event\n");
+      CSystemApi::Print("CVariator::OnHappen() - Error extracting event\n");
       StopPatterns();
       return SEQ_TERMINATE;
     }
@@ -293,7 +292,7 @@ TTICK CVariator::OnSeek(TTICK& rtAbsTick, ESeekMode) {
   while (poDecoder->GetNextDelta() != TTICK_MAX &&
          poDecoder->GetCurrentTick() + poDecoder->GetNextDelta() < rtAbsTick) {
     if (!RunNextControlList()) {
-      std::printf("CVariator::OnHappen() - Error extracting event\n");
+      CSystemApi::Print("CVariator::OnHappen() - Error extracting event\n");
       StopPatterns();
       break;
     }

@@ -20,6 +20,13 @@ class COutLinkArrSignalRT : public COutLinkMulti {
   explicit COutLinkArrSignalRT(CTask* poOwner) : COutLinkMulti(poOwner, "OutSignals", 0, MSG_ID) {}
 };
 
+// The style handler's own kinds on "MetroOut" (one value each), beside the sequence
+// handler's position and metronome kinds (COutLinkMetro::EKind).
+enum EArrMetroKind : BYTE {
+  metroStylePaused = 2,    // value 0: the style paused or ended
+  metroStyleTimeSign = 7,  // value: the metronome's packed signature, after every activation
+};
+
 class COutLinkArrCmdBG : public COutLinkMono {
  public:
   static constexpr WORD MSG_ID = 0x800A;

@@ -3,7 +3,12 @@
 // playback), posted on the engine pump's thread.
 #include <cstdint>
 
+#include "Varix/Interfaces/TMI/UiMessageKind.h"
+
 namespace ArrangerUi {
-enum EKind : uint32_t { kindBar = 8, kindBeat = 9, kindStatus = 10, kindEndOfPlayback = 14 };
+constexpr ui_core::MessageKind kindBar = ui_core::Message_Bar;
+constexpr ui_core::MessageKind kindBeat = ui_core::Message_Beat;
+constexpr ui_core::MessageKind kindStatus = ui_core::Message_ArrangerStatus;
+constexpr ui_core::MessageKind kindEndOfPlayback = ui_core::Message_EndOfPlayback;
 void Post(uint32_t uKind, uint32_t uParam, uint32_t uValue);
 }  // namespace ArrangerUi

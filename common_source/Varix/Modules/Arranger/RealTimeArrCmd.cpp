@@ -1,9 +1,9 @@
 #include "Varix/Modules/Arranger/RealTimeArrCmd.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Varix/Kernel/ModBase/Message.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/SeqBase/DecBase.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -159,7 +159,7 @@ int CRealTimeArrCmd::ExecData(BYTE byKind, BYTE* pbyData, WORD wLength, CCmdMess
       const BOOL bLocked =
           PreparePending(pbyData[1], pbyData[2], [](CStyleExtraData& ro) { ro.CopyFrom(CStyleExtraData::Default()); });
       if (!bLocked) {
-        std::printf("CRealTimeArrCmd::Exec - Unexpected LockRes() failure");
+        CSystemApi::Print("CRealTimeArrCmd::Exec - Unexpected LockRes() failure");
         pbyData[0] = 0;
         return 0;
       }

@@ -1,11 +1,12 @@
 #include "Varix/Modules/Arranger/StyleHandler.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Varix/Interfaces/TMI/ArrAppHooks.h"
 #include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -41,19 +42,18 @@ CStyleHandler::CStyleHandler(CModule* poModule, CArrangerRouter* poRouter)
 
 CStyleHandler::~CStyleHandler() {
   if (IsStyleActive()) m_poStyle->Pause(0);
-  delete m_poBarWakeUp;
-  m_poBarWakeUp = nullptr;
+  m_poBarWakeUp.reset();
   m_oStyleStream.Close();
   for (CStyleExtraData& ro : m_aoSlots) ro.UnlockRes();
-  delete m_poStyle;
-  delete m_poMetronome;
+  m_poStyle.reset();
+  m_poMetronome.reset();
 }
 
 // ---- Sequence handler
 
 BOOL CStyleHandler::Mount(const char* pszWheel) {
   if (!CSeqHandler::Mount(pszWheel)) return FALSE;
-  m_poBarWakeUp = new CSeqWakeUp(kwWakeUpOrder);
+  m_poBarWakeUp = std::make_unique<CSeqWakeUp>(kwWakeUpOrder);
   m_poBarWakeUp->SetWheelProvider(this);
   m_poBarWakeUp->SetTransportListener(this);
   m_poMetronome->SetWheelProvider(this);
@@ -76,7 +76,7 @@ DWORD CStyleHandler::GetWheelTempoBpm() const {
 }
 
 void CStyleHandler::OnTimeSignChanged(CSeqBase* poSeq, DWORD dwSignWord, TTICK tSignTick) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->SetTimeSign(dwSignWord, tSignTick);
   ReaimWakeUp(*m_poMetronome);
   const CTimeSign oSign = CLocator::SignOfWord(dwSignWord);
@@ -92,7 +92,7 @@ void CStyleHandler::OnTempoChanged(CSeqBase*, DWORD dwMicrosPerQuarter) {
   songSequencerSetTempo(static_cast<int>(dwBpm));
 }
 
-CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle : nullptr; }
+CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle.get() : nullptr; }
 
 CSeqBase& CStyleHandler::CurrentSequence() const {
   CSeqBase* poChild = m_poStyle->GetActiveChild();
@@ -168,16 +168,16 @@ void CStyleHandler::OnStyElemLamp(CStyle*, int nStyElem, int nStatus) {
 // ---- ITransportListener
 
 void CStyleHandler::OnStarted(CSeqBase* poSeq) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->Start(CSeqBase::startNow);
   SendSignal(COutLinkArrSignalRT::sigStarted, CurrentSequence().GetCurrentTick() != 0 ? 1 : 0);
 }
 
 void CStyleHandler::OnPaused(CSeqBase* poSeq) {
-  if (poSeq != m_poStyle) return;
+  if (poSeq != m_poStyle.get()) return;
   m_poMetronome->Pause(0);
   if (m_poBarWakeUp) m_poBarWakeUp->Pause(0);
-  GetMetroOut().SendValue(2, 0);
+  GetMetroOut().SendValue(metroStylePaused, 0);
   SendSignal(COutLinkArrSignalRT::sigStopped, 0);
 }
 
@@ -187,12 +187,12 @@ void CStyleHandler::OnRepositioned(CSeqBase*) {
 }
 
 TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
-  if (poSeq == m_poBarWakeUp) {
+  if (poSeq == m_poBarWakeUp.get()) {
     const TTICK tInMeasure = InMeasureTick(*m_poStyle);
     if (tInMeasure != 0 && IsStyleActive()) {
       // The style's bar line is elsewhere (its meter or position changed meanwhile): the
       // wake-up goes on to it.
-      std::printf("CStyleHandler::OnSequenceEnded - Wake-up %u ticks past the style's bar line; waiting for the next\n",
+      CSystemApi::Print("CStyleHandler::OnSequenceEnded - Wake-up %u ticks past the style's bar line; waiting for the next\n",
                   static_cast<unsigned>(tInMeasure));
       m_poBarWakeUp->m_tDelay = MeasureLength(*m_poStyle) - tInMeasure;
       return m_poBarWakeUp->m_tDelay;
@@ -205,7 +205,7 @@ TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
     return SEQ_TERMINATE;
   }
   m_poMetronome->Pause(0);
-  GetMetroOut().SendValue(2, 0);
+  GetMetroOut().SendValue(metroStylePaused, 0);
   SendSignal(COutLinkArrSignalRT::sigStopped, 0);
   ArrangerUi::Post(ArrangerUi::kindEndOfPlayback, 0, 0);
   return SEQ_TERMINATE;
@@ -246,7 +246,7 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   m_byUseStyleSounds = rkoExtraData.m_dwProgramInhibit == 0;
   if (!ReadStyle(rkoExtraData)) {
     // Nothing of it can play: no style is loaded until the next selection.
-    std::printf("CStyleHandler::ImmediateStyleActivation - Style unreadable, no style active\n");
+    CSystemApi::Print("CStyleHandler::ImmediateStyleActivation - Style unreadable, no style active\n");
     if (IsStyleActive()) m_poStyle->Pause(0);
     m_oStyleStream.Close();
     ActiveSlot().UnlockRes();
@@ -264,7 +264,7 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   if (bRunning) m_poArrRouter->ResendNotesOn();
   m_poArrRouter->Flush();
   PendingSlot().UnlockRes();
-  GetMetroOut().SendValue(7, PackedSignOf(*m_poMetronome));
+  GetMetroOut().SendValue(metroStyleTimeSign, PackedSignOf(*m_poMetronome));
   TellApplicationMeter();
   m_poStyle->SetFillMode(m_nFillMode);
   api::style::updateStyleData();
@@ -274,7 +274,7 @@ bool CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
   ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
   m_oStyleStream.Close();
   m_oStyleStream.OpenRead(roTable.GetResPtr(rkoExtraData.GetRes()), roTable.GetResSize(rkoExtraData.GetRes()));
-  return CDMSerial::ReadObject(m_poStyle, m_oStyleStream) != nullptr;
+  return CDMSerial::ReadObject(m_poStyle.get(), m_oStyleStream) != nullptr;
 }
 
 void CStyleHandler::TellApplicationMeter() {
@@ -377,8 +377,7 @@ void CStyleHandler::ReportTempo(BOOL bWithBeatWakeUp) {
 }
 
 void CStyleHandler::SetProgramInhibit(BOOL bInhibit) {
-  CSysApiInstance& roSys = CSysApiInstance::Instance();
-  const int32_t nWasEnabled = roSys.EnableLevel(2, 0);
+  const CLevelMask oMask(2);
   if (bInhibit) {
     ActiveSlot().m_dwProgramInhibit = 1;
     m_byUseStyleSounds = 0;
@@ -388,7 +387,6 @@ void CStyleHandler::SetProgramInhibit(BOOL bInhibit) {
     if (m_poStyle->GetCurrStyElem()) m_poStyle->SendTracksPreset();
     m_poArrRouter->Flush();
   }
-  if (nWasEnabled) roSys.EnableLevel(2, 1);
 }
 
 void CStyleHandler::CancelPending() {

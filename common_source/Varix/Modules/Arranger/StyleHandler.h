@@ -3,6 +3,8 @@
 // bar and beat, and a bar wake-up for style changes that wait for the next bar line. Loads
 // styles from the two activation slots, starts, stops, seeks and re-tempos them, answers
 // the style's questions and tells the rest of the system what happens.
+#include <memory>
+
 #include "Varix/Kernel/MemStreams/BufStream.h"
 #include "Varix/Kernel/ModBase/OutLinkIfc.h"
 #include "Varix/Kernel/SeqBase/Metronome.h"
@@ -33,7 +35,7 @@ class CStyleHandler : public CSeqHandler, public ITransportListener, public ISty
   void OnTimeSignChanged(CSeqBase* poSeq, DWORD dwSignWord, TTICK tSignTick) override;
   void OnTempoChanged(CSeqBase* poSeq, DWORD dwMicrosPerQuarter) override;
   void OnBeat(CSeqBase* poSeq, const SSeqPosition* poPosition) override;
-  CSeqBase* GetMasterSequence() override { return m_poStyle; }
+  CSeqBase* GetMasterSequence() override { return m_poStyle.get(); }
   CSeqBase* GetLinkSequence(int) override;
   void OnSyncStart() override { StartSynced(CSeqBase::startOnMasterLink); }
   void OnSyncContinue() override { StartSynced(CSeqBase::startOnMasterLink); }
@@ -92,7 +94,7 @@ class CStyleHandler : public CSeqHandler, public ITransportListener, public ISty
   CStyle& Style() { return *m_poStyle; }
   const CStyle& Style() const { return *m_poStyle; }
   CMetronome& Metronome() { return *m_poMetronome; }
-  CSeqWakeUp* GetBarWakeUp() const { return m_poBarWakeUp; }
+  CSeqWakeUp* GetBarWakeUp() const { return m_poBarWakeUp.get(); }
   CStyElemView& ElemView() { return m_oElemView; }
   CStyleExtraData& ActiveSlot() { return m_aoSlots[m_byActiveSlot]; }
   CStyleExtraData& PendingSlot() { return m_aoSlots[m_byActiveSlot ^ 1]; }
@@ -128,13 +130,13 @@ class CStyleHandler : public CSeqHandler, public ITransportListener, public ISty
   void SendSignal(BYTE byKind, DWORD dwValue) { m_poSignals->SendValue(byKind, dwValue); }
 
   CBufStream m_oStyleStream;
-  CStyle* m_poStyle;
-  CMetronome* m_poMetronome;
+  std::unique_ptr<CStyle> m_poStyle;
+  std::unique_ptr<CMetronome> m_poMetronome;
   DWORD m_dwChord = CChord::kdwNoChord;
   int8_t m_chChordTransposition = 0;
   CStyleExtraData m_aoSlots[2];
   BYTE m_byActiveSlot = 0;
-  CSeqWakeUp* m_poBarWakeUp = nullptr;
+  std::unique_ptr<CSeqWakeUp> m_poBarWakeUp;  // made when the handler mounts its wheel
   COutLinkArrSignalRT* m_poSignals;
   COutLinkIfc<IArrEventsProcRT>* m_poEventsOut;
   CStyElemView m_oElemView;

@@ -18,8 +18,6 @@ CChordRec::CChordRec(const char* pszName, const char* pszParams)
 CChordRec::~CChordRec() {
   // The router is owned by the task list; it must not call the processor after this.
   if (m_poRouter) m_poRouter->SetChannelEventsProcessor(nullptr);
-  delete m_poProcessor;
-  delete m_poParams;
 }
 
 void CChordRec::Init() {
@@ -27,8 +25,8 @@ void CChordRec::Init() {
   AddTask(m_poRouter);
   m_poTask = new CRecTask(this, m_poRouter);
   AddTask(m_poTask);
-  m_poProcessor = new CChordRecEventsProcessor(m_poRouter, m_poTask);
-  m_poRouter->SetChannelEventsProcessor(m_poProcessor);
+  m_poProcessor = std::make_unique<CChordRecEventsProcessor>(m_poRouter, m_poTask);
+  m_poRouter->SetChannelEventsProcessor(m_poProcessor.get());
 }
 
 void CChordRec::Start() {

@@ -1,6 +1,8 @@
 #pragma once
 // The chord-recognition module "ChordRec": a router for the chord part's events and the
 // recognition task behind it.
+#include <memory>
+
 #include "Varix/Kernel/ModBase/Module.h"
 #include "Varix/Kernel/ModBase/ModuleFactory.h"
 
@@ -20,13 +22,13 @@ class CChordRec : public CModule {
 
   CRecTask* GetTask() const { return m_poTask; }
   CRTRouter* GetRouter() const { return m_poRouter; }
-  const CModuleParamList* GetParams() const { return m_poParams; }
+  const CModuleParamList* GetParams() const { return m_poParams.get(); }
 
  private:
-  CModuleParamList* m_poParams;
+  std::unique_ptr<CModuleParamList> m_poParams;
   CRTRouter* m_poRouter = nullptr;
   CRecTask* m_poTask = nullptr;
-  CChordRecEventsProcessor* m_poProcessor = nullptr;
+  std::unique_ptr<CChordRecEventsProcessor> m_poProcessor;
 };
 
 class CChordRecFactory : public CModuleFactory {

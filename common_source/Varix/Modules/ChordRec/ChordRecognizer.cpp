@@ -1,8 +1,9 @@
 #include "Varix/Modules/ChordRec/ChordRecognizer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+
+#include "Varix/Kernel/ModBase/SystemApi.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void CChordRecognizer::Analyse() {
 void CChordRecognizer::ExecuteChord(CChord oChord, BYTE byVelocity, int8_t cCallerTransposition) {
   VARIX_ASSERT(byVelocity < 0x80);
   if (!Normalise(oChord)) {
-    std::printf("CRecTask::ExecuteChord - invalid chord word 0x%08X ignored\n",
+    CSystemApi::Print("CRecTask::ExecuteChord - invalid chord word 0x%08X ignored\n",
                  static_cast<unsigned>(oChord.GetWord()));
     return;
   }

@@ -1,8 +1,8 @@
 #include "Varix/Modules/GenManV2/GM2FeedbackEncoder.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/RTEvents/Event.h"
 #include "Varix/Kernel/SeqBase/Chord.h"
 #include "Varix/Modules/GenManV2/ArrControlCodes.h"
@@ -21,7 +21,7 @@ constexpr DWORD kdwMaxLampState = 7;
 void Ctrl(IGM2FeedbackSink& rSink, BYTE byCtrl, DWORD dwValue) { rSink.PutEvent(EVSC_CTRL_CHANGE, byCtrl, BYTE(dwValue)); }
 
 int Refuse(const char* pszWhat, DWORD dwValue) {
-  std::printf("CGM2TaskSignal::Exec - %s %u does not fit a controller, not sent\n", pszWhat,
+  CSystemApi::Print("CGM2TaskSignal::Exec - %s %u does not fit a controller, not sent\n", pszWhat,
                static_cast<unsigned>(dwValue));
   return 0;
 }
@@ -73,7 +73,7 @@ int CGM2FeedbackEncoder::EncodePosition(WORD wMeasure, WORD wBeat, IGM2FeedbackS
 
 int CGM2FeedbackEncoder::EncodeChord(const BYTE* pkbyPayload, WORD wLength, IGM2FeedbackSink& rSink) {
   if (!pkbyPayload || wLength < sizeof(DWORD)) {
-    std::printf("CGM2TaskSignal::Exec - chord message of %u bytes ignored\n", unsigned(wLength));
+    CSystemApi::Print("CGM2TaskSignal::Exec - chord message of %u bytes ignored\n", unsigned(wLength));
     return 0;
   }
   DWORD dwWord = 0;

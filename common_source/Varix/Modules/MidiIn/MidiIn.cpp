@@ -6,6 +6,7 @@
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Interfaces/TMI/MIDITXDriver.h"
+#include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
@@ -30,9 +31,9 @@ CMidiInRouterTASK::CMidiInRouterTASK(CMidiIn* poModule, const char* pszDriver, c
   CSysApiInstance& roSys = CSysApiInstance::Instance();
   IMIDIRXDriver* poDriver = dynamic_cast<IMIDIRXDriver*>(roSys.FindDriver(pszDriver));
   if (!poDriver) {
-    std::printf("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver not found\n");
+    CSystemApi::Print("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver not found\n");
   } else if (!poDriver->Open(pszOpenParam)) {
-    std::printf("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver (async) 'open' fault.\n");
+    CSystemApi::Print("CMidiInRouterTASK::CMidiInRouterTASK(): Midi In device driver (async) 'open' fault.\n");
   } else {
     m_poDriver = poDriver;
     NewSysExBuffer();
@@ -102,9 +103,9 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
         rbEndRun = true;
         break;
       case 0xFE: m_poModule->GetWatchdog()->Suspend(0); break;
-      case 0xFF: std::printf("CMidiInRouterTASK::Exec(): Midi In: System reset: what can I do with this message ?\n"); break;
+      case 0xFF: CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: System reset: what can I do with this message ?\n"); break;
       case 0xF9:
-      case 0xFD: std::printf("CMidiInRouterTASK::Exec(): Midi In: unknown message\n"); break;
+      case 0xFD: CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: unknown message\n"); break;
       default: break;
     }
     return;
@@ -128,7 +129,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
       m_pbySysEx[0] = 0xF0;
       m_iSysExLength = 1;
     } else if (by == 0xF4 || by == 0xF5) {
-      std::printf("CMidiInRouterTASK::Exec(): Midi In: unknown message\n");
+      CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: unknown message\n");
     }
     return;
   }
@@ -215,14 +216,12 @@ void CActiveSenseTask::Exec() {
   CKernelHostPort::Instance().DebugPrint("ActiveSense Timeout: time=%d, last=%d", int(dwNow), int(m_dwLastData));
   CMidiInRouterTASK* poRouter = m_poModule->GetRouter();
   if (poRouter) {
-    CSysApiInstance& roSys = CSysApiInstance::Instance();
-    const int32_t nWasUnlocked = roSys.EnableLevel(2, 0);
+    const CLevelMask oMask(2);
     poRouter->AllNotesOff();
     poRouter->ClearNotes();
     poRouter->ResetControllers(kabyWatchdogCtrls);
     poRouter->ResetAllControllers(kabyWatchdogCtrls);
     poRouter->Flush();
-    if (nWasUnlocked) roSys.EnableLevel(2, 1);
   }
   Suspend(1);
 }
@@ -230,27 +229,46 @@ void CActiveSenseTask::Exec() {
 CMidiInCmdRT::CMidiInCmdRT(CMidiIn* poModule)
     : CTask(poModule, "RealTimeCommands", 2, kTaskMessageOnly, kwCmdMsgId), m_poModule(poModule) {}
 
+namespace {
+// The block each command needs; 0: not a command of this task.
+WORD CommandBlockLength(BYTE byKind) {
+  switch (byKind) {
+    case midiInCmdPing: return 2;
+    case midiInCmdFilter: return 5;
+    case midiInCmdVelocityIn: return 2;
+    case midiInCmdSMTracks: return 16 * sizeof(WORD);
+    case midiInCmdThru: return 2;
+    case midiInCmdAlternateOutput: return sizeof(SAlternateOutputCmd);
+    default: return 0;
+  }
+}
+}  // namespace
+
 int CMidiInCmdRT::Exec(CMessage& roMsg) {
   const BYTE byKind = roMsg.GetCode();
-  if (byKind > 6 || byKind == 1) return -1;
+  const WORD wNeeded = CommandBlockLength(byKind);
+  if (wNeeded == 0) return -1;
   VARIX_ASSERT(roMsg.HasData());
+  if (roMsg.m_wLength < wNeeded) {
+    CSystemApi::Print("CMidiInCmdRT::Exec - Command %u with a block of %u bytes (%u needed) ignored\n", unsigned(byKind),
+                      unsigned(roMsg.m_wLength), unsigned(wNeeded));
+    return -1;
+  }
   BYTE* pby = reinterpret_cast<BYTE*>(roMsg.m_uPayload);
   CMidiInRouterTASK* poRouter = m_poModule->GetRouter();
-  if (byKind >= 2) VARIX_ASSERT(poRouter);
-  switch (byKind) {
-    case 0: pby[1] = 1; break;
-    case 2: pby[1] = roMsg.m_wLength >= 5 ? BYTE(m_poModule->ApplyFilter(pby[2], pby[3], pby[4])) : 0; break;
-    case 3: poRouter->SetVelocityIn(pby[1]); break;
-    case 4:
-      if (roMsg.m_wLength >= 32) {
-        WORD aw[16];
-        std::memcpy(aw, pby, sizeof aw);
-        poRouter->SetSMTracks(aw);
-      }
+  if (byKind != midiInCmdPing) VARIX_ASSERT(poRouter);
+  switch (static_cast<EMidiInCommand>(byKind)) {
+    case midiInCmdPing: pby[1] = 1; break;
+    case midiInCmdFilter: pby[1] = BYTE(m_poModule->ApplyFilter(pby[2], pby[3], pby[4])); break;
+    case midiInCmdVelocityIn: poRouter->SetVelocityIn(pby[1]); break;
+    case midiInCmdSMTracks: {
+      WORD aw[16];
+      std::memcpy(aw, pby, sizeof aw);
+      poRouter->SetSMTracks(aw);
       return 0;  // byte 0 stays as it is
-    case 5: poRouter->SetThruMode(pby[1]); break;
-    case 6: {
-      if (roMsg.m_wLength < sizeof(SAlternateOutputCmd)) break;
+    }
+    case midiInCmdThru: poRouter->SetThruMode(pby[1]); break;
+    case midiInCmdAlternateOutput: {
       SAlternateOutputCmd oCmd;
       std::memcpy(&oCmd, pby, sizeof oCmd);
       oCmd.m_dwResult = DWORD(m_poModule->AlternateOutput(oCmd.m_dwChannel, reinterpret_cast<CTask*>(oCmd.m_uTask)));

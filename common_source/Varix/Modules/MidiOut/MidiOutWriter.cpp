@@ -1,8 +1,8 @@
 #include "Varix/Modules/MidiOut/MidiOutWriter.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 namespace {
@@ -82,7 +82,7 @@ int CMidiOutWriter::Encode(const CEvent& rkoEvent, BYTE* pbyOut) {
 
 bool CMidiOutWriter::WriteChannelEvents(const CLinkedEvent* pkoList, const CMidiEventFilter& rkoFilter) {
   if (m_nSysExOwner != kiNoOwner) {
-    std::printf("CMidiOutRouter: Channel messages interleaved in sysex transmission are not allowed!\n");
+    CSystemApi::Print("CMidiOutRouter: Channel messages interleaved in sysex transmission are not allowed!\n");
     return false;
   }
   bool bWritten = false;
@@ -112,18 +112,18 @@ bool CMidiOutWriter::WriteSysEx(const CEvent& rkoEvent, int nSender) {
   const bool bEnds = iLength > 0 && pkbyData[iLength - 1] == 0xF7;
   const bool bRunning = m_nSysExOwner != kiNoOwner;
   if (nSender < 0) {
-    std::printf("CMidiOutRouter: SysEx without a sender not allowed!\n");
+    CSystemApi::Print("CMidiOutRouter: SysEx without a sender not allowed!\n");
     return false;
   }
   if (bStarts && bEnds) {
     if (bRunning) {
-      std::printf("CMidiOutRouter: full SysEx message interleaved in running stream not allowed!\n");
+      CSystemApi::Print("CMidiOutRouter: full SysEx message interleaved in running stream not allowed!\n");
       return false;
     }
   } else if (bStarts) {
     // The owner's own new first part ends a stream it never finished.
     if (bRunning && m_nSysExOwner != nSender) {
-      std::printf("CMidiOutRouter: begin of SysEx stream while another stream is running!\n");
+      CSystemApi::Print("CMidiOutRouter: begin of SysEx stream while another stream is running!\n");
       return false;
     }
     // A first part that does not fit opens no stream: its later parts are refused rather
@@ -136,12 +136,12 @@ bool CMidiOutWriter::WriteSysEx(const CEvent& rkoEvent, int nSender) {
     return true;
   } else if (bEnds) {
     if (!bRunning || m_nSysExOwner != nSender) {
-      std::printf("CMidiOutRouter: mismatched end of SysEx running stream!\n");
+      CSystemApi::Print("CMidiOutRouter: mismatched end of SysEx running stream!\n");
       return false;
     }
     m_nSysExOwner = kiNoOwner;
   } else if (!bRunning || m_nSysExOwner != nSender) {
-    std::printf("CMidiOutRouter: mismatched continuation of SysEx running stream!\n");
+    CSystemApi::Print("CMidiOutRouter: mismatched continuation of SysEx running stream!\n");
     return false;
   }
   WriteWhole(pkbyData, iLength);

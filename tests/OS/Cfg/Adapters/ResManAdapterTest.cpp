@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 
 using ResManAdapter::CTinyResTable;
 using ResManAdapter::SResEntry;
@@ -78,10 +79,10 @@ TEST_F(ResTableTest, PositionOfHandle) {
 TEST_F(ResTableTest, LockCountStopsAtItsLimit) {
   tHRES hRes;
   for (int n = 0; n < 255; ++n) ASSERT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 0);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 1);
   EXPECT_EQ(hRes, nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("CTinyResTable::LockRes - Lock count"), std::string::npos);
+  EXPECT_NE(test::CapturedDiagnostics().find("CTinyResTable::LockRes - Lock count"), std::string::npos);
   EXPECT_EQ(m_oTable.GetLockCount(3), 255);
 }
 
@@ -90,11 +91,11 @@ TEST_F(ResTableTest, DamagedResourceIsRefusedOnEveryLockAndReportedOnce) {
   abyBad[0] = 7;  // not the style class id
   m_atEntries[5] = SResEntry{abyBad.data(), Size(), nullptr};
   tHRES hRes = &m_atEntries[0];
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(m_oTable.LockRes(2, 0, 5, hRes), 1);
   EXPECT_EQ(hRes, nullptr);
   EXPECT_EQ(m_oTable.LockRes(2, 0, 5, hRes), 1);
-  const std::string strOut = testing::internal::GetCapturedStdout();
+  const std::string strOut = test::CapturedDiagnostics();
   EXPECT_EQ(strOut, "CStyleResValidator::Check - class id 7, not a style\n");
   EXPECT_EQ(m_oTable.GetLockCount(5), 0);
   EXPECT_EQ(m_oTable.LockRes(2, 0, 3, hRes), 0);  // the other styles stay usable

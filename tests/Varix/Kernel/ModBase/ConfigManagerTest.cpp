@@ -10,6 +10,7 @@
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 #include "support/KernelHarness.h"
 
@@ -23,9 +24,9 @@ void RegisterTestFactory() { CSystemApi::Get().RegisterModuleFactory(new test::C
 void StartWith(const SKernelConfig& rkoConfig) {
   static SKernelConfig s_oConfig;
   s_oConfig = rkoConfig;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   CKernelHostPort::Instance().StartConfigured(kNoTable, s_oConfig, &RegisterTestFactory);
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
 }
 
 std::vector<std::string> ModuleNames() {

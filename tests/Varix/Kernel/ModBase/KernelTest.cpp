@@ -11,6 +11,7 @@
 #include "Varix/Kernel/ModBase/LevelManagerArray.h"
 #include "Varix/Kernel/ModBase/OutLinkMono.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
+#include "support/DiagnosticCapture.h"
 #include "support/KernelHarness.h"
 
 using test::Joined;
@@ -183,15 +184,15 @@ TEST(KernelLifecycleTest, KernelStillStartedAtExitIsTornDown) {
 TEST(KernelLifecycleTest, SecondStartAfterStopIsRefused) {
   test::StartKernel({});
   test::StopKernel();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   test::StartKernel({});
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_FALSE(CKernelHostPort::Instance().IsStarted());
   EXPECT_NE(std::string::npos, sOut.find("CKernelHostPort::Start - Error")) << sOut;
   CKernel oKernel;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(FALSE, KernelCreate(oKernel));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("KernelCreate - Error"));
+  EXPECT_NE(std::string::npos, test::CapturedDiagnostics().find("KernelCreate - Error"));
 }
 
 TEST(KernelLifecycleTest, HostPortIgnoresTickBeforeStartAndSecondStart) {

@@ -6,6 +6,7 @@
 #include "Varix/Kernel/ModBase/OutLinkMono.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
+#include "support/DiagnosticCapture.h"
 #include "support/KernelHarness.h"
 
 using test::Log;
@@ -79,17 +80,17 @@ TEST_F(SysApiTest, ConnectByNamesWithMissingOrNullNamesMakesNoLink) {
 
 TEST_F(SysApiTest, DisconnectWithNullNamesPrintsItsTexts) {
   CSystemApi& roSys = CSystemApi::Get();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(FALSE, roSys.DisconnectByNames("Mod", nullptr, "Out", "Mod", "Dst", 0));
   EXPECT_EQ(FALSE, roSys.DisconnectAllByNames(nullptr, "Src", "Out"));
   EXPECT_EQ("Disconnect error: null parameter passed!\nDisconnectAll error: null parameter passed!\n",
-            testing::internal::GetCapturedStdout());
+            test::CapturedDiagnostics());
 }
 
 TEST_F(SysApiTest, ApisAndDriversRegisterOnceAndReplaceByName) {
   CSysApiInstance& roSys = CSysApiInstance::Instance();
   static CApiA s_oA, s_oB;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roSys.RegisterApi("A", &s_oA);
   roSys.RegisterApi("A", &s_oA);
   roSys.RegisterApi("A", &s_oB);
@@ -99,7 +100,7 @@ TEST_F(SysApiTest, ApisAndDriversRegisterOnceAndReplaceByName) {
   roSys.RegisterDriver(poD1);
   roSys.RegisterDriver(poD2);
   EXPECT_EQ("API <A> already registered!\nReplacing API <A>!\nDriver <D> already registered!\nReplacing driver <D>!\n",
-            testing::internal::GetCapturedStdout());
+            test::CapturedDiagnostics());
   EXPECT_EQ(&s_oB, roSys.GetApi("A"));
   EXPECT_EQ(1, roSys.GetDriverCount());
   EXPECT_EQ(poD2, roSys.FindDriver("D"));

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/DiagnosticCapture.h"
+
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 constexpr BYTE kbySmall = CEvBuffersPool::SMALL_BLOCK_ID;
 constexpr BYTE kbyLarge = CEvBuffersPool::LARGE_BLOCK_ID;
@@ -44,9 +44,9 @@ TEST(EvBufferTest, SizeClassesAndHeader) {
 }
 
 TEST(EvBufferTest, LargeRequestComesFromHeapWithMessage) {
-  CaptureStdout();
+  test::CaptureDiagnostics();
   BYTE* pby = CEvBuffersPool::Alloc(129);
-  EXPECT_EQ(GetCapturedStdout(), "CEvBuffersPool::Alloc(): 'new' used for 133 bytes buffer\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CEvBuffersPool::Alloc(): 'new' used for 133 bytes buffer\n");
   EXPECT_EQ(CEvBuffersPool::GetBlockId(pby), CEvBuffersPool::NEW_BLOCK_ID);
   EXPECT_EQ(CEvBuffersPool::GetBufferSize(pby), 129);
   std::memset(pby, 0xAB, 129);
@@ -55,14 +55,14 @@ TEST(EvBufferTest, LargeRequestComesFromHeapWithMessage) {
 
 TEST(EvBufferTest, SmallFallsBackToLargeSilentlyThenHeap) {
   std::vector<BYTE*> oSmall = Drain(16, 256);
-  CaptureStdout();
+  test::CaptureDiagnostics();
   BYTE* pbyLarge = CEvBuffersPool::Alloc(16);
-  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(test::CapturedDiagnostics(), "");
   EXPECT_EQ(CEvBuffersPool::GetBlockId(pbyLarge), kbyLarge);
   std::vector<BYTE*> oLarge = Drain(100, 127);
-  CaptureStdout();
+  test::CaptureDiagnostics();
   BYTE* pbyHeap = CEvBuffersPool::Alloc(16);
-  EXPECT_EQ(GetCapturedStdout(), "CEvBuffersPool::Alloc(): 'new' used for 20 bytes buffer\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CEvBuffersPool::Alloc(): 'new' used for 20 bytes buffer\n");
   EXPECT_EQ(CEvBuffersPool::GetBlockId(pbyHeap), CEvBuffersPool::NEW_BLOCK_ID);
   EXPECT_EQ(CEvBuffersPool::GetBufferSize(pbyHeap), 16);
   CEvBuffersPool::Free(pbyHeap);
@@ -100,14 +100,14 @@ TEST(EvBufferTest, LockOfSharedBufferCopiesWithinItsSizeClass) {
   };
   const SCase kaoCases[] = {{10, kbySmall}, {100, kbyLarge}, {300, CEvBuffersPool::NEW_BLOCK_ID}};
   for (const SCase& rkoCase : kaoCases) {
-    CaptureStdout();
+    test::CaptureDiagnostics();
     BYTE* pby = CEvBuffersPool::Alloc(rkoCase.iLen);
     for (int i = 0; i < rkoCase.iLen; ++i) pby[i] = static_cast<BYTE>(i);
     CEvBuffersPool::Unlock(pby);
     CEvBuffersPool::NewReference(pby);
     CEvBuffersPool::NewReference(pby);
     BYTE* pbyCopy = CEvBuffersPool::Lock(pby);
-    GetCapturedStdout();
+    test::CapturedDiagnostics();
     ASSERT_NE(pbyCopy, pby);
     EXPECT_EQ(CEvBuffersPool::GetBlockId(pbyCopy), rkoCase.byId);
     EXPECT_EQ(CEvBuffersPool::GetBufferSize(pbyCopy), CEvBuffersPool::GetBufferSize(pby));
@@ -126,9 +126,9 @@ TEST(EvBufferTest, LockOfSharedBufferCopiesWithinItsSizeClass) {
 
 TEST(EvBufferTest, UnknownBlockIdIsReportedAndKept) {
   BYTE abyBlock[CEvBuffersPool::HDRSIZE + 4] = {7, 1, 0, 0};
-  CaptureStdout();
+  test::CaptureDiagnostics();
   CEvBuffersPool::Free(abyBlock + CEvBuffersPool::HDRSIZE);
-  EXPECT_EQ(GetCapturedStdout(), "CEventsHeap::Free - Block ID unknown\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CEventsHeap::Free - Block ID unknown\n");
 }
 
 void OverflowCount() {

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 int SmallFree() { return CEvBuffersPool::GetFreeCount(CEvBuffersPool::SMALL_BLOCK_ID); }
 
@@ -103,11 +102,12 @@ TEST(EventPoolTest, StaleBufferOfARecycledRecordIsDroppedWhenTaken) {
 
 TEST(EventPoolTest, ExhaustionReportsAndGrowsInsteadOfReturningNull) {
   std::vector<CLinkedEvent*> oTaken;
-  for (int i = 0; i < CEventPool::kiPoolSize; ++i) oTaken.push_back(CEventPool::GetNewEvent());
+  const int iHeldElsewhere = CEventPool::GetCapacity() - CEventPool::GetFreeCount();
+  while (CEventPool::GetFreeCount() > 0) oTaken.push_back(CEventPool::GetNewEvent());
   EXPECT_EQ(CEventPool::GetFreeCount(), 0);
-  CaptureStdout();
+  test::CaptureDiagnostics();
   CLinkedEvent* poExtra = CEventPool::GetNewEvent();
-  EXPECT_EQ(GetCapturedStdout(), "CEventPool::GetNewEvent() - Pool of events is exhausted\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CEventPool::GetNewEvent() - Pool of events is exhausted\n");
   ASSERT_NE(poExtra, nullptr);
   EXPECT_TRUE(poExtra->IsEmpty());
   EXPECT_EQ(poExtra->Next(), nullptr);
@@ -115,12 +115,12 @@ TEST(EventPoolTest, ExhaustionReportsAndGrowsInsteadOfReturningNull) {
   EXPECT_EQ(CEventPool::GetCapacity(), CEventPool::kiPoolSize + CEventPool::kiGrowSize);
   EXPECT_EQ(CEventPool::GetFreeCount(), CEventPool::kiGrowSize - 1);
 
-  CaptureStdout();
+  test::CaptureDiagnostics();
   for (int i = 1; i < CEventPool::kiGrowSize; ++i) oTaken.push_back(CEventPool::GetNewEvent());
-  EXPECT_EQ(GetCapturedStdout(), "") << "the grown block serves quietly";
+  EXPECT_EQ(test::CapturedDiagnostics(), "") << "the grown block serves quietly";
   oTaken.push_back(poExtra);
   CLinkedEvent::FreeList(Chain(oTaken));
-  EXPECT_EQ(CEventPool::GetFreeCount(), CEventPool::GetCapacity());
+  EXPECT_EQ(CEventPool::GetFreeCount(), CEventPool::GetCapacity() - iHeldElsewhere);
 }
 
 TEST(EventPoolDeathTest, ListPreconditionsAssert) {

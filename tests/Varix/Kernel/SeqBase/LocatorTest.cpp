@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+#include "support/DiagnosticCapture.h"
+
 namespace {
 
 struct SMeterChange {
@@ -33,9 +35,9 @@ class LocatorTable : public ::testing::TestWithParam<SLocatorCase> {};
 
 TEST_P(LocatorTable, TickToPositionAndBack) {
   const SLocatorCase& roCase = GetParam();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   const CLocator oLocator = LocatorAfter(roCase.aoChanges);
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
 
   CLocator::SPosition oPos{};
   oLocator.GetPosition(oPos, roCase.tTick);
@@ -71,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Locator, OffBarChangePrintsAndNumbersFromNextMeasure) {
   CLocator oLocator;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_TRUE(oLocator.ChangeTimeSign(CTimeSign(4, 2), 1000));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "CLocator::ChangeTimeSign - Change of signature not aligned with measure\n");
   EXPECT_EQ(oLocator.GetSignMeasure(), 1);
   EXPECT_EQ(oLocator.GetSignTick(), 1000u);
@@ -91,10 +93,10 @@ TEST(Locator, ChangeAtTickZeroRestartsMeasureCount) {
 TEST(Locator, TickBeforeSignTickCountsBackWithCaution) {
   CLocator oLocator;
   ASSERT_TRUE(oLocator.ChangeTimeSign(CTimeSign(4, 2), 1536));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(oLocator.CalcInMeasTick(100), 100u);
   EXPECT_EQ(oLocator.CalcInMeasTick(0), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "CLocator::CalcInMeasTick(TTICK) - CAUTION: returned value is unsafe\n"
             "CLocator::CalcInMeasTick(TTICK) - CAUTION: returned value is unsafe\n");
 }
@@ -123,9 +125,9 @@ TEST(Locator, RefusesMeterWithoutMeasureLength) {
   for (const CTimeSign& roBad : aoBad) {
     CLocator oLocator;
     ASSERT_TRUE(oLocator.ChangeTimeSign(CTimeSign(3, 2), 1152));
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     EXPECT_FALSE(oLocator.ChangeTimeSign(roBad, 2304));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("CLocator::ChangeTimeSign - Invalid"),
+    EXPECT_NE(test::CapturedDiagnostics().find("CLocator::ChangeTimeSign - Invalid"),
               std::string::npos);
     EXPECT_EQ(oLocator.GetTimeSign(), CTimeSign(3, 2));
     EXPECT_EQ(oLocator.GetSignTick(), 1152u);

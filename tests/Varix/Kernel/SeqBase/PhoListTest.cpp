@@ -4,6 +4,7 @@
 
 #include "Varix/Libs/ArrLib/DecProp.h"
 #include "support/DecodedLists.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ TEST(PhoListTest, ObjectsAreWrittenAndReadInListOrder) {
 
 TEST(PhoListTest, ListWithoutObjectsGivesAPhotoWithoutData) {
   CPhotosList oList(0);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   CPhoto* poPhoto = oList.TakePhoto(0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CPhoto::CreateData - Photo size not greater than 0\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CPhoto::CreateData - Photo size not greater than 0\n");
   ASSERT_NE(poPhoto, nullptr);
   EXPECT_FALSE(poPhoto->HasData());
   EXPECT_FALSE(oList.RestorePhoto(poPhoto));

@@ -6,6 +6,7 @@
 
 #include "Varix/Kernel/SeqBase/Metronome.h"
 #include "Varix/Kernel/SeqBase/SeqWakeUp.h"
+#include "support/DiagnosticCapture.h"
 #include "support/Seq/FakeTimerEngine.h"
 
 using namespace seqtest;
@@ -72,20 +73,20 @@ TEST_F(SeqBase, PausingWhatDoesNotRunOnlyUpdatesThePosition) {
 
 TEST_F(SeqBase, UnregisteredSequenceRefusesStartAndPause) {
   CRecordingSeq oSeq;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oSeq.Start(CSeqBase::startNow));
   EXPECT_FALSE(oSeq.Pause(0));
   EXPECT_EQ("CSeqBase::Start - Sequence not registered\nCSeqBase::Pause() - Sequence not registered\n",
-            testing::internal::GetCapturedStdout());
+            test::CapturedDiagnostics());
 }
 
 TEST_F(SeqBase, RegistrationOnAnInvalidWheelFails) {
   CRecordingSeq oSeq;
   m_oProvider.m_nWheel = 5;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oSeq.SetWheelProvider(&m_oProvider));
   EXPECT_EQ("CTimerEngine::Register - Invalid wheel handle\nCSeqBase::SetOwner - Sequence registration failed\n",
-            testing::internal::GetCapturedStdout());
+            test::CapturedDiagnostics());
   EXPECT_EQ(nullptr, oSeq.GetWheelProvider());
   EXPECT_FALSE(oSeq.IsRegistered());
 }
@@ -139,20 +140,20 @@ TEST_F(SeqBase, MeterChangesNumberMeasuresFromTheNextWholeMeasure) {
   EXPECT_EQ(CLocator::MakeSignWord(CTimeSign(4, 2), 1), m_oProvider.m_dwSignWord);
   EXPECT_EQ(1152u, m_oProvider.m_tSignTick);
   // Off the bar line at 2000: 848 ticks are one measure begun, so measure 3 starts there.
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_TRUE(oSeq.ChangeTimeSign(6, 3, 2000));
   EXPECT_EQ("CLocator::ChangeTimeSign - Change of signature not aligned with measure\n",
-            testing::internal::GetCapturedStdout());
+            test::CapturedDiagnostics());
   oSeq.GetPosition(oPos, 2000 + 1152 + 192);
   EXPECT_EQ((std::vector<int>{3, 1, 0}), (std::vector<int>{oPos.m_wMeasure, oPos.m_wBeat, oPos.m_wTick}));
 }
 
 TEST_F(SeqBase, MeterWithoutBeatLengthIsRefused) {
   CRecordingSeq oSeq;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oSeq.SetTimeSign(CLocator::MakeSignWord(CTimeSign(0, 2), 0), 0));
   EXPECT_FALSE(oSeq.SetTimeSign(CLocator::MakeSignWord(CTimeSign(4, 11), 0), 0));
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   EXPECT_EQ(CLocator::MakeSignWord(CTimeSign(4, 2), 0), oSeq.GetSignWord());
 }
 
@@ -163,9 +164,9 @@ TEST_F(SeqBase, LoopRecordArmsAndDisarmsOnce) {
   EXPECT_TRUE(oSeq.DisarmLoopRecordWhenReady());
   EXPECT_FALSE(oSeq.DisarmLoopRecordWhenReady());
   EXPECT_FALSE(oSeq.IsLoopRecordActive());
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oSeq.UndoLoopRecord());
-  EXPECT_EQ("CSeqBase::UndoLoopRecord - Loop record is not running.\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("CSeqBase::UndoLoopRecord - Loop record is not running.\n", test::CapturedDiagnostics());
 }
 
 TEST_F(SeqBase, MetronomeWakesOnEveryBeatLine) {

@@ -8,6 +8,7 @@
 
 #include "Varix/Kernel/MemStreams/BufStream.h"
 #include "Varix/Libs/ArrLib/DecProp.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ TEST(SeqByDecoder, WithoutADecoderWriteFailsAndSequencesAreNotSerialisable) {
   std::vector<BYTE> aby(16);
   CBufStream oOut;
   oOut.Open(CMStream::omWrite, aby.data(), static_cast<DWORD>(aby.size()));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oSeq.Write(oOut));
   EXPECT_FALSE(oSeq.WriteObject(oOut));
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_NE(std::string::npos, sOut.find("CSeqByDecoder::Write - No decoder, or it's not serializable"));
   EXPECT_NE(std::string::npos, sOut.find("CDMSerial::WriteObject - Object not serializable"));
   EXPECT_TRUE(oSeq.ReleaseResource());
@@ -71,9 +72,9 @@ TEST(SeqByDecoder, AnObjectThatIsNoDecoderIsRefused) {
   CBufStream oIn;
   oIn.OpenRead(aby.data(), static_cast<DWORD>(aby.size()));
   CTestSeqByDec oSeq;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oSeq.Read(oIn));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("is not a decoder"));
+  EXPECT_NE(std::string::npos, test::CapturedDiagnostics().find("is not a decoder"));
   EXPECT_EQ(nullptr, oSeq.GetDecoder());
 }
 

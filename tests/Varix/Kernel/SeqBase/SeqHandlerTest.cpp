@@ -7,6 +7,7 @@
 
 #include "Varix/Interfaces/TMI/SeqAppHooks.h"
 #include "Varix/Kernel/SeqBase/Metronome.h"
+#include "support/DiagnosticCapture.h"
 #include "support/Seq/SeqKernel.h"
 
 using namespace seqtest;
@@ -65,11 +66,11 @@ TEST(SeqHandler, SetTempoSetsWheelAndSongSequencerAndIgnoresZero) {
   EXPECT_EQ(8571428u, roApi.GetTempo(roHandler.GetWheel()));
   roHandler.SetTempo(120);
   EXPECT_EQ(120, songSequencerGetTempo());
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   roHandler.SetTempo(0);
   EXPECT_FALSE(roApi.SetTempo(roHandler.GetWheel(), 0));
   EXPECT_FALSE(roApi.UpdateTempo(roHandler.GetWheel(), 0));
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   EXPECT_EQ(500000u, roApi.GetTempo(roHandler.GetWheel()));
   EXPECT_EQ(120, songSequencerGetTempo());
   roApi.SetTempoFollow(FALSE);
@@ -125,9 +126,9 @@ TEST(SeqHandler, MidiClockGoesOutFromTheMasterWheelOnly) {
   const size_t nSent = oSync.m_abySent.size();
   TickTo(621, 800);
   EXPECT_EQ(nSent, oSync.m_abySent.size());
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(roApi.SetMasterModule("Nobody"));
-  EXPECT_EQ("CTimerEngine::SetMasterModule - <Nobody> is not registered\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("CTimerEngine::SetMasterModule - <Nobody> is not registered\n", test::CapturedDiagnostics());
 }
 
 TEST(SeqHandler, WheelFollowsAnExternalClockAndForwardsTransport) {
@@ -163,9 +164,9 @@ TEST(SeqApi, WheelsAndLinkModes) {
   EXPECT_EQ(500000u, roApi.GetTempo(9));
   EXPECT_EQ(SEQ_TERMINATE, roApi.GetWheelTick(9));
   EXPECT_EQ(384, roApi.GetTicksPerQuarter());
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(roApi.SetLinkMode(3, 0));
-  EXPECT_EQ("CSeqTimer::SetLinkMode - Invalid link mode.\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("CSeqTimer::SetLinkMode - Invalid link mode.\n", test::CapturedDiagnostics());
   EXPECT_EQ(linkModeFree, roApi.GetLinkMode());
   roApi.SetTempo(2, 600000);
   EXPECT_TRUE(roApi.SetLinkMode(linkModeBeat, 2));
@@ -179,7 +180,7 @@ TEST(SeqApi, WheelsAndLinkModes) {
 TEST(SeqApi, ModulesRegisterOnceAndUnregisterOnce) {
   StartSeqKernel();
   CSeqApi& roApi = CSeqApiInstance::Instance();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(-1, roApi.RegisterModule(CTestModule::NAME, "SequenceHandler", 0));
   EXPECT_EQ(-1, roApi.RegisterModuleOnWheel("X", "Y", "NoWheel"));
   EXPECT_EQ(-1, roApi.RegisterModule("X", "Y", 0));
@@ -187,12 +188,12 @@ TEST(SeqApi, ModulesRegisterOnceAndUnregisterOnce) {
       "CTimerEngine::RegisterModule - <TestModule> was already registered\n"
       "CTimerEngine::RegisterModule - <X> requests an invalid wheel\n"
       "CTimerEngine::RegisterModule - Invalid connection for module <X>\n",
-      testing::internal::GetCapturedStdout());
+      test::CapturedDiagnostics());
   EXPECT_TRUE(roApi.UnregisterModule(CTestModule::NAME, "SequenceHandler"));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(roApi.UnregisterModule(CTestModule::NAME, "SequenceHandler"));
   EXPECT_EQ("CTimerEngine::UnregisterModule - <TestModule> was already unregistered\n",
-            testing::internal::GetCapturedStdout());
+            test::CapturedDiagnostics());
   EXPECT_EQ(0, roApi.RegisterModule(CTestModule::NAME, "SequenceHandler", 0));
 }
 

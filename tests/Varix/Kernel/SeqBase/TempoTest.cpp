@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DiagnosticCapture.h"
+
 TEST(Tempo, LimitsStartAt40And240AndTakeConfiguredValues) {
   EXPECT_EQ(BPM::GetLowerLimit(), 40);
   EXPECT_EQ(BPM::GetUpperLimit(), 240);
@@ -9,6 +11,9 @@ TEST(Tempo, LimitsStartAt40And240AndTakeConfiguredValues) {
   BPM::SetUpperLimit(250);
   EXPECT_EQ(BPM::GetLowerLimit(), 30);
   EXPECT_EQ(BPM::GetUpperLimit(), 250);
+  BPM::ResetLimits();  // the other cases of this process expect the limits it started with
+  EXPECT_EQ(BPM::GetLowerLimit(), 40);
+  EXPECT_EQ(BPM::GetUpperLimit(), 240);
 }
 
 TEST(Tempo, ConvertsToMicrosPerQuarter) {
@@ -27,10 +32,10 @@ TEST(Tempo, ConvertsToMicrosPerQuarter) {
 
 TEST(Tempo, ZeroIsRefusedAndResultKept) {
   DWORD dwValue = 500000;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(BPM::ToMicrosPerQuarter(0, dwValue));
   EXPECT_FALSE(BPM::FromMicrosPerQuarter(0, dwValue));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "BPM::ToMicrosPerQuarter - Tempo 0 refused\n"
             "BPM::FromMicrosPerQuarter - Tempo 0 refused\n");
   EXPECT_EQ(dwValue, 500000u);

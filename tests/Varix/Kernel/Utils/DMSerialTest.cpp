@@ -7,6 +7,7 @@
 #include "Varix/Kernel/MemStreams/BufStream.h"
 #include "Varix/Kernel/Utils/RTClassList.h"
 #include "Varix/Kernel/Utils/SerObjPool.h"
+#include "support/DiagnosticCapture.h"
 #include "support/SerialTestClasses.h"
 
 namespace {
@@ -39,9 +40,9 @@ TEST(DMSerial, UnknownClassIdGivesNullWithoutReadingFurther) {
   alignas(4) const BYTE abyData[] = {7, 0, 1, 2, 3, 4};
   CBufStream oIn;
   oIn.OpenRead(abyData, sizeof(abyData));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(CDMSerial::ReadObject(nullptr, oIn), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDMSerial::ReadObject - Unknown class id 7\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CDMSerial::ReadObject - Unknown class id 7\n");
   EXPECT_EQ(oIn.GetOffset(), 2u);
 }
 
@@ -51,9 +52,9 @@ TEST(DMSerial, ExistingObjectOfOtherClassStaysUntouched) {
   oPair.m_shFirst = 5;
   CBufStream oIn;
   oIn.OpenRead(abyData, sizeof(abyData));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(CDMSerial::ReadObject(&oPair, oIn), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "CDMSerial::ReadObject - Class id 32513 where 32514 was expected\n");
   EXPECT_EQ(oPair.m_shFirst, 5);
 
@@ -97,9 +98,9 @@ TEST(DMSerial, TruncatedFramingGivesNull) {
   for (const auto& rCase : aCases) {
     CBufStream oIn;
     oIn.OpenRead(abyData + rCase.dwStart, rCase.dwLength);
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     EXPECT_EQ(CDMSerial::ReadObject(nullptr, oIn), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), rCase.pszMessage);
+    EXPECT_EQ(test::CapturedDiagnostics(), rCase.pszMessage);
   }
 }
 
@@ -108,9 +109,9 @@ TEST(DMSerial, ObjectWithoutDescriptorIsNotWritten) {
   CBufStream oOut;
   oOut.Open(CMStream::omWrite, abyBuffer, sizeof(abyBuffer));
   test::CPlain oPlain;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oPlain.WriteObject(oOut));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDMSerial::WriteObject - Object not serializable\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CDMSerial::WriteObject - Object not serializable\n");
   EXPECT_EQ(oOut.GetOffset(), 0u);
   EXPECT_TRUE(oPlain.ReadHeader(oOut));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Varix/Kernel/MemStreams/BufStream.h"
+#include "support/DiagnosticCapture.h"
 #include "support/SerialTestClasses.h"
 
 namespace {
@@ -115,9 +116,9 @@ TEST(SerObjPool, EmptyPoolReadsAndWritesBackTheSameBytes) {
     std::memset(abyOut, 0xEE, sizeof(abyOut));
     CBufStream oOut;
     oOut.Open(CMStream::omWrite, abyOut, sizeof(abyOut));
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     ASSERT_TRUE(poPool->WriteObject(oOut));
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     EXPECT_EQ(oOut.GetOffset(), sizeof(abyEmpty));
     EXPECT_EQ(std::memcmp(abyOut, abyEmpty, sizeof(abyEmpty)), 0);
     if (bLoaded) delete poPool;
@@ -184,18 +185,18 @@ TEST_P(MalformedPool, IsRefusedWithDiagnostic) {
   const SMalformed& roCase = GetParam();
   std::vector<BYTE> abyData(kabyResource, kabyResource + roCase.dwLength);
   if (roCase.dwAt != 0) PutDword(abyData, roCase.dwAt, roCase.dwValue);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   CSerializedObjPool* poPool = ReadPool(abyData.data(), roCase.dwLength);
-  const std::string sOutput = testing::internal::GetCapturedStdout();
+  const std::string sOutput = test::CapturedDiagnostics();
   EXPECT_EQ(poPool, nullptr);
   EXPECT_EQ(sOutput, roCase.pszMessage);
 
   CSerializedObjPool oPool;
   CBufStream oIn;
   oIn.OpenRead(abyData.data(), roCase.dwLength);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(oPool.ReadHeader(oIn));
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,9 +242,9 @@ TEST_P(MalformedObject, GivesNullWithDiagnostic) {
   CSerializedObjPool* poPool = ReadPool(abyData.data(), static_cast<DWORD>(abyData.size()));
   ASSERT_NE(poPool, nullptr);
   const int iLiveBefore = test::CBlob::sm_iLive;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(poPool->ReadObject(roCase.hObj), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), roCase.pszMessage);
+  EXPECT_EQ(test::CapturedDiagnostics(), roCase.pszMessage);
   EXPECT_EQ(test::CBlob::sm_iLive, iLiveBefore);
   // The others still read.
   CDMSerial* poPair = poPool->ReadObject(1);

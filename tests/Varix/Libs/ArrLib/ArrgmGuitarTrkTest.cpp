@@ -12,6 +12,7 @@
 #include "Varix/Kernel/RTEvents/TrackBase.h"
 #include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "ArrTestOwner.h"
+#include "support/DiagnosticCapture.h"
 #include "support/TrackTestKit.h"
 
 using arrtest::Chord;
@@ -214,9 +215,9 @@ TEST_P(GuitarBadOwnerData, IsClampedNeverUsedAsAnIndex) {
   m_oOwner.m_cCapo = c.m_cCapo;
   m_oOwner.m_dwRangeFirst = c.m_dwFirst;
   m_oOwner.m_dwRangeSecond = c.m_dwSecond;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   const CGtrEngine& roEngine = Attach().GetEngine();
-  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(test::CapturedDiagnostics(), "");
   EXPECT_EQ(roEngine.GetVoicing().GetCapo(), c.m_cCapoUsed);
   EXPECT_EQ(roEngine.GetVoicing().GetStringSet(), CGtrChordShapes::sk_stringRangeSets[c.m_nFirstUsed][c.m_nSecondUsed]);
 }

@@ -6,6 +6,7 @@
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Libs/ArrLib/ArrgmAccompTrk.h"
 #include "Varix/Libs/ArrLib/ArrgmBassTrk.h"
+#include "support/DiagnosticCapture.h"
 
 using arrtest::Chord;
 
@@ -145,9 +146,9 @@ TEST(NTTTransform, InvalidReferenceChordFallsBackToCMajor) {
   CAccompTrackArrangement oArrangement;
   for (DWORD dwRef : {0x1E000000u, 0x00000D00u, 0xFF000000u}) {
     oOwner.m_oOrigChord = CChord(dwRef);
-    ::testing::internal::CaptureStdout();
+    ::test::CaptureDiagnostics();
     oArrangement.SetOwner(&oOwner);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(::test::CapturedDiagnostics().find(
                   "CNTTTrackArrangement::PointNTT - Invalid reference chord"),
               std::string::npos);
     EXPECT_EQ(oArrangement.GetRefType(), 0);
@@ -160,9 +161,9 @@ TEST(NTTTransform, InvalidChordWordCountsAsNoChord) {
   arrtest::CTestArrOwner oOwner;
   CAccompTrackArrangement oArrangement;
   oArrangement.SetOwner(&oOwner);
-  ::testing::internal::CaptureStdout();
+  ::test::CaptureDiagnostics();
   oArrangement.SetChord(CChord(0x1E000000u), 64, 0);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("Invalid chord"), std::string::npos);
+  EXPECT_NE(::test::CapturedDiagnostics().find("Invalid chord"), std::string::npos);
   EXPECT_FALSE(oArrangement.HasChord());
 }
 

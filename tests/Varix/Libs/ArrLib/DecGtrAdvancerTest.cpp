@@ -8,6 +8,7 @@
 #include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "support/DecodedLists.h"
 #include "stylefix/PatternStream.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ TEST(DecGtrAdvancerTest, ReadRequiresAnEmbeddedChordDecoder) {
   CBufStream oIn;
   oIn.OpenRead(reinterpret_cast<const BYTE*>(adwBody), sizeof adwBody);
   CDecGtrAdvancer* poDecoder = new CDecGtrAdvancer;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(poDecoder->Read(oIn));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDMSerial::ReadObject - Class id 9 where 1 was expected\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CDMSerial::ReadObject - Class id 9 where 1 was expected\n");
   EXPECT_FALSE(poDecoder->ReadHeader(oIn));
   EXPECT_NE(poDecoder->GetChordDecoder(), nullptr);
   delete poDecoder;
@@ -134,9 +135,9 @@ TEST(DecGtrAdvancer, NothingIsHandedOutOnceFinished) {
   CDecGtrAdvancer oDecoder;
   CLinkedEvent* poList = nullptr;
   oDecoder.Rewind();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(oDecoder.ExtractEvents(poList), TTICK_MAX);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDecGtrAdvancer::OnExtractEvents - No events left\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CDecGtrAdvancer::OnExtractEvents - No events left\n");
   EXPECT_EQ(poList, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "support/DecodedLists.h"
 #include "stylefix/PatternStream.h"
+#include "support/DiagnosticCapture.h"
 
 using stylefix::CPatternStream;
 using stylefix::SExpectedList;
@@ -98,9 +99,9 @@ TEST(DecPropTest, DecoderCasesMatchTheBuilder) {
     rtCase.m_fnFill(oStream);
     CStreamDecoder oDecoder(oStream.Encode(), oStream.Length());
     const std::vector<SExpectedList> atExpected = oStream.ExpectedLists();
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     const std::vector<SExpectedList> atDecoded = DecodeAll(oDecoder.Decoder());
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = test::CapturedDiagnostics();
     EXPECT_TRUE(atDecoded == atExpected) << rtCase.m_pszName << ": " << atDecoded.size() << " lists, expected "
                                          << atExpected.size();
     const bool bNullCodes = std::string(rtCase.m_pszName) == "null-event codes";
@@ -165,9 +166,9 @@ TEST(DecPropTest, RunningOffTheEndCountsAsEndOfTrack) {
   for (const auto& rtCase : atCases) {
     // An exact-size copy of the stream, so that the sanitizer run catches any read past it.
     CStreamDecoder oDecoder(rtCase.m_abyStream, 384);
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     const std::vector<SExpectedList> atLists = DecodeAll(oDecoder.Decoder());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), rtCase.m_pszMessage);
+    EXPECT_EQ(test::CapturedDiagnostics(), rtCase.m_pszMessage);
     ASSERT_FALSE(atLists.empty());
     const stylefix::SExpectedEvent& rtLast = atLists.back().aEvents.back();
     EXPECT_EQ(rtLast.byCode, EVSC_META);
@@ -178,9 +179,9 @@ TEST(DecPropTest, RunningOffTheEndCountsAsEndOfTrack) {
 
 TEST(DecPropTest, StopMarkAtTheStartLeavesNothing) {
   CStreamDecoder oDecoder({0x1F, 0x80, 0x01, 0x3C, 0x64}, 384);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(oDecoder.Decoder().Rewind(), TTICK_MAX);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CDecProp::Prepare() - stream of events is corrupted\n");
+  EXPECT_EQ(test::CapturedDiagnostics(), "CDecProp::Prepare() - stream of events is corrupted\n");
   EXPECT_TRUE(oDecoder.Decoder().IsFinished());
 }
 
@@ -297,9 +298,9 @@ TEST(DecPropTest, PooledDecodersReuseTheirBlocks) {
 // A stop mark among the events ends the stream there, like a missing end of track.
 TEST(DecPropTest, StopMarkAmongTheEventsEndsTheStream) {
   CStreamDecoder oDecoder({0x01, 0x3C, 0xE4, 0x1F, 0x80, 0x01, 0x3E, 0xE4}, 384);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   const std::vector<SExpectedList> atLists = DecodeAll(oDecoder.Decoder());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "CDecProp::ExtractEvent() - Stop mark among the events; end of track assumed\n");
   ASSERT_EQ(atLists.size(), 1u);
   EXPECT_EQ(atLists[0].aEvents.size(), 1u);
@@ -316,9 +317,9 @@ TEST(DecPropTest, PacksThatBreakTheFormatBecomeNullEvents) {
   };
   for (const std::vector<uint8_t>& rkabyStream : aabyCases) {
     CStreamDecoder oDecoder(rkabyStream, 384);
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     const std::vector<SExpectedList> atLists = DecodeAll(oDecoder.Decoder());
-    const std::string strOut = testing::internal::GetCapturedStdout();
+    const std::string strOut = test::CapturedDiagnostics();
     EXPECT_NE(strOut.find("CDecProp::ExtractEvent() - Invalid pack; returning null event instead."), std::string::npos);
     ASSERT_GE(atLists.size(), 2u);
     EXPECT_EQ(atLists[0].aEvents.at(0).byMetaType, 0x7E);

@@ -14,6 +14,7 @@
 #include "Varix/Kernel/RTEvents/TrackBase.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Libs/ArrLib/GtrRandom.h"
+#include "support/DiagnosticCapture.h"
 #include "support/Seq/FakeTimerEngine.h"
 #include "support/TrackTestKit.h"
 
@@ -514,9 +515,9 @@ TEST_P(Squeak, SoundsASixteenthBeforeTheNextEventWhenTheHandMoves) {
   Engine().SetLastScriptFamily(c.m_eLastFamily);
   Engine().SetPlayedChord(c.m_oNow);
   const DWORD dwState = CGtrRandom::GetState();
-  ::testing::internal::CaptureStdout();
+  ::test::CaptureDiagnostics();
   Engine().ScheduleSqueak();
-  const std::string oOut = ::testing::internal::GetCapturedStdout();
+  const std::string oOut = ::test::CapturedDiagnostics();
   Run(c.m_tToNext);
   if (c.m_tSqueak == SEQ_TERMINATE) {
     EXPECT_TRUE(TakeSent().empty());
@@ -568,9 +569,9 @@ TEST_F(GtrEngine, NextStringStopsTheSqueak) {
   CChnMsgList::Append(m_oOwner.m_oNext.Tail(), EVSC_NOTEON, kTrack, 36, 90);
   m_oOwner.m_tToNext = 100;
   Voice(kCSharp);
-  ::testing::internal::CaptureStdout();
+  ::test::CaptureDiagnostics();
   Engine().ScheduleSqueak();
-  ::testing::internal::GetCapturedStdout();
+  ::test::CapturedDiagnostics();
   Run(5);
   Play(45, 127);
   const Sent oSent = TakeSent();

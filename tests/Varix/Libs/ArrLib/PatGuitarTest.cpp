@@ -10,6 +10,7 @@
 
 #include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 #include "support/PlaybackKit.h"
 
 using playback::SMidi;
@@ -76,9 +77,9 @@ class PatGuitarTest : public testing::Test {
  protected:
   void SetUp() override {
     CGtrEngine::ResetSharedState();
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     m_poModule = &playback::StartKernel();
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     m_abyRes = m_oBuilder.Build();
     m_poOwner = new playback::CStyleOwner(*m_poModule);
     ASSERT_TRUE(m_poOwner->Load(m_abyRes.data(), static_cast<DWORD>(m_abyRes.size())));

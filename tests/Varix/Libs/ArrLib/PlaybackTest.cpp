@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 #include "support/PlaybackKit.h"
 
 using playback::SMidi;
@@ -40,9 +41,9 @@ TByChannel ByChannel(const std::vector<SMidi>& rvOut) {
 class PlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     m_poModule = &playback::StartKernel();
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     m_abyRes = m_oBuilder.Build();
     m_poOwner = new playback::CStyleOwner(*m_poModule);
     ASSERT_TRUE(m_poOwner->Load(m_abyRes.data(), static_cast<DWORD>(m_abyRes.size())));

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/DiagnosticCapture.h"
+
 using namespace stytest;
 
 namespace {
@@ -125,9 +127,9 @@ TEST_F(StyleTest, TruncatedResourceIsRefusedWithADiagnostic) {
   CStyle oStyle;
   CBufStream oStream;
   oStream.OpenRead(abyRes.data(), static_cast<DWORD>(abyRes.size()));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(nullptr, CDMSerial::ReadObject(&oStyle, oStream));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("CStyBase::Read - Resource ends inside"));
+  EXPECT_NE(std::string::npos, test::CapturedDiagnostics().find("CStyBase::Read - Resource ends inside"));
   EXPECT_FALSE(oStyle.IsLoaded());
   EXPECT_FALSE(oStyle.IsAvailable(elemVariation1));
 }

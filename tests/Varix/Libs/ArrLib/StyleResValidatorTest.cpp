@@ -8,6 +8,7 @@
 #include <string>
 
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ const SFixture& Fixture() {
 std::string Verdict(const TBytes& rabyImage, bool* pbPassed = nullptr) {
   std::vector<uint32_t> adwStore((rabyImage.size() + 3) / 4 + 1);
   if (!rabyImage.empty()) std::memcpy(adwStore.data(), rabyImage.data(), rabyImage.size());
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   const bool bPassed = CStyleResValidator::Check(reinterpret_cast<const BYTE*>(adwStore.data()),
                                                  static_cast<DWORD>(rabyImage.size()));
-  const std::string strOut = testing::internal::GetCapturedStdout();
+  const std::string strOut = test::CapturedDiagnostics();
   if (pbPassed) *pbPassed = bPassed;
   EXPECT_EQ(bPassed, strOut.empty()) << strOut;
   return strOut;
@@ -180,10 +181,10 @@ TEST(StyleResValidatorTest, UnalignedOrMissingDataIsRefused) {
   std::vector<uint32_t> adwStore(raby.size() / 4 + 2);
   BYTE* pbyShifted = reinterpret_cast<BYTE*>(adwStore.data()) + 1;
   std::copy(raby.begin(), raby.end(), pbyShifted);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_FALSE(CStyleResValidator::Check(pbyShifted, static_cast<DWORD>(raby.size())));
   EXPECT_FALSE(CStyleResValidator::Check(nullptr, 100));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(test::CapturedDiagnostics(),
             "CStyleResValidator::Check - data not on a 4-byte boundary\nCStyleResValidator::Check - no data\n");
 }
 
@@ -191,7 +192,7 @@ TEST(StyleResValidatorTest, UnalignedOrMissingDataIsRefused) {
 // a read outside the data (the sanitizer run watches; each image is an exact-size copy).
 TEST(StyleResValidatorTest, CutsAndOverwritesNeverReadOutsideTheData) {
   const SFixture& rt = Fixture();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   for (uint32_t dwSize = 0; dwSize < rt.m_abyGood.size(); ++dwSize) {
     std::unique_ptr<uint32_t[]> pdwImage(new uint32_t[(dwSize + 3) / 4 + 1]);
     std::memcpy(pdwImage.get(), rt.m_abyGood.data(), dwSize);
@@ -207,7 +208,7 @@ TEST(StyleResValidatorTest, CutsAndOverwritesNeverReadOutsideTheData) {
       iAccepted += CStyleResValidator::Check(reinterpret_cast<const BYTE*>(pdwImage.get()), static_cast<DWORD>(aby.size()));
     }
   }
-  testing::internal::GetCapturedStdout();
+  test::CapturedDiagnostics();
   EXPECT_GT(iAccepted, 0);  // harmless changes (note values, velocities) still pass
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 #include "support/PlaybackKit.h"
 
 namespace {
@@ -15,9 +16,9 @@ CChord CMajor() { return CChord(static_cast<CChord::EChordType>(0), 0, 0, 0); }
 class VariatorTest : public testing::Test {
  protected:
   void SetUp() override {
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     m_poModule = &playback::StartKernel();
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
   }
   void TearDown() override {
     delete m_poOwner;
@@ -119,15 +120,15 @@ TEST_F(VariatorTest, SpuriousPatternEventsAreDroppedAndPlayGoesOn) {
       .SoundDur(30, 62, 90, 30, 64, stylefix::trkAccomp1)
       .Note(40, 60, 90, 10, stylefix::trkAccomp1);
   Load(oControl, {oPattern});
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(5u, Pattern(0).Seek(25, seekModeNormal));
   Player().Seek(0, seekModeNormal);
-  const std::string sSeek = testing::internal::GetCapturedStdout();
+  const std::string sSeek = test::CapturedDiagnostics();
   ASSERT_TRUE(Player().Start(CSeqBase::startNow));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   const TTICK tStart = Player().GetStartTick();
   playback::RunUntil(tStart + 60);
-  const std::string sPlay = testing::internal::GetCapturedStdout();
+  const std::string sPlay = test::CapturedDiagnostics();
   EXPECT_NE(std::string::npos, sSeek.find("CPatBase::OnSeek() - Spurious event(s) found"));
   EXPECT_NE(std::string::npos, sPlay.find("CPatBase::OnHappen() - Spurious event(s) found"));
   EXPECT_NE(std::string::npos, sPlay.find("CPatBase::ExecuteMetaEvents - Spurious meta event found !"));
@@ -150,11 +151,11 @@ TEST_F(VariatorTest, ATempoMetaOfZeroOrOfTheWrongLengthIsIgnored) {
   Player().Seek(0, seekModeNormal);
   ASSERT_TRUE(Player().Start(CSeqBase::startNow));
   const TTICK tStart = Player().GetStartTick();
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   playback::RunUntil(tStart + 15);
   EXPECT_EQ(600000u, Player().GetTempo());
   playback::RunUntil(tStart + 60);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_EQ(600000u, Player().GetTempo());
   size_t uSpurious = 0;
   for (size_t u = sOut.find("CVariator::MetaEvent - Spurious meta event found !"); u != std::string::npos;
@@ -171,9 +172,9 @@ TEST_F(VariatorTest, AStreamEndingWithoutEndOfTrackEndsItsPlayerWithoutLooping) 
   Load(oControl, {oPattern});
   Player().Seek(0, seekModeNormal);
   ASSERT_TRUE(Player().Start(CSeqBase::startNow));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   playback::RunUntil(Player().GetStartTick() + 1500);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_NE(std::string::npos, sOut.find("CPatBase::ExecuteMetaEvents - Spurious meta event found !"));
   EXPECT_EQ(slotNotRunning, Pattern(0).GetSlotState());
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stylefix/DemoStyles.h"
+#include "support/DiagnosticCapture.h"
 #include "support/StylePlayRig.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(OutsideInput, StyleSelectionsAtCableRateAndInOneStepAreCoalesced) {
   oRig.Step();
   oRig.Command(CStylePlayRig::kbyCmdStart);
   oRig.Run(300);
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   // Four program changes per step (2000 bytes/s) for three seconds, across bar lines.
   for (int nStep = 0; nStep < 1500; ++nStep) {
     for (uint8_t byColumn : {0, 1, 0, 1}) oRig.Put({0xC5, byColumn});
@@ -90,7 +91,7 @@ TEST_F(OutsideInput, StyleSelectionsAtCableRateAndInOneStepAreCoalesced) {
   oRig.Step();
   oRig.Select(1);
   oRig.Run(3000);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_FALSE(Contains(sOut, "Pool exhausted")) << sOut.substr(0, 400);
   EXPECT_FALSE(Contains(sOut, "not registered")) << sOut.substr(0, 400);
   // The last selection plays: the waltz's bass on beat 3 of its bar only, so the bass comes
@@ -137,7 +138,7 @@ TEST_F(OutsideInput, NoteOnWithVelocityZeroInAPatternIsRefusedByTheCheck) {
   const SDecoderLayout& rkDecoder = tLayout.atDecoders.at(1);
   vRes[FindOnce(vRes, rkDecoder.dwStream, rkDecoder.dwStreamSize, {60, 0x81}) + 1] = 0x80;
   CStylePlayRig oRig({vRes, MakePopStyle().Build()});
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   oRig.Select(0);
   oRig.Step();
   oRig.Command(CStylePlayRig::kbyCmdStart);
@@ -145,7 +146,7 @@ TEST_F(OutsideInput, NoteOnWithVelocityZeroInAPatternIsRefusedByTheCheck) {
   oRig.Run(700);
   oRig.Chord({53, 57, 60});
   oRig.Run(700);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_TRUE(Contains(sOut, "CStyleResValidator::Check - decoder 1: note-on velocity 0 at")) << sOut;
   EXPECT_EQ(0, oRig.StyleNotesSince(0));
   // The other style plays through chord changes.
@@ -218,12 +219,12 @@ TEST_F(OutsideInput, ControlTrackEndingAtTickZeroIsRefusedByTheCheck) {
   ASSERT_EQ(codeMeta, vRes.at(rkControl.dwStream));
   vRes[rkControl.dwStream] = codeExtension;
   CStylePlayRig oRig({vRes, MakeWaltzStyle().Build()});
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   oRig.Select(0);
   oRig.Step();
   oRig.Command(CStylePlayRig::kbyCmdStart);
   oRig.Run(500);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_TRUE(Contains(sOut, "CStyleResValidator::Check - chord variation 0: control track ends at tick 0")) << sOut;
   oRig.Select(1);
   oRig.Step();
@@ -242,12 +243,12 @@ TEST_F(OutsideInput, StyleWithoutVariation1IsRefusedAndThePlayingStyleGoesOn) {
   vNoVariation1.at(ElementOffset(elemVariation1) + elem::kType) = elemUndefined;
   CStylePlayRig oRig({MakePopStyle().Build(), vNoVariation1});
   // While stopped.
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   oRig.Select(1);
   oRig.Step();
   oRig.Command(CStylePlayRig::kbyCmdStart);
   oRig.Run(1000);
-  std::string sOut = testing::internal::GetCapturedStdout();
+  std::string sOut = test::CapturedDiagnostics();
   EXPECT_TRUE(Contains(sOut, "CStyleResValidator::Check - element 0 absent")) << sOut;
   EXPECT_EQ(0, oRig.StyleNotesSince(0));
   // While another style plays: asked in the middle of a bar, nothing changes at the bar line.

@@ -4,6 +4,7 @@
 
 #include "ArrangerTestKit.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
+#include "support/DiagnosticCapture.h"
 
 using namespace arrtest;
 
@@ -131,9 +132,9 @@ TEST(RealTimeArrCmd, TempoSettingIsQuietAndZeroClampsToTheLowerLimit) {
 TEST(RealTimeArrCmd, LockFailurePrintsAndLeavesThePendingSlotEmpty) {
   CArrangerKit oKit;
   ASSERT_EQ(1, oKit.SelectStyle(kbyPopRow, kbyPopColumn));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(0, oKit.SelectStyle(0, 3));
-  EXPECT_EQ("CRealTimeArrCmd::Exec - Unexpected LockRes() failure", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("CRealTimeArrCmd::Exec - Unexpected LockRes() failure", test::CapturedDiagnostics());
   EXPECT_FALSE(oKit.Handler().PendingSlot().IsResLocked());
   // The active style plays on; the pending position reads as none.
   std::vector<BYTE> v{2, 0, 0, 0};

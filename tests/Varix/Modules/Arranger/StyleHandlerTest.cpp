@@ -7,6 +7,7 @@
 #include "ArrangerTestKit.h"
 #include "Varix/Modules/Arranger/ArrangerModuleParams.h"
 #include "app/EngineCallbacks.h"
+#include "support/DiagnosticCapture.h"
 
 using namespace arrtest;
 
@@ -82,9 +83,9 @@ TEST(StyleHandler, AWakeUpEndingOffTheBarLineWaitsForIt) {
   const size_t uBefore = oKit.m_poProbe->Values(COutLinkArrSignalRT::sigStyleActivated).size();
   EXPECT_EQ(2, oKit.SelectStyle(kbyPopRow, kbyWaltzColumn));
   EXPECT_EQ(0, oKit.SendValue(arrReportTempo, 1));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   oKit.TickTo(BeatMs(4) - 1);
-  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+  EXPECT_THAT(test::CapturedDiagnostics(),
               testing::StartsWith("CStyleHandler::OnSequenceEnded - Wake-up 7"));  // a beat and the clock grid
   EXPECT_EQ(uBefore, oKit.m_poProbe->Values(COutLinkArrSignalRT::sigStyleActivated).size());
   oKit.TickTo(BeatMs(4));

@@ -11,6 +11,7 @@
 #include "Varix/Modules/ChordRec/ChordRecUi.h"
 #include "Varix/Modules/ChordRec/RecTask.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 #include "support/RecordingUiRoot.h"
 #include "ui/PostMessage.h"
@@ -26,9 +27,9 @@ class ChordRecHostPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m52600::ui::setCurrentRoot(&m_oUi);
-    testing::internal::CaptureStdout();  // the missing arranger's rows are reported
+    test::CaptureDiagnostics();  // the missing arranger's rows are reported
     m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, SKernelConfig::BuiltIn(), &RegisterChordModules);
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     ASSERT_TRUE(m_roPort.IsStarted());
   }
   void TearDown() override {

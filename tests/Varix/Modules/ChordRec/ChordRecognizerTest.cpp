@@ -9,6 +9,7 @@
 
 #include "ChordRecTestKit.h"
 #include "Varix/Modules/ChordRec/ChordRecUi.h"
+#include "support/DiagnosticCapture.h"
 
 using namespace chordrec_test;
 
@@ -261,9 +262,9 @@ TEST_F(ChordRecognizerTest, PresentChordItemUsesTaskTranspositionWhenInputTransp
 }
 
 TEST_F(ChordRecognizerTest, BadChordWordFromOutsideIsIgnored) {
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   m_oRec.ExecuteChord(CChord(0x1E000000u), 80, 0);  // type 30
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("CRecTask::ExecuteChord - invalid chord word 0x1E000000"),
+  EXPECT_NE(test::CapturedDiagnostics().find("CRecTask::ExecuteChord - invalid chord word 0x1E000000"),
             std::string::npos);
   m_oRec.ExecuteChord(CChord(0xFF000123u), 80, 0);  // any type byte 0xFF is no chord
   ASSERT_EQ(m_oHost.m_aoChordOut.size(), 1u);

@@ -18,6 +18,7 @@
 #include "Varix/Kernel/SeqBase/SeqBase.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 
 namespace {
@@ -109,9 +110,9 @@ const SKernelConfig& ConfigWithArrangerStandIn() {
 class GM2HostPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::internal::CaptureStdout();  // the stand-in has no router for its track links
+    test::CaptureDiagnostics();  // the stand-in has no router for its track links
     m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, ConfigWithArrangerStandIn(), &RegisterModules);
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
     ASSERT_TRUE(m_roPort.IsStarted());
     ASSERT_TRUE(g_poArranger);
     Cycles(1);

@@ -11,6 +11,7 @@
 #include "Varix/Kernel/SeqBase/Chord.h"
 #include "Varix/Modules/GenManV2/GM2CommandDecoder.h"
 #include "Varix/Modules/GenManV2/GM2FeedbackEncoder.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
@@ -173,9 +174,9 @@ int Encode(const SFeedbackCase& rk, IGM2FeedbackSink& rSink) {
 TEST(GM2TranslatorTest, FeedbackToBytes) {
   for (const SFeedbackCase& rk : kaoFeedback) {
     CRecordingFeedback oSink;
-    testing::internal::CaptureStdout();  // refused values are reported
+    test::CaptureDiagnostics();  // refused values are reported
     Encode(rk, oSink);
-    const std::string sReport = testing::internal::GetCapturedStdout();
+    const std::string sReport = test::CapturedDiagnostics();
     EXPECT_EQ(sReport.find("CGM2TaskSignal::Exec - ") != std::string::npos, rk.m_bRefused) << sReport;
     EXPECT_EQ(oSink.m_s, rk.m_pszBytes) << std::hex << rk.m_wMsgId << " kind " << int(rk.m_byKind) << " value "
                                          << rk.m_dwValue;

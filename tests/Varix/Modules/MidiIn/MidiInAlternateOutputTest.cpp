@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 #include "support/KernelHarness.h"
 
@@ -53,16 +55,16 @@ struct MidiInAlternateOutput : testing::Test {
     s_oConfig.m_apEntries[SKernelConfig::kUserModules] = kModules;
     s_oConfig.m_apEntries[SKernelConfig::kConnections] = kConnections;
     s_oConfig.m_apEntries[SKernelConfig::kOptions] = ppszOptions;
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     CKernelHostPort::Instance().StartConfigured(SEngineStartParams{nullptr, 0, 0}, s_oConfig, &RegisterTestFactory);
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
   }
   void TearDown() override { CKernelHostPort::Instance().Stop(); }
   // Sends command 6; answers the block as MIDI in left it.
   static SAlternateOutputCmd Command(DWORD dwChannel, const char* pszTask) {
     SAlternateOutputCmd oCmd = {0, dwChannel, reinterpret_cast<uintptr_t>(Task(pszTask)), 0xEE};
     auto* poOut = static_cast<COutLinkMono*>(Task("Cmd")->FindOutLink("ToMidiIn"));
-    EXPECT_EQ(0, poOut->SendData(6, &oCmd, WORD(sizeof oCmd)));
+    EXPECT_EQ(0, poOut->SendData(midiInCmdAlternateOutput, &oCmd, WORD(sizeof oCmd)));
     return oCmd;
   }
   void Pump(const std::vector<int>& rkvIn) {
@@ -130,4 +132,28 @@ TEST_F(MidiInAlternateOutput, WithoutTheDebugOptionNoLinkCarriesANumber) {
   Start(nullptr);
   Command(0, "A");
   EXPECT_EQ((std::vector<std::string>{"AlternateOutp"}), Links("A"));
+}
+
+// A command whose block is shorter than its kind needs is refused untouched, with a diagnostic.
+TEST_F(MidiInAlternateOutput, CommandsWithShortBlocksAreRefusedUntouched) {
+  Start(kDebugOn);
+  auto* poOut = static_cast<COutLinkMono*>(Task("Cmd")->FindOutLink("ToMidiIn"));
+  const struct {
+    EMidiInCommand m_eKind;
+    WORD m_wLength;
+  } aCases[] = {{midiInCmdPing, 1},    {midiInCmdFilter, 4}, {midiInCmdVelocityIn, 1},
+                {midiInCmdSMTracks, 31}, {midiInCmdThru, 1},   {midiInCmdAlternateOutput, sizeof(SAlternateOutputCmd) - 1}};
+  for (const auto& rkCase : aCases) {
+    SCOPED_TRACE(int(rkCase.m_eKind));
+    BYTE abyBlock[sizeof(SAlternateOutputCmd)];
+    std::memset(abyBlock, 0xEE, sizeof abyBlock);
+    test::CaptureDiagnostics();
+    EXPECT_EQ(-1, poOut->SendData(rkCase.m_eKind, abyBlock, rkCase.m_wLength));
+    EXPECT_EQ("CMidiInCmdRT::Exec - Command " + std::to_string(int(rkCase.m_eKind)) + " with a block of " +
+                  std::to_string(rkCase.m_wLength) + " bytes (" + std::to_string(rkCase.m_wLength + 1) +
+                  " needed) ignored\n",
+              test::CapturedDiagnostics());
+    EXPECT_EQ(BYTE(0xEE), abyBlock[0]);
+    EXPECT_EQ(BYTE(0xEE), abyBlock[1]);
+  }
 }

@@ -10,6 +10,7 @@
 #include "Varix/Modules/MidiIn/MidiIn.h"
 #include "Varix/Modules/MidiOut/MidiOut.h"
 #include "support/AllocCounter.h"
+#include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
 #include "support/KernelHarness.h"
 
@@ -75,9 +76,9 @@ struct MidiInSysEx : testing::Test {
     s_oConfig.m_apEntries[SKernelConfig::kUserModules] = m_vModules.data();
     s_oConfig.m_apEntries[SKernelConfig::kRouterTrackLinks] = kLinks;
     s_oConfig.m_apEntries[SKernelConfig::kConnections] = m_vConnections.data();
-    testing::internal::CaptureStdout();
+    test::CaptureDiagnostics();
     CKernelHostPort::Instance().StartConfigured(SEngineStartParams{nullptr, 0, 0}, s_oConfig, &RegisterTestFactory);
-    testing::internal::GetCapturedStdout();
+    test::CapturedDiagnostics();
   }
   void TearDown() override { CKernelHostPort::Instance().Stop(); }
   Bytes Pump(const Bytes& rkvIn) {
@@ -156,7 +157,7 @@ TEST_F(MidiInSysEx, MidiOutTellsSendersApart) {
   const Bytes vIn = SysEx(600);
   EXPECT_EQ(Bytes(vIn.begin(), vIn.begin() + 512), Pump(vIn));
   CLinkedEvent oEvent;
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   for (const Bytes& rkv : {Bytes{0xF0, 0x7E}, Bytes{0xF0, 0x7E, 0xF7}, Bytes{0x7E, 0xF7}}) {
     BYTE* pby = oEvent.SysExOpenCreate(int(rkv.size()));
     for (size_t i = 0; i < rkv.size(); ++i) pby[i] = BYTE(rkv[i]);
@@ -168,7 +169,7 @@ TEST_F(MidiInSysEx, MidiOutTellsSendersApart) {
       "CMidiOutRouter: begin of SysEx stream while another stream is running!\n"
       "CMidiOutRouter: full SysEx message interleaved in running stream not allowed!\n"
       "CMidiOutRouter: mismatched end of SysEx running stream!\n",
-      testing::internal::GetCapturedStdout());
+      test::CapturedDiagnostics());
   EXPECT_TRUE(test::DrainMidiOut().empty());
   EXPECT_EQ(Bytes(vIn.begin() + 512, vIn.end()), Pump({}));
 }

@@ -4,6 +4,7 @@
 
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Modules/MidiOut/MidiOutWriter.h"
+#include "support/DiagnosticCapture.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(CWriterFixture, AMessageThatDoesNotFitIsLeftOutWhole) {
 }
 
 TEST_F(CWriterFixture, SysExStreamsBelongToTheirOwnerUntilTheLastPart) {
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   WriteSysEx({0xF0, 0x41, 0x10}, 1, true);
   WriteSysEx({0xF0, 0x7E, 0xF7}, 2, false);
   EXPECT_FALSE(WriteOne(Ev(EVSC_NOTEON, 0, 60, 100)));
@@ -113,7 +114,7 @@ TEST_F(CWriterFixture, SysExStreamsBelongToTheirOwnerUntilTheLastPart) {
   WriteSysEx({0x13, 0xF7}, 2, false);
   WriteSysEx({0x13, 0xF7}, 1, true);
   WriteSysEx({0xF0, 0x7E, 0xF7}, 2, true);
-  const std::string sOut = testing::internal::GetCapturedStdout();
+  const std::string sOut = test::CapturedDiagnostics();
   EXPECT_EQ(
       "CMidiOutRouter: full SysEx message interleaved in running stream not allowed!\n"
       "CMidiOutRouter: Channel messages interleaved in sysex transmission are not allowed!\n"
@@ -137,7 +138,7 @@ TEST_F(CWriterFixture, AStaleStreamIsEndedByItsOwnersNextFirstPart) {
 TEST_F(CWriterFixture, AFirstPartThatDoesNotFitOpensNoStream) {
   std::vector<BYTE> vFill(4094, 0x40);
   ASSERT_EQ(4094, oDriver.Write(vFill.data(), int(vFill.size())));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   WriteSysEx({0xF0, 0x41, 0x10}, 1, false);
   EXPECT_EQ(CMidiOutWriter::kiNoOwner, oWriter.GetSysExOwner());
   Drain();
@@ -146,7 +147,7 @@ TEST_F(CWriterFixture, AFirstPartThatDoesNotFitOpensNoStream) {
   EXPECT_EQ(
       "CMidiOutRouter: mismatched end of SysEx running stream!\n"
       "CMidiOutRouter: SysEx without a sender not allowed!\n",
-      testing::internal::GetCapturedStdout());
+      test::CapturedDiagnostics());
   EXPECT_TRUE(Drain().empty());
 }
 

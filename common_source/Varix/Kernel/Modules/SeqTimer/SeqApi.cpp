@@ -1,7 +1,7 @@
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqScheduler.h"
 
 namespace {
@@ -43,7 +43,7 @@ int CSeqApiInstance::GetLinkMode() { return m_poEngine ? m_poEngine->GetLinkMode
 
 BOOL CSeqApiInstance::SetLinkMode(int nMode, int nWheel) {
   if (nMode < 0 || nMode >= numof_linkModes) {
-    std::printf("CSeqTimer::SetLinkMode - Invalid link mode.\n");
+    CSystemApi::Print("CSeqTimer::SetLinkMode - Invalid link mode.\n");
     return FALSE;
   }
   return m_poEngine ? m_poEngine->SetLinkMode(nMode, nWheel) : FALSE;
@@ -119,7 +119,7 @@ void CSeqApiInstance::StopSlotSync(HSEQSLOT hSlot) {
 HSEQSLOT CSeqApiInstance::Register(int nWheel, CSeqBase* poSeq) {
   CSeqScheduler* poScheduler = m_poEngine ? m_poEngine->GetScheduler(nWheel) : nullptr;
   if (!poScheduler) {
-    std::printf("CTimerEngine::Register - Invalid wheel handle\n");
+    CSystemApi::Print("CTimerEngine::Register - Invalid wheel handle\n");
     return NO_HSEQSLOT;
   }
   return poScheduler->Register(poSeq);

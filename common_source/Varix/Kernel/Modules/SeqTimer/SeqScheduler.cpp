@@ -1,7 +1,7 @@
 #include "Varix/Kernel/Modules/SeqTimer/SeqScheduler.h"
 
-#include <cstdio>
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SlotPool.h"
 #include "Varix/Kernel/Modules/SeqTimer/SyncPorts.h"
 #include "Varix/Kernel/Modules/SeqTimer/WExtClk.h"
@@ -64,7 +64,7 @@ HSEQSLOT CSeqScheduler::InsertOnLinkHere(CSeqSlot& roSlot, int nLinkMode) {
   if (hMaster == NO_HSEQSLOT) return roSlot.GetState()->StartOnClock(roSlot);
   CSeqSlot& roMaster = SlotOf(hMaster);
   if (roMaster.GetStateValue() == slotNotRunning) {
-    std::printf("CSeqScheduler::InsertOnLink - Invalid link-master reference\n");
+    CSystemApi::Print("CSeqScheduler::InsertOnLink - Invalid link-master reference\n");
     return roSlot.GetState()->StartOnClock(roSlot);
   }
   return roSlot.GetState()->InsertOnLink(roSlot, roMaster, nLinkMode);

@@ -1,7 +1,6 @@
 #include "Varix/Kernel/Modules/SeqTimer/SlotPool.h"
 
-#include <cstdio>
-
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqScheduler.h"
 #include "Varix/Kernel/Modules/SeqTimer/SlotState.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -62,7 +61,7 @@ void CSlotPool::ReclaimToBeFreed() {
 CSeqSlot* CSlotPool::GetSlot() {
   if (!m_poFree && m_paoPool) ReclaimToBeFreed();
   if (!m_poFree) {
-    std::printf("CSlotPool::GetSlot - Pool exhausted\n");
+    CSystemApi::Print("CSlotPool::GetSlot - Pool exhausted\n");
     return nullptr;
   }
   CSeqSlot* poSlot = static_cast<CSeqSlot*>(m_poFree);

@@ -1,6 +1,5 @@
 #include "Varix/Kernel/Modules/SeqTimer/TmrEngine.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
@@ -174,7 +173,7 @@ CSeqTimerOut* CTimerEngine::FindModuleLink(const char* pszModule, CWheel** ppoWh
 BOOL CTimerEngine::SetMasterModule(const char* pszModule) {
   if (m_poMasterLink) {
     if (pszModule && std::strcmp(m_poMasterLink->GetName(), pszModule) == 0) {
-      std::printf("CTimerEngine::SetMasterModule - <%s> was already registered\n", pszModule);
+      CSystemApi::Print("CTimerEngine::SetMasterModule - <%s> was already registered\n", pszModule);
       return TRUE;
     }
     CWheel* poWheel = FindWheelOf(m_poMasterLink);
@@ -188,7 +187,7 @@ BOOL CTimerEngine::SetMasterModule(const char* pszModule) {
   CWheel* poWheel = nullptr;
   CSeqTimerOut* poLink = FindModuleLink(pszModule, &poWheel);
   if (!poLink) {
-    std::printf("CTimerEngine::SetMasterModule - <%s> is not registered\n", pszModule);
+    CSystemApi::Print("CTimerEngine::SetMasterModule - <%s> is not registered\n", pszModule);
     return FALSE;
   }
   poWheel->SetSyncOutput(m_poSyncTX);
@@ -206,7 +205,7 @@ BOOL CTimerEngine::SetLinkMode(int nMode, int nWheel) {
   if (nMode != linkModeFree) {
     CWheel* poWheel = GetWheel(nWheel);
     if (!poWheel) {
-      std::printf("CTimerEngine::SetLinkMode - Invalid wheel handle.\n");
+      CSystemApi::Print("CTimerEngine::SetLinkMode - Invalid wheel handle.\n");
       return FALSE;
     }
     m_oSharedClock.SetTempo(poWheel->GetClock()->GetTempo());
@@ -243,7 +242,7 @@ BOOL CTimerEngine::SetTempo(int nWheel, DWORD dwMicrosPerQuarter) {
   CWheel* poWheel = GetWheel(nWheel);
   if (!poWheel) return FALSE;
   if (dwMicrosPerQuarter == 0) {
-    std::printf("CTimerEngine::SetTempo - A tempo of 0 is refused\n");
+    CSystemApi::Print("CTimerEngine::SetTempo - A tempo of 0 is refused\n");
     return FALSE;
   }
   poWheel->StoreTempo(dwMicrosPerQuarter);
@@ -260,18 +259,18 @@ DWORD CTimerEngine::GetTempo(int nWheel) {
 int CTimerEngine::RegisterModule(const char* pszModule, const char* pszTask, int nWheel) {
   CWheel* poWheel = GetWheel(nWheel);
   if (!poWheel) {
-    std::printf("CTimerEngine::RegisterModule - <%s> requests an invalid wheel\n", pszModule ? pszModule : "");
+    CSystemApi::Print("CTimerEngine::RegisterModule - <%s> requests an invalid wheel\n", pszModule ? pszModule : "");
     return -1;
   }
   if (!pszModule || FindModuleLink(pszModule, nullptr)) {
-    std::printf("CTimerEngine::RegisterModule - <%s> was already registered\n", pszModule ? pszModule : "");
+    CSystemApi::Print("CTimerEngine::RegisterModule - <%s> was already registered\n", pszModule ? pszModule : "");
     return -1;
   }
   CSeqTimerOut* poLink = new CSeqTimerOut(this, pszModule);
   Add(poLink);
   CSysApiInstance& roSys = CSysApiInstance::Instance();
   if (roSys.Connect(poLink, roSys.FindTask(pszModule, pszTask), 0) <= 0) {
-    std::printf("CTimerEngine::RegisterModule - Invalid connection for module <%s>\n", pszModule);
+    CSystemApi::Print("CTimerEngine::RegisterModule - Invalid connection for module <%s>\n", pszModule);
     Remove(poLink);
     return -1;
   }
@@ -284,7 +283,7 @@ BOOL CTimerEngine::UnregisterModule(const char* pszModule, const char* pszTask) 
   CWheel* poWheel = nullptr;
   CSeqTimerOut* poLink = pszModule ? FindModuleLink(pszModule, &poWheel) : nullptr;
   if (!poLink) {
-    std::printf("CTimerEngine::UnregisterModule - <%s> was already unregistered\n", pszModule ? pszModule : "");
+    CSystemApi::Print("CTimerEngine::UnregisterModule - <%s> was already unregistered\n", pszModule ? pszModule : "");
     return FALSE;
   }
   poWheel->GetModules().Remove(poLink);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/DiagnosticCapture.h"
 #include "support/Seq/TestScheduler.h"
 
 using namespace seqtest;
@@ -216,9 +217,9 @@ TEST(SlotPool, ExhaustedPoolAnswersNoHandleWithTheMessage) {
   CTestScheduler oScheduler;
   CRecordingSeq oSeq;
   for (int i = 0; i < CSlotPool::CAPACITY; ++i) ASSERT_NE(NO_HSEQSLOT, oScheduler.Register(&oSeq));
-  testing::internal::CaptureStdout();
+  test::CaptureDiagnostics();
   EXPECT_EQ(NO_HSEQSLOT, oScheduler.Register(&oSeq));
-  EXPECT_EQ("CSlotPool::GetSlot - Pool exhausted\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("CSlotPool::GetSlot - Pool exhausted\n", test::CapturedDiagnostics());
 }
 
 TEST(SlotPoolDeathTest, NoHandleIsRefused) {

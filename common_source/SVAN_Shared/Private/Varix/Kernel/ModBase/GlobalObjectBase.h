@@ -26,7 +26,16 @@ class CGlobalObjectBase {
   }
   // Unregisters every object (each hears OnKernelDestroyed first), then deletes the registry.
   static void UnregisterAll();
+  // Registers every living global object again, in construction order, so that a later
+  // kernel hears of its creation as the first one did. Precondition: the registry is empty.
+  static void RegisterAllAgain();
 
  private:
+  static void Register(CGlobalObjectBase* po);
+
   static TPtrArray<CGlobalObjectBase>* sm_poRegistry;
+  // Every living global object in construction order, linked through m_poNextLiving; the
+  // registry is emptied at kernel destruction, this list only by the objects' destructors.
+  static CGlobalObjectBase* sm_poFirstLiving;
+  CGlobalObjectBase* m_poNextLiving = nullptr;
 };

@@ -23,6 +23,7 @@ class CKernel {
  private:
   friend BOOL KernelCreate(CKernel&);
   friend void KernelDestroy(CKernel&);
+  friend void KernelResetStatics();
 
   TVector<CTimerObject*, 1> m_vTimers;
 
@@ -44,3 +45,7 @@ CTimerObject* KernelAddTimer(DWORD dwPeriodMs, TTimerCallback pfnCallback, void*
 BOOL KernelRemoveTimer(CTimerObject* poTimer);
 void KernelDeleteTimers();
 void KernelDestroy(CKernel& roKernel);
+// Returns the kernel's statics to their state at process start (global objects registered
+// again, counters, tempo limits, router inhibitions), so that one process can run several
+// kernels one after another. Precondition: no kernel exists.
+void KernelResetStatics();

@@ -2,8 +2,8 @@
 // A configuration delegate that runs a start-up function in the phases of its mask
 // (bit k: phase k, 0 = before create ... 3 = after start). Each run leaves the function's
 // name in the kernel trace.
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/ConfigManager.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 
 template <void (*F)()>
 class CMainFunctionWrapper final : public CConfigManager::IConfigDelegate {
@@ -17,7 +17,7 @@ class CMainFunctionWrapper final : public CConfigManager::IConfigDelegate {
  private:
   void RunIn(CConfigManager::EPhase ePhase) {
     if (!(m_dwPhaseMask & (DWORD(1) << ePhase))) return;
-    CKernelHostPort::Instance().Trace(m_pszName);
+    CSystemApi::Get().Trace(m_pszName);
     F();
   }
   const char* m_pszName;

@@ -107,6 +107,8 @@ class CSysApiInstance final : public CSystemApi {
   // Kernel destruction: unregisters every API (newest first, each hearing OnApiExit) and
   // deletes every driver (newest first).
   void ClearRegistries();
+  // The unique-id and sequence counters start again from the beginning.
+  void ResetCounters();
 
  private:
   void ConnectFailed(int nResult);

@@ -23,6 +23,9 @@ class CSystemApi : public CApiBase {
   static constexpr const char* kName = "SysApi";
   // The one system API of the process.
   static CSystemApi& Get();
+  // Every diagnostic text of the engine, formatted like printf. Inside the kernel's tick the
+  // text is queued without locking or printing and the host writes it out later.
+  VARIX_PRINTF_LIKE(1, 2) static void Print(const char* pszFormat, ...);
 
   virtual int GetMajorVersion() = 0;
   virtual int GetMinorVersion() = 0;

@@ -202,4 +202,8 @@ class CRTRouter : public CTask, public IChannelEventsProcessor, public ISysExEve
   unsigned m_uSourceRouterIdx = kuUnregistered;
 
   static TBitArray<kMaxNumOfRouterIdx> sm_aoInhibit[kMaxNumOfRouterIdx];
+
+ public:
+  // Lifts every inhibition between routers.
+  static void ResetInhibitions();
 };

@@ -12,6 +12,8 @@ class BPM {
   static void SetUpperLimit(unsigned int uLimit);
   static WORD GetLowerLimit() { return sm_wLowerLimit; }
   static WORD GetUpperLimit() { return sm_wUpperLimit; }
+  // Back to the limits a process starts with.
+  static void ResetLimits();
 
   // A tempo of 0 has no period: refused (FALSE, with a diagnostic), rdwResult untouched.
   static BOOL ToMicrosPerQuarter(DWORD dwBpm, DWORD& rdwResult);

@@ -12,12 +12,13 @@ struct SRTClassInfo {
   void (*m_pfnDestroy)(CDMSerial** ppoObject);
 };
 
-// The create and destroy functions of a default-constructible class T.
+// The create and destroy functions of a default-constructible class T. Destroy deletes through
+// T, so T's own destructor and operator delete (its preallocated pool) are the ones that run.
 template <typename T>
 struct TRTClassFactory {
   static CDMSerial* Create() { return new T; }
   static void Destroy(CDMSerial** ppoObject) {
-    delete *ppoObject;
+    delete static_cast<T*>(*ppoObject);
     *ppoObject = nullptr;
   }
 };

@@ -15,6 +15,17 @@
 
 class CMidiIn;
 
+// The message kinds of the command task "RealTimeCommands". Each carries a data block whose
+// byte 0 receives 1 when the command is done (kind 4 leaves it as it is).
+enum EMidiInCommand : BYTE {
+  midiInCmdPing = 0,             // 2 bytes: bytes 0 and 1 := 1
+  midiInCmdFilter = 2,           // bytes 2 code, 3 value, 4 flag; byte 1 := the filter's answer
+  midiInCmdVelocityIn = 3,       // byte 1: the input velocity
+  midiInCmdSMTracks = 4,         // sixteen 16-bit values
+  midiInCmdThru = 5,             // byte 1: the thru flag
+  midiInCmdAlternateOutput = 6,  // an SAlternateOutputCmd
+};
+
 // The block of the alternate-output command (kind 6). Byte 0 receives 1 when the command is
 // done; the result goes to word 3 and, as the answer, to word 1.
 struct SAlternateOutputCmd {

@@ -9,6 +9,7 @@
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 class CKernel;
+class IDiagnosticSink;
 class CKernelTraceStore;
 class CMIDIBufferRXDriver;
 class CMIDIBufferTXDriver;
@@ -34,6 +35,10 @@ class CKernelHostPort {
   // Stores the elapsed milliseconds as host time and runs one kernel tick; nothing before Start.
   void Tick(DWORD dwMs);
   void Stop();
+  // Returns the engine's statics to their state at process start, so that a Start after Stop
+  // works again in the same process. For hosts that run several engines one after another
+  // (the test runner between its cases); nothing while the kernel is started.
+  void ResetStatics();
 
   // MIDI into the engine. Callers on several threads must hold one lock of theirs around each
   // whole message; a byte that does not fit is dropped (and counted by the input driver).
@@ -44,6 +49,14 @@ class CKernelHostPort {
   int GetMidiOutByte();
   // Bytes the input driver dropped for want of room; 0 without driver.
   DWORD GetMidiInDroppedCount() const;
+  // The engine's diagnostic texts go to this sink, standard output when it is null; returns
+  // the sink that was installed.
+  IDiagnosticSink* SetDiagnosticSink(IDiagnosticSink* poSink);
+  // Writes out the texts the kernel queued during its ticks. Call it outside Tick, from one
+  // thread at a time (the application drains from a thread of its own; Stop drains as well).
+  void DrainDiagnostics();
+  // Texts that found the queue full since the process started.
+  DWORD GetDroppedDiagnosticCount() const;
   bool IsStarted() const { return m_byStarted != 0; }
   CKernel* GetKernel() const { return m_poKernel; }
   const CKernelTraceStore* GetTraceStore() const { return m_poTraceStore; }

@@ -1,0 +1,24 @@
+#pragma once
+// Writes the engine's queued diagnostic texts out from a thread of its own, so that the pump
+// never prints. Runs from construction to destruction.
+#include <atomic>
+#include <thread>
+
+class CKernelHostPort;
+
+namespace app {
+
+class DiagnosticsDrain {
+ public:
+  explicit DiagnosticsDrain(CKernelHostPort& roPort);
+  ~DiagnosticsDrain();
+  DiagnosticsDrain(const DiagnosticsDrain&) = delete;
+  DiagnosticsDrain& operator=(const DiagnosticsDrain&) = delete;
+
+ private:
+  CKernelHostPort& m_roPort;
+  std::atomic<bool> m_bRunning{true};
+  std::thread m_oThread;
+};
+
+}  // namespace app
