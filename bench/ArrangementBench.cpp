@@ -10,7 +10,7 @@
 #include "Varix/Libs/ArrLib/ArrgmAccompTrk.h"
 #include "Varix/Libs/ArrLib/ArrgmBassTrk.h"
 #include "Varix/Libs/ArrLib/ArrgmDrumTrk.h"
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ bool EnterChunk(ChunkFile& roFile, const char* pszTag) {
 
 void Publish() {
   STable& roTable = Table();
-  chordVariationResources.m_pvEntries = roTable.m_vRows.empty() ? nullptr : roTable.m_vRows.data();
+  chordVariationResources.m_ptEntries = roTable.m_vRows.empty() ? nullptr : roTable.m_vRows.data();
   chordVariationResources.m_dwEntryCount = DWORD(roTable.m_vRows.size());
   chordVariationResources.m_dwRowWidth = kRowWidth;
 }

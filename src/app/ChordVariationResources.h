@@ -5,8 +5,8 @@
 // A chord-variation file is a chunk file: an "info" chunk of 24-byte entries (bytes 4-7 the
 // payload length, little-endian; bytes 8-23 a block kept with the row, the style's name) and
 // a "data" chunk with the payloads back to back. A resource is addressed as row * 16 + column.
-#include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Interfaces/TMI/EngineStartParams.h"
+#include "Varix/Interfaces/TMI/ResEntry.h"
 
 // One row of the table, in the form the engine reads it.
 typedef ResManAdapter::SResEntry ChordVariationResource;

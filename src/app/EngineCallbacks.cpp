@@ -1,56 +1,82 @@
 #include "app/EngineCallbacks.h"
 
+#include <cstdint>
+
+#include "Varix/Interfaces/TMI/EngineHooks.h"
+#include "audio/HostHooks.h"
+#include "audio/MetronomeApi.h"
+#include "ui/PostMessage.h"
+
 namespace {
 app::EngineCallState g_state;
-app::EngineCallObserver g_observer = nullptr;
-
-void report(const char* name, int first, int second) {
-  if (g_observer) g_observer(app::EngineCall{name, first, second});
-}
 
 int denominatorOf(int denominatorExp) {
   return denominatorExp >= 0 && denominatorExp < 31 ? 1 << denominatorExp : 0;
 }
 }  // namespace
 
+int songSequencerSetTempo(int nBpm) {
+  if (nBpm < 30) nBpm = 30;
+  if (nBpm > 240) nBpm = 240;
+  g_state.songTempo = nBpm;
+  return static_cast<int>((static_cast<int64_t>(nBpm) * 480 * 65536) / 60000);
+}
+
+void notifySongPosition(int, int, int, int, int) {}
+
 void notifyTimeSignature(int numerator, int denominatorExp) {
-  report("notifyTimeSignature", numerator, denominatorExp);
   g_state.metronomeNumerator = numerator;
   g_state.metronomeDenominator = denominatorOf(denominatorExp);
   setBeatsPerMeasure(numerator);
 }
 
 void setBeatsPerMeasure(int numerator) {
-  report("setBeatsPerMeasure", numerator, 0);
   if (numerator >= 1 && numerator <= 9) g_state.beatsPerMeasure = numerator;
 }
 
-int beatClockSyncToArrangerBeat() {
-  report("beatClockSyncToArrangerBeat", 0, 0);
-  return 0;
-}
+int beatClockSyncToArrangerBeat() { return 0; }
 
 namespace api {
 namespace sequencer {
 
 void setSeqTimeSignature(int numerator, int denominatorExp) {
-  report("setSeqTimeSignature", numerator, denominatorExp);
   const int denominator = denominatorOf(denominatorExp);
   if (numerator < 1 || numerator > 16 || denominator < 1 || denominator > 16) return;
   g_state.seqNumerator = numerator;
   g_state.seqDenominator = denominator;
 }
 
-void tellArrangerBeatPosition(int beat, int denominatorExp) { report("tellArrangerBeatPosition", beat, denominatorExp); }
+void tellArrangerBeatPosition(int, int) {}
 
 }  // namespace sequencer
 namespace style {
-void updateStyleData() { report("updateStyleData", 0, 0); }
+void updateStyleData() {}
 }  // namespace style
 }  // namespace api
 
 namespace app {
+
 const EngineCallState& engineCallState() { return g_state; }
-void setEngineCallObserver(EngineCallObserver observer) { g_observer = observer; }
-void reportEngineCall(const char* name, int first, int second) { report(name, first, second); }
+
+void installEngineHooks() {
+  SEngineHooks tHooks = {};
+  tHooks.HostLevelEnter = &audio::hostLevelEnter;
+  tHooks.HostLevelLeave = &audio::hostLevelLeave;
+  tHooks.HostSleep = &audio::hostSleep;
+  tHooks.RegisterMIDIDrivers = &::RegisterMIDIDrivers;
+  tHooks.songSequencerSetTempo = &::songSequencerSetTempo;
+  tHooks.notifySongPosition = &::notifySongPosition;
+  tHooks.markStyleChanging = &::markStyleChanging;
+  tHooks.notifyTimeSignature = &::notifyTimeSignature;
+  tHooks.setSeqTimeSignature = &api::sequencer::setSeqTimeSignature;
+  tHooks.setBeatsPerMeasure = &::setBeatsPerMeasure;
+  tHooks.followToStyleTimeSig = &api::metronome::followToStyleTimeSig;
+  tHooks.metronomeRestart = &api::metronome::restart;
+  tHooks.updateStyleData = &api::style::updateStyleData;
+  tHooks.beatClockSyncToArrangerBeat = &::beatClockSyncToArrangerBeat;
+  tHooks.tellArrangerBeatPosition = &api::sequencer::tellArrangerBeatPosition;
+  tHooks.postMessage = &m52600::ui::postMessage;
+  CEngineHooks::Install(tHooks);
+}
+
 }  // namespace app

@@ -1,11 +1,10 @@
 #pragma once
-// The application's side of the arranger's calls on the engine pump's thread, until the song
-// sequencer, the beat clock and the style settings exist: each call keeps the state it sets
-// and is reported to an observer (tests record them).
-#include <cstdint>
-
-#include "Varix/Interfaces/TMI/ArrAppHooks.h"
-#include "Varix/Interfaces/TMI/EngineStartParams.h"
+// The application's side of the engine's calls on the engine pump's thread, in their least
+// real form until the song sequencer, the beat clock and the style settings exist: each call
+// keeps the state it sets. installEngineHooks puts them, the audio engine's and the user
+// interface's into the engine's hook table; the engine pump calls it before the host port's
+// Start.
+#include "Varix/Interfaces/TMI/DriverRegistry.h"
 
 namespace app {
 
@@ -15,17 +14,38 @@ struct EngineCallState {
   int metronomeDenominator = 4;
   int seqNumerator = 4;
   int seqDenominator = 4;
+  int songTempo = 120;
 };
 const EngineCallState& engineCallState();
 
-struct EngineCall {
-  const char* name;
-  int first;
-  int second;
-};
-typedef void (*EngineCallObserver)(const EngineCall& call);
-void setEngineCallObserver(EngineCallObserver observer);
-// Tells the observer of one call (the stand-ins of the other layers report here too).
-void reportEngineCall(const char* name, int first, int second);
+void installEngineHooks();
 
 }  // namespace app
+
+// Limits the tempo to 30..240 BPM and keeps it as the song sequencer's; answers its tick
+// increment per millisecond (480 ticks per quarter, 16.16 fixed point).
+int songSequencerSetTempo(int nBpm);
+// The song sequencer does not follow positions yet: returns at once.
+void notifySongPosition(int nMeasure, int nBeat, int nTick, int nNumerator, int nDenomExp);
+// The metronome's time signature, and setBeatsPerMeasure with the numerator.
+void notifyTimeSignature(int numerator, int denominatorExp);
+// Keeps 1-9, else the old value.
+void setBeatsPerMeasure(int numerator);
+// A stand-in until the audio engine's beat clock exists: there is no clock position to snap,
+// so it corrects nothing and answers 0 units.
+int beatClockSyncToArrangerBeat();
+// Registers "MIDIRXDriver", then "MIDITXDriver".
+void RegisterMIDIDrivers(IDriverRegistry& roRegistry);
+
+namespace api {
+namespace sequencer {
+// Numerator 1-16; denominator 1, 2, 4, 8 or 16 (others are refused).
+void setSeqTimeSignature(int numerator, int denominatorExp);
+// The song sequencer has no beat phase to correct yet: returns at once.
+void tellArrangerBeatPosition(int beat, int denominatorExp);
+}  // namespace sequencer
+namespace style {
+// No parts exist yet to take the style performance's settings: returns at once.
+void updateStyleData();
+}  // namespace style
+}  // namespace api

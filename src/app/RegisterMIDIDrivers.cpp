@@ -1,9 +1,8 @@
-#include "Varix/Interfaces/TMI/HostMidiDrivers.h"
-#include "Varix/Kernel/ModBase/SystemApi.h"
+#include "app/EngineCallbacks.h"
 #include "app/Win32MIDIRXDriver.h"
 #include "app/Win32MIDITXDriver.h"
 
-void RegisterMIDIDrivers(CSystemApi& roSystemApi) {
-  roSystemApi.RegisterDriver(new CWin32MIDIRXDriver());
-  roSystemApi.RegisterDriver(new CWin32MIDITXDriver());
+void RegisterMIDIDrivers(IDriverRegistry& roRegistry) {
+  roRegistry.RegisterDriver(new CWin32MIDIRXDriver());
+  roRegistry.RegisterDriver(new CWin32MIDITXDriver());
 }

@@ -94,6 +94,7 @@ int main(int nArgc, char** ppszArgv) {
     std::printf("[Main] %s: %d style(s)\n", sPath.c_str(), nRows);
   }
 
+  app::installEngineHooks();
   CKernelHostPort& roPort = CKernelHostPort::Instance();
   app::DiagnosticsDrain oDiagnostics(roPort);
   roPort.Start(chordVariationResources);

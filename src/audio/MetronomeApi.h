@@ -1,7 +1,6 @@
 #pragma once
 // The audio engine's beat clock as the arranger drives it, until the beat clock exists: the
-// calls keep the meter they set and are reported like the application's.
-#include "Varix/Interfaces/TMI/ArrAppHooks.h"
+// calls keep the meter they set.
 
 namespace audio {
 
@@ -13,3 +12,12 @@ struct BeatClockState {
 const BeatClockState& beatClockState();
 
 }  // namespace audio
+
+namespace api {
+namespace metronome {
+// The beat clock's meter follows the style (denominator 1 << exponent, 0 from 32 on).
+void followToStyleTimeSig(int numerator, int denominatorExp);
+// The next beat-clock step reports a bar.
+void restart();
+}  // namespace metronome
+}  // namespace api

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/EngineCallbacks.h"
-
 namespace {
 std::atomic<ui_core::InterfaceRoot*> g_currentRoot{nullptr};
 std::atomic<uint8_t> g_styleChanging{0};
@@ -26,7 +24,4 @@ void clearStyleChanging() { g_styleChanging.store(0, std::memory_order_release);
 }  // namespace ui
 }  // namespace m52600
 
-void markStyleChanging() {
-  app::reportEngineCall("markStyleChanging", 0, 0);
-  g_styleChanging.store(1, std::memory_order_release);
-}
+void markStyleChanging() { g_styleChanging.store(1, std::memory_order_release); }

@@ -1,6 +1,6 @@
 #pragma once
 // What the engine calls on the UI from the engine pump's thread; nothing here blocks.
-#include "ui/QueueEntry.h"
+#include "ui/InterfaceRoot.h"
 
 namespace m52600 {
 namespace ui {
@@ -17,5 +17,5 @@ void clearStyleChanging();
 }  // namespace ui
 }  // namespace m52600
 
-// markStyleChanging sets the UI's style-change byte to 1.
-#include "Varix/Interfaces/TMI/ArrAppHooks.h"
+// Sets the UI's style-change byte to 1.
+void markStyleChanging();

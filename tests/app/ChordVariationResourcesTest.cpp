@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "OS/Cfg/Adapters/ResManAdapter.h"
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 
@@ -39,7 +41,7 @@ class ChordVariationResourcesTest : public testing::Test {
     return oFile.Encode();
   }
   const ChordVariationResource& Row(DWORD dwRow) const {
-    return static_cast<const ChordVariationResource*>(chordVariationResources.m_pvEntries)[dwRow];
+    return chordVariationResources.m_ptEntries[dwRow];
   }
   std::vector<uint8_t> Payload(DWORD dwRow) const {
     return std::vector<uint8_t>(Row(dwRow).m_pbyData, Row(dwRow).m_pbyData + Row(dwRow).m_dwSize);
@@ -64,7 +66,7 @@ TEST_F(ChordVariationResourcesTest, RowsOfTheSecondFileFollowThoseOfTheFirst) {
   }
   cv::initializeChordVariation();
   EXPECT_EQ(0u, chordVariationResources.m_dwEntryCount);
-  EXPECT_EQ(nullptr, chordVariationResources.m_pvEntries);
+  EXPECT_EQ(nullptr, chordVariationResources.m_ptEntries);
 }
 
 TEST_F(ChordVariationResourcesTest, TheEngineTableLocksTheLoadedStyles) {
@@ -73,7 +75,8 @@ TEST_F(ChordVariationResourcesTest, TheEngineTableLocksTheLoadedStyles) {
   ASSERT_EQ(1, cv::appendChordVariationResource(sPop.c_str()));
   ASSERT_EQ(1, cv::appendChordVariationResource(sWaltz.c_str()));
   ResManAdapter::CTinyResTable oTable;
-  oTable.Init(static_cast<const ResManAdapter::SResEntry*>(chordVariationResources.m_pvEntries),
+  oTable.SetResourceCheck(&CStyleResValidator::Check);
+  oTable.Init(chordVariationResources.m_ptEntries,
               chordVariationResources.m_dwEntryCount, chordVariationResources.m_dwRowWidth);
   ResManAdapter::tHRES hRes = nullptr;
   ASSERT_EQ(0, oTable.LockRes(2, 0, 1, hRes));

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Varix/Kernel/Utils/VarixTypes.h"
-#include "support/RecordingUiRoot.h"
+#include "ui/RecordingUiRoot.h"
 #include "ui/PostMessage.h"
 
 TEST(PostMessageTest, ReachesOnlyAReadyCurrentRoot) {
   ui_core::QueueEntry oBar;
   oBar.set(ui_core::Message_Bar, 0, 12);
   m52600::ui::postMessage(oBar);  // no root: dropped
-  test::RecordingUiRoot oRoot;
+  test::ui::RecordingUiRoot oRoot;
   oRoot.m_bReady = false;
   m52600::ui::setCurrentRoot(&oRoot);
   m52600::ui::postMessage(oBar);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "OS/Cfg/Adapters/ResManAdapter.h"
-#include "Varix/Interfaces/TMI/HostMidiDrivers.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Kernel/Drivers/MidiBufferDrivers.h"
@@ -15,6 +15,7 @@
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
 #include "Varix/Libs/ArrLib/GtrEngine.h"
 #include "Varix/Libs/ArrLib/GtrPendingStrings.h"
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "Varix/Modules/Arranger/ArrangerFactory.h"
 #include "Varix/Modules/ChordRec/ChordAnalyzer.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
@@ -35,6 +36,12 @@ const SFactoryStep kFactorySteps[] = {
     {"ArrangerClass", &RegisterArrangerFactory},
     {"ChordRecClass", &RegisterChordRecFactory},
     {"GenManV2Factory", &RegisterGenManV2Factory},
+};
+
+// The application registers its drivers with the system API through this.
+class CSystemApiDrivers : public IDriverRegistry {
+ public:
+  void RegisterDriver(IDriver* poDriver) override { CSysApiInstance::Instance().RegisterDriver(poDriver); }
 };
 }  // namespace
 
@@ -65,6 +72,8 @@ void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKer
     CSystemApi::Print("CKernelHostPort::Start - Error: the kernel was stopped and cannot be started again\n");
     return;
   }
+  // Every call out of the engine goes through the installed table: none may be missing.
+  if (CEngineHooks::ReportMissing() != 0) return;
   CKernel* poKernel = new CKernel();
   if (!KernelCreate(*poKernel)) {
     delete poKernel;
@@ -75,8 +84,9 @@ void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKer
   m_byStarted = 1;
   // Each step leaves its name in the kernel trace, so the start order can be read back.
   Trace("resource table");
-  ResManAdapter::CTinyResTable::Instance().Init(static_cast<const ResManAdapter::SResEntry*>(roParams.m_pvEntries),
-                                                roParams.m_dwEntryCount, roParams.m_dwRowWidth);
+  ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
+  roTable.SetResourceCheck(&CStyleResValidator::Check);
+  roTable.Init(roParams.m_ptEntries, roParams.m_dwEntryCount, roParams.m_dwRowWidth);
   Trace("configuration");
   roConfig.ApplyToKernel(bServices);
   Trace("KernelSystemStart");
@@ -98,7 +108,8 @@ void CKernelHostPort::RegisterDriversAndFactories() {
   Trace("RegisterMidiBufferDrivers");
   RegisterMidiBufferDrivers();
   Trace("RegisterMIDIDrivers");
-  RegisterMIDIDrivers(CSysApiInstance::Instance());
+  CSystemApiDrivers oDrivers;
+  CEngineHooks::Get().RegisterMIDIDrivers(oDrivers);
   char szText[64];
   for (const SFactoryStep& ro : kFactorySteps) {
     std::snprintf(szText, sizeof szText, "factory %s%s", ro.m_pszClass, ro.m_pfnRegister ? "" : " not built");

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
+#include "support/RecordingEngineHooks.h"
 
 namespace {
 const SEngineStartParams kNoTable = {nullptr, 0, 0};
@@ -67,6 +69,29 @@ TEST(KernelHostPortTest, StartRunsItsStepsInOrder) {
   ASSERT_EQ(4, roSys.GetDriverCount());
   const char* const apszDrivers[] = {"MIDIBufferRXDriver", "MIDIBufferTXDriver", "MIDIRXDriver", "MIDITXDriver"};
   for (int i = 0; i < 4; ++i) EXPECT_STREQ(apszDrivers[i], roSys.GetDriver(i)->GetName());
+  roPort.Stop();
+}
+
+TEST(KernelHostPortTest, StartNamesEveryMissingHookAndDoesNotStart) {
+  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  SEngineHooks tHooks = test::RecordingEngineHooks::Table();
+  tHooks.HostSleep = nullptr;
+  tHooks.postMessage = nullptr;
+  CEngineHooks::Install(tHooks);
+  test::CaptureDiagnostics();
+  roPort.Start(kNoTable);
+  const std::string sOut = test::CapturedDiagnostics();
+  test::RecordingEngineHooks::Install();
+  EXPECT_FALSE(roPort.IsStarted());
+  EXPECT_EQ(nullptr, roPort.GetKernel());
+  EXPECT_EQ("CKernelHostPort::Start - Error: engine hook <HostSleep> is not installed\n"
+            "CKernelHostPort::Start - Error: engine hook <postMessage> is not installed\n",
+            sOut);
+  // The refused start leaves the kernel startable.
+  test::CaptureDiagnostics();
+  roPort.Start(kNoTable);
+  test::CapturedDiagnostics();
+  EXPECT_TRUE(roPort.IsStarted());
   roPort.Stop();
 }
 

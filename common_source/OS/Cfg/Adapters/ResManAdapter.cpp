@@ -5,7 +5,6 @@
 
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
-#include "Varix/Libs/ArrLib/StyleResValidator.h"
 
 namespace ResManAdapter {
 
@@ -62,7 +61,7 @@ bool CTinyResTable::PassesCheck(DWORD dwIndex) {
   Release();
   if (byCheck == checkPending) {
     const SResEntry& rtEntry = m_ptEntries[dwIndex];
-    byCheck = CStyleResValidator::Check(rtEntry.m_pbyData, rtEntry.m_dwSize) ? checkPassed : checkRefused;
+    byCheck = m_pfnCheck && m_pfnCheck(rtEntry.m_pbyData, rtEntry.m_dwSize) ? checkPassed : checkRefused;
     Acquire();
     m_pbyChecks[dwIndex] = byCheck;
     Release();

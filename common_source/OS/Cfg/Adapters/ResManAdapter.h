@@ -3,8 +3,10 @@
 // before the engine starts and hands over one array of entries; the engine addresses an entry
 // by row and column, locks it while a style points into its bytes, and never changes the array.
 //
-// Stored style data is not trusted: the first lock of an entry checks the resource once
-// (CStyleResValidator); a refused resource fails every lock, like an empty slot.
+// Stored style data is not trusted: the first lock of an entry checks the resource once with
+// the check the engine's start installs (the style validator); a refused resource fails every
+// lock, like an empty slot, and without a check every resource is refused.
+#include "Varix/Interfaces/TMI/ResEntry.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 #include <atomic>
@@ -12,19 +14,14 @@
 
 namespace ResManAdapter {
 
-// One entry of the application's table: data pointer (null = empty slot), byte size (0 = empty
-// slot), and a description block the engine does not read.
-struct SResEntry {
-  const BYTE* m_pbyData;
-  DWORD m_dwSize;
-  const void* m_pvDescription;
-};
-
 // A handle is a pointer to an entry of the array; null means no handle.
 typedef const SResEntry* tHRES;
 
 class CTinyResTable {
  public:
+  // TRUE when the resource may be used; called once per entry, on its first lock.
+  typedef bool (*TResCheck)(const BYTE* pbyData, DWORD dwSize);
+
   CTinyResTable() = default;
   ~CTinyResTable();
   CTinyResTable(const CTinyResTable&) = delete;
@@ -36,6 +33,8 @@ class CTinyResTable {
   // Remembers the array (count entries, rows of dwWidth) and allocates the lock counts. Returns 1.
   int Init(const SResEntry* ptEntries, DWORD dwCount, DWORD dwWidth);
   void Exit() {}
+  // The check of every entry's first lock; null refuses every resource.
+  void SetResourceCheck(TResCheck pfnCheck) { m_pfnCheck = pfnCheck; }
 
   // 0 and the entry's handle on success; 1 and a null handle for an index outside the table, an
   // empty slot, a resource refused by its check, or a lock count at its limit. eKind is unused.
@@ -68,6 +67,7 @@ class CTinyResTable {
   BYTE* m_pbyChecks = nullptr;
   DWORD m_dwCount = 0;
   DWORD m_dwWidth = 0;
+  TResCheck m_pfnCheck = nullptr;
   std::atomic<BYTE> m_bySpinLock{0};
 };
 

@@ -1,6 +1,6 @@
 #include "Varix/Kernel/ModBase/LevelManager.h"
 
-#include "Varix/Interfaces/TMI/HostHooks.h"
+#include "Varix/Kernel/ModBase/HostHooks.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelCriticalSection.h"
 #include "Varix/Kernel/ModBase/LevelManagerArray.h"

@@ -1,6 +1,6 @@
 #include "Varix/Kernel/ModBase/LevelManagerArray.h"
 
-#include "Varix/Interfaces/TMI/HostHooks.h"
+#include "Varix/Kernel/ModBase/HostHooks.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/ModBase/Task.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Varix/Interfaces/TMI/HostHooks.h"
+#include "Varix/Kernel/ModBase/HostHooks.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"

@@ -1,7 +1,7 @@
 #include "Varix/Kernel/SeqBase/SeqHandler.h"
 
 
-#include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Kernel/ModBase/Module.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
@@ -40,7 +40,7 @@ void CSeqHandler::SetTempo(DWORD dwBpm) {
   DWORD dwMicros = 0;
   if (!BPM::ToMicrosPerQuarter(dwBpm, dwMicros)) return;
   Api().SetTempo(m_nWheel, dwMicros);
-  songSequencerSetTempo(static_cast<int>(dwBpm));
+  CEngineHooks::Get().songSequencerSetTempo(static_cast<int>(dwBpm));
 }
 
 void CSeqHandler::OnTempoChanged(CSeqBase*, DWORD dwMicrosPerQuarter) { Api().UpdateTempo(m_nWheel, dwMicrosPerQuarter); }
@@ -58,8 +58,8 @@ void CSeqHandler::SendPosition(CSeqBase* poSeq, const SSeqPosition* poPosition) 
     poSeq->GetPosition(oPosition, poSeq->GetCurrentTick());
   // Sent as data: a queued copy travels with the message.
   m_poMetroOut->SendData(COutLinkMetro::kindPosition, &oPosition, sizeof(oPosition));
-  notifySongPosition(oPosition.m_wMeasure, oPosition.m_wBeat, oPosition.m_wTick, oPosition.m_byNumerator,
-                     oPosition.m_byDenomExp);
+  CEngineHooks::Get().notifySongPosition(oPosition.m_wMeasure, oPosition.m_wBeat, oPosition.m_wTick,
+                                         oPosition.m_byNumerator, oPosition.m_byDenomExp);
 }
 
 void CSeqHandler::OnMetroStart(CSeqBase* poSeq) {

@@ -10,7 +10,7 @@
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Libs/ArrLib/ArrgmDrumTrk.h"
 #include "Varix/Libs/ArrLib/Variator.h"
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Libs/ArrLib/StyBase.h"
 #include "Varix/Libs/ArrLib/Variator.h"
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 
 namespace {
 constexpr BYTE kbyMinRangeWidth = 11;

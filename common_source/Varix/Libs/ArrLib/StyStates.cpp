@@ -2,7 +2,6 @@
 
 namespace {
 typedef CStyle::CStyElemAndStatus SLamp;
-constexpr int kiNone = CStyle::kiNone;
 }  // namespace
 
 // Only before the first read: nothing sounds and nothing times out.

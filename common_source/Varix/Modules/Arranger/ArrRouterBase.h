@@ -2,7 +2,7 @@
 // The arranger's router: its output tracks are arranger tracks (glue notes, presets), and
 // held notes and sounds are re-sent only on tracks whose glue is on.
 #include "Varix/Kernel/RTEvents/RTRouter.h"
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 
 class CArrRouterBase : public CRTRouter {
  public:

@@ -6,9 +6,10 @@
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 namespace {
-// Where the application's style performance keeps what the arranger reads.
+// Where the application's style performance keeps what the arranger reads (bytes 30 and 31,
+// the resource row and column, are read by the set-style command that picks the resource).
 namespace Perf {
-constexpr int knRow = 30, knColumn = 31, knProgramInhibit = 32, knTempo = 33, knVariation = 34, knElement = 35;
+constexpr int knProgramInhibit = 32, knTempo = 33, knVariation = 34, knElement = 35;
 constexpr int knFill1Row = 37, knFill2Row = 38, knTranspWindows = 39, knKeyRangeEnables = 47;
 constexpr int knRemapTables = 55, knSnares = 65, knKicks = 75, knRemappedElements = 10;
 }  // namespace Perf

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "Varix/Interfaces/TMI/ArrAppHooks.h"
-#include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/ModBase/SystemApi.h"
@@ -89,7 +88,7 @@ void CStyleHandler::OnTempoChanged(CSeqBase*, DWORD dwMicrosPerQuarter) {
   Api().UpdateTempo(GetWheel(), dwMicrosPerQuarter);
   const DWORD dwBpm = GetWheelTempoBpm();
   SendSignal(COutLinkArrSignalRT::sigTempo, dwBpm & 0xFFFF);
-  songSequencerSetTempo(static_cast<int>(dwBpm));
+  CEngineHooks::Get().songSequencerSetTempo(static_cast<int>(dwBpm));
 }
 
 CSeqBase* CStyleHandler::GetLinkSequence(int) { return IsStyleLoaded() && IsStyleActive() ? m_poStyle.get() : nullptr; }
@@ -113,8 +112,8 @@ void CStyleHandler::OnBeat(CSeqBase*, const SSeqPosition*) {
   oPosition.m_wMeasure = static_cast<WORD>(nMeasure);
   ArrangerUi::Post(ArrangerUi::kindBeat, 0, oPosition.m_wBeat);
   if (oPosition.m_wBeat == 0) ArrangerUi::Post(ArrangerUi::kindBar, 0, static_cast<uint32_t>(nMeasure));
-  beatClockSyncToArrangerBeat();
-  api::sequencer::tellArrangerBeatPosition(oPosition.m_wBeat, oPosition.m_byDenomExp);
+  CEngineHooks::Get().beatClockSyncToArrangerBeat();
+  CEngineHooks::Get().tellArrangerBeatPosition(oPosition.m_wBeat, oPosition.m_byDenomExp);
   SendPosition(&roSeq, &oPosition);
 }
 
@@ -234,7 +233,7 @@ int CStyleHandler::RequestStyleActivation() {
 }
 
 void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, BOOL bRunning) {
-  markStyleChanging();
+  CEngineHooks::Get().markStyleChanging();
   VARIX_ASSERT(&rkoPending == &PendingSlot());
   m_byActiveSlot ^= 1;
   const CStyleExtraData& rkoExtraData = ActiveSlot();
@@ -267,7 +266,7 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   GetMetroOut().SendValue(metroStyleTimeSign, PackedSignOf(*m_poMetronome));
   TellApplicationMeter();
   m_poStyle->SetFillMode(m_nFillMode);
-  api::style::updateStyleData();
+  CEngineHooks::Get().updateStyleData();
 }
 
 bool CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
@@ -279,11 +278,12 @@ bool CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
 
 void CStyleHandler::TellApplicationMeter() {
   const CTimeSign oSign = m_poMetronome->GetTimeSign();
-  notifyTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
-  api::sequencer::setSeqTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
-  setBeatsPerMeasure(oSign.m_byNum);
-  api::metronome::followToStyleTimeSig(oSign.m_byNum, oSign.m_byDenomExp);
-  api::metronome::restart();
+  const SEngineHooks& rkHooks = CEngineHooks::Get();
+  rkHooks.notifyTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
+  rkHooks.setSeqTimeSignature(oSign.m_byNum, oSign.m_byDenomExp);
+  rkHooks.setBeatsPerMeasure(oSign.m_byNum);
+  rkHooks.followToStyleTimeSig(oSign.m_byNum, oSign.m_byDenomExp);
+  rkHooks.metronomeRestart();
 }
 
 // ---- Transport

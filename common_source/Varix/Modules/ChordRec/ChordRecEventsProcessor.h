@@ -7,10 +7,10 @@ class CRecTask;
 
 class CChordRecEventsProcessor : public IChannelEventsProcessor {
  public:
-  CChordRecEventsProcessor(CRTRouter* poRouter, CRecTask* poTask) : m_poRouter(poRouter), m_poTask(poTask) {}
+  // The router is the one the processor is installed in; the task does all the work.
+  CChordRecEventsProcessor(CRTRouter*, CRecTask* poTask) : m_poTask(poTask) {}
   void ProcessChannelEvents(CLinkedEvent* poFirst, CLinkedEvent* poLast) override;
 
  private:
-  CRTRouter* m_poRouter;
   CRecTask* m_poTask;
 };

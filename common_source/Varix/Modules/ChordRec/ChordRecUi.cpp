@@ -1,6 +1,6 @@
 #include "Varix/Modules/ChordRec/ChordRecUi.h"
 
-#include "ui/PostMessage.h"
+#include "Varix/Interfaces/TMI/EngineHooks.h"
 
 static_assert(sizeof(std::atomic<DWORD>) == sizeof(DWORD) && std::atomic<DWORD>::is_always_lock_free,
               "the posted chord word is read as one 32-bit atomic");
@@ -8,7 +8,7 @@ static_assert(sizeof(std::atomic<DWORD>) == sizeof(DWORD) && std::atomic<DWORD>:
 void PostChordToUi(const std::atomic<DWORD>* pkaChord) {
   ui_core::QueueEntry oEntry;
   oEntry.setPointer(ui_core::Message_Chord, pkaChord, nullptr);
-  m52600::ui::postMessage(oEntry);
+  CEngineHooks::Get().postMessage(oEntry);
 }
 
 DWORD ReadPostedChord(const void* pkvChord) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "stylefix/DemoStyles.h"
 #include "support/DiagnosticCapture.h"
 
@@ -17,6 +18,7 @@ class ResTableTest : public ::testing::Test {
  protected:
   ResTableTest() : m_abyStyle(stylefix::MakePopStyle().Build()), m_atEntries(40, SResEntry{nullptr, 0, nullptr}) {
     for (int nEntry : {3, 16, 33}) m_atEntries[nEntry] = SResEntry{m_abyStyle.data(), Size(), nullptr};
+    m_oTable.SetResourceCheck(&CStyleResValidator::Check);
     m_oTable.Init(m_atEntries.data(), static_cast<DWORD>(m_atEntries.size()), 16);
   }
 

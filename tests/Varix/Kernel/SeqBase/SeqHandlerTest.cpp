@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Varix/Interfaces/TMI/SeqAppHooks.h"
+#include "support/RecordingEngineHooks.h"
 #include "Varix/Kernel/SeqBase/Metronome.h"
 #include "support/DiagnosticCapture.h"
 #include "support/Seq/SeqKernel.h"
@@ -65,14 +65,14 @@ TEST(SeqHandler, SetTempoSetsWheelAndSongSequencerAndIgnoresZero) {
   roHandler.SetTempo(7);
   EXPECT_EQ(8571428u, roApi.GetTempo(roHandler.GetWheel()));
   roHandler.SetTempo(120);
-  EXPECT_EQ(120, songSequencerGetTempo());
+  EXPECT_EQ(120, test::RecordingEngineHooks::SongTempo());
   test::CaptureDiagnostics();
   roHandler.SetTempo(0);
   EXPECT_FALSE(roApi.SetTempo(roHandler.GetWheel(), 0));
   EXPECT_FALSE(roApi.UpdateTempo(roHandler.GetWheel(), 0));
   test::CapturedDiagnostics();
   EXPECT_EQ(500000u, roApi.GetTempo(roHandler.GetWheel()));
-  EXPECT_EQ(120, songSequencerGetTempo());
+  EXPECT_EQ(120, test::RecordingEngineHooks::SongTempo());
   roApi.SetTempoFollow(FALSE);
   EXPECT_FALSE(roApi.UpdateTempo(roHandler.GetWheel(), 600000));
   EXPECT_EQ(500000u, roApi.GetTempo(roHandler.GetWheel()));

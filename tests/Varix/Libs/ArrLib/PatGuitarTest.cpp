@@ -21,7 +21,6 @@ constexpr BYTE kChannel = 12;      // accompaniment 2 leaves on MIDI channel 13
 constexpr BYTE kLateChannel = 13;  // accompaniment 3
 constexpr TTICK kQuarter = 384;
 const BYTE kabyGShape[6] = {67, 62, 55, 50, 47, 43};  // strings 1..6
-const BYTE kabyCShape[6] = {64, 60, 55, 52, 48, 0};   // string 6 is not played
 
 CChord Chord(int nType, int nRoot) {
   return CChord(static_cast<CChord::EChordType>(nType), static_cast<BYTE>(nRoot), static_cast<BYTE>(nRoot), 0);

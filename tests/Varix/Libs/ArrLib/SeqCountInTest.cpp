@@ -2,7 +2,7 @@
 // velocity, the drum track on the count-in sound meanwhile and back on its own after.
 #include "StyleTestKit.h"
 
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 
 using namespace stytest;
 using tracktest::Msgs;

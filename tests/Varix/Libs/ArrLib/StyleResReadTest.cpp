@@ -6,6 +6,7 @@
 #include "Varix/Kernel/Utils/SerObjPool.h"
 #include "Varix/Libs/ArrLib/DecGtrAdvancer.h"
 #include "Varix/Libs/ArrLib/StyleResData.h"
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "stylefix/DemoStyles.h"
 #include "support/DecodedLists.h"
 
@@ -54,6 +55,7 @@ void ExpectDecodersMatch(const stylefix::CStyleBuilder& rkoBuilder) {
   const ResManAdapter::SResEntry atEntries[2] = {{nullptr, 0, nullptr},
                                                  {abyRes.data(), static_cast<DWORD>(abyRes.size()), nullptr}};
   ResManAdapter::CTinyResTable oTable;
+  oTable.SetResourceCheck(&CStyleResValidator::Check);
   oTable.Init(atEntries, 2, 16);
   ResManAdapter::tHRES hRes = nullptr;
   ASSERT_EQ(oTable.LockRes(2, 0, 1, hRes), 0);

@@ -24,9 +24,7 @@
 #include "Varix/Modules/Arranger/RealTimeArrCmd.h"
 #include "Varix/Modules/Arranger/StyleHandler.h"
 #include "stylefix/DemoStyles.h"
-#include "support/RecordingEngineCalls.h"
-#include "support/RecordingUiRoot.h"
-#include "ui/PostMessage.h"
+#include "support/RecordingEngineHooks.h"
 
 namespace arrtest {
 
@@ -70,7 +68,6 @@ class CArrangerKit {
     m_abyWaltz = stylefix::MakeWaltzStyle().Build();
     m_atEntries[1] = {m_abyPop.data(), DWORD(m_abyPop.size()), nullptr};
     m_atEntries[2] = {m_abyWaltz.data(), DWORD(m_abyWaltz.size()), nullptr};
-    m52600::ui::setCurrentRoot(&m_oUi);
     const SEngineStartParams tParams{m_atEntries, 4, 16};
     m_oConfig = SKernelConfig::BuiltIn();
     if (ppszOptions) m_oConfig.m_apEntries[SKernelConfig::kOptions] = ppszOptions;
@@ -84,7 +81,6 @@ class CArrangerKit {
   // Stopped here, so each test ends with the pools back at their baselines.
   ~CArrangerKit() {
     CKernelHostPort::Instance().Stop();
-    m52600::ui::setCurrentRoot(nullptr);
   }
 
   CStyleHandler& Handler() { return *m_poModule->GetStyleHandler(); }

@@ -6,7 +6,6 @@
 
 #include "ArrangerTestKit.h"
 #include "Varix/Modules/Arranger/ArrangerModuleParams.h"
-#include "app/EngineCallbacks.h"
 #include "support/DiagnosticCapture.h"
 
 using namespace arrtest;
@@ -49,7 +48,7 @@ TEST(StyleHandler, ActivationWhileStoppedIsImmediateAndTellsTheApplicationInOrde
   EXPECT_EQ(1, oKit.SelectStyle(kbyPopRow, kbyWaltzColumn));
   EXPECT_EQ(0, LockCount(oKit, 1));
   EXPECT_EQ(1, LockCount(oKit, 2));
-  EXPECT_EQ(3, app::engineCallState().beatsPerMeasure);
+  EXPECT_EQ(3, test::RecordingEngineHooks::BeatsPerMeasure());
 }
 
 TEST(StyleHandler, ActivationWhileRunningWaitsForTheBarLine) {

@@ -13,8 +13,7 @@
 #include "Varix/Modules/GenManV2/GM2Module.h"
 #include "support/DiagnosticCapture.h"
 #include "support/HostPortKit.h"
-#include "support/RecordingUiRoot.h"
-#include "ui/PostMessage.h"
+#include "support/RecordingEngineHooks.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ void RegisterChordModules() {
 class ChordRecHostPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m52600::ui::setCurrentRoot(&m_oUi);
     test::CaptureDiagnostics();  // the missing arranger's rows are reported
     m_roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, SKernelConfig::BuiltIn(), &RegisterChordModules);
     test::CapturedDiagnostics();
@@ -34,7 +32,6 @@ class ChordRecHostPortTest : public ::testing::Test {
   }
   void TearDown() override {
     m_roPort.Stop();
-    m52600::ui::setCurrentRoot(nullptr);
   }
   void Put(const std::vector<int>& raiBytes) {
     for (int i : raiBytes) m_roPort.PutMidiInByte(BYTE(i));

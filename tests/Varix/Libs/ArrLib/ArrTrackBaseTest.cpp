@@ -7,7 +7,7 @@
 #include "Varix/Libs/ArrLib/ArrTestOwner.h"
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Libs/ArrLib/ArrgmAccompTrk.h"
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 #include "support/TrackTestKit.h"
 
 using arrtest::Chord;

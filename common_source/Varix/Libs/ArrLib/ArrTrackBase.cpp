@@ -1,4 +1,4 @@
-#include "Varix/Modules/Arranger/ArrTrackBase.h"
+#include "Varix/Libs/ArrLib/ArrTrackBase.h"
 
 #include "Varix/Kernel/RTEvents/EventPool.h"
 

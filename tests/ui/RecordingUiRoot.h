@@ -1,10 +1,11 @@
 #pragma once
-// A UI root that records what the engine posts; install it with m52600::ui::setCurrentRoot.
+// A UI root that records what it is given; install it with m52600::ui::setCurrentRoot.
 #include <vector>
 
-#include "ui/QueueEntry.h"
+#include "ui/InterfaceRoot.h"
 
 namespace test {
+namespace ui {
 
 class RecordingUiRoot : public ui_core::InterfaceRoot {
  public:
@@ -15,4 +16,5 @@ class RecordingUiRoot : public ui_core::InterfaceRoot {
   std::vector<ui_core::QueueEntry> m_vEntries;
 };
 
+}  // namespace ui
 }  // namespace test

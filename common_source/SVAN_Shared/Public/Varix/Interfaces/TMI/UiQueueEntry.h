@@ -1,5 +1,6 @@
 #pragma once
-// One UI message: a kind and two words that may also hold pointers (pointer-wide here).
+// One UI message as the engine posts it: a kind and two words that may also hold pointers
+// (pointer-wide here).
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/UiMessageKind.h"
@@ -20,15 +21,6 @@ struct QueueEntry {
   void setPointer(uint32_t uKind, const void* pvFirst, const void* pvSecond) {
     set(uKind, reinterpret_cast<uintptr_t>(pvFirst), reinterpret_cast<uintptr_t>(pvSecond));
   }
-};
-
-// The user-interface root that owns the message queue.
-class InterfaceRoot {
- public:
-  virtual ~InterfaceRoot() = default;
-  virtual bool isReady() const = 0;
-  // Appends a copy; never blocks.
-  virtual void enqueue(const QueueEntry& entry) = 0;
 };
 
 }  // namespace ui_core
