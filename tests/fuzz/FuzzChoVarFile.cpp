@@ -8,6 +8,7 @@
 #include <string>
 
 #include "OS/Cfg/Adapters/ResManAdapter.h"
+#include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "app/ChordVariationResources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   const int nRows = api::chordVariation::appendChordVariationResource(s_sPath.c_str());
   std::remove(s_sPath.c_str());
   ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
-  roTable.Init(static_cast<const ResManAdapter::SResEntry*>(chordVariationResources.m_pvEntries),
+  roTable.SetResourceCheck(&CStyleResValidator::Check);  // as the host port's start installs it
+  roTable.Init(chordVariationResources.m_ptEntries,
                chordVariationResources.m_dwEntryCount, chordVariationResources.m_dwRowWidth);
   for (int nRow = 0; nRow < nRows; ++nRow) {
     ResManAdapter::tHRES hRes = nullptr;

@@ -251,7 +251,7 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
     ActiveSlot().UnlockRes();
     PendingSlot().UnlockRes();
     m_poArrRouter->Flush();
-    api::style::updateStyleData();
+    CEngineHooks::Get().updateStyleData();
     return;
   }
   // The style reads without the chord that is held; it takes it here, so that a style selected
