@@ -85,6 +85,7 @@ class CDecProp : public CDecBase {
 
   TTICK Extract(CLinkedEvent*& rpoList, bool bFilter);
   bool Accept(const CEvent& rkoEvent);
+  static bool IsBuildable(const SPack& rtPack);
   CLinkedEvent* BuildEvent(const SPack& rtPack);
   CLinkedEvent* EndOfData(int iRead);
   void FreePending();

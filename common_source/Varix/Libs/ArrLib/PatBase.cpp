@@ -135,6 +135,8 @@ void CPatBase::PrepareSeek() { CNoteTracerExtractor::Shared().Clear(); }
 // ---- playing
 
 TTICK CPatBase::OnHappen() {
+  // A pattern whose end lies at its start would loop without time passing.
+  int nLoops = 0;
   for (;;) {
     CLinkedEvent* poList = nullptr;
     TTICK tDelta = m_poDecObject->ExtractEvents(poList);
@@ -143,9 +145,15 @@ TTICK CPatBase::OnHappen() {
       return SEQ_TERMINATE;
     }
     switch (poList->GetClass()) {
-      case EC_META:
-        tDelta = ExecuteMetaEvents(poList, tDelta);
+      case EC_META: {
+        bool bLooped = false;
+        tDelta = ExecuteMetaEvents(poList, tDelta, bLooped);
+        if (bLooped && ++nLoops > 1 && tDelta == 0) {
+          CSystemApi::Print("CPatBase::OnHappen() - Pattern loops without time passing; stopped\n");
+          return SEQ_TERMINATE;
+        }
         break;
+      }
       case EC_CHMSG:
         OutEvents(poList);
         break;
@@ -158,7 +166,7 @@ TTICK CPatBase::OnHappen() {
   }
 }
 
-TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta) {
+TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLooped) {
   for (const CLinkedEvent* poEvent = poList; poEvent; poEvent = poEvent->Next()) {
     VARIX_ASSERT(poEvent->GetClass() == EC_META && !poEvent->IsLocked());
     if (poEvent->GetMetaEvType() != META_END_OF_TRACK) {
@@ -172,9 +180,13 @@ TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta) {
                   static_cast<long>(GetCurrentTick()));
     CSystemApi::Get().Trace(szText);
     const TTICK tAbsTick = Seek(0, seekModeNormal);
-    VARIX_ASSERT(tAbsTick != TTICK_MAX);
+    if (tAbsTick == TTICK_MAX) {  // the stream no longer gives its start: the run ends
+      tDelta = SEQ_TERMINATE;
+      break;
+    }
     if (IsRegistered()) SetStartTick(CSeqApiInstance::Instance().GetCurrentTick(GetSlot()));
     tDelta = GetPendingDelta();
+    rbLooped = true;
     break;
   }
   CLinkedEvent::FreeList(poList);
@@ -250,6 +262,10 @@ TTICK CPatBase::OnSeek(TTICK& rtTick, ESeekMode) {
   m_poTrack->SetGlobalMuteFlag(TRUE);
   PrepareSeek();
   TTICK tPosition = StartReplay(rtTick);
+  if (tPosition == TTICK_MAX) {  // a stream without events: nothing to play
+    m_poTrack->SetGlobalMuteFlag(bWasMuted);
+    return SEQ_TERMINATE;
+  }
   while (tPosition < rtTick) {
     CLinkedEvent* poList = nullptr;
     const TTICK tDelta = m_poDecObject->ExtractEvents(poList);

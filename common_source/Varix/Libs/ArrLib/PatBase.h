@@ -98,7 +98,8 @@ class CPatBase : public CSeqBase, public CArrOwner {
   void SendChain(CLinkedEvent* poChain, void (CTrackBase::*pfnPut)(CLinkedEvent*));
   // Runs a list of meta events: the end of the track loops the pattern. Answers the delta
   // to the next wake-up.
-  TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta);
+  // rbLooped is set when the list held the end of track and the pattern went back to its start.
+  TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLooped);
   // Places the seek's replay at its start; answers the replay's position there.
   TTICK StartReplay(TTICK tTarget);
   void DestroyDecoder();
