@@ -11,3 +11,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# Debian's multiarch packages for the board (dpkg --add-architecture armhf), such as
+# liblua5.3-dev:armhf, live outside the cross root: cmake/Lua.cmake looks here.
+set(M52600_MULTIARCH arm-linux-gnueabihf)
