@@ -131,7 +131,9 @@ TEST_F(PkbdShellTest, ClassesCopyFieldsAndPrintThemselves) {
   EXPECT_EQ("OK\tuint8_t *\ttrue", run("local a = pkbdShell.BankProgramNumber(); local b = pkbdShell.BankProgramNumber()\n"
                                        "pkbdShell.getMidiBankAndPcFromStylePerfIndex(37, a)\n"
                                        "b.bankSelectLsb = a.programChange\n"
+                                       "pkbdShell.eventFromMidiIn(b.bankSelectLsb, 1)\n"
                                        "return swig_type(b.bankSelectLsb), a ~= b"));
+  EXPECT_EQ(std::vector<std::string>{"eventFromMidiIn(5,1)"}, g_calls);  // style 37: program 5
   EXPECT_EQ("OK\t<BankProgramNumber userdata: ", run("return tostring(pkbdShell.BankProgramNumber()):sub(1, 29)"));
   EXPECT_EQ("ERR\trepl:1: Assignment not possible. No setter/member with this name. For custom assignments implement __setitem method.",
             run("pkbdShell.SeqFileListItem().size = 3"));
