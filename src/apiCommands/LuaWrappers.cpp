@@ -103,8 +103,13 @@ void convert(lua_State* L, const Row& row, Value* values) {
       case Arg::Pointer:
       case Arg::Reference:
       case Arg::Value: {
-        if (!boxMatches(L, idx, spec)) typeError(L, unqualified(row.qualified), idx, typeName(spec.type), describe(L, idx));
         Box* box = toBox(L, idx);
+        if (!boxMatches(L, idx, spec)) {
+          char given[96];
+          if (box && !box->object) std::snprintf(given, sizeof given, "%s (collected)", typeName(TypeId(box->type)));
+          else std::snprintf(given, sizeof given, "%s", describe(L, idx));
+          typeError(L, unqualified(row.qualified), idx, typeName(spec.type), given);
+        }
         void* object = box ? box->object : nullptr;
         if (spec.kind == Arg::Value) {
           if (spec.type == Type_UInt8) v.u8 = *static_cast<uint8_t*>(object);

@@ -119,7 +119,7 @@ TEST_F(PkbdShellTest, BoxesKeepTheirCopiesAndStaleBoxesFail) {
   EXPECT_EQ("OK\ttrue", run("local t = pkbdShell.getTimeSigText(); pkbdShell.getTimeSigText()\n"
                             "pkbdShell.nameDisp(t, 1, 1, 0); return true"));
   EXPECT_EQ("nameDispBytes(3 / 4)", g_calls.back());  // the text as it was when boxed
-  EXPECT_EQ("ERR\trepl:3: Error in eventFromMidiIn (arg 1), expected 'uint8_t *' got 'uint8_t *'",
+  EXPECT_EQ("ERR\trepl:3: Error in eventFromMidiIn (arg 1), expected 'uint8_t *' got 'uint8_t * (collected)'",
             run("local b = pkbdShell.getTrackNumber(4); local gc = getmetatable(b).__gc\n"
                 "gc(b); gc(b); gc(io.stdout)\n"
                 "pkbdShell.eventFromMidiIn(b, 1)"));
