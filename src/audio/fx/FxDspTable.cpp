@@ -1,0 +1,69 @@
+#include "audio/fx/FxDspTable.h"
+
+#include "audio/fx/CFx000Dsp.h"
+#include "audio/fx/CFxThruDsp.h"
+
+namespace audio {
+namespace {
+
+template <class T>
+CFxDsp* Make(SFxWorkBuffer* buffer, uint32_t queueSets) {
+  return new T(buffer, queueSets);
+}
+
+// In DSP-index order. A later class replaces its stand-in by naming itself and built = true.
+const SFxDspClass kClasses[kFxDspCount] = {
+    {"CFx000Dsp", 0, true, Make<CFx000Dsp>},    {"CFx001Dsp", 1, false, Make<CFxThruDsp>},
+    {"CFx002Dsp", 2, false, Make<CFxThruDsp>},  {"CFx003Dsp", 3, false, Make<CFxThruDsp>},
+    {"CFx006Dsp", 6, false, Make<CFxThruDsp>},  {"CFx007Dsp", 7, false, Make<CFxThruDsp>},
+    {"CFx008Dsp", 8, false, Make<CFxThruDsp>},  {"CFx011Dsp", 11, false, Make<CFxThruDsp>},
+    {"CFx016Dsp", 16, false, Make<CFxThruDsp>}, {"CFx017Dsp", 17, false, Make<CFxThruDsp>},
+    {"CFx018Dsp", 18, false, Make<CFxThruDsp>}, {"CFx019Dsp", 19, false, Make<CFxThruDsp>},
+    {"CFx020Dsp", 20, false, Make<CFxThruDsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
+    {"CFx039Dsp", 39, false, Make<CFxThruDsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
+    {"CFx041Dsp", 41, false, Make<CFxThruDsp>}, {"CFx043Dsp", 43, false, Make<CFxThruDsp>},
+    {"CFx044Dsp", 44, false, Make<CFxThruDsp>}, {"CFx045Dsp", 45, false, Make<CFxThruDsp>},
+    {"CFx049Dsp", 49, false, Make<CFxThruDsp>}, {"CFx050Dsp", 50, false, Make<CFxThruDsp>},
+    {"CFx052Dsp", 52, false, Make<CFxThruDsp>}, {"CFx053Dsp", 53, false, Make<CFxThruDsp>},
+    {"CFx054Dsp", 54, false, Make<CFxThruDsp>}, {"CFx055Dsp", 55, false, Make<CFxThruDsp>},
+    {"CFx056Dsp", 56, false, Make<CFxThruDsp>}, {"CFx057Dsp", 57, false, Make<CFxThruDsp>},
+    {"CFx060Dsp", 60, false, Make<CFxThruDsp>}, {"CFx064Dsp", 64, false, Make<CFxThruDsp>},
+    {"CFx065Dsp", 65, false, Make<CFxThruDsp>}, {"CFx069Dsp", 69, false, Make<CFxThruDsp>},
+    {"CFx079Dsp", 79, false, Make<CFxThruDsp>}, {"CFx080Dsp", 80, false, Make<CFxThruDsp>},
+    {"CFx082Dsp", 82, false, Make<CFxThruDsp>}, {"CFx087Dsp", 87, false, Make<CFxThruDsp>},
+    {"CFxThruDsp", 100, true, Make<CFxThruDsp>},
+};
+
+constexpr int8_t T = kFxDspThru;
+
+}  // namespace
+
+const int8_t fxDspIndexTable[101] = {
+    0,  1,  2,  3,  T,  T,  4,  5,  6,  T,   // 0-9
+    T,  7,  T,  T,  T,  T,  8,  9,  10, 11,  // 10-19
+    12, T,  T,  13, T,  T,  T,  T,  T,  T,   // 20-29
+    T,  T,  T,  T,  T,  T,  T,  T,  T,  14,  // 30-39
+    15, 16, T,  17, 18, 19, T,  T,  T,  20,  // 40-49
+    21, T,  22, 23, 24, 25, 26, 27, T,  T,   // 50-59
+    28, T,  T,  T,  29, 30, T,  T,  T,  31,  // 60-69
+    T,  T,  T,  T,  T,  T,  T,  T,  T,  32,  // 70-79
+    33, T,  34, T,  T,  T,  T,  35, T,  T,   // 80-89
+    T,  T,  T,  T,  T,  T,  T,  T,  T,  T,   // 90-99
+    T,                                       // 100
+};
+
+int getFxDspIndex(int effectNumber) {
+  if (effectNumber < 0 || effectNumber > 100) return kFxDspThru;
+  return fxDspIndexTable[effectNumber];
+}
+
+const SFxDspClass& fxDspClass(int dspIndex) {
+  if (dspIndex < 0 || dspIndex >= kFxDspCount) dspIndex = kFxDspThru;
+  return kClasses[dspIndex];
+}
+
+std::unique_ptr<CFxDsp> createFxDsp(int dspIndex, SFxWorkBuffer* buffer, uint32_t queueSets) {
+  return std::unique_ptr<CFxDsp>(fxDspClass(dspIndex).create(buffer, queueSets));
+}
+
+}  // namespace audio

@@ -1,0 +1,218 @@
+// Every one of the 37 DSP indices, standalone and in a processor slot: bounded finite output
+// for full-scale noise under edge and random parameters, silence after the stated tail,
+// restarts independent of what the class area held, conversion tables inside the packed
+// bytes, counters across their wrap, and no heap allocation on the audio path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/FlushDenormals.h"
+#include "audio/fx/CFx.h"
+#include "audio/fx/FxDspTable.h"
+#include "support/AllocCounter.h"
+#include "tests/audio/FxProcessorKit.h"
+
+namespace {
+
+using namespace audio;
+
+constexpr int kBlocksPerSecond = 500;  // 32000 / 64
+constexpr int kRunBlocks = 100;
+
+std::string Name(const testing::TestParamInfo<int>& info) {
+  return std::to_string(info.param) + "_" + fxDspClass(info.param).name;
+}
+
+// Parameter sets: all at one value (mute kept off), or seeded random values, DMod included.
+std::vector<float> ParamSet(int which, uint32_t seed) {
+  std::vector<float> v(kFxParamCount);
+  fxtest::Noise rnd(seed);
+  for (int id = 0; id < kFxParamCount; ++id) {
+    switch (which) {
+      case 0: v[id] = 0.0f; break;
+      case 1: v[id] = 0.5f; break;
+      case 2: v[id] = 1.0f; break;
+      default: v[id] = rnd.unit(); break;
+    }
+  }
+  v[kParamCmnMute] = 0.0f;
+  return v;
+}
+
+class FxConformance : public testing::TestWithParam<int> {
+ protected:
+  FxConformance() { flushDenormalsOnThisThread(); }
+  std::unique_ptr<CFxDsp> Fresh(SFxWorkBuffer* buffer = nullptr) {
+    std::unique_ptr<CFxDsp> d = createFxDsp(GetParam(), buffer);
+    d->applyModulationNow();
+    d->setSampleRate(kFxEngineRate);
+    d->reset();
+    return d;
+  }
+  static void Apply(CFxDsp& d, const std::vector<float>& params) {
+    for (int id = 0; id < kFxParamCount; ++id) d.setParam(id, 0, params[std::size_t(id)]);
+  }
+  // Runs noise (or silence) for n blocks; false at the first non-finite or too loud sample.
+  static bool Run(CFxDsp& d, fxtest::DspBlock& b, fxtest::Noise& noise, int n, bool silence) {
+    for (int k = 0; k < n; ++k) {
+      for (float& x : b.in) x = silence ? 0.0f : noise.sample();
+      b.run(d);
+      if (!b.finite() || b.peak() > 1.0f) return false;
+    }
+    return true;
+  }
+  int TailBlocks(const CFxDsp& d) const {
+    return int(std::ceil((d.tailSeconds() + 0.05f) * kBlocksPerSecond));
+  }
+};
+
+TEST_P(FxConformance, NoiseStaysBoundedAndSilenceFollowsTheTail) {
+  for (int which = 0; which < 7; ++which) {
+    std::unique_ptr<CFxDsp> d = Fresh();
+    Apply(*d, ParamSet(which, 0x9E3779B9u * uint32_t(which + GetParam())));
+    fxtest::DspBlock b;
+    fxtest::Noise noise(uint32_t(which + 1));
+    ASSERT_TRUE(Run(*d, b, noise, kRunBlocks, false)) << "parameter set " << which;
+    ASSERT_TRUE(Run(*d, b, noise, TailBlocks(*d), true)) << "parameter set " << which;
+    ASSERT_TRUE(Run(*d, b, noise, 1, true));
+    EXPECT_LT(b.peak(), 1e-6f) << "parameter set " << which << ": not silent after the tail";
+  }
+}
+
+TEST_P(FxConformance, RestartIgnoresWhatTheClassAreaHeld) {
+  SFxWorkBuffer* dirty = allocFxWorkBuffer();
+  ASSERT_NE(nullptr, dirty);
+  float* words = reinterpret_cast<float*>(dirty->classArea);
+  for (std::size_t i = 0; i < kFxClassAreaBytes / 4; ++i)
+    words[i] = std::numeric_limits<float>::quiet_NaN();
+  std::unique_ptr<CFxDsp> fresh = Fresh();
+  std::unique_ptr<CFxDsp> reused = createFxDsp(GetParam(), nullptr);
+  reused->attachWorkBuffer(dirty);
+  reused->applyModulationNow();
+  reused->setSampleRate(kFxEngineRate);
+  reused->reset();
+  const std::vector<float> params = ParamSet(3, 77);
+  Apply(*fresh, params);
+  Apply(*reused, params);
+  fxtest::DspBlock a, b;
+  fxtest::Noise na(5), nb(5);
+  for (int k = 0; k < 50; ++k) {
+    ASSERT_TRUE(Run(*fresh, a, na, 1, false));
+    ASSERT_TRUE(Run(*reused, b, nb, 1, false)) << "block " << k;
+    ASSERT_EQ(0, std::memcmp(a.left, b.left, sizeof a.left)) << "block " << k;
+    ASSERT_EQ(0, std::memcmp(a.right, b.right, sizeof a.right)) << "block " << k;
+  }
+  reused.reset();
+  freeFxWorkBuffer(dirty);
+}
+
+TEST_P(FxConformance, CountersPassTheirWrap) {
+  std::unique_ptr<CFxDsp> d = Fresh();
+  Apply(*d, ParamSet(1, 0));
+  d->advanceCounters(0xFFFFFFFFu - 32u * 64u);  // wraps within the run
+  fxtest::DspBlock b;
+  fxtest::Noise noise(9);
+  EXPECT_TRUE(Run(*d, b, noise, kRunBlocks, false));
+}
+
+TEST_P(FxConformance, ConversionRowsStayInsideThePackedBytes) {
+  std::unique_ptr<CFxDsp> d = Fresh();
+  const SFxConvTable t = d->conversionTable();
+  for (int r = 0; r < t.count; ++r) {
+    const SFxConvRow& row = t.rows[r];
+    const int width = fxConvKindWidth(row.kind);
+    ASSERT_GE(width, 0) << row.name;
+    if (row.kind == kConvPlaceholder) {
+      EXPECT_EQ(255, row.paramId) << row.name;
+      continue;
+    }
+    const uint64_t fieldMask = (uint64_t(1) << (8 * width)) - 1;
+    EXPECT_LE(row.byteIndex + width, kFxPackedBytes) << row.name;
+    EXPECT_EQ(0u, uint64_t(row.mask) & ~fieldMask) << row.name;
+    EXPECT_GE(row.shift, 0) << row.name;
+    EXPECT_LT(row.shift, 8 * width) << row.name;
+    EXPECT_LE(uint64_t(row.signBound < 0 ? -row.signBound : row.signBound), fieldMask) << row.name;
+    EXPECT_LT(row.paramId, kFxParamCount) << row.name;
+  }
+}
+
+// One hand-decoded packed setting per class with a table: {DSP index, bytes, ID, value}.
+struct DecodeExample {
+  int dspIndex;
+  uint8_t bytes[16];
+  int id;
+  float value;
+};
+const DecodeExample kDecodeExamples[] = {
+    // Classes add theirs as they are built.
+    {-1, {}, 0, 0.0f},
+};
+
+TEST_P(FxConformance, HandDecodedExampleMatches) {
+  std::unique_ptr<CFxDsp> d = Fresh();
+  if (d->conversionTable().rows == nullptr) {
+    SPackedFxSetting p{};
+    float program[kFxParamCount] = {};
+    EXPECT_EQ(1, d->convParam(p, program));
+    return;
+  }
+  int found = 0;
+  for (const DecodeExample& e : kDecodeExamples) {
+    if (e.dspIndex != GetParam()) continue;
+    SPackedFxSetting p{};
+    std::memcpy(p.bytes, e.bytes, sizeof p.bytes);
+    float program[kFxParamCount] = {};
+    EXPECT_EQ(0, d->convParam(p, program));
+    EXPECT_FLOAT_EQ(e.value, program[e.id]);
+    ++found;
+  }
+  EXPECT_GT(found, 0) << fxDspClass(GetParam()).name << " has a table but no decoded example";
+}
+
+// In a processor slot: noise through the send under random programs, the chain and the
+// main mix, with no allocation on the audio path.
+TEST_P(FxConformance, InASlot) {
+  SFxOptions o;
+  o.boardRoot = "/nonexistent-board";
+  testing::internal::CaptureStdout();
+  CFx fx(o);
+  testing::internal::GetCapturedStdout();
+  const int number = fxDspClass(GetParam()).effectNumber;
+  fxtest::Buses buses;
+  fxtest::Noise noise(3), rnd(11);
+  fx.setChainLevel(0, 127);
+  buses.run(fx);
+  const std::size_t before = test::HeapAllocations();
+  for (int round = 0; round < 4; ++round) {
+    SPackedFxSetting packed{};
+    for (uint8_t& byte : packed.bytes) byte = uint8_t(rnd.next());
+    packed.effectNumber = uint8_t(number);
+    const int r = fx.loadVariation(round & 1, packed);
+    fx.setEffectType(round & 1, number, r);
+    for (int k = 0; k < 60; ++k) {
+      if (k == 20)
+        for (int id = 0; id < kFxParamCount; ++id) fx.setParam(round & 1, id, k, rnd.unit());
+      if (k == 30) fx.setTempo(60.0f + float(round) * 50.0f);
+      for (int bus = 0; bus < 4; ++bus)
+        for (float& x : buses.data[bus]) x = noise.sample();
+      buses.run(fx);
+      for (int s = 0; s < 2; ++s)
+        for (int ch = 0; ch < 2; ++ch)
+          for (int i = 0; i < kFxBlockFrames; ++i) {
+            const float x = fx.slotReturn(s, ch)[i];
+            ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f) << "round " << round;
+          }
+      for (int i = 0; i < kFxBlockFrames; ++i) ASSERT_LE(std::fabs(buses.data[4][i]), 0.995f);
+    }
+  }
+  EXPECT_EQ(before, test::HeapAllocations());
+  EXPECT_EQ(fx.dsp(1, GetParam()), fx.activeDsp(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDspIndices, FxConformance, testing::Range(0, kFxDspCount), Name);
+
+}  // namespace
