@@ -191,6 +191,13 @@ CStyleBuilder MakePopStyle() {
   return oBuilder;
 }
 
+CStyleBuilder MakeDemoPopStyle() {
+  CStyleBuilder oBuilder = MakePopStyle();
+  oBuilder.Header().adwGlueNotesMode[trkBass] = 1;
+  oBuilder.Header().adwGlueNotesMode[trkAccomp1] = 1;
+  return oBuilder;
+}
+
 CStyleBuilder MakeWaltzStyle() {
   CStyleBuilder oBuilder;
   SetUpHeader(oBuilder.Header());

@@ -15,6 +15,9 @@ namespace stylefix {
 // bass pattern on the bass track and a chord pattern on accompaniment 1, all started at
 // tick 0 by its control track.
 CStyleBuilder MakePopStyle();
+// The demo's Fixture Pop: glue notes (mode 1, offs then softer ons) on its bass and chord
+// tracks, so that a chord change in the middle of a note re-voices it instead of cutting it.
+CStyleBuilder MakeDemoPopStyle();
 // "Fixture Waltz", 3/4: variation 1 only (two bars), the same three tracks.
 CStyleBuilder MakeWaltzStyle();
 // "Fixture Guitar", 4/4: variation 1 only (two bars, one chord variation), Pop's three

@@ -10,6 +10,7 @@
 #include "Varix/Kernel/Drivers/MidiBufferDrivers.h"
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
+#include "Varix/Kernel/ModBase/ModuleRegistry.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Kernel/Utils/DiagnosticRing.h"
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
@@ -17,6 +18,7 @@
 #include "Varix/Libs/ArrLib/GtrPendingStrings.h"
 #include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "Varix/Modules/Arranger/ArrangerFactory.h"
+#include "Varix/Modules/Arranger/RealTimeArrCmd.h"
 #include "Varix/Modules/ChordRec/ChordAnalyzer.h"
 #include "Varix/Modules/ChordRec/ChordRec.h"
 #include "Varix/Modules/GenManV2/GM2Module.h"
@@ -141,6 +143,14 @@ int CKernelHostPort::GetMidiOutCount() const { return m_poMidiOut ? m_poMidiOut-
 int CKernelHostPort::GetMidiOutByte() {
   if (!m_poMidiOut) return -1;
   return static_cast<int>(static_cast<int8_t>(m_poMidiOut->Get()));
+}
+
+int CKernelHostPort::SetArrangerStyle(const BYTE* pkbyPerformance) {
+  CModuleRegistry* poModules = m_byStarted ? CKernel::GetModules() : nullptr;
+  // The arranger is the fourth module of the configuration.
+  if (!pkbyPerformance || !poModules || poModules->GetModuleCount() < 4) return 1;
+  CRealTimeArrCmd* poCmd = dynamic_cast<CRealTimeArrCmd*>(poModules->GetArrangerModuleTask());
+  return poCmd ? poCmd->SetStyle(pkbyPerformance) : 1;
 }
 
 DWORD CKernelHostPort::GetMidiInDroppedCount() const { return m_poMidiIn ? m_poMidiIn->GetDroppedCount() : 0; }

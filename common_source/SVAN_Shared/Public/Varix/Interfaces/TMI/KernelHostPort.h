@@ -49,6 +49,10 @@ class CKernelHostPort {
   int GetMidiOutByte();
   // Bytes the input driver dropped for want of room; 0 without driver.
   DWORD GetMidiInDroppedCount() const;
+  // Switches the arranger to the style of a style performance record (1472 bytes), on the
+  // pump's thread: the real-time command task's answer, 1 while a change is still in progress
+  // or the style cannot be had, and 1 without a started kernel or arranger.
+  int SetArrangerStyle(const BYTE* pkbyPerformance);
   // The engine's diagnostic texts go to this sink, standard output when it is null; returns
   // the sink that was installed.
   IDiagnosticSink* SetDiagnosticSink(IDiagnosticSink* poSink);

@@ -1,0 +1,190 @@
+#include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "Drivers/MIDIDriver/MIDIConfig.h"
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "app/Services.h"
+
+namespace {
+
+// The producers' lock: a byte taken by exchange, waiters yield.
+std::atomic<uint8_t> g_byProducersLock{0};
+CWin32MIDIRXDriver* g_poInputPort = nullptr;  // under the producers' lock
+
+class CProducersLock {
+ public:
+  CProducersLock() {
+    while (g_byProducersLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
+  }
+  ~CProducersLock() { g_byProducersLock.store(0, std::memory_order_release); }
+};
+
+// The length of a message by its first byte; 0 for what the port does not take.
+int MessageLength(BYTE byStatus) {
+  if (byStatus < 0x80) return 0;
+  if (byStatus < 0xF0) return (byStatus & 0xE0) == 0xC0 ? 2 : 3;
+  switch (byStatus) {
+    case 0xF1:
+    case 0xF3:
+      return 2;
+    case 0xF2:
+      return 3;
+    case 0xF6:
+    case 0xF7:
+      return 1;
+    default:
+      return 0;  // F0, F4, F5
+  }
+}
+
+}  // namespace
+
+CWin32MIDIRXDriver::CWin32MIDIRXDriver(const char* pszName) : IMIDIRXDriver(pszName) {
+  const CMIDIConfig& rkoConfig = CMIDIConfig::GetInstance();
+  m_nBufferCount = rkoConfig.GetRXBufferCount(knDefaultBufferCount);
+  if (m_nBufferCount > knMaxBufferCount) m_nBufferCount = knMaxBufferCount;
+  if (m_nBufferCount < 0) m_nBufferCount = 0;
+  m_nBufferSize = rkoConfig.GetRXBufferSize(knDefaultBufferSize);
+  m_nDevice = rkoConfig.GetMidiInDevice();
+}
+
+CWin32MIDIRXDriver::~CWin32MIDIRXDriver() {
+  unregisterMidiInputPort(this);
+  Close(nullptr);
+}
+
+void CWin32MIDIRXDriver::PrintError(MMRESULT nError) const {
+  char szText[128];
+  if (midiInGetErrorText(nError, szText, sizeof szText) == MMSYSERR_NOERROR)
+    std::printf("MidiIn: Error %03d: %s\n", int(nError), szText);
+  else
+    std::printf("MidiIn: unknown error!\n");
+}
+
+BOOL CWin32MIDIRXDriver::Open(const void*) {
+  if (m_byOpened || m_nDevice == -1) return FALSE;
+  MMRESULT nResult = midiInOpen(&m_hIn, m_nDevice, nullptr, 0);
+  if (nResult == MMSYSERR_NOERROR) {
+    m_ppHeaders = new MIDIHDR*[size_t(m_nBufferCount)]();
+    m_ppBuffers = new char*[size_t(m_nBufferCount)]();
+    m_ppPrepared = new MIDIHDR*[size_t(m_nBufferCount)]();
+    for (int i = 0; i < m_nBufferCount && nResult == MMSYSERR_NOERROR; ++i) {
+      m_ppHeaders[i] = static_cast<MIDIHDR*>(GlobalLock(GlobalAlloc(0, sizeof(MIDIHDR))));
+      m_ppBuffers[i] = static_cast<char*>(GlobalLock(GlobalAlloc(0, size_t(m_nBufferSize))));
+      m_ppHeaders[i]->lpData = m_ppBuffers[i];
+      m_ppHeaders[i]->dwBufferLength = uint32_t(m_nBufferSize);
+      nResult = midiInPrepareHeader(m_hIn, m_ppHeaders[i], sizeof(MIDIHDR));
+      if (nResult == MMSYSERR_NOERROR) {
+        m_ppPrepared[i] = m_ppHeaders[i];
+        nResult = midiInAddBuffer(m_hIn, m_ppHeaders[i], sizeof(MIDIHDR));
+      }
+    }
+    if (nResult == MMSYSERR_NOERROR) nResult = midiInStart(m_hIn);
+  }
+  if (nResult != MMSYSERR_NOERROR) {
+    PrintError(nResult);
+    FreeBuffers();
+    midiInClose(m_hIn);
+    return FALSE;
+  }
+  m_byStarted = 1;
+  m_byOpened = 1;
+  return TRUE;
+}
+
+void CWin32MIDIRXDriver::FreeBuffers() {
+  for (int i = 0; m_ppHeaders && i < m_nBufferCount; ++i) {
+    if (m_ppPrepared[i]) {
+      const MMRESULT nResult = midiInUnprepareHeader(m_hIn, m_ppPrepared[i], sizeof(MIDIHDR));
+      if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
+    }
+    GlobalFree(GlobalUnlock(m_ppBuffers[i]));
+    GlobalFree(GlobalUnlock(m_ppHeaders[i]));
+  }
+  delete[] m_ppHeaders;
+  delete[] m_ppBuffers;
+  delete[] m_ppPrepared;
+  m_ppHeaders = nullptr;
+  m_ppBuffers = nullptr;
+  m_ppPrepared = nullptr;
+}
+
+BOOL CWin32MIDIRXDriver::Close(const void*) {
+  if (!m_byOpened) return FALSE;
+  MMRESULT nResult = midiInStop(m_hIn);
+  if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
+  m_byStarted = 0;
+  FreeBuffers();
+  nResult = midiInClose(m_hIn);
+  if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
+  m_hIn = 0;
+  m_byOpened = 0;
+  return TRUE;
+}
+
+int CWin32MIDIRXDriver::Read(BYTE* pbyBuffer, int nCount) {
+  int n = 0;
+  while (n < nCount && m_oData.GetCount() > 0) pbyBuffer[n++] = m_oData.Get();
+  return n;
+}
+
+int CWin32MIDIRXDriver::GetByte() { return m_oData.GetCount() > 0 ? int(m_oData.Get()) : -1; }
+
+int CWin32MIDIRXDriver::GetCount() { return int(m_oData.GetCount()); }
+
+BOOL CWin32MIDIRXDriver::GetSync(BYTE& rbyByte, DWORD& rdwTime) {
+  if (m_oSync.GetCount() == 0) return FALSE;
+  const SSyncData tEntry = m_oSync.Get();
+  rbyByte = tEntry.m_byByte;
+  rdwTime = DWORD(tEntry.m_nTime);
+  return TRUE;
+}
+
+void CWin32MIDIRXDriver::UngetSync() { m_oSync.Unget(); }
+
+void CWin32MIDIRXDriver::FlushSync() { m_oSync.Flush(); }
+
+bool CWin32MIDIRXDriver::PutMessage(const BYTE* pkbyBytes, int nLength) {
+  if (nLength <= 0 || m_oData.GetAvailableSpace() < DWORD(nLength)) return false;
+  for (int i = 0; i < nLength; ++i) m_oData.TryPut(pkbyBytes[i]);
+  return true;
+}
+
+bool CWin32MIDIRXDriver::PutSync(BYTE byByte, int32_t nTime) {
+  if (m_oSync.GetAvailableSpace() == 0 || m_oData.GetAvailableSpace() == 0) return false;
+  m_oSync.TryPut(SSyncData{byByte, nTime});
+  m_oData.TryPut(byByte);
+  return true;
+}
+
+void registerMidiInputPort(CWin32MIDIRXDriver* poPort) {
+  CProducersLock oLock;
+  g_poInputPort = poPort;
+}
+
+void unregisterMidiInputPort(CWin32MIDIRXDriver* poPort) {
+  CProducersLock oLock;
+  if (g_poInputPort == poPort) g_poInputPort = nullptr;
+}
+
+void midiInDataCallback(unsigned uMessage, const BYTE* pkbyMessage) {
+  if (uMessage != MIM_DATA || !pkbyMessage) return;
+  const BYTE byStatus = pkbyMessage[0];
+  CProducersLock oLock;
+  if (!g_poInputPort) return;
+  if (byStatus >= 0xF8 && byStatus <= 0xFC) {
+    g_poInputPort->PutSync(byStatus, int32_t(CKernelHostPort::Instance().GetTime()));
+    return;
+  }
+  const int nLength = byStatus >= 0xFD ? 1 : MessageLength(byStatus);
+  g_poInputPort->PutMessage(pkbyMessage, nLength);
+}
+
+void seqMidiInDataCallback(unsigned uMessage, const BYTE* pkbyMessage) {
+  if (uMessage != MIM_DATA || !pkbyMessage) return;
+  app::services().sequencer->songSequencerMidiIn(pkbyMessage[0], pkbyMessage[1], pkbyMessage[2]);
+}

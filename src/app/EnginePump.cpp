@@ -1,0 +1,237 @@
+#include "app/EnginePump.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "Drivers/MIDIDriver/SeqMIDIRXDriver.h"
+#include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
+#include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "app/ArrangerCommandLock.h"
+#include "app/ChordVariationResources.h"
+#include "app/DiagnosticsDrain.h"
+#include "app/EngineCallbacks.h"
+#include "app/Services.h"
+#include "app/Startup.h"
+
+std::atomic<uint8_t> app::g_byArrangerCommandLock{0};
+
+namespace {
+std::atomic<int32_t> g_nPendingStyle{-1};
+std::atomic<int32_t> g_nCurrentStyle{-1};
+std::atomic<bool> g_bPumpRunning{false};
+
+void StartBuiltInKernel(const SEngineStartParams& rkParams) { CKernelHostPort::Instance().Start(rkParams); }
+
+bool IsRealTime(uint8_t by) { return by == 0xF8 || (by >= 0xFA && by <= 0xFC); }
+int DataBytesOf(uint8_t byStatus) { return byStatus >= 0xC0 && byStatus <= 0xDF ? 1 : 2; }
+}  // namespace
+
+void requestStylePerformance(int n) { g_nPendingStyle.store(n, std::memory_order_seq_cst); }
+void requestMusicStyle(int n) { g_nPendingStyle.store(n + 1000, std::memory_order_seq_cst); }
+void setCurrentStyleRequest(int n) { g_nCurrentStyle.store(n, std::memory_order_seq_cst); }
+int getCurrentStyleRequest() { return g_nCurrentStyle.load(std::memory_order_seq_cst); }
+int getPendingStyleRequest() { return g_nPendingStyle.load(std::memory_order_seq_cst); }
+
+void runEnginePump() {
+  app::EnginePump oPump;
+  app::Clock& roClock = *app::services().clock;
+  if (!oPump.enter()) {
+    while (!app::isEnginePumpStopRequested()) roClock.sleepMs(app::EnginePump::knCycleMs);
+    return;
+  }
+  {
+    // The engine's texts queued inside its ticks are printed from a thread of their own,
+    // never from the pump.
+    app::DiagnosticsDrain oDrain(CKernelHostPort::Instance());
+    while (!app::isEnginePumpStopRequested()) {
+      oPump.cycle();
+      roClock.sleepMs(app::EnginePump::knCycleMs);
+    }
+  }
+  oPump.exit();
+}
+
+namespace app {
+
+// A clock that setting the time does not move, counted in 64 bits; the kernel counts the
+// milliseconds modulo 2^32.
+uint32_t pumpMilliseconds(int64_t nStartNs, int64_t nNowNs) {
+  return uint32_t(uint64_t((nNowNs - nStartNs) / 1000000));
+}
+
+bool isEnginePumpRunning() { return g_bPumpRunning.load(std::memory_order_acquire); }
+
+EnginePump::EnginePump(void (*pfnStartKernel)(const SEngineStartParams&))
+    : m_pfnStartKernel(pfnStartKernel ? pfnStartKernel : &StartBuiltInKernel) {}
+
+EnginePump::~EnginePump() {
+  if (m_poToVarix) exit();
+}
+
+bool EnginePump::enter() {
+  Services& roServices = services();
+  if (isSpecialBootMode()) {
+    roServices.clockDetector->resetMidiClockDetector();
+    return false;
+  }
+  m_poToVarix.reset(new CWin32MIDIRXDriver("MIDIToVarix"));
+  m_poToVarix->Open(nullptr);
+  registerMidiInputPort(m_poToVarix.get());
+  m_poFromVarix.reset(new CWin32MIDITXDriver("MIDIFromVarix"));
+  m_poFromVarix->Open(nullptr);
+  installEngineHooks();
+  m_pfnStartKernel(chordVariationResources);
+  m_poToSeq.reset(new CSeqMIDIRXDriver("MIDIToSeq"));
+  m_poToSeq->Open(nullptr);
+  m_poFromSeq.reset(new CWin32MIDITXDriver("MIDIFromSeq", 1));
+  m_poFromSeq->Open(nullptr);
+  roServices.sequencer->initSongSequencer();
+  m_nStartNs = roServices.clock->monotonicNs();
+  m_dwLastMs = 0;
+  m_wSysExLength = 0;
+  m_bSysExPending = false;
+  m_bSysExOverflow = false;
+  roServices.clockDetector->resetMidiClockDetector();
+  roServices.setList->recallCurrentSetList();
+  roServices.settings->loadSettingData();
+  roServices.keyScanner->keyScannerSendStart();
+  g_bPumpRunning.store(true, std::memory_order_release);
+  return true;
+}
+
+void EnginePump::cycle() {
+  Services& roServices = services();
+  feedKernel();
+  m_dwLastMs = pumpMilliseconds(m_nStartNs, roServices.clock->monotonicNs());
+  CKernelHostPort::Instance().Tick(m_dwLastMs);
+  drainKernel();
+  roServices.sequencer->songSequencerTick(m_dwLastMs);
+  roServices.beatClock->beatClockTick(m_dwLastMs);
+  drainSequencer();
+  applyStyleRequest();
+}
+
+void EnginePump::feedKernel() {
+  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  ArrangerCommandLock oLock;
+  int nByte;
+  while ((nByte = m_poToVarix->GetByte()) >= 0) roPort.PutMidiInByte(uint8_t(nByte));
+}
+
+void EnginePump::drainKernel() {
+  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  int nCarried = -1;  // a status byte found in a data place starts the next message
+  while (nCarried >= 0 || roPort.GetMidiOutCount() > 0) {
+    const uint8_t byStatus = uint8_t(nCarried >= 0 ? nCarried : roPort.GetMidiOutByte());
+    nCarried = -1;
+    if (IsRealTime(byStatus)) {
+      m_poFromVarix->SendSync(byStatus);
+      continue;
+    }
+    if (byStatus < 0x80 || byStatus >= 0xF0) continue;
+    const int nData = DataBytesOf(byStatus);
+    if (roPort.GetMidiOutCount() < nData) continue;  // cut at the end of this cycle's output
+    uint8_t abyMessage[3] = {byStatus, 0, 0};
+    bool bWhole = true;
+    for (int i = 1; i <= nData; ++i) {
+      const uint8_t by = uint8_t(roPort.GetMidiOutByte());
+      if (by >= 0x80) {
+        nCarried = by;
+        bWhole = false;
+        break;
+      }
+      abyMessage[i] = by;
+    }
+    if (bWhole) m_poFromVarix->Send(abyMessage, nData + 1);
+  }
+}
+
+void EnginePump::collectSysEx(uint8_t byByte) {
+  if (byByte == 0xF0 && !m_bSysExPending) {
+    m_wSysExLength = 0;
+    m_bSysExOverflow = false;
+  }
+  m_bSysExPending = true;
+  if (!m_bSysExOverflow) {
+    if (m_wSysExLength < knSysExBufferSize) {
+      m_abySysEx[m_wSysExLength++] = byByte;
+    } else {
+      m_bSysExOverflow = true;
+      std::printf("[Seq] SysEx over %d bytes dropped\n", knSysExBufferSize);
+    }
+  }
+  if (byByte != 0xF7) return;
+  if (!m_bSysExOverflow) m_poFromSeq->Send(m_abySysEx, m_wSysExLength);
+  m_bSysExPending = false;
+  m_bSysExOverflow = false;
+  m_wSysExLength = 0;
+}
+
+void EnginePump::drainSequencer() {
+  SongSequencer& roSeq = *services().sequencer;
+  int nCarried = -1;
+  while (nCarried >= 0 || roSeq.getSequencerMidiOutCount() > 0) {
+    const uint8_t byFirst = uint8_t(nCarried >= 0 ? nCarried : roSeq.getSequencerMidiOutByte());
+    nCarried = -1;
+    if (byFirst == 0xF0 || m_bSysExPending) {
+      collectSysEx(byFirst);
+      while (m_bSysExPending && roSeq.getSequencerMidiOutCount() > 0)
+        collectSysEx(uint8_t(roSeq.getSequencerMidiOutByte()));
+      continue;
+    }
+    if (byFirst < 0x80) continue;
+    if (byFirst == 0xFF) {  // meta: only a tempo, FF 51 x, is passed on
+      if (roSeq.getSequencerMidiOutCount() == 0) continue;
+      const uint8_t byType = uint8_t(roSeq.getSequencerMidiOutByte());
+      if (byType != 0x51 || roSeq.getSequencerMidiOutCount() == 0) continue;
+      const uint8_t abyTempo[3] = {0xFF, 0x51, uint8_t(roSeq.getSequencerMidiOutByte())};
+      m_poFromSeq->Send(abyTempo, 3);
+      continue;
+    }
+    const int nData = DataBytesOf(byFirst);
+    if (roSeq.getSequencerMidiOutCount() < nData) continue;
+    uint8_t abyMessage[3] = {byFirst, 0, 0};
+    bool bWhole = true;
+    for (int i = 1; i <= nData; ++i) {
+      const uint8_t by = uint8_t(roSeq.getSequencerMidiOutByte());
+      if (by >= 0x80) {
+        nCarried = by;
+        bWhole = false;
+        break;
+      }
+      abyMessage[i] = by;
+    }
+    if (bWhole) m_poFromSeq->Send(abyMessage, nData + 1);
+  }
+}
+
+void EnginePump::applyStyleRequest() {
+  // One exchange takes the request, so one stored meanwhile waits for the next cycle.
+  const int32_t nRequest = g_nPendingStyle.exchange(-1, std::memory_order_seq_cst);
+  if (nRequest == -1) return;
+  setCurrentStyleRequest(nRequest);
+  PresetLoaders& roPresets = *services().presets;
+  const uint8_t* pkbyPerformance =
+      nRequest < 1000 ? roPresets.stylePerformanceAt(nRequest) : roPresets.getMusicStylePerformance(nRequest - 1000);
+  if (!pkbyPerformance) return;
+  CKernelHostPort::Instance().SetArrangerStyle(pkbyPerformance);  // consumed even when refused
+}
+
+void EnginePump::exit() {
+  if (!m_poToVarix) return;
+  g_bPumpRunning.store(false, std::memory_order_release);
+  CKernelHostPort::Instance().Stop();
+  m_poFromVarix->Close(nullptr);
+  unregisterMidiInputPort(m_poToVarix.get());
+  m_poToVarix->Close(nullptr);
+  services().sequencer->closeSongSequencer();
+  m_poFromSeq->Close(nullptr);
+  m_poToSeq->Close(nullptr);
+  m_poFromVarix.reset();
+  m_poToVarix.reset();
+  m_poFromSeq.reset();
+  m_poToSeq.reset();
+}
+
+}  // namespace app
