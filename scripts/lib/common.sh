@@ -17,7 +17,7 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev liblua5.3-dev)
+HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind liblua5.3-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user liblua5.3-dev:armhf)
 
 # The board's libraries come from Debian's armhf packages (multiarch).

@@ -268,6 +268,12 @@ void CDecProp::Reposition(DWORD dwOffset, BYTE byTrack) {
   m_tNextDelta = tDelta;
 }
 
+void CDecProp::GoToListBoundary(DWORD dwPackOffset, BYTE byTrack, TTICK tCurrTick) {
+  Reposition(dwPackOffset, byTrack);
+  m_tCurrTick = tCurrTick;
+  m_eResult = resOk;
+}
+
 BOOL CDecProp::WritePosition(CMStream& roStream) {
   CDecBase::WritePosition(roStream);
   roStream.PutUInt32(LastPackOffset()).PutUInt8(m_byTrackAtLastPack);
