@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # loader with the multiarch libc and libstdc++, which crashes threads and forks.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf
     -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
+# Debian's multiarch packages for the board (dpkg --add-architecture armhf), such as
+# liblua5.3-dev:armhf, live outside the cross root: cmake/Lua.cmake looks here. The board's
+# Lua is linked statically, so nothing of it needs loading under qemu-arm.
+set(M52600_MULTIARCH arm-linux-gnueabihf)

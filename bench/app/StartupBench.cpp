@@ -17,8 +17,8 @@
 extern char** environ;
 
 // Process start to the first engine-pump cycle on the host board: the built program is
-// spawned on a board folder made here and timed until it reports the pump running (the demo's
-// first line, printed as the pump's entry steps end), then stopped.
+// spawned on a board folder made here and timed until it prints its version block, the last
+// step before the engine pump starts, then stopped.
 namespace {
 
 int64_t NowNs() {
@@ -75,7 +75,7 @@ double TimeToPumpRunning(const std::string& rksProgram, const std::string& rksBo
   double dSeconds = -1;
   char szLine[512];
   while (std::fgets(szLine, sizeof szLine, pOut)) {
-    if (std::strncmp(szLine, "[Demo]", 6) == 0) {
+    if (std::strncmp(szLine, "Kernel: ", 8) == 0) {
       dSeconds = double(NowNs() - nStart) * 1e-9;
       break;
     }

@@ -17,10 +17,19 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind)
-CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user)
+HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind liblua5.3-dev)
+CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user liblua5.3-dev:armhf)
 # The fuzz harnesses: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
+
+# The board's libraries come from Debian's armhf packages (multiarch).
+ensure_armhf_architecture() {
+  dpkg --print-foreign-architectures | grep -qx armhf && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "[setup] adding the armhf architecture"
+  $sudo dpkg --add-architecture armhf
+}
 
 # configure_build DIR [cmake options...]
 configure_build() {

@@ -11,7 +11,8 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
-#include "app/DemoScript.h"
+#include "apiCommands/ScriptHostService.h"
+#include "ui/UiService.h"
 #include "app/Services.h"
 #include "services/ShellCommand.h"
 
@@ -84,20 +85,6 @@ class HostAudio final : public AudioEngine {
  public:
   void audioThreadMain() override { m_bReady.store(true, std::memory_order_release); }
   bool isAudioThreadReady() override { return m_bReady.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<bool> m_bReady{false};
-};
-
-// No key scanner answers the version request, so its firmware counts as out of date.
-class HostUi final : public UserInterface {
- public:
-  void resetOutputGain() override {}
-  void setBootMode7StartFlag() override {}
-  void runInternalTest(int) override {}
-  int internalTestResult(int) override { return 0; }
-  void uiThreadMain() override { m_bReady.store(true, std::memory_order_release); }
-  bool isUiReady() override { return m_bReady.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> m_bReady{false};
@@ -202,7 +189,6 @@ struct SHostStandIns {
   HostPanel m_oPanel;
   HostKeyScanner m_oKeyScanner;
   HostAudio m_oAudio;
-  HostUi m_oUi;
   HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;
   HostClockDetector m_oClockDetector;
@@ -219,7 +205,7 @@ Services hostStandIns() {
   static SHostStandIns* s_pt = new SHostStandIns();
   return Services{&s_pt->m_oClock,     &s_pt->m_oDevice,        &s_pt->m_oMidiDevices,
                   &s_pt->m_oPanel,     &s_pt->m_oKeyScanner,    &s_pt->m_oAudio,
-                  &s_pt->m_oUi,        &demoScript(),           &s_pt->m_oSequencer,
+                  &m52600::ui::userInterfaceService(), &apiCommands::scriptHostService(),           &s_pt->m_oSequencer,
                   &s_pt->m_oBeatClock, &s_pt->m_oClockDetector, &s_pt->m_oSetList,
                   &s_pt->m_oSettings,  &s_pt->m_oVersions,      &s_pt->m_oPresets,
                   &s_pt->m_oHub};

@@ -1,21 +1,63 @@
 #include "ui/PostMessage.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+
+#include "ui/PageId.h"
+#include "ui/UiRuntime.h"
+#include "ui/UiServices.h"
 
 namespace {
-std::atomic<ui_core::InterfaceRoot*> g_currentRoot{nullptr};
 std::atomic<uint8_t> g_styleChanging{0};
+char g_popup[32] = "";
+std::atomic<bool> g_popupLock{false};
+
+void lockPopup() {
+  while (g_popupLock.exchange(true, std::memory_order_acquire)) sched_yield();
+}
+void unlockPopup() { g_popupLock.store(false, std::memory_order_release); }
+
+void post(uint32_t kind, int param, int value) {
+  ui_core::QueueEntry entry;
+  entry.set(kind, uintptr_t(intptr_t(param)), uintptr_t(intptr_t(value)));
+  m52600::ui::postMessage(entry);
+}
 }  // namespace
 
 namespace m52600 {
 namespace ui {
 
-void setCurrentRoot(ui_core::InterfaceRoot* root) { g_currentRoot.store(root, std::memory_order_release); }
-
 void postMessage(const ui_core::QueueEntry& entry) {
-  ui_core::InterfaceRoot* root = g_currentRoot.load(std::memory_order_acquire);
-  if (root && root->isReady()) root->enqueue(entry);
+  Interface* root = currentRoot();
+  if (root && root->isReady()) root->getQueue().push(entry);
+}
+
+void requestPage(int pageId) { post(ui_core::Message_PageChange, pageId, 0); }
+void requestMediaPage(int pageId) {
+  if (uiServices().getUsbMediaState() == 2) requestPage(pageId);
+}
+void postDigitValue(int value) { post(ui_core::Message_DigitValue, value, 0); }
+void suspendInput() { post(ui_core::Message_Suspend, 0, 0); }
+void resumeInput() { post(ui_core::Message_Resume, 0, 0); }
+void postUsbMediaState(int state) { post(ui_core::Message_UsbMedia, state, 0); }
+void postSwitch(int id, int state) { post(ui_core::Message_Switch, id, state); }
+
+void showErrorPopup(const char* text) {
+  lockPopup();
+  std::strncpy(g_popup, text ? text : "", sizeof g_popup - 1);
+  g_popup[sizeof g_popup - 1] = '\0';
+  unlockPopup();
+  requestPage(PageId_ShowError);
+}
+
+std::string popupText() {
+  lockPopup();
+  std::string text(g_popup);
+  unlockPopup();
+  return text;
 }
 
 bool isStyleChanging() { return g_styleChanging.load(std::memory_order_acquire) != 0; }

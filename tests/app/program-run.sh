@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program on a fresh board folder from tools/make-board: it prints the version
-# block and the demo's MIDI out, calls the key-scanner flashing stand-in with the board's
-# paths, writes its MIDI configuration into the preset folder, and exits 0 by itself.
+# block, calls the key-scanner flashing stand-in with the board's paths, writes its MIDI
+# configuration into the preset folder, and exits 0 once the shell script (the host test
+# driver) has been told "__quit".
 #   program-run.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
 set -euo pipefail
 SOURCE="$1"
@@ -15,7 +16,19 @@ M52600_EMULATOR="${EMULATOR[*]}" "$SOURCE/tools/make-board" "$BOARD" "$BUILD" >/
 OUT="$BOARD/out.txt"
 cd "$WORK"
 status=0
-timeout 120 ${EMULATOR[@]+"${EMULATOR[@]}"} "$BUILD/m52600" --board-root "$BOARD" >"$OUT" 2>&1 || status=$?
+# Both FIFOs read-write, so neither side's open blocks. Once the pump has written its MIDI
+# configuration, "__quit": the driver answers BYE and returns, and the program ends.
+exec 3<>"$BOARD/host/lua.in" 4<>"$BOARD/host/lua.out"
+timeout 120 ${EMULATOR[@]+"${EMULATOR[@]}"} "$BUILD/m52600" --board-root "$BOARD" >"$OUT" 2>&1 &
+program=$!
+for _ in $(seq 600); do
+  [ -f "$BOARD/home/root/tmp/ziz-midi.conf" ] && break
+  sleep 0.1
+done
+echo "__quit" >&3
+reply=""
+IFS= read -r -t 60 reply <&4 || true
+wait "$program" || status=$?
 fail() {
   echo "FAIL: $*"
   echo "--- output (first 40 lines)"
@@ -27,16 +40,9 @@ banner=$(grep -n '^TM-62 Main System' "$OUT" | head -n 1 | cut -d: -f1)
 [ -n "$banner" ] || fail "no banner"
 block=$(sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | cut -d' ' -f1 | tr '\n' ' ')
 [ "$block" = "Preset: Rootfs: Panel: Keyscanner: Kernel: " ] || fail "version lines: $block"
-notes=$(grep -c '^\[MIDI\] .* arranger: 9' "$OUT" || true)
-[ "$notes" -ge 50 ] || fail "only $notes note-ons from the engine"
-# The chords change on bar lines: the bass plays C, then F, then G (channel 9, keys 36, 29, 31).
-bass=$(grep -o 'arranger: 98 [0-9A-F][0-9A-F]' "$OUT" | awk '{print $3}' | uniq | tr '\n' ' ')
-case "$bass" in
-  "24 2B 23 "*"1D "*"1F "*) ;;
-  *) fail "bass roots: $bass" ;;
-esac
+[ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -q "^$BOARD/home/root/tmp/m52600_KeyScannerSystem.bin\$" "$BOARD/home/root/tmp/write-keyscanner-flash.log" ||
   fail "flashing stand-in not called with the board's image"
 [ -f "$BOARD/home/root/tmp/ziz-midi.conf" ] || fail "no MIDI configuration in the preset folder"
 [ ! -e "$WORK/ziz-midi.conf" ] || fail "MIDI configuration written outside the board"
-echo "ok: $notes note-ons, bass roots $bass"
+echo "ok: version block, BYE, exit status 0"

@@ -6,9 +6,9 @@
 #include "Varix/Interfaces/TMI/UiMessageKind.h"
 
 namespace ArrangerUi {
-constexpr ui_core::MessageKind kindBar = ui_core::Message_Bar;
+constexpr ui_core::MessageKind kindBar = ui_core::Message_BarHead;
 constexpr ui_core::MessageKind kindBeat = ui_core::Message_Beat;
 constexpr ui_core::MessageKind kindStatus = ui_core::Message_ArrangerStatus;
-constexpr ui_core::MessageKind kindEndOfPlayback = ui_core::Message_EndOfPlayback;
+constexpr ui_core::MessageKind kindEndOfPlayback = ui_core::Message_PlaybackEnded;
 void Post(uint32_t uKind, uint32_t uParam, uint32_t uValue);
 }  // namespace ArrangerUi

@@ -12,5 +12,5 @@ void PostChordToUi(const std::atomic<DWORD>* pkaChord) {
 }
 
 DWORD ReadPostedChord(const void* pkvChord) {
-  return static_cast<const std::atomic<DWORD>*>(pkvChord)->load(std::memory_order_relaxed);
+  return ui_core::readPostedChord(reinterpret_cast<uintptr_t>(pkvChord));
 }

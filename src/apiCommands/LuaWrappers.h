@@ -1,0 +1,87 @@
+#pragma once
+// The module's functions as rows of one table: the Lua name, the API function's qualified
+// name, the declared argument types, the result kind and a thunk that calls the API function
+// with the converted values. One wrapper runs every row: count check, type checks, conversions
+// (with range, sign and length checks), the call, the result.
+#include <cstddef>
+#include <cstdint>
+
+#include <lua.hpp>
+
+#include "apiCommands/LuaBoxes.h"
+
+namespace apiCommands {
+
+enum class Arg : uint8_t {
+  Int,        // a number or numeric text, to a 32-bit signed integer toward zero
+  Float,      // to single precision
+  Size,       // to an unsigned 32-bit integer; negative fails
+  Bool,       // a boolean only
+  ConstText,  // a text, a number or nil; Lua's storage, for the call only
+  Text,       // as ConstText, but the function gets a private copy it may write
+  Pointer,    // a box of the row's descriptor, or nil
+  Reference,  // a box of the row's descriptor, required
+  Value,      // a box of the row's descriptor, required; the function gets a copy
+};
+
+struct ArgSpec {
+  Arg kind;
+  const char* declared;  // the declared type text the messages show
+  TypeId type = Type_Count;  // the descriptor of Pointer, Reference and Value
+  int8_t lengthOf = -1;      // a Size argument bounded by the byte size of this argument's box
+};
+
+union Value {
+  int32_t i;
+  uint32_t u;
+  float f;
+  bool b;
+  const char* s;
+  char* text;
+  void* p;
+  uint8_t u8;
+  uint16_t u16;
+  uint64_t u64;
+  const unsigned char* uText;
+};
+
+enum class Result : uint8_t {
+  None,
+  Bool,        // b
+  Number,      // i, pushed as a float number
+  Float,       // f
+  Text,        // s: a new Lua string (nil for null)
+  UInt8Box,    // u8: a new owned box
+  UInt64Box,   // u64: a new owned box
+  SystemText,  // uText: a box keeping a copy, not owned
+  SongItem,    // p: a SeqFileListItem box keeping a copy, not owned
+};
+
+struct Row {
+  const char* luaName;
+  const char* qualified;
+  uint8_t argc;
+  ArgSpec args[4];
+  Result result;
+  void (*call)(const Value* args, Value& result);
+};
+
+// One Lua name with several forms, tried in order, and its message when none fits.
+struct Overload {
+  const char* luaName;
+  const Row* forms[2];
+  const char* message;
+};
+
+// Runs the row as the wrapper of a Lua call (the arguments on L's stack).
+int runRow(lua_State* L, const Row& row);
+
+// The module's rows and overloads (PkbdShellFunctions.cpp); tests may add rows of their own.
+const Row* functionRows(size_t& count);
+const Overload* overloads(size_t& count);
+void setExtraRows(const Row* rows, size_t count);
+
+// Fills the module table at -1 with the functions.
+void openFunctions(lua_State* L);
+
+}  // namespace apiCommands

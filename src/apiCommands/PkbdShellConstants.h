@@ -1,0 +1,12 @@
+#pragma once
+#include <cstddef>
+
+namespace apiCommands {
+
+struct Constant {
+  const char* name;
+  int value;
+};
+const Constant* constants(size_t& count);
+
+}  // namespace apiCommands

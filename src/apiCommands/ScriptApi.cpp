@@ -1,0 +1,45 @@
+#include "apiCommands/ScriptApi.h"
+
+namespace apiCommands {
+namespace {
+// The keyboard parts' and style parts' default tone-generator channels.
+const uint8_t kDefaultChannels[12] = {0, 1, 2, 3, 9, 10, 8, 11, 12, 13, 14, 15};
+const unsigned char kTimeSig[] = "4 / 4";
+}  // namespace
+
+ScriptApi scriptApiStandIns() {
+  ScriptApi api = {};
+  api.tempoChange = [](int) {};
+  api.advanceTimeSigIndex = [](int) {};
+  api.getTimeSigText = []() -> const unsigned char* { return kTimeSig; };
+  api.getSplitPoint = [] { return 60; };
+  api.setQuarterTonePedalState = [](bool) {};
+  api.getTrackNumber = [](int part) -> uint8_t { return part >= 0 && part < 12 ? kDefaultChannels[part] : 0; };
+  api.inSysEx = [](int, uint8_t*, size_t) {};
+  api.getMidiBankAndPcFromStylePerfIndex = [](int index, api::midi::BankProgramNumber* out) {
+    if (out) *out = {32, uint8_t(index / 16), uint8_t(index % 16)};
+  };
+  api.rec = [](uint16_t) {};
+  api.eventFromMidiIn = [](uint8_t*, size_t) {};
+  api.getSongInfo = [](int) -> api::sequencer::SeqFileListItem* { return nullptr; };
+  api.setEffectGroup = [](SEffectGroup*, int) {};
+  api.soundNumberString = [](const char*, int) {};
+  api.styleNumberString = [](const char*, int) {};
+  api.tempoDataString = [](const char*, int) {};
+  api.typeValue = [](int, int) {};
+  api.nameDispBytes = [](const unsigned char*, int, int, int) {};
+  api.nameDispText = [](const char*, int, int, int) {};
+  api.chord = [](const application::chord::ChordData&) {};
+  api.pedalInitialize = [](int) {};
+  api.uniqueIdGet = []() -> uint64_t { return 0; };
+  return api;
+}
+
+namespace {
+ScriptApi g_api = scriptApiStandIns();
+}
+
+const ScriptApi& scriptApi() { return g_api; }
+void installScriptApi(const ScriptApi& api) { g_api = api; }
+
+}  // namespace apiCommands

@@ -1,0 +1,55 @@
+#pragma once
+// The application API functions the script module calls, as one installed table. Each entry
+// is the subsystem's own function once it exists; until then a stand-in of ScriptApi.cpp
+// (which does nothing or answers the subsystem's start value). Tests install a recorder.
+// Install before the script thread starts.
+#include <cstddef>
+#include <cstdint>
+
+#include "apiCommands/ApiRecords.h"
+
+namespace application {
+namespace chord {
+struct ChordData;
+}
+}  // namespace application
+
+namespace apiCommands {
+
+struct ScriptApi {
+  // api::chordVariation
+  void (*tempoChange)(int tempo);
+  // api::metronome
+  void (*advanceTimeSigIndex)(int step);
+  const unsigned char* (*getTimeSigText)();
+  // api::midi
+  int (*getSplitPoint)();
+  void (*setQuarterTonePedalState)(bool on);
+  uint8_t (*getTrackNumber)(int part);
+  void (*inSysEx)(int source, uint8_t* data, size_t length);
+  void (*getMidiBankAndPcFromStylePerfIndex)(int index, api::midi::BankProgramNumber* out);
+  // api::sequencer
+  void (*rec)(uint16_t tracks);
+  void (*eventFromMidiIn)(uint8_t* message, size_t length);
+  api::sequencer::SeqFileListItem* (*getSongInfo)(int n);
+  // api::synth
+  void (*setEffectGroup)(SEffectGroup* group, int pair);
+  // api::lcd
+  void (*soundNumberString)(const char* text, int dots);
+  void (*styleNumberString)(const char* text, int dots);
+  void (*tempoDataString)(const char* text, int dots);
+  void (*typeValue)(int value, int digits);
+  void (*nameDispBytes)(const unsigned char* text, int font, int align, int line);
+  void (*nameDispText)(const char* text, int font, int align, int line);
+  void (*chord)(const application::chord::ChordData& chord);
+  // api::pedal, api::uniqueId
+  void (*pedalInitialize)(int mode);
+  uint64_t (*uniqueIdGet)();
+};
+
+const ScriptApi& scriptApi();
+// The stand-ins (every entry set).
+ScriptApi scriptApiStandIns();
+void installScriptApi(const ScriptApi& api);
+
+}  // namespace apiCommands

@@ -1,0 +1,40 @@
+#pragma once
+// Everything that receives UI messages: the front controllers and every page. One operation a
+// message kind; all but onSwitch do nothing unless a class supplies its own.
+#include "ui/ChordData.h"
+
+namespace ui_core {
+class Controller {
+ public:
+  virtual ~Controller() = default;
+};
+}  // namespace ui_core
+
+namespace m52600 {
+namespace ui {
+
+class ProductController : public ui_core::Controller {
+ public:
+  virtual void onTimer() {}
+  virtual void onSwitch(int id, int state) = 0;
+  virtual void onAnalog(int, int) {}
+  virtual void onKeyboardNote(int, bool, int) {}
+  virtual void onDial(int, int) {}
+  virtual void onDcJack(int) {}
+  virtual void onBattery(int) {}
+  virtual void onChord(const application::chord::ChordData&) {}
+  virtual void onBarHead(int, int) {}
+  virtual void onBeat(int, int) {}
+  virtual void onArrangerStatus(int, int) {}
+  virtual void onPageChange(int*) {}
+  virtual void onStyleActivated() {}
+  virtual void onZoneActivity(int) {}
+  virtual void onPlaybackEnded() {}
+  virtual void onJigStep(int) {}
+  virtual void onJigValue(int, int) {}
+  virtual void onDigitValue(int) {}
+  virtual void onUsbMediaState(int) {}
+};
+
+}  // namespace ui
+}  // namespace m52600
