@@ -1,6 +1,11 @@
 #include "audio/fx/FxDspTable.h"
 
 #include "audio/fx/CFx000Dsp.h"
+#include "audio/fx/CFx043Dsp.h"
+#include "audio/fx/CFx044Dsp.h"
+#include "audio/fx/CFx045Dsp.h"
+#include "audio/fx/CFx049Dsp.h"
+#include "audio/fx/CFx050Dsp.h"
 #include "audio/fx/CFxThruDsp.h"
 
 namespace audio {
@@ -21,9 +26,9 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx018Dsp", 18, false, Make<CFxThruDsp>}, {"CFx019Dsp", 19, false, Make<CFxThruDsp>},
     {"CFx020Dsp", 20, false, Make<CFxThruDsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
     {"CFx039Dsp", 39, false, Make<CFxThruDsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
-    {"CFx041Dsp", 41, false, Make<CFxThruDsp>}, {"CFx043Dsp", 43, false, Make<CFxThruDsp>},
-    {"CFx044Dsp", 44, false, Make<CFxThruDsp>}, {"CFx045Dsp", 45, false, Make<CFxThruDsp>},
-    {"CFx049Dsp", 49, false, Make<CFxThruDsp>}, {"CFx050Dsp", 50, false, Make<CFxThruDsp>},
+    {"CFx041Dsp", 41, false, Make<CFxThruDsp>}, {"CFx043Dsp", 43, true, Make<CFx043Dsp>},
+    {"CFx044Dsp", 44, true, Make<CFx044Dsp>}, {"CFx045Dsp", 45, true, Make<CFx045Dsp>},
+    {"CFx049Dsp", 49, true, Make<CFx049Dsp>}, {"CFx050Dsp", 50, true, Make<CFx050Dsp>},
     {"CFx052Dsp", 52, false, Make<CFxThruDsp>}, {"CFx053Dsp", 53, false, Make<CFxThruDsp>},
     {"CFx054Dsp", 54, false, Make<CFxThruDsp>}, {"CFx055Dsp", 55, false, Make<CFxThruDsp>},
     {"CFx056Dsp", 56, false, Make<CFxThruDsp>}, {"CFx057Dsp", 57, false, Make<CFxThruDsp>},
