@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio/fx/FxConversions.h"
-#include "audio/fx/FxDelayLaws.h"
+#include "audio/fx/FxDelayLoop.h"
 
 namespace audio {
 namespace {

@@ -4,7 +4,7 @@
 // its own tap and the centre tap, with a spread cross-fade. The classes differ in how the
 // tap lengths are given (milliseconds, or note values at a tempo) and in the line's size.
 #include "audio/fx/CFxDsp.h"
-#include "audio/fx/FxDelayLaws.h"
+#include "audio/fx/FxDelayLoop.h"
 
 namespace audio {
 

@@ -5,7 +5,7 @@
 // other), with a spread cross-fade at the output. The classes differ in how the times are
 // given (milliseconds, or note values at a tempo).
 #include "audio/fx/CFxDsp.h"
-#include "audio/fx/FxDelayLaws.h"
+#include "audio/fx/FxDelayLoop.h"
 
 namespace audio {
 

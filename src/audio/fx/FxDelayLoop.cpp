@@ -1,4 +1,4 @@
-#include "audio/fx/FxDelayLaws.h"
+#include "audio/fx/FxDelayLoop.h"
 
 #include <cmath>
 #include <cstring>
