@@ -166,6 +166,14 @@ struct DecodeExample {
 const DecodeExample kDecodeExamples[] = {
     // Classes add theirs as they are built.
     {-1, {}, 0, 0.0f},
+    {8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (9 << 1) | 1}, 33, 27.0f / 36.0f},  // +90 degrees
+    {8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120}, 36, 81.0f / 201.0f},     // BPM 120
+    {16, {0, 90}, 33, 100.0f / 160.0f},                                            // ER time
+    {22, {30}, 32, 29.0f / 99.0f}, {22, {0, 40}, 33, 0.6f},  // 3.0 s; damping 100 - byte
+    {23, {30}, 32, 29.0f / 99.0f}, {24, {0, 0, 0, 0, 0, 0, 0, 256 - 6}, 37, 9.0f / 30.0f},
+    {25, {0, 0, 0, 0, 0, 0, 50}, 36, 0.5f},
+    {26, {30}, 32, 1.0f}, {26, {0, 0, 0, 0, 70}, 36, 0.7f},  // 3.0 s; ERLevel 70 %
+    {27, {0, 0, 0, 0, 0, 25}, 37, 0.25f},
     // L/C/R delay: left time 600 ms in the 12 bits at byte 2.
     {17, {0, 0, 0x02, 0x58}, 32, 600.0f / 1360.0f},
     // Stereo/cross delay: left time 300.0 ms in tenths at byte 14.

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/fx/FxBlock.h"
 #include "audio/fx/FxConversions.h"
+#include "audio/fx/FxDryWetLaw.h"
 #include "audio/fx/FxDelayLoop.h"
 
 namespace audio {
@@ -51,7 +53,6 @@ const SFxConvRow kRows[] = {
     {kConvWord, 14, 0x1fff, 0, 0, 0, k6800, 34, "kParamTap2DelayTime"},
 };
 
-inline float Clamp1(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); }
 
 }  // namespace
 
@@ -190,11 +191,7 @@ void CFx045Dsp::setTempo(int offset, float bpm) {
 }
 
 void CFx045Dsp::applyModulation(int offset) {
-  const float d = effectiveDryWet();
-  const SFxWetDry wd = fxDelayWetDry(d);
-  offset = offset < 1 ? 0 : offset;
-  writeLaneTarget(kLaneDryWet, wd.wet, offset);
-  writeClassLaneTarget(1, wd.dry, offset);
+  fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, 1, offset);
 }
 
 void CFx045Dsp::setSampleRate(float fs) {
@@ -244,7 +241,7 @@ void CFx045Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
   for (int i = 0; i < frames; ++i) {
     beginFrame(uint32_t(i));
     stepClassLanes();
-    const float x = Clamp1(laneInput(in[i]));
+    const float x = fxClampInput(laneInput(in[i]));
     const float g = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
     const float fade = 1.0f - a.lanes[kLaneMute];
     const float f = a.classLanes[2], gx = a.classLanes[0] * x;
@@ -263,8 +260,8 @@ void CFx045Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
     r.fb[1] = t2;
     const float A = r.gain[0] * t0 + (r.outSame[0] ? r.gain[1] * t1 : r.gain[3] * t3);
     const float B = r.gain[2] * t2 + (r.outSame[1] ? r.gain[3] * t3 : r.gain[1] * t1);
-    out.left[i] = Clamp1(g * (B + (A - B) * r.spread[0])) * fade;
-    out.right[i] = Clamp1(g * (A + (B - A) * r.spread[1])) * fade;
+    out.left[i] = fxWetOut(g, (B + (A - B) * r.spread[0]), fade);
+    out.right[i] = fxWetOut(g, (A + (B - A) * r.spread[1]), fade);
     r.writeCount += 1;
   }
 }

@@ -3,15 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/fx/FxBlock.h"
 #include "audio/fx/FxConversions.h"
+#include "audio/fx/FxDryWetLaw.h"
 
 namespace audio {
-namespace {
-
-inline float Clamp1(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); }
-
-}  // namespace
-
 CFxLcrDelayDsp::CFxLcrDelayDsp(SFxWorkBuffer* buffer, uint32_t queueSets, uint32_t typeTag,
                                uint32_t lineMask, const SLayout& layout)
     : CFxDsp(buffer, queueSets), m_typeTag(typeTag), m_mask(lineMask), m_layout(layout) {
@@ -119,10 +115,7 @@ float CFxLcrDelayDsp::getDefaultParam(int id) const {
 }
 
 void CFxLcrDelayDsp::applyModulation(int offset) {
-  const SFxWetDry wd = fxDelayWetDry(effectiveDryWet());
-  offset = offset < 1 ? 0 : offset;
-  writeLaneTarget(kLaneDryWet, wd.wet, offset);
-  writeClassLaneTarget(1, wd.dry, offset);
+  fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, 1, offset);
 }
 
 void CFxLcrDelayDsp::setSampleRate(float fs) {
@@ -166,9 +159,9 @@ void CFxLcrDelayDsp::process(const float* const* inputs, const SFxStereoOut* out
   for (int i = 0; i < frames; ++i) {
     beginFrame(uint32_t(i));
     stepClassLanes();
-    const float x = Clamp1(laneInput(in[i]));
+    const float x = fxClampInput(laneInput(in[i]));
     const uint32_t w = r.writeCount++;
-    line[w & r.writeMask] = Clamp1(2.0f * a.classLanes[0] * x + a.classLanes[2] * r.hp);
+    line[w & r.writeMask] = fxClampInput(2.0f * a.classLanes[0] * x + a.classLanes[2] * r.hp);
     const float L = line[(w - r.d[0]) & r.mask[0]];
     const float C = line[(w - r.d[1]) & r.mask[1]];
     const float R = line[(w - r.d[2]) & r.mask[2]];
@@ -176,8 +169,8 @@ void CFxLcrDelayDsp::process(const float* const* inputs, const SFxStereoOut* out
     const float l = r.gL * L + r.gC * C, rr = r.gR * R + r.gC * C;
     const float g = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
     const float fade = 1.0f - a.lanes[kLaneMute];
-    out.left[i] = Clamp1(g * (rr + (l - rr) * r.sL)) * fade;
-    out.right[i] = Clamp1(g * (l + (rr - l) * r.sR)) * fade;
+    out.left[i] = fxWetOut(g, (rr + (l - rr) * r.sL), fade);
+    out.right[i] = fxWetOut(g, (l + (rr - l) * r.sR), fade);
   }
 }
 

@@ -3,15 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/fx/FxBlock.h"
 #include "audio/fx/FxConversions.h"
+#include "audio/fx/FxDryWetLaw.h"
 
 namespace audio {
-namespace {
-
-inline float Clamp1(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); }
-
-}  // namespace
-
 CFxStereoDelayDsp::CFxStereoDelayDsp(SFxWorkBuffer* buffer, uint32_t queueSets,
                                      uint32_t typeTag, const SLayout& layout)
     : CFxDsp(buffer, queueSets), m_typeTag(typeTag), m_layout(layout) {
@@ -125,10 +121,7 @@ void CFxStereoDelayDsp::setTempo(int offset, float bpm) {
 }
 
 void CFxStereoDelayDsp::applyModulation(int offset) {
-  const SFxWetDry wd = fxDelayWetDry(effectiveDryWet());
-  offset = offset < 1 ? 0 : offset;
-  writeLaneTarget(kLaneDryWet, wd.wet, offset);
-  writeClassLaneTarget(1, wd.dry, offset);
+  fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, 1, offset);
 }
 
 void CFxStereoDelayDsp::setSampleRate(float fs) {
@@ -176,7 +169,7 @@ void CFxStereoDelayDsp::process(const float* const* inputs, const SFxStereoOut* 
   for (int i = 0; i < frames; ++i) {
     beginFrame(uint32_t(i));
     stepClassLanes();
-    const float gx = a.classLanes[0] * Clamp1(laneInput(in[i]));
+    const float gx = a.classLanes[0] * fxClampInput(laneInput(in[i]));
     const uint32_t w = r.writeCount & r.mask[0];
     mem[2 * w] = a.classLanes[2] * r.fb[0] + gx;
     mem[2 * w + 1] = a.classLanes[3] * r.fb[1] + gx;
@@ -188,8 +181,8 @@ void CFxStereoDelayDsp::process(const float* const* inputs, const SFxStereoOut* 
     r.fb[1] = r.same[1] ? yR : yL;
     const float g = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
     const float fade = 1.0f - a.lanes[kLaneMute];
-    out.left[i] = Clamp1(g * (r.fb[1] + (r.fb[0] - r.fb[1]) * r.spread[0])) * fade;
-    out.right[i] = Clamp1(g * (r.fb[0] + (r.fb[1] - r.fb[0]) * r.spread[1])) * fade;
+    out.left[i] = fxWetOut(g, (r.fb[1] + (r.fb[0] - r.fb[1]) * r.spread[0]), fade);
+    out.right[i] = fxWetOut(g, (r.fb[0] + (r.fb[1] - r.fb[0]) * r.spread[1]), fade);
     r.writeCount += 1;
   }
 }

@@ -28,11 +28,6 @@ float fxInputLevelGain(int32_t source, float depth, float effective, float lo) {
   return g;
 }
 
-SFxWetDry fxDelayWetDry(float d) {
-  if (d < 0.5f) return SFxWetDry{1.5f * d, 1.0f - 0.5f * d};
-  return SFxWetDry{0.5f + 0.5f * d, 1.5f * (1.0f - d)};
-}
-
 uint32_t fxMsToSamples(float ms, float maxMs, float fs, uint32_t limit) {
   const int32_t n = saturatingTrunc(fs * 0.001f * clampFinite(ms, 0.0f, maxMs));
   if (n < 0) return 0;

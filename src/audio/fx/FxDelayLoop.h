@@ -1,11 +1,12 @@
 #pragma once
-// The laws the feedback delays share: loop damping (a high-damp low-pass followed by a
+// The loop laws the feedback delays share: loop damping (a high-damp low-pass followed by a
 // low-damp high-pass normalised to unity at Nyquist), the feedback target with its DMod and
-// its ceiling, the input-level gain under a DMod, the wet/dry split, and tap lengths from
-// milliseconds or note values that always stay inside their ring.
+// its ceiling, the input-level gain under a DMod, and tap lengths from milliseconds or note
+// values that always stay inside their ring.
 #include <cstdint>
 
 #include "audio/fx/CFxDsp.h"
+#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -30,13 +31,6 @@ float fxFeedbackTarget(float feedback, float amount, float effective);
 // 1 without a source; else 1 + k (V - 1) for k > 0, 1 + k V for k <= 0, limited to lo..1.
 float fxInputLevelGain(int32_t source, float depth, float effective, float lo);
 
-// The delays' dry/wet law: wet to base lane 1, dry to class lane 1.
-struct SFxWetDry {
-  float wet;
-  float dry;
-};
-SFxWetDry fxDelayWetDry(float d);
-
 // truncate(fs x 0.001 x ms) with ms first limited to 0..maxMs and the result to limit.
 uint32_t fxMsToSamples(float ms, float maxMs, float fs, uint32_t limit);
 // truncate(seconds x rate) of a note length; a tempo of 0, below 0 or not finite, or a
@@ -55,13 +49,6 @@ class CFxWriteSet {
   CFxDsp& m_dsp;
   SFxWordWrite m_writes[8];
   uint32_t m_count = 0;
-};
-
-// Range and default of a class parameter; v is the normalised value.
-struct SFxParamRange {
-  float min, max, def;
-  float value(float v) const { return min + v * (max - min); }
-  float normalisedDefault() const { return (def - min) / (max - min); }
 };
 
 // Seconds until a loop of this gain and length falls by 120 dB (0 without feedback).
