@@ -1,5 +1,7 @@
 #include "audio/fx/CFx043Dsp.h"
 
+#include <cmath>
+
 namespace audio {
 namespace {
 
@@ -48,7 +50,7 @@ void CFx043Dsp::setTapDefaults() {
 
 float CFx043Dsp::setTapParam(int id, float v) {
   if (id == 32 || id == 34 || id == 36) {
-    m_tapMs[(id - 32) / 2] = kRanges[id - 32].value(v);
+    m_tapMs[(id - 32) / 2] = std::nearbyint(kRanges[id - 32].value(v));  // whole ms, as stored
     writeTaps();
   }
   return v;

@@ -1,5 +1,7 @@
 #include "audio/fx/CFx049Dsp.h"
 
+#include <cmath>
+
 #include "audio/fx/FxConversions.h"
 
 namespace audio {
@@ -54,7 +56,7 @@ void CFx049Dsp::setTapDefaults() {
 
 float CFx049Dsp::setTapParam(int id, float v) {
   if (id == 32) {
-    m_bpm = kRanges[0].value(v);
+    m_bpm = std::nearbyint(kRanges[0].value(v));  // whole BPM, as stored
     writeTaps();
     return v;
   }

@@ -1,5 +1,7 @@
 #include "audio/fx/CFx050Dsp.h"
 
+#include <cmath>
+
 #include "audio/fx/FxConversions.h"
 
 namespace audio {
@@ -55,7 +57,7 @@ float CFx050Dsp::setOwnParam(int id, int offset, float v) {
   float stored = v;
   switch (id) {
     case 32:
-      m_bpm = kRanges[0].value(v);
+      m_bpm = std::nearbyint(kRanges[0].value(v));  // whole BPM, as stored
       queueTaps(offset);
       return v;
     case 33:
