@@ -86,7 +86,7 @@ TEST(FxTwoTapDelay, EchoesAndRepeatsUndamped) {
 TEST(FxTwoTapDelay, DampingShapesEveryPassAndLowDampingRemovesDc) {
   // The loop filters sit before the lines: the first echo is damped too.
   auto hi = Make<CFx045Dsp>({{33, 0}, {34, 0.5f}, {35, Fb(50)}, {36, 0}, {37, kHigh20k}});
-  const Response r = fxmeasure::Impulse(*hi, 20000, kX0);
+  const Response r = fxmeasure::Impulse(*hi, 24000, kX0);
   const uint32_t d0 = Samples(340);
   EXPECT_LT(r.left[d0], 0.99f * kX0);
   EXPECT_LT(r.left[Echo(d0, 2)], 0.5f * r.left[d0]);
