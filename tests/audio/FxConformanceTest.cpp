@@ -22,6 +22,7 @@ using namespace audio;
 
 constexpr int kBlocksPerSecond = 500;  // 32000 / 64
 constexpr int kRunBlocks = 100;
+constexpr int kLongestCheckedTail = 10;  // seconds of silence a test waits at most
 
 std::string Name(const testing::TestParamInfo<int>& info) {
   return std::to_string(info.param) + "_" + fxDspClass(info.param).name;
@@ -77,6 +78,21 @@ TEST_P(FxConformance, NoiseStaysBoundedAndSilenceFollowsTheTail) {
     fxtest::DspBlock b;
     fxtest::Noise noise(uint32_t(which + 1));
     ASSERT_TRUE(Run(*d, b, noise, kRunBlocks, false)) << "parameter set " << which;
+    if (d->tailSeconds() > kLongestCheckedTail) {
+      // A loop near unity gain rings for minutes: a second stretch of its ring must not
+      // be louder than the first (each stretch longer than any loop of the class).
+      float first = 0.0f;
+      const int stretch = kLongestCheckedTail * kBlocksPerSecond;
+      for (int k = 0; k < 2 * stretch; ++k) {
+        ASSERT_TRUE(Run(*d, b, noise, 1, true)) << "parameter set " << which;
+        if (k < stretch) {
+          first = std::fmax(first, b.peak());
+        } else {
+          ASSERT_LE(b.peak(), first + 1e-6f) << "parameter set " << which;
+        }
+      }
+      continue;
+    }
     ASSERT_TRUE(Run(*d, b, noise, TailBlocks(*d), true)) << "parameter set " << which;
     ASSERT_TRUE(Run(*d, b, noise, 1, true));
     EXPECT_LT(b.peak(), 1e-6f) << "parameter set " << which << ": not silent after the tail";
@@ -158,6 +174,16 @@ const DecodeExample kDecodeExamples[] = {
     {25, {0, 0, 0, 0, 0, 0, 50}, 36, 0.5f},
     {26, {30}, 32, 1.0f}, {26, {0, 0, 0, 0, 70}, 36, 0.7f},  // 3.0 s; ERLevel 70 %
     {27, {0, 0, 0, 0, 0, 25}, 37, 0.25f},
+    // L/C/R delay: left time 600 ms in the 12 bits at byte 2.
+    {17, {0, 0, 0x02, 0x58}, 32, 600.0f / 1360.0f},
+    // Stereo/cross delay: left time 300.0 ms in tenths at byte 14.
+    {18, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0B, 0xB8}, 33, 3000.0f / 6800.0f},
+    // Two-tap delay: feedback byte 236 is -20 %, (-20 + 100) / 200.
+    {19, {0xEC}, 35, 0.4f},
+    // Tempo-synced L/C/R delay: BPM 120 in byte 5, (120 - 39) / 201.
+    {20, {0, 0, 0, 0, 0, 120}, 32, 81.0f / 201.0f},
+    // Tempo-synced stereo delay: left adjustment -1.00 % as the 9-bit field 412 at byte 10.
+    {21, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCE, 0x00}, 37, 0.3f},
 };
 
 TEST_P(FxConformance, HandDecodedExampleMatches) {

@@ -201,8 +201,8 @@ TEST_F(FxSelection, MinusOneRestoresTheSettingBeforeTheFirstSelection) {
   settle();
   EXPECT_EQ(44, fx.program(0).effectNumber);
   EXPECT_EQ(fx.dsp(0, getFxDspIndex(44)), fx.activeDsp(0));
-  // A stand-in converts nothing, so the restored setting runs with its class's defaults.
-  EXPECT_TRUE(fx.usesDefaults(0));
+  // The restored packed setting is converted by its class's table, not replaced by defaults.
+  EXPECT_FALSE(fx.usesDefaults(0));
   // Bad indices change nothing.
   EXPECT_STREQ("!!ERROR!!", list->selectEffectVariation(0, 41));
   EXPECT_STREQ("!!ERROR!!", list->selectEffectVariation(7, 1));

@@ -3,6 +3,11 @@
 #include "audio/fx/CFx000Dsp.h"
 #include "audio/fx/CFx016Dsp.h"
 #include "audio/fx/CFx041Dsp.h"
+#include "audio/fx/CFx043Dsp.h"
+#include "audio/fx/CFx044Dsp.h"
+#include "audio/fx/CFx045Dsp.h"
+#include "audio/fx/CFx049Dsp.h"
+#include "audio/fx/CFx050Dsp.h"
 #include "audio/fx/CFx052Dsp.h"
 #include "audio/fx/CFx053Dsp.h"
 #include "audio/fx/CFx054Dsp.h"
@@ -29,9 +34,9 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx018Dsp", 18, false, Make<CFxThruDsp>}, {"CFx019Dsp", 19, false, Make<CFxThruDsp>},
     {"CFx020Dsp", 20, false, Make<CFxThruDsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
     {"CFx039Dsp", 39, false, Make<CFxThruDsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
-    {"CFx041Dsp", 41, true, Make<CFx041Dsp>}, {"CFx043Dsp", 43, false, Make<CFxThruDsp>},
-    {"CFx044Dsp", 44, false, Make<CFxThruDsp>}, {"CFx045Dsp", 45, false, Make<CFxThruDsp>},
-    {"CFx049Dsp", 49, false, Make<CFxThruDsp>}, {"CFx050Dsp", 50, false, Make<CFxThruDsp>},
+    {"CFx041Dsp", 41, true, Make<CFx041Dsp>}, {"CFx043Dsp", 43, true, Make<CFx043Dsp>},
+    {"CFx044Dsp", 44, true, Make<CFx044Dsp>}, {"CFx045Dsp", 45, true, Make<CFx045Dsp>},
+    {"CFx049Dsp", 49, true, Make<CFx049Dsp>}, {"CFx050Dsp", 50, true, Make<CFx050Dsp>},
     {"CFx052Dsp", 52, true, Make<CFx052Dsp>}, {"CFx053Dsp", 53, true, Make<CFx053Dsp>},
     {"CFx054Dsp", 54, true, Make<CFx054Dsp>}, {"CFx055Dsp", 55, true, Make<CFx055Dsp>},
     {"CFx056Dsp", 56, true, Make<CFx056Dsp>}, {"CFx057Dsp", 57, true, Make<CFx057Dsp>},
