@@ -165,6 +165,21 @@ struct DecodeExample {
 };
 const DecodeExample kDecodeExamples[] = {
     // Classes add theirs as they are built.
+    {1, {2}, 32, 1.0f},                                       // amp type 2
+    {1, {0, 0, 0, 0xCE}, 5, 50.0f / 200.0f},                  // DMod amount -50
+    {2, {0, 49}, 33, 50.0f / 99.0f},                          // sensitivity
+    {2, {0, 0, 0, 0, 0xF6}, 36, 5.0f / 30.0f},                // low shelf -10 dB
+    {3, {0x0E}, 32, 2.0f / 3.0f},                             // envelope select in bits 0-1
+    {3, {0x0E}, 38, 1.0f},                                    // trigger monitor in bit 3
+    {3, {0, 0, 0xE7}, 34, 15.0f / 40.0f},                     // threshold -25 dB
+    {4, {0x00, 0xC0}, 40, 30.0f / 36.0f},                     // EQ low gain +12 across bytes 0-1
+    {4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50}, 36, 49.0f / 99.0f},  // drive
+    {5, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 195}, 44, 1.0f},    // band 4 at 20 kHz
+    {5, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF4}, 46, 24.0f / 72.0f},  // band 4 -12 dB
+    {6, {11}, 32, 1.0f},                                      // layout 11
+    {6, {0, 0, 0xE8}, 34, 12.0f / 72.0f},                     // band 1 -12 dB
+    {7, {0, 0, 0, 0, 140}, 34, 1.0f},                         // DelayL 140
+    {7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x60}, 39, -28.0f / 60.0f},  // HEQ -29 step
     {-1, {}, 0, 0.0f},
     {8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (9 << 1) | 1}, 33, 27.0f / 36.0f},  // +90 degrees
     {8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 120}, 36, 81.0f / 201.0f},     // BPM 120

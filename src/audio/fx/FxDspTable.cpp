@@ -1,6 +1,13 @@
 #include "audio/fx/FxDspTable.h"
 
 #include "audio/fx/CFx000Dsp.h"
+#include "audio/fx/CFx001Dsp.h"
+#include "audio/fx/CFx002Dsp.h"
+#include "audio/fx/CFx003Dsp.h"
+#include "audio/fx/CFx006Dsp.h"
+#include "audio/fx/CFx007Dsp.h"
+#include "audio/fx/CFx008Dsp.h"
+#include "audio/fx/CFx011Dsp.h"
 #include "audio/fx/CFx016Dsp.h"
 #include "audio/fx/CFx041Dsp.h"
 #include "audio/fx/CFx043Dsp.h"
@@ -26,10 +33,10 @@ CFxDsp* Make(SFxWorkBuffer* buffer, uint32_t queueSets) {
 
 // In DSP-index order. A later class replaces its stand-in by naming itself and built = true.
 const SFxDspClass kClasses[kFxDspCount] = {
-    {"CFx000Dsp", 0, true, Make<CFx000Dsp>},    {"CFx001Dsp", 1, false, Make<CFxThruDsp>},
-    {"CFx002Dsp", 2, false, Make<CFxThruDsp>},  {"CFx003Dsp", 3, false, Make<CFxThruDsp>},
-    {"CFx006Dsp", 6, false, Make<CFxThruDsp>},  {"CFx007Dsp", 7, false, Make<CFxThruDsp>},
-    {"CFx008Dsp", 8, false, Make<CFxThruDsp>},  {"CFx011Dsp", 11, false, Make<CFxThruDsp>},
+    {"CFx000Dsp", 0, true, Make<CFx000Dsp>},    {"CFx001Dsp", 1, true, Make<CFx001Dsp>},
+    {"CFx002Dsp", 2, true, Make<CFx002Dsp>},  {"CFx003Dsp", 3, true, Make<CFx003Dsp>},
+    {"CFx006Dsp", 6, true, Make<CFx006Dsp>},  {"CFx007Dsp", 7, true, Make<CFx007Dsp>},
+    {"CFx008Dsp", 8, true, Make<CFx008Dsp>},  {"CFx011Dsp", 11, true, Make<CFx011Dsp>},
     {"CFx016Dsp", 16, true, Make<CFx016Dsp>}, {"CFx017Dsp", 17, false, Make<CFxThruDsp>},
     {"CFx018Dsp", 18, false, Make<CFxThruDsp>}, {"CFx019Dsp", 19, false, Make<CFxThruDsp>},
     {"CFx020Dsp", 20, false, Make<CFxThruDsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},

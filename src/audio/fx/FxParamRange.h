@@ -9,6 +9,8 @@ struct SFxParamRange {
   float min, max, def;
 
   float value(float v) const { return clampFinite(lerpParam(v, min, max), min, max); }
+  // Unlimited, for laws that take the row's value as it is.
+  float map(float v) const { return lerpParam(v, min, max); }
   float normalisedDefault() const { return normaliseParam(def, min, max); }
 };
 
