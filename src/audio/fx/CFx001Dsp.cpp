@@ -36,7 +36,7 @@ int CFx001Dsp::typeOf(float v) {
 }
 
 void CFx001Dsp::writeVoicing(int type, int offset) {
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   set.addStruct(&m_state->voicing, fxAmpVoicing(type));
   set.queue(*this, offset);
 }

@@ -72,7 +72,7 @@ void CFx002Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
 void CFx002Dsp::writeShelf(bool high, int offset) {
   const SFxShelfCoeffs c = high ? shelfCoeffs(kHighShelf, m_highDb, m_highK)
                                 : shelfCoeffs(kLowShelf, m_lowDb, m_lowK);
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   for (SFxCompressorChannel& ch : m_state->channel)
     set.addStruct(high ? &ch.eq.high : &ch.eq.low, c);
   set.queue(*this, offset);
@@ -95,7 +95,7 @@ float CFx002Dsp::setParam(int id, int offset, float v) {
   m_params[id - kParamClassFirst] = v;
   const float value = kRanges[id - kParamClassFirst].map(v);
   const float fs = common().sampleRate;
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   switch (id) {
     case kParamEnvelopeSelect:
       for (SFxCompressorChannel& ch : m_state->channel) set.add(&ch.weight, 1.0f);  // own + other

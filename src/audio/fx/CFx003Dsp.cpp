@@ -106,7 +106,7 @@ void CFx003Dsp::writeSideEq(int offset) {
   m_k = peakBandwidthTan(m_w0, m_fc, m_q, fs);
   SBiquadCoeffs c{};
   peakingEqCoefficients(c, m_eqGain, m_k, m_w0);
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   for (SChannel& ch : m_state->channel) set.addStruct(&ch.eq, c);
   set.queue(*this, offset);
 }
@@ -132,7 +132,7 @@ float CFx003Dsp::setParam(int id, int offset, float v) {
   m_params[id - kParamClassFirst] = v;
   const float value = kRanges[id - kParamClassFirst].map(v);
   const float fs = common().sampleRate;
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   switch (id) {
     case kParamEnvelopeSelect: {
       const float* w = kWeights[valueToIndex(4, 0, v)];

@@ -134,7 +134,7 @@ void CFx006Dsp::writeLevel(int offset) {
 }
 
 void CFx006Dsp::writeDrive(int offset) {
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   SFxOverdriveChannel& ch = m_state->channel;
   set.add(&ch.preGain, m_drive * 0.25f * (m_hiGain ? 4096.0f : 256.0f));
   set.add(&ch.postGain, m_hiGain ? kHiGainPostGain : kNormalPostGain);
@@ -142,7 +142,7 @@ void CFx006Dsp::writeDrive(int offset) {
 }
 
 void CFx006Dsp::writeSpeakerVoicing(int offset) {
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   set.add(&m_state->channel.speaker[2].b0, &m_speakerVoicing[m_hiGain][0].b0, 10);
   set.queue(*this, offset);
 }
@@ -157,7 +157,7 @@ void CFx006Dsp::writeBand(int band, int offset) {
     const float k = peakBandwidthTan(w0, m_cutoff[band], m_q[band], fs);
     peakingEqCoefficients(c, Gain(m_gainDb[band]), k, w0);
   }
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   set.addStruct(&m_state->channel.eq[band], c);
   set.queue(*this, offset);
 }

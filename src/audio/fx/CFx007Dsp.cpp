@@ -87,7 +87,7 @@ float CFx007Dsp::band2Db() const {
 void CFx007Dsp::writeBand(int band, int offset) {
   SFxEqBand b = m_bands[band];
   if (band == 1) b.gainDb = band2Db();
-  CFxWriteSet set(*this);
+  CFxWordSet set(*this);
   set.addStruct(&m_state->bands[band], fxEqBandCoeffs(b, common().sampleRate));
   set.queue(*this, offset);
 }

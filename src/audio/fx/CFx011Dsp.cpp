@@ -123,8 +123,8 @@ void CFx011Dsp::writeDepth(int offset) {
 void CFx011Dsp::writeShelf(bool high, int offset) {
   const SFxShelfCoeffs c = high ? shelfCoeffs(kHighShelf, m_highDb, m_highK)
                                 : shelfCoeffs(kLowShelf, m_lowDb, m_lowK);
-  CFxWriteSet set(*this);
-  for (SFxShelfPair& eq : m_state->eq) set.addStruct(high ? &eq.high : &eq.low, c);
+  CFxWordSet set(*this);
+  for (SFxCompShelfPair& eq : m_state->eq) set.addStruct(high ? &eq.high : &eq.low, c);
   set.queue(*this, offset);
 }
 
@@ -147,8 +147,8 @@ float CFx011Dsp::setParam(int id, int offset, float v) {
     case kParamDelayR: queueIntChange(offset, &m_state->tapR, DelaySamples(value, fs)); break;
     case kParamDepth: m_depth = value * 0.01f; writeDepth(offset); break;
     case kParamEQTrim: {
-      CFxWriteSet set(*this);
-      for (SFxShelfPair& eq : m_state->eq) set.add(&eq.trim, std::pow(10.0f, value / 20.0f));
+      CFxWordSet set(*this);
+      for (SFxCompShelfPair& eq : m_state->eq) set.add(&eq.trim, std::pow(10.0f, value / 20.0f));
       set.queue(*this, offset);
       break;
     }
@@ -183,7 +183,7 @@ void CFx011Dsp::setSampleRate(float fs) {
 void CFx011Dsp::reset() {
   CFxDsp::reset();
   SState& s = *m_state;
-  for (SFxShelfPair& eq : s.eq) eq.clear();
+  for (SFxCompShelfPair& eq : s.eq) eq.clear();
   for (auto& f : s.exciter) f[0] = f[1] = f[2] = f[3] = 0.0f;
   for (auto& f : s.enhancer) f[0] = f[1] = 0.0f;
 }
@@ -193,7 +193,7 @@ void CFx011Dsp::applyModulationNow() {
   m_state = fxClassState<SState>(workBuffer());
   // The rings are cleared by reset; the rest of the record starts from zero.
   SState& s = *m_state;
-  s.eq[0] = s.eq[1] = SFxShelfPair{};
+  s.eq[0] = s.eq[1] = SFxCompShelfPair{};
   s.tapL = s.tapR = 0;
   s.counter = 0;
   reset();

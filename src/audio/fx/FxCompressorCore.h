@@ -20,7 +20,7 @@ constexpr float kCompressorHighCorner = 1500.0f;
 
 // Trim and two first-order shelves, the second fed with the first's output of the previous
 // sample (the exciter shares it).
-struct SFxShelfPair {
+struct SFxCompShelfPair {
   float trim;
   SFxShelfCoeffs low, high;
   float tPrev, lowPrev, lowPrev2, highPrev;
@@ -39,7 +39,7 @@ struct SFxShelfPair {
 };
 
 struct SFxCompressorChannel {
-  SFxShelfPair eq;
+  SFxCompShelfPair eq;
   float weight;  // own plus other channel's detector weight; the inputs are equal
   float peak, decay;
   float envelope, attack;

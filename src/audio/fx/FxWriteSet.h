@@ -9,9 +9,9 @@
 
 namespace audio {
 
-class CFxWriteSet {
+class CFxWordSet {
  public:
-  explicit CFxWriteSet(const CFxDsp& dsp) : m_dsp(dsp) {}
+  explicit CFxWordSet(const CFxDsp& dsp) : m_dsp(dsp) {}
   void add(const float* target, const float* values, uint32_t count) {
     const uint32_t first = m_dsp.wordIndexOf(target);
     for (uint32_t i = 0; i < count && m_count < CFxChangeQueue::kWordCapacity; ++i) {
