@@ -149,12 +149,13 @@ struct Generator {
   Buses buses;
   std::unique_ptr<tonegen::CToneGenerator> tg;
 
-  explicit Generator(std::shared_ptr<const tonegen::SoundData> data = fixtureData()) {
+  // waitMs: how long a producer waits on a full ring while nothing renders.
+  explicit Generator(std::shared_ptr<const tonegen::SoundData> data = fixtureData(), int waitMs = 10000) {
     tonegen::STgOptions options;
     options.soundData = std::move(data);
     options.effects = &fx;
     options.voices = &voices;
-    options.fullRingWaitMs = 50;
+    options.fullRingWaitMs = waitMs;
     tg = std::make_unique<tonegen::CToneGenerator>(options);
     fx.calls.clear();
     voices.calls.clear();

@@ -219,7 +219,7 @@ TEST(ToneGenerator, AFullRingMakesTheProducerWaitForRender) {
 }
 
 TEST(ToneGenerator, AFullRingWithoutRenderDropsAfterABoundedWait) {
-  Generator g;
+  Generator g(tgkit::fixtureData(), 50);
   for (int i = 0; i < 1024; ++i) g.midi(0xA0, 0, 1, 1);
   const auto start = std::chrono::steady_clock::now();
   g.midi(0x90, 0, 60, 100);
