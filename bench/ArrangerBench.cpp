@@ -1,13 +1,16 @@
 // The arranger module in the running kernel, started through the host port with a dense
 // fixture style (eight busy tracks, four variations) and Fixture Pop in its resource table:
-// style activation, element change while playing, and the steady pump tick at 250 BPM.
-// Each reports the 99th percentile of its iterations ("p99_us"); "allocs" (heap allocations
-// after warm-up) must stay 0.
+// style activation, element change while playing, a chord change that switches the chord
+// variation, the steady pump tick at 250 BPM and the idle tick of the built-in configuration.
+// Each reports percentiles of its iterations ("p50_us", "p99_us", "max_us"); "allocs" (heap
+// allocations after warm-up) must stay 0. The chord change, the steady tick and the idle tick
+// are also counted in instructions by "bench/count-instructions".
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
+
+#include "InstrCount.h"
+#include "Percentiles.h"
 
 #include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
@@ -47,27 +50,37 @@ sf::CPatternStream DensePattern(uint8_t byTrack, uint32_t dwLength, uint8_t bySe
   return oStream;
 }
 
+constexpr uint8_t kbyMinorType = 7;  // the minor chord types 7-11 play the second chord variation
+
+// The dense chord variation of an element, written over the given chord.
+uint16_t AddDenseChoVar(sf::CStyleBuilder& roBuilder, uint8_t bySeed, uint32_t dwReference) {
+  const uint32_t dwLength = 2 * kBar;
+  sf::SChoVarDesc tChoVar;
+  for (uint8_t byTrack = 0; byTrack < sf::kNumTracks; ++byTrack) {
+    const bool bDrum = byTrack == sf::trkDrum || byTrack == sf::trkPercussion;
+    const sf::EPatKind eKind = bDrum ? sf::EPatKind::Drum : byTrack == sf::trkBass ? sf::EPatKind::Bass
+                                                                                : sf::EPatKind::Accomp;
+    roBuilder.AddPattern(tChoVar, eKind, byTrack, DensePattern(byTrack, dwLength, bySeed),
+                         bDrum ? sf::kNoChord : dwReference);
+  }
+  tChoVar.oControl = sf::CStyleBuilder::StartAllControlTrack(dwLength, sf::kNumTracks);
+  return roBuilder.AddChoVar(std::move(tChoVar));
+}
+
+// Variation 1 plays a second chord variation (written over A minor) for the minor chords.
 sf::CStyleBuilder MakeDenseStyle() {
   sf::CStyleBuilder oBuilder;
   oBuilder.Header().adwTransposeEnable = {0, 0, 1, 1, 1, 1, 1, 1};
   oBuilder.Header().adwGlueNotesMode = {0, 0, 2, 2, 2, 2, 2, 2};
   for (uint8_t byElem = sf::elemVariation1; byElem <= sf::elemVariation4; ++byElem) {
-    const uint32_t dwLength = 2 * kBar;
-    sf::SChoVarDesc tChoVar;
-    const uint32_t dwReference = sf::MakeChord(0, 2, 0);
-    for (uint8_t byTrack = 0; byTrack < sf::kNumTracks; ++byTrack) {
-      const bool bDrum = byTrack == sf::trkDrum || byTrack == sf::trkPercussion;
-      const sf::EPatKind eKind = bDrum ? sf::EPatKind::Drum : byTrack == sf::trkBass ? sf::EPatKind::Bass
-                                                                                  : sf::EPatKind::Accomp;
-      oBuilder.AddPattern(tChoVar, eKind, byTrack, DensePattern(byTrack, dwLength, byElem),
-                          bDrum ? sf::kNoChord : dwReference);
-    }
-    tChoVar.oControl = sf::CStyleBuilder::StartAllControlTrack(dwLength, sf::kNumTracks);
-    const uint16_t hChoVar = oBuilder.AddChoVar(std::move(tChoVar));
     sf::SElementDesc& rtElem = oBuilder.Element(static_cast<sf::EStyElem>(byElem));
     rtElem.byNumerator = 4;
     rtElem.byDenomExp = 2;
-    rtElem.ahChoVar[0] = hChoVar;
+    rtElem.ahChoVar[0] = AddDenseChoVar(oBuilder, byElem, sf::MakeChord(0, 2, 0));
+    if (byElem == sf::elemVariation1) {
+      rtElem.ahChoVar[1] = AddDenseChoVar(oBuilder, 7, sf::MakeChord(9, kbyMinorType, 0));
+      for (uint8_t byType = kbyMinorType; byType <= 11; ++byType) rtElem.abyChordTable[byType] = 1;
+    }
   }
   return oBuilder;
 }
@@ -143,28 +156,6 @@ struct SHarness {
   bool m_bChordHeld = false;
 };
 
-// Per-iteration times kept in room reserved before the run, and their 99th percentile.
-class CPercentile {
- public:
-  explicit CPercentile(size_t uRoom) { m_vNs.reserve(uRoom); }
-  template <class F>
-  void Time(F fnDo) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fnDo();
-    const auto t1 = std::chrono::steady_clock::now();
-    if (m_vNs.size() < m_vNs.capacity()) m_vNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-  }
-  double P99Us() {
-    if (m_vNs.empty()) return 0;
-    std::sort(m_vNs.begin(), m_vNs.end());
-    return m_vNs[std::min(m_vNs.size() - 1, m_vNs.size() * 99 / 100)] / 1000.0;
-  }
-
- private:
-  std::vector<double> m_vNs;
-};
-
-constexpr size_t kuRoom = 1 << 20;
 
 // A style selected while stopped is activated at once: the style read in place, the tempo,
 // the signals and the application's meter calls.
@@ -172,7 +163,7 @@ void BM_StyleActivation(benchmark::State& roState) {
   SHarness& ro = SHarness::Get();
   if (ro.Handler().IsStyleActive()) ro.Value(arrStop, 0);
   for (BYTE by = 0; by < 4; ++by) ro.Select(by & 1);  // warm-up
-  CPercentile oTimes(kuRoom);
+  benchstats::CPercentiles oTimes;
   BYTE byColumn = 0;
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
@@ -180,7 +171,7 @@ void BM_StyleActivation(benchmark::State& roState) {
     ro.Drain();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
-  roState.counters["p99_us"] = oTimes.P99Us();
+  oTimes.Report(roState);
 }
 BENCHMARK(BM_StyleActivation);
 
@@ -205,7 +196,7 @@ void BM_ElementChange(benchmark::State& roState) {
     fnChange();
     fnToEarlyInTheBar();
   }
-  CPercentile oTimes(kuRoom);
+  benchstats::CPercentiles oTimes;
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
     oTimes.Time(fnChange);
@@ -214,26 +205,78 @@ void BM_ElementChange(benchmark::State& roState) {
     roState.ResumeTiming();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
-  roState.counters["p99_us"] = oTimes.P99Us();
+  oTimes.Report(roState);
 }
 BENCHMARK(BM_ElementChange);
+
+// CStyBase::SetChord while the dense style plays variation 1, C major and A minor in turn, so
+// that every change switches the chord variation: the tracks' controllers reset, the other
+// chord variation read, every pattern sought to the play position and the glue applied.
+// Between changes the kernel runs, untimed, for 98 ms, so that the changes fall all over the
+// two bars.
+void BM_StyleChordChange(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  ro.Play(120);
+  CStyle& roStyle = ro.Handler().Style();
+  const CChord aoChords[2] = {CChord(static_cast<CChord::EChordType>(kbyMinorType), 9, 9, 0),
+                              CChord(static_cast<CChord::EChordType>(0), 0, 0, 0)};
+  unsigned u = 0;
+  auto fnChange = [&] { roStyle.SetChord(aoChords[u++ & 1], 0); };
+  for (int i = 0; i < 4; ++i) {  // warm-up
+    fnChange();
+    ro.Run(98);
+  }
+  static benchinstr::CRegion s_oRegion("style_chord_change");
+  benchstats::CPercentiles oTimes;
+  const size_t uBefore = test::HeapAllocations();
+  for (auto _ : roState) {
+    oTimes.Time([&] { s_oRegion.Count(fnChange); });
+    roState.PauseTiming();
+    ro.Run(98);
+    roState.ResumeTiming();
+  }
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
+  oTimes.Report(roState);
+  ro.Handler().SetChord(aoChords[1].GetWord(), 0);  // the chord the held keys give
+}
+BENCHMARK(BM_StyleChordChange);
 
 // One 2 ms pump tick of the dense style at 250 BPM (about 192 ticks a second, eight tracks).
 void BM_SteadyTick250Bpm(benchmark::State& roState) {
   SHarness& ro = SHarness::Get();
   ro.Play(250);
   ro.Run(4000);  // loops of every pattern
-  CPercentile oTimes(kuRoom);
+  benchstats::CPercentiles oTimes;
   const size_t uBefore = test::HeapAllocations();
   size_t uBytes = 0;
+  static benchinstr::CRegion s_oRegion("steady_tick_250bpm");
   for (auto _ : roState) {
-    oTimes.Time([&] { ro.Tick(); });
+    oTimes.Time([&] { s_oRegion.Count([&] { ro.Tick(); }); });
     uBytes += ro.Drain();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["bytes_out_per_s"] = benchmark::Counter(double(uBytes) / (roState.iterations() * 0.002));
-  roState.counters["p99_us"] = oTimes.P99Us();
+  oTimes.Report(roState, true);
 }
 BENCHMARK(BM_SteadyTick250Bpm);
+
+// One 2 ms pump tick of the built-in configuration (MIDI in, chord recognition, translator,
+// arranger and MIDI out, with the styles of the resource table) while nothing plays and
+// nothing comes in: what every tick costs at the least.
+void BM_IdleTickBuiltIn(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  if (ro.Handler().IsStyleActive()) ro.Value(arrStop, 0);
+  ro.Run(1000);
+  static benchinstr::CRegion s_oRegion("idle_tick_builtin");
+  benchstats::CPercentiles oTimes;
+  const size_t uBefore = test::HeapAllocations();
+  for (auto _ : roState) {
+    oTimes.Time([&] { s_oRegion.Count([&] { ro.Tick(); }); });
+    ro.Drain();
+  }
+  roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
+  oTimes.Report(roState, true);
+}
+BENCHMARK(BM_IdleTickBuiltIn);
 
 }  // namespace

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr BYTE kTrack = 3;
+constexpr TTICK kEighth = 192;  // 384 ticks per quarter
+constexpr TTICK kBar = 1536;
 
 // One wheel on a scheduler that the benchmark ticks itself.
 class COneWheel : public ISeqTimerEngine {
@@ -59,7 +61,7 @@ class CBenchOwner : public CGtrOwner {
   void OnChordParams(CGtrEngine*) override {}
   void AdjustVelocity(CGtrEngine*, int8_t&) override {}
   void SetOwnerNote(CGtrEngine*, int8_t, int8_t) override {}
-  TTICK TicksToNextEvent(CGtrEngine*) override { return 48; }
+  TTICK TicksToNextEvent(CGtrEngine*) override { return kEighth; }
   CChord GetPrevChord(CGtrEngine*) override { return CChord::NoChord(); }
   const CLinkedEvent* GetNextEvents(CGtrEngine*) override { return m_oNext.First(); }
 
@@ -84,20 +86,20 @@ void BM_GuitarDenseStrumPerTick(benchmark::State& state) {
   unsigned uStrum = 0, uChord = 0;
   std::size_t uBefore = 0;
   for (auto _ : state) {
-    if (tTick % 384 == 0) {
+    if (tTick % kBar == 0) {
       oEngine.SetPlayedChord(aoChords[uChord++ & 3]);
       oEngine.ScheduleSqueak();
     }
-    if (tTick % 48 == 0) {
+    if (tTick % kEighth == 0) {
       const BYTE byIndex = abyStrums[uStrum++ & 3];
       oEngine.SetLastScriptFamily(CGtrScript::familyStrum);
       oEngine.RunScript(CGtrScript::GetNoteOnScript(byIndex), static_cast<int8_t>(byIndex), 100, 0);
     }
     oWheel.m_oScheduler.ProcessTick();
     CChnMsgList::FreeList(oOwner.m_oTrack.TakePending());
-    if (++tTick == 384 * 4) uBefore = test::HeapAllocations();  // counted once warmed up
+    if (++tTick == 4 * kBar) uBefore = test::HeapAllocations();  // counted once warmed up
   }
-  state.counters["allocs"] = tTick > 384 * 4 ? static_cast<double>(test::HeapAllocations() - uBefore) : 0.0;
+  state.counters["allocs"] = tTick > 4 * kBar ? static_cast<double>(test::HeapAllocations() - uBefore) : 0.0;
   oEngine.SetOwner(nullptr);
   CChnMsgList::FreeList(oOwner.m_oTrack.TakePending());
 }

@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include "InstrCount.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/KernelConfig.h"
 #include "support/AllocCounter.h"
 
-// 512 bytes of note traffic through the host port, MIDI in to MIDI out, in one tick.
+// 512 bytes of note traffic through the host port, MIDI in to MIDI out, in one tick; also
+// counted in instructions by "bench/count-instructions".
 namespace {
 const char kMidiInParam[3][32] = {"MIDIBufferRXDriver", "MIDIBufferTXDriver", ""};
 const char kMidiOutParam[4][32] = {"MIDIBufferTXDriver", "", "", ""};
@@ -31,7 +33,8 @@ void HostPortNotesInToOut(benchmark::State& roState) {
   };
   for (int i = 0; i < 10; ++i) Pump();  // warm-up: pools and tracer state settle
   const std::size_t uBefore = test::HeapAllocations();
-  for (auto _ : roState) benchmark::DoNotOptimize(Pump());
+  static benchinstr::CRegion s_oRegion("midi_512_bytes_in_out");
+  for (auto _ : roState) s_oRegion.Count([&] { benchmark::DoNotOptimize(Pump()); });
   roState.counters["allocs_per_tick"] =
       benchmark::Counter(double(test::HeapAllocations() - uBefore) / double(roState.iterations()));
   roState.SetBytesProcessed(int64_t(roState.iterations()) * 512);

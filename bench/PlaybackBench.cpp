@@ -5,13 +5,17 @@
 // engine pump tick of the same variation. "allocs" counts heap allocations after warm-up
 // and must stay 0. Between chord changes the kernel runs, untimed, past the next events, so
 // that the timer reclaims the slots that moving running patterns leaves behind, and the
-// player goes back to tick 2600.
+// player goes back to tick 2600. The chord change reports p50, p99 and max per change, and
+// is counted in instructions by "bench/count-instructions"; it ends with the change's bytes in
+// the engine's MIDI out buffer (the pump drains them untimed).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <utility>
 
 #include "BenchPlayback.h"
+#include "InstrCount.h"
+#include "Percentiles.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "support/AllocCounter.h"
 
@@ -74,16 +78,26 @@ void BM_WorstChordChange(benchmark::State& roState) {
   for (int i = 0; i < 4; ++i) roOwner.ChangeChord(aoChords[u++ & 1]);  // warm-up
   size_t uHeld = 0;
   for (unsigned t = 0; t < kuTracks; ++t) uHeld += roOwner.Router().GetArrTrack(t)->GetNoteTransposer().GetCount();
+  static benchinstr::CRegion s_oRegion("worst_chord_change");
+  benchstats::CPercentiles oTimes;
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
-    roOwner.ChangeChord(aoChords[u++ & 1]);
+    // Up to the bytes in the engine's MIDI out buffer; the pump's drain of them is not timed.
+    oTimes.Time([&] {
+      s_oRegion.Count([&] {
+        roOwner.ChangeChordUnflushed(aoChords[u++ & 1]);
+        roOwner.Handler().CSeqHandler::FlushRouter();
+      });
+    });
     roState.PauseTiming();
+    roOwner.FlushChordChange();
     playback::RunUntil(playback::WheelTick() + kStep + 4);
     Reposition(roOwner);
     roState.ResumeTiming();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
   roState.counters["held_keys"] = double(uHeld);
+  oTimes.Report(roState);
 }
 BENCHMARK(BM_WorstChordChange);
 

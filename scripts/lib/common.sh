@@ -17,8 +17,10 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev)
+HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user)
+# The fuzz harnesses: clang with libFuzzer and the sanitizers.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # configure_build DIR [cmake options...]
 configure_build() {

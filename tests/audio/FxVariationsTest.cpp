@@ -231,7 +231,7 @@ TEST_F(FxSelection, EffectGroupSetsAPair) {
   EXPECT_EQ(16, fx.program(2).effectNumber);
   EXPECT_EQ(52, fx.program(3).effectNumber);
   EXPECT_TRUE(fx.usesDefaults(2));
-  EXPECT_TRUE(fx.usesDefaults(3));  // 52 is still a stand-in without a table
+  EXPECT_FALSE(fx.usesDefaults(3));  // 52 decodes its packed setting with its table
   EXPECT_EQ(0.25f, fx.chainLevel(2));
   EXPECT_EQ(-1, list->getSelectedEffectVariation(2));
   EXPECT_EQ(0, std::memcmp(&list->staging(3), &list->savedDefault(3), sizeof(SEffectSlotSetting)));

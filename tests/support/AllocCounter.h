@@ -1,7 +1,8 @@
 #pragma once
 #include <cstddef>
 
-// Counts calls of the global operator new in a test process, so a test can show that a
+// Counts heap allocations in a test or benchmark process (every form of operator new, and,
+// outside the sanitizer builds, malloc, calloc and realloc), so that a test can show that a
 // path allocates nothing once it runs in steady state.
 namespace test {
 std::size_t HeapAllocations();

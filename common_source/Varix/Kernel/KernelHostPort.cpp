@@ -47,9 +47,12 @@ class CSystemApiDrivers : public IDriverRegistry {
 };
 }  // namespace
 
-CKernelHostPort& CKernelHostPort::Instance() {
+std::atomic<CKernelHostPort*> CKernelHostPort::sm_poInstance{nullptr};
+
+CKernelHostPort& CKernelHostPort::Create() {
   // Constructed on first use and never destroyed, so it outlives every kernel static.
   static CKernelHostPort* s_poInstance = new CKernelHostPort();
+  sm_poInstance.store(s_poInstance, std::memory_order_release);
   return *s_poInstance;
 }
 

@@ -1,6 +1,14 @@
 #include "audio/fx/FxDspTable.h"
 
 #include "audio/fx/CFx000Dsp.h"
+#include "audio/fx/CFx016Dsp.h"
+#include "audio/fx/CFx041Dsp.h"
+#include "audio/fx/CFx052Dsp.h"
+#include "audio/fx/CFx053Dsp.h"
+#include "audio/fx/CFx054Dsp.h"
+#include "audio/fx/CFx055Dsp.h"
+#include "audio/fx/CFx056Dsp.h"
+#include "audio/fx/CFx057Dsp.h"
 #include "audio/fx/CFxThruDsp.h"
 
 namespace audio {
@@ -17,16 +25,16 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx002Dsp", 2, false, Make<CFxThruDsp>},  {"CFx003Dsp", 3, false, Make<CFxThruDsp>},
     {"CFx006Dsp", 6, false, Make<CFxThruDsp>},  {"CFx007Dsp", 7, false, Make<CFxThruDsp>},
     {"CFx008Dsp", 8, false, Make<CFxThruDsp>},  {"CFx011Dsp", 11, false, Make<CFxThruDsp>},
-    {"CFx016Dsp", 16, false, Make<CFxThruDsp>}, {"CFx017Dsp", 17, false, Make<CFxThruDsp>},
+    {"CFx016Dsp", 16, true, Make<CFx016Dsp>}, {"CFx017Dsp", 17, false, Make<CFxThruDsp>},
     {"CFx018Dsp", 18, false, Make<CFxThruDsp>}, {"CFx019Dsp", 19, false, Make<CFxThruDsp>},
     {"CFx020Dsp", 20, false, Make<CFxThruDsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
     {"CFx039Dsp", 39, false, Make<CFxThruDsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
-    {"CFx041Dsp", 41, false, Make<CFxThruDsp>}, {"CFx043Dsp", 43, false, Make<CFxThruDsp>},
+    {"CFx041Dsp", 41, true, Make<CFx041Dsp>}, {"CFx043Dsp", 43, false, Make<CFxThruDsp>},
     {"CFx044Dsp", 44, false, Make<CFxThruDsp>}, {"CFx045Dsp", 45, false, Make<CFxThruDsp>},
     {"CFx049Dsp", 49, false, Make<CFxThruDsp>}, {"CFx050Dsp", 50, false, Make<CFxThruDsp>},
-    {"CFx052Dsp", 52, false, Make<CFxThruDsp>}, {"CFx053Dsp", 53, false, Make<CFxThruDsp>},
-    {"CFx054Dsp", 54, false, Make<CFxThruDsp>}, {"CFx055Dsp", 55, false, Make<CFxThruDsp>},
-    {"CFx056Dsp", 56, false, Make<CFxThruDsp>}, {"CFx057Dsp", 57, false, Make<CFxThruDsp>},
+    {"CFx052Dsp", 52, true, Make<CFx052Dsp>}, {"CFx053Dsp", 53, true, Make<CFx053Dsp>},
+    {"CFx054Dsp", 54, true, Make<CFx054Dsp>}, {"CFx055Dsp", 55, true, Make<CFx055Dsp>},
+    {"CFx056Dsp", 56, true, Make<CFx056Dsp>}, {"CFx057Dsp", 57, true, Make<CFx057Dsp>},
     {"CFx060Dsp", 60, false, Make<CFxThruDsp>}, {"CFx064Dsp", 64, false, Make<CFxThruDsp>},
     {"CFx065Dsp", 65, false, Make<CFxThruDsp>}, {"CFx069Dsp", 69, false, Make<CFxThruDsp>},
     {"CFx079Dsp", 79, false, Make<CFxThruDsp>}, {"CFx080Dsp", 80, false, Make<CFxThruDsp>},

@@ -69,6 +69,13 @@ bool CTinyResTable::PassesCheck(DWORD dwIndex) {
   return byCheck == checkPassed;
 }
 
+void CTinyResTable::Recheck(DWORD dwIndex) {
+  if (dwIndex >= m_dwCount) return;
+  Acquire();
+  if (m_pbyLockCounts[dwIndex] == 0) m_pbyChecks[dwIndex] = checkPending;
+  Release();
+}
+
 int CTinyResTable::LockRes(int, DWORD dwRow, DWORD dwColumn, tHRES& rhRes) {
   rhRes = nullptr;
   // Unsigned arithmetic: row 0, column 16 of a 16-wide table is entry 16, not an error.

@@ -46,6 +46,10 @@ class CTinyResTable {
   // Row and column of the handle's entry (first value always 0); 1 and zeros for a null handle.
   int GetResPosition(tHRES hRes, DWORD& rdwFirst, DWORD& rdwRow, DWORD& rdwColumn) const;
 
+  // The owner replaced the bytes of an entry that is not locked: its check runs again at the
+  // next lock. A locked entry keeps its verdict (a style points into its bytes).
+  void Recheck(DWORD dwIndex);
+
   bool IsValidHandler(tHRES hRes) const;
   BYTE GetLockCount(DWORD dwIndex) const;
 

@@ -1,8 +1,9 @@
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 
 int CMIDIBufferTXDriver::Write(const BYTE* pbyBuffer, int nCount) {
-  int nWritten = 0;
-  while (nWritten < nCount && m_oData.GetAvailableSpace() > 0) m_oData.Put(pbyBuffer[nWritten++]);
+  const DWORD dwSpace = m_oData.GetAvailableSpace();
+  const int nWritten = nCount <= 0 ? 0 : DWORD(nCount) < dwSpace ? nCount : int(dwSpace);
+  m_oData.PutAll(pbyBuffer, DWORD(nWritten));
   return nWritten;
 }
 

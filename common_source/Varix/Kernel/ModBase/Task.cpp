@@ -114,10 +114,4 @@ bool CTask::QueryIfcAndSetUnmarshaller(CIfcLink* poLink, TInterfaceId tIfcId, TU
 
 bool CTask::OnQueryIfc(CIfcLink*, TInterfaceId, TUnmarshallPtr, SIfcQueryResult&) { return false; }
 
-bool CTask::CountDownPeriod() {
-  if (--m_wPeriodCountdown != 0) return false;
-  m_wPeriodCountdown = m_wPeriod;
-  return true;
-}
-
 COutLink* CTask::FindOutLink(const char* pszName) const { return m_aOutLinks.FindByName(pszName); }

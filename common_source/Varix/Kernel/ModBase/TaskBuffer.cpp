@@ -98,6 +98,9 @@ void CTaskBuffer::Enqueue(const CMessage& roMsg) {
 }
 
 void CTaskBuffer::DispatchAll() {
+  // Most levels have nothing queued on most passes. The queue is filled only on the kernel's
+  // own thread, so the look without the critical section sees what the one inside would.
+  if (m_poFirst == nullptr) return;
   for (;;) {
     SNode* poNode;
     {

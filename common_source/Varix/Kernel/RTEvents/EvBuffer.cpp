@@ -175,7 +175,9 @@ struct CEventPool::SGrownBlock {
   CLinkedEvent aoRecords[kiGrowSize];
 };
 
-CEventPool& CEventPool::Instance() {
+CEventPool* CEventPool::sm_poInstance = nullptr;
+
+CEventPool& CEventPool::Build() {
   static CEventPool s_oPool;
   return s_oPool;
 }
@@ -193,6 +195,7 @@ CEventPool::CEventPool() {
   m_poFreeHead = m_poRecords;
   m_iFreeCount = kiPoolSize;
   m_iCapacity = kiPoolSize;
+  sm_poInstance = this;
 }
 
 CEventPool::~CEventPool() {
@@ -217,22 +220,6 @@ void CEventPool::FreeBuffers(CLinkedEvent* poFirst, int iCount) {
   }
 }
 
-CLinkedEvent* CEventPool::GetNewEvent() {
-  CEventPool& roPool = Instance();
-  CKernelHostPort& roHost = CKernelHostPort::Instance();
-  roHost.DisableInterrupts();
-  CLinkedEvent* poEvent = roPool.m_poFreeHead;
-  if (poEvent != nullptr) {
-    roPool.m_poFreeHead = poEvent->Next();
-    --roPool.m_iFreeCount;
-  }
-  roHost.EnableInterrupts();
-  if (poEvent == nullptr) poEvent = roPool.Grow();
-  poEvent->SetNext(nullptr);
-  poEvent->MakeEmpty();  // drops a stale buffer reference first
-  return poEvent;
-}
-
 // Callers use the event at once and never check for null, so running dry must still
 // yield a record: the pool takes one more block from the heap and keeps it for good.
 CLinkedEvent* CEventPool::Grow() {
@@ -248,16 +235,6 @@ CLinkedEvent* CEventPool::Grow() {
   m_iCapacity += kiGrowSize;
   roHost.EnableInterrupts();
   return &poBlock->aoRecords[0];
-}
-
-void CEventPool::ReturnChain(CLinkedEvent* poHead, CLinkedEvent* poTail, int iCount) {
-  CEventPool& roPool = Instance();
-  CKernelHostPort& roHost = CKernelHostPort::Instance();
-  roHost.DisableInterrupts();
-  poTail->SetNext(roPool.m_poFreeHead);
-  roPool.m_poFreeHead = poHead;
-  roPool.m_iFreeCount += iCount;
-  roHost.EnableInterrupts();
 }
 
 int CEventPool::GetFreeCount() { return Instance().m_iFreeCount; }

@@ -12,10 +12,9 @@ constexpr int kiMaxDataLength = 0x7FFF;
 constexpr int kiMetaInPlace = 4;
 constexpr DWORD kdwMaxDuration = 0x01000000u;
 
-bool IsChnMsgCode(DWORD dwCode) {
-  return dwCode < EVSC_INVALID && CEvent::sm_kaeCodeToClass[dwCode] == EC_CHMSG;
-}
 }  // namespace
+
+void CEvent::FreeBuffer() { CEvBuffersPool::Free(GetBuffer()); }
 
 CEvent& CEvent::operator=(const CEvent& rkoOther) {
   VARIX_ASSERT(IsEmpty());
@@ -28,44 +27,7 @@ CEvent& CEvent::operator=(const CEvent& rkoOther) {
   return *this;
 }
 
-void CEvent::MakeEmpty() {
-  if (HasBuffer()) CEvBuffersPool::Free(GetBuffer());
-  m_dw1 = kdwEmpty;
-}
-
-EEventClass CEvent::GetClass() const {
-  const DWORD dwCode = m_dw1 & 0xFFu;
-  VARIX_ASSERT(dwCode < EVSC_INVALID);
-  return sm_kaeCodeToClass[dwCode];
-}
-
-BYTE* CEvent::GetBuffer() const {
-  VARIX_ASSERT(HasBuffer());
-  return reinterpret_cast<BYTE*>(m_dw2);
-}
-
 bool CEvent::IsLocked() const { return HasBuffer() && CEvBuffersPool::IsLocked(GetBuffer()); }
-
-void CEvent::SetChnMsg(DWORD dwData2Data1TrackCode) {
-  VARIX_ASSERT(IsEmpty());
-  VARIX_ASSERT((dwData2Data1TrackCode & 0x80808080u) == 0);
-  VARIX_ASSERT(IsChnMsgCode(dwData2Data1TrackCode & 0xFFu));
-  m_dw1 = dwData2Data1TrackCode;
-}
-
-void CEvent::SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1, BYTE byData2) {
-  VARIX_ASSERT(IsEmpty());
-  VARIX_ASSERT(IsChnMsgCode(byCode));
-  VARIX_ASSERT((byCode | byTrack | byData1) < 0x80);
-  VARIX_ASSERT(byData2 < 0x80);
-  m_dw1 = static_cast<DWORD>(byCode) | static_cast<DWORD>(byTrack) << 8 |
-          static_cast<DWORD>(byData1) << 16 | static_cast<DWORD>(byData2) << 24;
-}
-
-void CEvent::SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1) {
-  VARIX_ASSERT(byCode == EVSC_PRG_CHANGE || byCode == EVSC_CHN_PRESSURE);
-  SetChnMsg(byCode, byTrack, byData1, 0);
-}
 
 void CEvent::SetDur(BYTE byCode, BYTE byVelON, BYTE byVelOFF, BYTE byKey, BYTE byTrack,
                     DWORD dwDuration) {
@@ -148,51 +110,6 @@ BYTE* CEvent::SysExOpenWrite() {
   return GetBuffer();
 }
 
-void CEvent::AssertChnMsg() const {
-  VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
-  VARIX_ASSERT(GetClass() == EC_CHMSG);
-}
-
-BYTE CEvent::GetCode() const {
-  AssertChnMsg();
-  return static_cast<BYTE>(m_dw1);
-}
-
-BYTE CEvent::GetTrack() const {
-  AssertChnMsg();
-  return static_cast<BYTE>(m_dw1 >> 8);
-}
-
-BYTE CEvent::GetData1() const {
-  AssertChnMsg();
-  return static_cast<BYTE>(m_dw1 >> 16);
-}
-
-BYTE CEvent::GetData2() const {
-  AssertChnMsg();
-  return static_cast<BYTE>(m_dw1 >> 24);
-}
-
-DWORD CEvent::GetChnMsg() const {
-  AssertChnMsg();
-  return m_dw1;
-}
-
-void CEvent::ReplaceByte(int iByte, BYTE byValue) {
-  AssertChnMsg();
-  VARIX_ASSERT(byValue < 0x80);
-  const int iShift = 8 * iByte;
-  m_dw1 = (m_dw1 & ~(0xFFu << iShift)) | static_cast<DWORD>(byValue) << iShift;
-}
-
-void CEvent::ModifyCode(BYTE byCode) {
-  VARIX_ASSERT(IsChnMsgCode(byCode));
-  ReplaceByte(0, byCode);
-}
-
-void CEvent::ModifyTrack(BYTE byTrack) { ReplaceByte(1, byTrack); }
-void CEvent::ModifyData1(BYTE byData1) { ReplaceByte(2, byData1); }
-void CEvent::ModifyData2(BYTE byData2) { ReplaceByte(3, byData2); }
 
 void CEvent::CopyChnMsgFrom(const CEvent& rkoOther) {
   rkoOther.AssertChnMsg();

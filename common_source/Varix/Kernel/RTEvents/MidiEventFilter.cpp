@@ -16,16 +16,6 @@ int CMidiEventFilter::ApplyFilter(BYTE byCode, BYTE byValue, BYTE byFlag) {
   return nWasSet;
 }
 
-bool CMidiEventFilter::IsFiltered(BYTE byCode, BYTE byController) const {
-  if (byCode == EVSC_CTRL_CHANGE || byCode == EVSC_MODE_MSG)
-    return (m_dwCodeMask & (DWORD(1) << EVSC_CTRL_CHANGE)) != 0 || IsControllerBitSet(byController & 0x7F);
-  return byCode <= kbyMaxCode && (m_dwCodeMask & (DWORD(1) << byCode)) != 0;
-}
-
-bool CMidiEventFilter::IsControllerBitSet(BYTE byController) const {
-  return byController < 128 && (m_adwCtrlMask[byController >> 5] & (DWORD(1) << (byController & 31u))) != 0;
-}
-
 int CMidiEventFilter::SetCode(BYTE byCode, bool bOn) {
   const DWORD dwBit = DWORD(1) << byCode;
   const int nWasClear = (m_dwCodeMask & dwBit) ? 0 : 1;

@@ -39,26 +39,25 @@ void CNoteTracer::RendundantInsertion(CBufferedNote& roHeld, const CBufferedNote
   roHeld.AddRedundancy();
 }
 
-CNoteTracer::CBufferedNote* CNoteTracer::FindHeldNote(BYTE byKey) {
-  if (byKey >= 128 || m_abyKeyIndex[byKey] == kNotHeld) return nullptr;
-  return &m_oNotes.m_poEntries[m_abyKeyIndex[byKey]];
-}
-
-const CNoteTracer::CBufferedNote* CNoteTracer::FindNote(BYTE byKey) const {
-  return const_cast<CNoteTracer*>(this)->FindHeldNote(byKey);
-}
-
-const CNoteTracer::CBufferedNote& CNoteTracer::GetNote(uint32_t uIndex) const {
-  VARIX_ASSERT(uIndex < m_oNotes.m_uCount);
-  return m_oNotes.m_poEntries[uIndex];
-}
-
 void CNoteTracer::AppendNote(const CBufferedNote& roEntry) {
   const BYTE byKey = roEntry.GetKey();
   VARIX_ASSERT(byKey < 128);
   if (m_oNotes.m_uCount == m_oNotes.m_uCapacity) ReallocBuffer(m_oNotes, 2 * m_oNotes.m_uCapacity);
   m_abyKeyIndex[byKey] = static_cast<BYTE>(m_oNotes.m_uCount);
   m_oNotes.m_poEntries[m_oNotes.m_uCount++] = roEntry;
+}
+
+void CNoteTracer::AppendNotes(const DWORD* pkdwPacked, uint32_t uCount) {
+  uint32_t uCapacity = m_oNotes.m_uCapacity;
+  VARIX_ASSERT(uCapacity > 0);
+  while (m_oNotes.m_uCount + uCount > uCapacity) uCapacity *= 2;
+  if (uCapacity != m_oNotes.m_uCapacity) ReallocBuffer(m_oNotes, uCapacity);
+  for (uint32_t u = 0; u < uCount; ++u) {
+    const CBufferedNote oEntry(pkdwPacked[u]);
+    VARIX_ASSERT(oEntry.GetKey() < 128 && m_abyKeyIndex[oEntry.GetKey()] == kNotHeld);
+    m_abyKeyIndex[oEntry.GetKey()] = static_cast<BYTE>(m_oNotes.m_uCount);
+    m_oNotes.m_poEntries[m_oNotes.m_uCount++] = oEntry;
+  }
 }
 
 void CNoteTracer::InsertNote(const CBufferedNote& roEntry) {

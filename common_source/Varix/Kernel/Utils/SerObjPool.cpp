@@ -28,11 +28,15 @@ const SRTClassInfo CSerializedObjPool::sm_oClassInfo = {
 
 static const BOOL s_bPoolRegistered = CDMSerial::RegisterClass(&CSerializedObjPool::sm_oClassInfo);
 
+std::atomic<DWORD> CSerializedObjPool::sm_dwGeneration{0};
+
 CSerializedObjPool::~CSerializedObjPool() {
+  sm_dwGeneration.fetch_add(1, std::memory_order_relaxed);
   if (IsLoadInProgress()) delete[] m_pbyOffsets;
 }
 
 void CSerializedObjPool::Clear() {
+  sm_dwGeneration.fetch_add(1, std::memory_order_relaxed);
   m_oView.Close();
   m_dwBlockSize = 0;
   m_dwObjectCount = 0;

@@ -45,6 +45,7 @@ bool CBassTrackArrangement::ChooseSlashOrPlain() {
 void CBassTrackArrangement::StartRootChange() {
   m_chBassNote = static_cast<int8_t>(PlaceInWindow(m_oChord.GetRoot()));
   m_chReplacedKey = 0;
+  m_bKeyReplaced = false;
   m_eBassMode = modeRootChange;
 }
 
@@ -81,13 +82,15 @@ BOOL CBassTrackArrangement::ProcessBassNote(CLinkedEvent& roEvent) {
   bool bTables = true;
   switch (m_eBassMode) {
     case modeRootChange:
-      if (m_chReplacedKey == 0) {
-        VARIX_ASSERT(roEvent.GetCode() == EVSC_NOTEON);
+      // The first note-on after the change takes the new root. A note-off before it ends a
+      // note that began before the change: it goes through the tables as that note did.
+      if (!m_bKeyReplaced && roEvent.GetCode() == EVSC_NOTEON) {
+        m_bKeyReplaced = true;
         m_chReplacedKey = static_cast<int8_t>(nPatternKey);
         m_chReplacementKey = static_cast<int8_t>(BassKey(nPatternKey));
         nKey = m_chReplacementKey;
         bTables = false;
-      } else if (roEvent.GetCode() == EVSC_NOTEOFF && nPatternKey == m_chReplacedKey) {
+      } else if (m_bKeyReplaced && roEvent.GetCode() == EVSC_NOTEOFF && nPatternKey == m_chReplacedKey) {
         nKey = m_chReplacementKey;
         m_eBassMode = modePlain;
         bTables = false;

@@ -35,7 +35,9 @@ class CBassTrackArrangement : public CNTTTrackArrangement {
   void StartRootChange();
   int BassKey(int nKey) const { return m_chBassNote + OctaveBase(nKey - m_nRefRoot); }
 
+  // Key 0 is a key like any other: whether one is replaced is kept apart.
   int8_t m_chReplacedKey = 0;
+  bool m_bKeyReplaced = false;
   int8_t m_chReplacementKey = 0;
   int8_t m_chBassNote = 0;
   EBassMode m_eBassMode = modePlain;

@@ -1,5 +1,6 @@
 #include "Varix/Libs/ArrLib/DecGtrAdvancer.h"
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 const SRTClassInfo CDecGtrAdvancer::sm_oClassInfo = {
@@ -31,7 +32,11 @@ TTICK CDecGtrAdvancer::Prepare() {
 }
 
 TTICK CDecGtrAdvancer::OnExtractEvents(CLinkedEvent*& rpoList) {
-  VARIX_ASSERT(!m_oAdvancer.IsFinished());
+  if (m_oAdvancer.IsFinished()) {
+    CSystemApi::Print("CDecGtrAdvancer::OnExtractEvents - No events left\n");
+    rpoList = nullptr;
+    return TTICK_MAX;
+  }
   DWORD dwLateness = 0;
   rpoList = m_oAdvancer.ExtractHead(dwLateness);
   ApplyLateness(rpoList, dwLateness);

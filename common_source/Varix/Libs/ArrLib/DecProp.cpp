@@ -117,10 +117,28 @@ CLinkedEvent* CDecProp::EndOfData(int iRead) {
   return poEvent;
 }
 
+// Streams are checked with their style; a pack that breaks the format anyway (a stream read
+// without that check) becomes the null event, as an unknown pack does.
+bool CDecProp::IsBuildable(const SPack& rtPack) {
+  const BYTE* pby = rtPack.m_pbyPayload;
+  switch (CPackReader::PayloadOf(rtPack.m_byCode)) {
+    case payChannel2: return pby[0] < 0x80;
+    case payNoteDur: return pby[0] < 0x80 && pby[1] >= 1 && pby[1] < 0x80;
+    case payMeta: return pby[0] <= META_SPECIFIC;
+    case paySysEx: return pby[0] <= EP_ENDMSG;
+    default: return true;
+  }
+}
+
 CLinkedEvent* CDecProp::BuildEvent(const SPack& rtPack) {
   const BYTE* pby = rtPack.m_pbyPayload;
   const BYTE byCode = rtPack.m_byCode;
   CLinkedEvent* poEvent = CEventPool::GetNewEvent();
+  if (!IsBuildable(rtPack)) {
+    CSystemApi::Print("CDecProp::ExtractEvent() - Invalid pack; returning null event instead.\n");
+    poEvent->SetNullEvent();
+    return poEvent;
+  }
   switch (CPackReader::PayloadOf(byCode)) {
     case payChannel2:
       poEvent->SetChnMsg(byCode, m_byRunningTrack, pby[0], static_cast<BYTE>(pby[1] & 0x7F));
@@ -216,7 +234,10 @@ TTICK CDecProp::Extract(CLinkedEvent*& rpoList, bool bFilter) {
   for (;;) {
     TTICK tDelta = 0;
     CLinkedEvent* poEvent = ExtractEvent(tDelta);
-    if (poEvent == nullptr) VARIX_ASSERT(m_bIsTerminated);  // a stop mark among the events
+    if (poEvent == nullptr && !m_bIsTerminated) {  // a stop mark among the events: the end
+      CSystemApi::Print("CDecProp::ExtractEvent() - Stop mark among the events; end of track assumed\n");
+      m_bIsTerminated = TRUE;
+    }
     if (tDelta == 0 && bFilter && !Accept(*poEvent)) {
       CLinkedEvent::FreeList(poEvent);
       if (!m_bIsTerminated) continue;
@@ -266,6 +287,12 @@ void CDecProp::Reposition(DWORD dwOffset, BYTE byTrack) {
   m_poPending = poEvent;
   m_ePendingClass = poEvent->GetClass();
   m_tNextDelta = tDelta;
+}
+
+void CDecProp::GoToListBoundary(DWORD dwPackOffset, BYTE byTrack, TTICK tCurrTick) {
+  Reposition(dwPackOffset, byTrack);
+  m_tCurrTick = tCurrTick;
+  m_eResult = resOk;
 }
 
 BOOL CDecProp::WritePosition(CMStream& roStream) {

@@ -62,6 +62,14 @@ class CDecProp : public CDecBase {
   // untouched) or for a stop mark (its delta).
   CLinkedEvent* ExtractEvent(TTICK& rtDelta);
 
+  // A list boundary, as the pattern players' seek points record it: where the pending list's
+  // first pack starts, and the running track before it.
+  DWORD GetLastPackOffset() const { return LastPackOffset(); }
+  BYTE GetTrackAtLastPack() const { return m_byTrackAtLastPack; }
+  // Back to a recorded list boundary: the pending event decoded again from its pack, and the
+  // current tick of the list handed out before it; as a replay from the start leaves it.
+  void GoToListBoundary(DWORD dwPackOffset, BYTE byTrack, TTICK tCurrTick);
+
   const BYTE* GetStartData() const { return m_pbyStartData; }
   DWORD GetDataLength() const { return m_dwDataLength; }
   BYTE GetRunningTrack() const { return m_byRunningTrack; }
@@ -77,6 +85,7 @@ class CDecProp : public CDecBase {
 
   TTICK Extract(CLinkedEvent*& rpoList, bool bFilter);
   bool Accept(const CEvent& rkoEvent);
+  static bool IsBuildable(const SPack& rtPack);
   CLinkedEvent* BuildEvent(const SPack& rtPack);
   CLinkedEvent* EndOfData(int iRead);
   void FreePending();

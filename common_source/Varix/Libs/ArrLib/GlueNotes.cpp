@@ -92,19 +92,28 @@ void CGlueNotes::Link(SListHeadAndTail& rtOut, SChain& roChain) {
 
 void CGlueNotes::PairIntoRepitches(BYTE byTrack, SChain& roOffs, SChain& roOns, SListHeadAndTail& rtOut) const {
   SChain oRepitches;
+  SChain oUsedOns;  // back to the pool in one go
+  SChain oUnpairedOns;
   while (roOffs.m_uCount != 0 && roOns.m_uCount != 0) {
-    CLinkedEvent* poOff = roOffs.PopFront();
     CLinkedEvent* poOn = roOns.PopFront();
+    if (poOn->GetData2() == 0) {
+      // A silent note-on has nothing to move a sounding note to: it goes out as it is.
+      oUnpairedOns.Append(poOn);
+      continue;
+    }
+    CLinkedEvent* poOff = roOffs.PopFront();
     const DWORD dwWord = DWORD{poOff->GetData1()} | (DWORD{byTrack} << 8) | (DWORD{poOn->GetData1()} << 16) |
                          (DWORD{poOn->GetData2()} << 24);
     poOn->MakeEmpty();
-    CLinkedEvent::FreeListChMsg(poOn);
+    oUsedOns.Append(poOn);
     poOff->MakeEmpty();
     poOff->SetNoteRepitch(dwWord);
     oRepitches.Append(poOff);
   }
+  if (oUsedOns.m_poHead) CLinkedEvent::FreeListChMsg(oUsedOns.m_poHead);
   Link(rtOut, oRepitches);
   Link(rtOut, roOffs);
+  Link(rtOut, oUnpairedOns);
   Link(rtOut, roOns);
 }
 

@@ -1,5 +1,6 @@
 #include "Varix/Libs/ArrLib/GtrAdvancer.h"
 
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Libs/ArrLib/GtrRandom.h"
 #include "Varix/Libs/ArrLib/GtrScript.h"
@@ -44,7 +45,10 @@ void CGtrAdvancer::FillQueue() {
     }
     CLinkedEvent* p_events = nullptr;
     mp_decoder->ExtractEvents(p_events);
-    VARIX_ASSERT(p_events);
+    if (!p_events) {
+      CSystemApi::Print("CGtrAdvancer::FillQueue - Pattern decoder gave no events; its pattern ends here\n");
+      break;
+    }
     const TTICK t = mp_decoder->GetCurrentTick();
     if (p_events->GetClass() != EC_CHMSG) {
       Insert(t, 0, p_events);

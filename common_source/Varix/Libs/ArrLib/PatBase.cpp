@@ -8,6 +8,7 @@
 #include "Varix/Kernel/RTEvents/NoteTracerExtractor.h"
 #include "Varix/Kernel/RTEvents/TrackBase.h"
 #include "Varix/Libs/ArrLib/DecProp.h"
+#include "Varix/Libs/ArrLib/PatSeekPoints.h"
 
 const SRTClassInfo CPatMappedInstr::sm_oClassInfo = {
     CPatMappedInstr::kwClassId, &TRTClassFactory<CPatMappedInstr>::Create, &TRTClassFactory<CPatMappedInstr>::Destroy};
@@ -134,6 +135,8 @@ void CPatBase::PrepareSeek() { CNoteTracerExtractor::Shared().Clear(); }
 // ---- playing
 
 TTICK CPatBase::OnHappen() {
+  // A pattern whose end lies at its start would loop without time passing.
+  int nLoops = 0;
   for (;;) {
     CLinkedEvent* poList = nullptr;
     TTICK tDelta = m_poDecObject->ExtractEvents(poList);
@@ -142,9 +145,15 @@ TTICK CPatBase::OnHappen() {
       return SEQ_TERMINATE;
     }
     switch (poList->GetClass()) {
-      case EC_META:
-        tDelta = ExecuteMetaEvents(poList, tDelta);
+      case EC_META: {
+        bool bLooped = false;
+        tDelta = ExecuteMetaEvents(poList, tDelta, bLooped);
+        if (bLooped && ++nLoops > 1 && tDelta == 0) {
+          CSystemApi::Print("CPatBase::OnHappen() - Pattern loops without time passing; stopped\n");
+          return SEQ_TERMINATE;
+        }
         break;
+      }
       case EC_CHMSG:
         OutEvents(poList);
         break;
@@ -157,7 +166,7 @@ TTICK CPatBase::OnHappen() {
   }
 }
 
-TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta) {
+TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLooped) {
   for (const CLinkedEvent* poEvent = poList; poEvent; poEvent = poEvent->Next()) {
     VARIX_ASSERT(poEvent->GetClass() == EC_META && !poEvent->IsLocked());
     if (poEvent->GetMetaEvType() != META_END_OF_TRACK) {
@@ -171,9 +180,13 @@ TTICK CPatBase::ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta) {
                   static_cast<long>(GetCurrentTick()));
     CSystemApi::Get().Trace(szText);
     const TTICK tAbsTick = Seek(0, seekModeNormal);
-    VARIX_ASSERT(tAbsTick != TTICK_MAX);
+    if (tAbsTick == TTICK_MAX) {  // the stream no longer gives its start: the run ends
+      tDelta = SEQ_TERMINATE;
+      break;
+    }
     if (IsRegistered()) SetStartTick(CSeqApiInstance::Instance().GetCurrentTick(GetSlot()));
     tDelta = GetPendingDelta();
+    rbLooped = true;
     break;
   }
   CLinkedEvent::FreeList(poList);
@@ -248,7 +261,11 @@ TTICK CPatBase::OnSeek(TTICK& rtTick, ESeekMode) {
   const BOOL bWasMuted = m_poTrack->IsGlobalMuted();
   m_poTrack->SetGlobalMuteFlag(TRUE);
   PrepareSeek();
-  TTICK tPosition = m_poDecObject->Rewind();
+  TTICK tPosition = StartReplay(rtTick);
+  if (tPosition == TTICK_MAX) {  // a stream without events: nothing to play
+    m_poTrack->SetGlobalMuteFlag(bWasMuted);
+    return SEQ_TERMINATE;
+  }
   while (tPosition < rtTick) {
     CLinkedEvent* poList = nullptr;
     const TTICK tDelta = m_poDecObject->ExtractEvents(poList);
@@ -272,6 +289,30 @@ TTICK CPatBase::OnSeek(TTICK& rtTick, ESeekMode) {
   TraceExtractedNotes();
   m_poTrack->SetGlobalMuteFlag(bWasMuted);
   return tPosition - rtTick;
+}
+
+// Where the seek's replay starts: the nearest seek point (PatSeekPoints.h) when the stream
+// has points (the replay up to the point is done at once: its controller-like events
+// put through the track, its held notes into the extractor, the decoder placed there), else
+// the pattern start.
+TTICK CPatBase::StartReplay(TTICK tTarget) {
+  CDecProp* poDecoder = UsesSeekPoints() ? static_cast<CDecProp*>(m_poDecObject->QueryType(&CDecProp::sm_kbyTypeKey))
+                                         : nullptr;
+  CPatSeekPoints& roPoints = CPatSeekPoints::Shared();
+  const CPatSeekPoints::SStream* pktStream = poDecoder ? roPoints.Find(*poDecoder) : nullptr;
+  const CPatSeekPoints::SPoint* pktPoint = pktStream ? roPoints.Nearest(*pktStream, tTarget) : nullptr;
+  if (pktPoint == nullptr) return m_poDecObject->Rewind();
+  const BYTE byTrack = static_cast<BYTE>(m_poTrack->GetTrackNumber());
+  const DWORD* pkdwControl = roPoints.Controls(*pktStream);
+  for (unsigned u = 0; u < pktPoint->m_wControls; ++u) {
+    CLinkedEvent* poEvent = CEventPool::GetNewEvent();
+    poEvent->SetChnMsg(pkdwControl[u]);
+    poEvent->ModifyTrack(byTrack);
+    m_poTrack->PutAndSend(poEvent);  // the mute drops it; the tracers keep its effect
+  }
+  roPoints.RestoreNotes(*pktPoint, CNoteTracerExtractor::Shared());
+  poDecoder->GoToListBoundary(pktPoint->m_dwPackOffset, pktPoint->m_byTrack, pktPoint->m_tCurrTick);
+  return pktPoint->m_tTick;
 }
 
 void CPatBase::ReplaySilently(CLinkedEvent* poList) {
@@ -300,12 +341,20 @@ void CPatBase::TraceExtractedNotes() {
   CNoteTracerExtractor& roExtractor = CNoteTracerExtractor::Shared();
   CNoteTracerTransposer& roTracer = m_poTrack->GetNoteTransposer();
   const BYTE byTrack = static_cast<BYTE>(m_poTrack->GetTrackNumber());
-  for (CLinkedEvent* poNote = roExtractor.GetFirstNoteOn(byTrack); poNote; poNote = roExtractor.GetNextNoteOn()) {
+  // One pool event serves every note: what the arrangement links after it goes back to the
+  // pool, the note itself is emptied for the next.
+  CLinkedEvent* poNote = CEventPool::GetNewEvent();
+  for (bool bNote = roExtractor.GetFirstNoteOn(byTrack, *poNote); bNote; bNote = roExtractor.GetNextNoteOn(*poNote)) {
     if (ProcessNoteOn(*poNote)) {
       for (const CLinkedEvent* poEvent = poNote; poEvent; poEvent = poEvent->Next()) roTracer.TraceNoteOn(*poEvent);
     }
-    CLinkedEvent::FreeListChMsg(poNote);
+    if (poNote->Next() != nullptr) {
+      CLinkedEvent::FreeListChMsg(poNote->Next());
+      poNote->SetNext(nullptr);
+    }
+    poNote->MakeEmpty();
   }
+  CLinkedEvent::FreeListChMsg(poNote);
 }
 
 namespace {

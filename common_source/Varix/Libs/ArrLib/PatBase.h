@@ -3,7 +3,8 @@
 // sequence that takes its events from its own decoder, passes notes through the track
 // arrangement it contains and puts the results on its router track. At the end of its
 // pattern it loops; a seek replays the pattern silently up to the target, so that the
-// track traces the controllers and held notes the pattern would have left there.
+// track traces the controllers and held notes the pattern would have left there (from the
+// nearest seek point of its stream, with the same result as from the start).
 //
 // Serialised body: logical track (1 byte) | decoder handle in the style's decoder pool
 // (2 bytes). The decoder itself lives in the pool and is read when the owner is set.
@@ -61,6 +62,9 @@ class CPatBase : public CSeqBase, public CArrOwner {
   virtual void ReplaySilently(CLinkedEvent* poList);
   // The held notes of the extractor, arranged and traced in the track, never sent.
   virtual void TraceExtractedNotes();
+  // Whether the seek may start from the stream's seek points (PatSeekPoints.h): only where
+  // the replay is this class's own, which the points reproduce.
+  virtual bool UsesSeekPoints() const { return true; }
 
   // The arrangement's questions, answered by the owner for this player's track.
   void GetDrumRemap(SDrumRemap& rtRemap) override { m_poOwner->GetDrumRemap(this, rtRemap); }
@@ -94,7 +98,10 @@ class CPatBase : public CSeqBase, public CArrOwner {
   void SendChain(CLinkedEvent* poChain, void (CTrackBase::*pfnPut)(CLinkedEvent*));
   // Runs a list of meta events: the end of the track loops the pattern. Answers the delta
   // to the next wake-up.
-  TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta);
+  // rbLooped is set when the list held the end of track and the pattern went back to its start.
+  TTICK ExecuteMetaEvents(CLinkedEvent* poList, TTICK tDelta, bool& rbLooped);
+  // Places the seek's replay at its start; answers the replay's position there.
+  TTICK StartReplay(TTICK tTarget);
   void DestroyDecoder();
 
   CTrackBase* m_poTrack = nullptr;

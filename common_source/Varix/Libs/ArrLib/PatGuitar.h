@@ -41,6 +41,7 @@ class CPatGuitar : public TPatArranged<CGuitarTrackArrangement>, public TPatPool
   void ReplaySilently(CLinkedEvent* poList) override;
   // The held notes of the extractor, arranged and traced in the track, never sent.
   void TraceExtractedNotes() override;
+  bool UsesSeekPoints() const override { return false; }  // its replay chases strums
 
   // What the engine asks of its pattern: the script table and the look-ahead's head.
   BYTE GetScriptTableId() override;

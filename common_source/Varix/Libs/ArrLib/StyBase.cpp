@@ -149,6 +149,8 @@ BOOL CStyBase::ReadHeader(CMStream& roStream) {
 }
 
 BOOL CStyBase::ReleaseResource() {
+  // A style refused while it plays: its chord variation stops before its patterns go.
+  if (m_poChoVar->IsPlaying()) m_poChoVar->Pause(0);
   if (!m_poChoVar->ReleaseResource()) return FALSE;
   m_oDecoderPool.ReleaseResource();
   m_oChoVarPool.ReleaseResource();
@@ -268,8 +270,8 @@ TTICK CStyBase::OnSeek(TTICK& rtTick, ESeekMode) {
 }
 
 void CStyBase::OnStart() {
-  const BOOL bOk = m_poActiveChild->Start(startNow);
-  VARIX_ASSERT(bOk);
+  // The child has no slot when the pool was exhausted; the style then runs silent.
+  if (!m_poActiveChild->Start(startNow)) CSystemApi::Print("CStyBase::OnStart - Element sequence not started\n");
 }
 
 void CStyBase::OnPause() {
@@ -287,7 +289,12 @@ void CStyBase::OnRepositioned(CSeqBase*) {
 TTICK CStyBase::OnSequenceEnded(CSeqBase* poSeq) {
   SilenceTracks();
   const TTICK tLength = poSeq->GetDuration();
-  VARIX_ASSERT(tLength != 0 && tLength != SEQ_TERMINATE);
+  // Looping a sequence that ended where it began would run it again in the same tick for ever.
+  if (tLength == 0 || tLength == SEQ_TERMINATE || poSeq->GetCurrentTick() == 0) {
+    CSystemApi::Print("CStyBase::OnSequenceEnded - Sequence ends without time passing; stopped\n");
+    FlushRouter();
+    return SEQ_TERMINATE;
+  }
   // The chord variation loops: on from its start, counted from now.
   const TTICK tDelta = poSeq->Seek(0, seekModeNormal);
   if (poSeq->IsRegistered()) poSeq->SetStartTick(CSeqApiInstance::Instance().GetCurrentTick(poSeq->GetSlot()));

@@ -1,7 +1,5 @@
 #include "Varix/Libs/ArrLib/StyStates.h"
 
-#include "Varix/Kernel/Utils/VarixAssert.h"
-
 namespace {
 typedef CStyle::CStyElemAndStatus SLamp;
 }  // namespace
@@ -14,10 +12,8 @@ class CStyle::CStateEmpty : public CStyle::CStateBase {
   void Leave(CStyle&) const override {}
   void OnPress(CStyle&, int) const override {}
   void OnRelease(CStyle&, int) const override {}
-  TTICK Timeout(CStyle&) const override {
-    VARIX_ASSERT(false);
-    return SEQ_SUSPEND;
-  }
+  // A wake-up aimed before the state changed: nothing is due in this state.
+  TTICK Timeout(CStyle&) const override { return SEQ_SUSPEND; }
 };
 
 // A variation loops.
@@ -129,10 +125,8 @@ class CStyle::CStateLoopBreak : public CStyle::CStateBase {
       ro.GoTo(&PlayBreak());
     }
   }
-  TTICK Timeout(CStyle&) const override {
-    VARIX_ASSERT(false);
-    return SEQ_SUSPEND;
-  }
+  // A wake-up aimed before the state changed: nothing is due in this state.
+  TTICK Timeout(CStyle&) const override { return SEQ_SUSPEND; }
 };
 
 // A non-variation element plays to its end; an ending then stops the style.

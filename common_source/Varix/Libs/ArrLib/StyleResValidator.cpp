@@ -27,6 +27,7 @@ constexpr BYTE kbyMaxSysExPackType = 3;
 constexpr BYTE kbyMaxNTT = 3;
 constexpr BYTE kbyMaxMetaType = 0x7F;
 constexpr BYTE kbyMetaTempo = 0x51;
+constexpr BYTE kbyCodeNoteOn = 1;
 // Engine meta events of a control track, by first data byte.
 constexpr BYTE kbyCtrlLevel = 2;
 constexpr BYTE kbyCtrlStartPattern = 3;
@@ -45,6 +46,7 @@ struct SPool {
 struct SStream {
   DWORD m_dwAt;
   DWORD m_dwSize;
+  DWORD m_dwLength;  // the decoder's pattern length in ticks
 };
 
 class CCheck {
@@ -73,6 +75,7 @@ class CCheck {
   bool ObjectAt(const SPool& rtPool, DWORD dwIndex, DWORD& rdwAt, const char* pszName);
   bool ReadDecoder(DWORD dwAt, DWORD dwLimit, WORD& rwClassId, SStream& rtStream, DWORD& rdwEnd, const char* pszWhat);
   bool CheckStream(const SStream& rtStream, EStreamKind eKind, DWORD dwPatterns, const char* pszWhat);
+  bool CheckEnd(const SStream& rtStream, EStreamKind eKind, uint64_t qwTick, const char* pszWhat);
   bool CheckPatternPack(const SPack& rtPack, const char* pszWhat, DWORD dwAt);
   bool CheckControlPack(const SPack& rtPack, DWORD dwPatterns, const char* pszWhat, DWORD dwAt);
   bool CheckDecoderPool(const SPool& rtPool);
@@ -147,6 +150,7 @@ bool CCheck::ReadDecoder(DWORD dwAt, DWORD dwLimit, WORD& rwClassId, SStream& rt
   if (!Fits(dwPos, 8, dwLimit)) return Refuse("%s: decoder body truncated", pszWhat);
   rtStream.m_dwSize = Dword(dwPos);
   const DWORD dwLength = Dword(dwPos + 4);
+  rtStream.m_dwLength = dwLength;
   rtStream.m_dwAt = dwPos + 8;
   if (dwLength == 0) return Refuse("%s: length 0", pszWhat);
   if (!Fits(rtStream.m_dwAt, rtStream.m_dwSize, dwLimit))
@@ -166,6 +170,9 @@ bool CCheck::CheckPatternPack(const SPack& rtPack, const char* pszWhat, DWORD dw
   switch (CPackReader::PayloadOf(rtPack.m_byCode)) {
     case payChannel2:
       if (pby[0] >= 0x80) return Refuse("%s: data byte 0x%02X at %u", pszWhat, pby[0], dwAt);
+      // A note-on must sound: players trace it and glue notes move it to other keys.
+      if (rtPack.m_byCode == kbyCodeNoteOn && (pby[1] & 0x7F) == 0)
+        return Refuse("%s: note-on velocity 0 at %u", pszWhat, dwAt);
       return true;
     case payNoteDur:
       if (pby[0] >= 0x80) return Refuse("%s: key 0x%02X at %u", pszWhat, pby[0], dwAt);
@@ -205,23 +212,37 @@ bool CCheck::CheckControlPack(const SPack& rtPack, DWORD dwPatterns, const char*
   return true;
 }
 
+// Where a stream ends: a pattern loops there, a chord variation ends there. A pattern that
+// ends at tick 0 would loop without time passing; a control track that ends before the
+// chord variation's length would end it before its time, at tick 0 for ever.
+bool CCheck::CheckEnd(const SStream& rtStream, EStreamKind eKind, uint64_t qwTick, const char* pszWhat) {
+  if (rtStream.m_dwSize == 0) return true;  // nothing to play: the players skip it
+  if (eKind == streamControl && qwTick < rtStream.m_dwLength)
+    return Refuse("%s: control track ends at tick %llu before its length %u", pszWhat,
+                  static_cast<unsigned long long>(qwTick), rtStream.m_dwLength);
+  if (qwTick == 0) return Refuse("%s: stream ends at tick 0", pszWhat);
+  return true;
+}
+
 bool CCheck::CheckStream(const SStream& rtStream, EStreamKind eKind, DWORD dwPatterns, const char* pszWhat) {
   const BYTE* pbyCursor = m_pbyData + rtStream.m_dwAt;
   const BYTE* const pbyEnd = pbyCursor + rtStream.m_dwSize;
+  uint64_t qwTick = 0;
   for (;;) {
     SPack tPack;
     const DWORD dwAt = static_cast<DWORD>(pbyCursor - m_pbyData);
     switch (CPackReader::Read(pbyCursor, pbyEnd, tPack)) {
-      case packNone: return true;  // no end of track: the decoder supplies one
+      case packNone: return CheckEnd(rtStream, eKind, qwTick, pszWhat);  // the decoder supplies the end
       case packTruncated: return Refuse("%s: pack at %u truncated", pszWhat, dwAt);
       case packBadDelta: return Refuse("%s: delta at %u too large", pszWhat, dwAt);
       case packOk: break;
     }
+    qwTick += tPack.m_dwDelta;
     if (tPack.m_byCode == CPackReader::kbyCodeStopMark) return Refuse("%s: stop mark at %u", pszWhat, dwAt);
     const bool bOk = eKind == streamControl ? CheckControlPack(tPack, dwPatterns, pszWhat, dwAt)
                                             : CheckPatternPack(tPack, pszWhat, dwAt);
     if (!bOk) return false;
-    if (CPackReader::IsTerminating(tPack)) return true;  // nothing after it is read
+    if (CPackReader::IsTerminating(tPack)) return CheckEnd(rtStream, eKind, qwTick, pszWhat);  // nothing after it is read
     pbyCursor = tPack.m_pbyNext;
   }
 }
@@ -232,7 +253,7 @@ bool CCheck::CheckDecoderPool(const SPool& rtPool) {
     std::snprintf(szWhat, sizeof szWhat, "decoder %u", dwIndex);
     DWORD dwAt = 0, dwEnd = 0;
     WORD wClassId = 0;
-    SStream tStream{0, 0};
+    SStream tStream{0, 0, 0};
     if (!ObjectAt(rtPool, dwIndex, dwAt, "decoder pool") ||
         !ReadDecoder(dwAt, rtPool.m_dwBlock + rtPool.m_dwBlockSize, wClassId, tStream, dwEnd, szWhat) ||
         !CheckStream(tStream, streamPattern, 0, szWhat))
@@ -258,7 +279,7 @@ bool CCheck::CheckVariator(const SPool& rtPool, DWORD dwIndex, const SPool& rtDe
   if (!ObjectAt(rtPool, dwIndex, dwAt, "chord-variation pool") || !ClassIdAt(dwAt, dwLimit, wClassId, dwPos, szWhat))
     return false;
   if (wClassId != StyleRes::kwVariatorClassId) return Refuse("%s: class id %u", szWhat, wClassId);
-  SStream tControl{0, 0};
+  SStream tControl{0, 0, 0};
   if (!ReadDecoder(dwPos, dwLimit, wClassId, tControl, dwPos, szWhat)) return false;
   if (wClassId != kwDecProp) return Refuse("%s: control track of class id %u", szWhat, wClassId);
   if (!Fits(dwPos, 1, dwLimit)) return Refuse("%s: pattern count truncated", szWhat);
@@ -318,6 +339,8 @@ bool CCheck::Run() {
     if (!CheckVariator(tChoVars, dwIndex, tDecoders)) return false;
   SStyleResData tHeader;
   std::memcpy(&tHeader, m_pbyData + StyleRes::kdwHeaderOffset, sizeof tHeader);
+  // Every style plays variation 1 when nothing else is asked for.
+  if (!tHeader.atStyElems[0].IsPresent()) return Refuse("element 0 absent");
   for (int n = 0; n < SStyleResData::knElements; ++n)
     if (!CheckElement(tHeader.atStyElems[n], n, tChoVars.m_dwCount)) return false;
   return true;

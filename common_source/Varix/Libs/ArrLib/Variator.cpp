@@ -64,6 +64,12 @@ TTICK CVariator::PatternPosition(const SPatData& rtPat, TTICK tPlayerTick) const
   return tPlayerTick + rtPat.tStartOffset - rtPat.tStartTime;
 }
 
+// A pattern whose stream holds nothing at or after the position (its end of track lies before
+// its stored length) has no next event to wake it: it stays silent until it starts again.
+void CVariator::SeekAndStart(CPatBase& roPattern, TTICK tPosition) {
+  if (roPattern.Seek(tPosition, seekModeNormal) != SEQ_TERMINATE) roPattern.Start(CSeqBase::startNow);
+}
+
 void CVariator::SeekPatternInPlace(SPatData& rtPat) {
   CPatBase* poPattern = rtPat.poPattern;
   if (poPattern->Seek(PatternPosition(rtPat, GetCurrentTick()), seekModeNormal) != SEQ_TERMINATE)
@@ -187,7 +193,10 @@ bool CVariator::RunNextControlList() {
   GetDecoder()->ExtractEvents(poList);
   if (poList == nullptr) return false;
   for (const CLinkedEvent* poEvent = poList; poEvent; poEvent = poEvent->Next()) {
-    VARIX_ASSERT(poEvent->GetClass() == EC_META);
+    if (poEvent->GetClass() != EC_META) {  // the style check lets none through
+      SpuriousMeta();
+      continue;
+    }
     MetaEvent(*poEvent);
   }
   CLinkedEvent::FreeList(poList);
@@ -245,8 +254,7 @@ void CVariator::SeekAndStartPattern(unsigned uPatNumber, TTICK tOffset) {
   rtPat.tStartTime = GetDecoder()->GetCurrentTick();
   rtPat.tStartOffset = tOffset;
   if (m_bSeeking) return;
-  rtPat.poPattern->Seek(tOffset, seekModeNormal);
-  rtPat.poPattern->Start(CSeqBase::startNow);
+  SeekAndStart(*rtPat.poPattern, tOffset);
 }
 
 void CVariator::PausePattern(unsigned uPatNumber) {
@@ -296,8 +304,11 @@ TTICK CVariator::OnSeek(TTICK& rtAbsTick, ESeekMode) {
   for (unsigned u = 0; u < m_uNumPatterns; ++u) {
     SPatData& rtPat = m_atPatterns[u];
     if (!rtPat.IsPlaying()) continue;
-    rtPat.poPattern->Seek(PatternPosition(rtPat, rtAbsTick), seekModeNormal);
-    if (bRunning) rtPat.poPattern->Start(CSeqBase::startNow);
+    if (bRunning) {
+      SeekAndStart(*rtPat.poPattern, PatternPosition(rtPat, rtAbsTick));
+    } else {
+      rtPat.poPattern->Seek(PatternPosition(rtPat, rtAbsTick), seekModeNormal);
+    }
   }
   if (poDecoder->GetNextDelta() == TTICK_MAX) return SEQ_TERMINATE;
   return poDecoder->GetCurrentTick() + poDecoder->GetNextDelta() - rtAbsTick;

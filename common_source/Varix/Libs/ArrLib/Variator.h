@@ -87,6 +87,7 @@ class CVariator : public CSeqByDecoder, public IPatOwnerBase {
   // The pattern's own position at the player's tick.
   TTICK PatternPosition(const SPatData& rtPat, TTICK tPlayerTick) const;
   // Seeks a playing pattern to where the player is; a running one keeps running from there.
+  static void SeekAndStart(CPatBase& roPattern, TTICK tPosition);
   void SeekPatternInPlace(SPatData& rtPat);
   // Takes and runs the next control list; FALSE when none could be taken.
   bool RunNextControlList();

@@ -5,6 +5,7 @@
 #include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Kernel/ModBase/LevelMask.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "Varix/Kernel/ModBase/SystemApi.h"
 #include "Varix/Kernel/Modules/SeqTimer/SeqApi.h"
 #include "Varix/Kernel/SeqBase/Tempo.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -186,7 +187,15 @@ void CStyleHandler::OnRepositioned(CSeqBase*) {
 
 TTICK CStyleHandler::OnSequenceEnded(CSeqBase* poSeq) {
   if (poSeq == m_poBarWakeUp.get()) {
-    VARIX_ASSERT(!InMeasureTick(*m_poStyle));
+    const TTICK tInMeasure = InMeasureTick(*m_poStyle);
+    if (tInMeasure != 0 && IsStyleActive()) {
+      // The style's bar line is elsewhere (its meter or position changed meanwhile): the
+      // wake-up goes on to it.
+      CSystemApi::Print("CStyleHandler::OnSequenceEnded - Wake-up %u ticks past the style's bar line; waiting for the next\n",
+                  static_cast<unsigned>(tInMeasure));
+      m_poBarWakeUp->m_tDelay = MeasureLength(*m_poStyle) - tInMeasure;
+      return m_poBarWakeUp->m_tDelay;
+    }
     if (!PendingSlot().IsResLocked()) {
       if (IsStyleLoaded()) m_poStyle->Start(CSeqBase::startOnClock);
     } else {
@@ -210,6 +219,10 @@ int CStyleHandler::RequestStyleActivation() {
     return activationNow;
   }
   if (!PendingSlot().IsResLocked()) return activationNone;
+  // A request while one waits for the bar line replaces it (the pending slot was filled
+  // anew); the wake-up already aims at that bar line.
+  if (m_poBarWakeUp && m_poBarWakeUp->GetSlotState() != slotNotRunning && m_poBarWakeUp->m_tDelay != 0)
+    return activationAtBar;
   if (InMeasureTick(*m_poMetronome) != 0) {
     AimWakeUpAtBar(*m_poMetronome);
     m_poBarWakeUp->Start(CSeqBase::startNow);
@@ -230,7 +243,17 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
     m_poArrRouter->AllSoundsOff();
   }
   m_byUseStyleSounds = rkoExtraData.m_dwProgramInhibit == 0;
-  ReadStyle(rkoExtraData);
+  if (!ReadStyle(rkoExtraData)) {
+    // Nothing of it can play: no style is loaded until the next selection.
+    CSystemApi::Print("CStyleHandler::ImmediateStyleActivation - Style unreadable, no style active\n");
+    if (IsStyleActive()) m_poStyle->Pause(0);
+    m_oStyleStream.Close();
+    ActiveSlot().UnlockRes();
+    PendingSlot().UnlockRes();
+    m_poArrRouter->Flush();
+    CEngineHooks::Get().updateStyleData();
+    return;
+  }
   // The style reads without the chord that is held; it takes it here, so that a style selected
   // while a chord is held follows it at once.
   if (m_dwChord != CChord::kdwNoChord) m_poStyle->SetChord(CChord(m_dwChord), m_chChordTransposition);
@@ -246,12 +269,11 @@ void CStyleHandler::ImmediateStyleActivation(const CStyleExtraData& rkoPending, 
   CEngineHooks::Get().updateStyleData();
 }
 
-void CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
+bool CStyleHandler::ReadStyle(const CStyleExtraData& rkoExtraData) {
   ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
   m_oStyleStream.Close();
   m_oStyleStream.OpenRead(roTable.GetResPtr(rkoExtraData.GetRes()), roTable.GetResSize(rkoExtraData.GetRes()));
-  // A resource that holds no style leaves the style empty; the activation goes on.
-  CDMSerial::ReadObject(m_poStyle.get(), m_oStyleStream);
+  return CDMSerial::ReadObject(m_poStyle.get(), m_oStyleStream) != nullptr;
 }
 
 void CStyleHandler::TellApplicationMeter() {
@@ -299,7 +321,7 @@ void CStyleHandler::StopStyle() {
   }
   m_poStyle->Pause(0);
   FlushRouter();
-  Api().StopSlotSync(m_poStyle->GetSlot());
+  if (m_poStyle->IsRegistered()) Api().StopSlotSync(m_poStyle->GetSlot());
   RepositionStyleAndMetronome(0);
   if (PendingSlot().IsResLocked()) {
     ImmediateStyleActivation(PendingSlot(), FALSE);

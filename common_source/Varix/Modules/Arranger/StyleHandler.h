@@ -116,7 +116,7 @@ class CStyleHandler : public CSeqHandler, public ITransportListener, public ISty
 
  private:
   void ImmediateStyleActivation(const CStyleExtraData& rkoExtraData, BOOL bRunning);
-  void ReadStyle(const CStyleExtraData& rkoExtraData);
+  bool ReadStyle(const CStyleExtraData& rkoExtraData);
   void TellApplicationMeter();
   // Seeks a sequence; when it runs, its slot moves to the new wake-up.
   static void Reposition(CSeqBase& roSeq, TTICK tTick);

@@ -29,6 +29,7 @@ int CMidiOutWriter::DuplicateEvents(BYTE bySource, BYTE byChannel, BYTE byOn) {
   const BYTE i = bySource, j = byChannel;
   VARIX_ASSERT(i != j);
   m_aachDup[i][j] = byOn == 1 ? 1 : 0;
+  UpdateTargets(i);
   return 1;
 }
 
@@ -41,12 +42,22 @@ int CMidiOutWriter::MoveDuplicate(BYTE byFrom, BYTE byTo) {
     m_aachDup[j][k] = m_aachDup[i][k];
     m_aachDup[i][k] = 0;
   }
+  UpdateTargets(i);
+  UpdateTargets(j);
   return 1;
 }
 
 void CMidiOutWriter::ResetDuplicates() {
   for (int i = 0; i < 16; ++i)
     for (int j = 0; j < 16; ++j) m_aachDup[i][j] = i == j ? int8_t(-1) : int8_t(0);  // 255 on the diagonal
+  for (BYTE i = 0; i < 16; ++i) UpdateTargets(i);
+}
+
+void CMidiOutWriter::UpdateTargets(BYTE bySource) {
+  uint16_t wTargets = 0;
+  for (BYTE i = 0; i < 16; ++i)
+    if (i != bySource && m_aachDup[bySource][i] > 0) wTargets = uint16_t(wTargets | 1u << i);
+  m_awDupTargets[bySource] = wTargets;
 }
 
 int CMidiOutWriter::Encode(const CEvent& rkoEvent, BYTE* pbyOut) {
@@ -93,8 +104,8 @@ bool CMidiOutWriter::WriteChannelEvents(const CLinkedEvent* pkoList, const CMidi
     const int iLen = Encode(*po, abyBytes);
     const BYTE t = BYTE(po->GetTrack() & 0x0F);
     bWritten = true;
-    for (BYTE i = 0; i < 16; ++i) {
-      if (i == t || m_aachDup[t][i] <= 0) continue;
+    for (unsigned uTargets = m_awDupTargets[t]; uTargets != 0; uTargets &= uTargets - 1) {
+      const BYTE i = BYTE(__builtin_ctz(uTargets));
       std::memcpy(abyCopy, abyBytes, size_t(iLen));
       for (int k = 0; k < iLen; ++k)
         if (IsStatus(abyCopy[k])) abyCopy[k] = BYTE((abyCopy[k] & 0xF0) | i);

@@ -121,15 +121,30 @@ TEST(BassModes, NotesFitTheRange) {
   CLinkedEvent::FreeListChMsg(poEvent);
 }
 
-TEST(BassModesDeath, FirstNoteAfterRootChangeMustBeNoteOn) {
+// A note-off before the first note-on after a root change ends a note begun before the change:
+// it goes through the tables, and the next note-on still takes the new root. Key 0 is a key.
+TEST(BassModes, NoteOffBeforeTheFirstNoteOnAfterARootChangeGoesThroughTheTables) {
   arrtest::CTestArrOwner oOwner;
   oOwner.m_oPrevChord = Chord(0, 0);
   CBassTrackArrangement oArrangement;
   oArrangement.SetOwner(&oOwner);
   oArrangement.SetChord(Chord(0, 5), 64, 0);
-  CLinkedEvent* poEvent = tracktest::NewMsg({OFF, 2, 36, 80});
-  EXPECT_DEATH(oArrangement.ProcessBassNote(*poEvent), "EVSC_NOTEON");
-  CLinkedEvent::FreeListChMsg(poEvent);
+  CLinkedEvent* poOff = tracktest::NewMsg({OFF, 2, 36, 80});
+  EXPECT_TRUE(oArrangement.ProcessBassNote(*poOff));
+  EXPECT_EQ(oArrangement.GetBassMode(), CBassTrackArrangement::modeRootChange);
+  for (BYTE byKey : {BYTE(0), BYTE(24)}) {
+    oArrangement.SetChord(Chord(0, 0), 64, 0);
+    oArrangement.SetChord(Chord(0, 5), 64, 0);
+    CLinkedEvent* poOn = tracktest::NewMsg({ON, 2, byKey, 80});
+    CLinkedEvent* poOffOfIt = tracktest::NewMsg({OFF, 2, byKey, 80});
+    ASSERT_TRUE(oArrangement.ProcessBassNote(*poOn));
+    ASSERT_TRUE(oArrangement.ProcessBassNote(*poOffOfIt));
+    EXPECT_EQ(poOn->GetData1(), poOffOfIt->GetData1()) << int(byKey);
+    EXPECT_EQ(oArrangement.GetBassMode(), CBassTrackArrangement::modePlain) << int(byKey);
+    CLinkedEvent::FreeListChMsg(poOn);
+    CLinkedEvent::FreeListChMsg(poOffOfIt);
+  }
+  CLinkedEvent::FreeListChMsg(poOff);
 }
 
 TEST(BassOctave, Rule) {

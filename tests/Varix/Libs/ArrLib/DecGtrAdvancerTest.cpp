@@ -131,15 +131,14 @@ TEST(DecGtrAdvancerDeathTest, LatenessMustFitTheDuration) {
       "dwLateness < kdwMaxLateness");
 }
 
-TEST(DecGtrAdvancerDeathTest, NothingIsHandedOutOnceFinished) {
-  EXPECT_DEATH(
-      {
-        CDecGtrAdvancer oDecoder;
-        CLinkedEvent* poList = nullptr;
-        oDecoder.Rewind();
-        oDecoder.ExtractEvents(poList);
-      },
-      "IsFinished");
+TEST(DecGtrAdvancer, NothingIsHandedOutOnceFinished) {
+  CDecGtrAdvancer oDecoder;
+  CLinkedEvent* poList = nullptr;
+  oDecoder.Rewind();
+  test::CaptureDiagnostics();
+  EXPECT_EQ(oDecoder.ExtractEvents(poList), TTICK_MAX);
+  EXPECT_EQ(test::CapturedDiagnostics(), "CDecGtrAdvancer::OnExtractEvents - No events left\n");
+  EXPECT_EQ(poList, nullptr);
 }
 
 }  // namespace

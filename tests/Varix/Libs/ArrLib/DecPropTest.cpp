@@ -295,24 +295,35 @@ TEST(DecPropTest, PooledDecodersReuseTheirBlocks) {
   delete poSecond;
 }
 
-using DecPropDeathTest = ::testing::Test;
+// A stop mark among the events ends the stream there, like a missing end of track.
+TEST(DecPropTest, StopMarkAmongTheEventsEndsTheStream) {
+  CStreamDecoder oDecoder({0x01, 0x3C, 0xE4, 0x1F, 0x80, 0x01, 0x3E, 0xE4}, 384);
+  test::CaptureDiagnostics();
+  const std::vector<SExpectedList> atLists = DecodeAll(oDecoder.Decoder());
+  EXPECT_EQ(test::CapturedDiagnostics(),
+            "CDecProp::ExtractEvent() - Stop mark among the events; end of track assumed\n");
+  ASSERT_EQ(atLists.size(), 1u);
+  EXPECT_EQ(atLists[0].aEvents.size(), 1u);
+  EXPECT_TRUE(oDecoder.Decoder().IsFinished());
+}
 
-TEST_F(DecPropDeathTest, StreamInvariantsAreAsserted) {
-  struct {
-    std::vector<uint8_t> m_abyStream;
-    const char* m_pszAssertion;
-  } const atCases[] = {
-      {{0x01, 0x3C, 0x64, 0x1F, 0x80}, "m_bIsTerminated"},             // stop mark among the events
-      {{0x0A, 0x04, 0x00, 0x81, 0x01}, "ktPackType == EP_ENDMSG"},      // SysEx pack type 4
-      {{0x07, 0x3C, 0x00, 0x00, 0x10, 0x40}, "byVelON"},                // note velocity 0
+// Packs that break the format (the style check refuses them) become null events when a
+// stream is decoded without that check; decoding goes on after them.
+TEST(DecPropTest, PacksThatBreakTheFormatBecomeNullEvents) {
+  const std::vector<uint8_t> aabyCases[] = {
+      {0x0A, 0x04, 0x00, 0x80, 0x01, 0x3C, 0xE4},        // SysEx pack type 4
+      {0x07, 0x3C, 0x00, 0x00, 0x10, 0xC0, 0x01, 0x3C, 0xE4},  // note velocity 0
+      {0x01, 0xBC, 0xE4, 0x01, 0x3C, 0xE4},              // key 0xBC
   };
-  for (const auto& rtCase : atCases) {
-    EXPECT_DEATH(
-        {
-          CStreamDecoder oDecoder(rtCase.m_abyStream, 384);
-          DecodeAll(oDecoder.Decoder());
-        },
-        rtCase.m_pszAssertion);
+  for (const std::vector<uint8_t>& rkabyStream : aabyCases) {
+    CStreamDecoder oDecoder(rkabyStream, 384);
+    test::CaptureDiagnostics();
+    const std::vector<SExpectedList> atLists = DecodeAll(oDecoder.Decoder());
+    const std::string strOut = test::CapturedDiagnostics();
+    EXPECT_NE(strOut.find("CDecProp::ExtractEvent() - Invalid pack; returning null event instead."), std::string::npos);
+    ASSERT_GE(atLists.size(), 2u);
+    EXPECT_EQ(atLists[0].aEvents.at(0).byMetaType, 0x7E);
+    EXPECT_EQ(atLists[1].aEvents.at(0).byData1, 0x3C);
   }
 }
 

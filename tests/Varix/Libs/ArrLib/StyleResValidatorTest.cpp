@@ -65,9 +65,11 @@ TEST(StyleResValidatorTest, FixtureStylesPass) {
             (std::vector<uint8_t>{0x09, 0x7E, 0x00, 0x04, 0x03, 0x00, 0x00, 0x00}));
   EXPECT_EQ(Verdict(rt.m_abyGood), "");
   EXPECT_EQ(Verdict(stylefix::MakeWaltzStyle().Build()), "");
-  TBytes abyNoElement = rt.m_abyGood;  // a style without any element passes the check
-  for (unsigned uElem = 0; uElem < stylefix::kNumElements; ++uElem) abyNoElement[Elem(uElem)] = 0xFF;
+  TBytes abyNoElement = rt.m_abyGood;  // every other element may be absent, variation 1 not
+  for (unsigned uElem = 1; uElem < stylefix::kNumElements; ++uElem) abyNoElement[Elem(uElem)] = 0xFF;
   EXPECT_EQ(Verdict(abyNoElement), "");
+  abyNoElement[Elem(0)] = 0xFF;
+  EXPECT_EQ(Verdict(abyNoElement), "CStyleResValidator::Check - element 0 absent\n");
 }
 
 struct SPatch {

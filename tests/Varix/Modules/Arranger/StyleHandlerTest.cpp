@@ -2,8 +2,11 @@
 // tells the application, and its count-in notes.
 #include "Varix/Modules/Arranger/StyleHandler.h"
 
+#include <gmock/gmock.h>
+
 #include "ArrangerTestKit.h"
 #include "Varix/Modules/Arranger/ArrangerModuleParams.h"
+#include "support/DiagnosticCapture.h"
 
 using namespace arrtest;
 
@@ -66,6 +69,27 @@ TEST(StyleHandler, ActivationWhileRunningWaitsForTheBarLine) {
   // The Waltz is 3/4 and plays on.
   EXPECT_EQ(3, oKit.Handler().Metronome().GetTimeSign().m_byNum);
   EXPECT_NE(0, oKit.Style().GetSlotState());
+}
+
+// A tempo report with the beat wake-up while a selection waits for the bar line re-aims the
+// wake-up one beat on, off the bar line: when it ends, the selection waits on for the bar
+// line (it used to abort there).
+TEST(StyleHandler, AWakeUpEndingOffTheBarLineWaitsForIt) {
+  CArrangerKit oKit;
+  ASSERT_EQ(1, oKit.SelectStyle(kbyPopRow, kbyPopColumn));
+  ASSERT_EQ(0, oKit.SendValue(arrStartNow, 0));
+  oKit.TickTo(BeatMs(1) + 10);
+  const size_t uBefore = oKit.m_poProbe->Values(COutLinkArrSignalRT::sigStyleActivated).size();
+  EXPECT_EQ(2, oKit.SelectStyle(kbyPopRow, kbyWaltzColumn));
+  EXPECT_EQ(0, oKit.SendValue(arrReportTempo, 1));
+  test::CaptureDiagnostics();
+  oKit.TickTo(BeatMs(4) - 1);
+  EXPECT_THAT(test::CapturedDiagnostics(),
+              testing::StartsWith("CStyleHandler::OnSequenceEnded - Wake-up 7"));  // a beat and the clock grid
+  EXPECT_EQ(uBefore, oKit.m_poProbe->Values(COutLinkArrSignalRT::sigStyleActivated).size());
+  oKit.TickTo(BeatMs(4));
+  EXPECT_EQ(uBefore + 1, oKit.m_poProbe->Values(COutLinkArrSignalRT::sigStyleActivated).size());
+  EXPECT_EQ(3, oKit.Handler().Metronome().GetTimeSign().m_byNum);
 }
 
 TEST(StyleHandler, CancelPendingKeepsTheOldStyleAndStopsTheWakeUp) {

@@ -185,6 +185,14 @@ TTICK CSeqScheduler::GetTicksBeforeClock() const {
 
 TTICK CSeqScheduler::TicksToBoundary() const { return (0u - m_wBucketIndex) & BUCKET_MASK; }
 
+int CSeqScheduler::ReclaimToBeFreed() {
+  CSlotPool& roPool = CSlotPool::Instance();
+  auto fnFree = [&roPool](CSeqSlot* poSlot) { roPool.PutSlot(poSlot); };
+  int nCount = m_oDeferred.RemoveToBeFreed(fnFree);
+  for (CTimeSlot& roBucket : m_aoBuckets) nCount += roBucket.RemoveToBeFreed(fnFree);
+  return nCount;
+}
+
 CSeqSlot* CSeqScheduler::FreshSlot(CSeqSlot& roOld) {
   CSeqSlot* poFresh = CSlotPool::Instance().GetSlot();
   if (poFresh) {

@@ -22,6 +22,8 @@ CSeqScheduler* CSeqSlot::GetScheduler() const {
 
 int CSeqSlot::GetStateValue() const { return m_poState->GetValue(); }
 
+bool IsToBeFreed(const CSeqSlot& rkoSlot) { return rkoSlot.GetState() == &SlotStates::ToBeFreed(); }
+
 void CTimeSlot::Insert(CSeqSlot* poSlot) {
   if (!m_poFirst) {
     poSlot->m_poNext = nullptr;

@@ -1,7 +1,7 @@
 #include "Varix/Kernel/Modules/SeqTimer/SlotPool.h"
 
-
 #include "Varix/Kernel/ModBase/SystemApi.h"
+#include "Varix/Kernel/Modules/SeqTimer/SeqScheduler.h"
 #include "Varix/Kernel/Modules/SeqTimer/SlotState.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
@@ -41,7 +41,25 @@ void CSlotPool::Destroy() {
   m_poFree = nullptr;
 }
 
+// Sequences that are re-aimed often (a style selected or a chord changed at MIDI rate) leave
+// their old slots in the buckets until those come due. Before the pool gives up, such slots
+// are taken back from their schedulers' buckets.
+void CSlotPool::ReclaimToBeFreed() {
+  CSeqScheduler* apoDone[8] = {};
+  int nDone = 0;
+  for (int i = 0; i < CAPACITY; ++i) {
+    CSeqScheduler* poScheduler = m_paoPool[i].m_poScheduler;
+    if (!poScheduler || !IsToBeFreed(m_paoPool[i])) continue;
+    bool bSeen = false;
+    for (int j = 0; j < nDone; ++j) bSeen = bSeen || apoDone[j] == poScheduler;
+    if (bSeen) continue;
+    poScheduler->ReclaimToBeFreed();
+    if (nDone < 8) apoDone[nDone++] = poScheduler;
+  }
+}
+
 CSeqSlot* CSlotPool::GetSlot() {
+  if (!m_poFree && m_paoPool) ReclaimToBeFreed();
   if (!m_poFree) {
     CSystemApi::Print("CSlotPool::GetSlot - Pool exhausted\n");
     return nullptr;

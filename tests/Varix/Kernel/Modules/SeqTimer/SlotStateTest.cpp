@@ -222,6 +222,28 @@ TEST(SlotPool, ExhaustedPoolAnswersNoHandleWithTheMessage) {
   EXPECT_EQ("CSlotPool::GetSlot - Pool exhausted\n", test::CapturedDiagnostics());
 }
 
+// A sequence re-aimed again and again before its bucket comes due leaves a slot to be freed
+// each time; when the pool runs dry it takes those back instead of refusing.
+TEST(SlotPool, ExhaustedPoolTakesBackSlotsThatOnlyWaitToBeFreed) {
+  CSlotPoolScope oPool;
+  CTestScheduler oScheduler;
+  CRecordingSeq oSeq;
+  HSEQSLOT h = CSeqScheduler::StartSlot(oScheduler.Add(oSeq), 40);
+  oSeq.SetSlot(h);
+  test::CaptureDiagnostics();
+  TTICK tDelta = 0;
+  for (int i = 0; i < 3 * CSlotPool::CAPACITY; ++i) {
+    tDelta = 20 + TTICK(i % 7);
+    h = CSeqScheduler::Move(h, tDelta);
+    ASSERT_NE(NO_HSEQSLOT, h) << i;
+    oSeq.SetSlot(h);
+  }
+  EXPECT_EQ("", test::CapturedDiagnostics());
+  oScheduler.Run(int(tDelta) + 20);
+  EXPECT_EQ(std::vector<TTICK>{tDelta}, oSeq.m_atHappened);
+  EXPECT_EQ(CSlotPool::CAPACITY - 1, CSlotPool::Instance().CountFree());
+}
+
 TEST(SlotPoolDeathTest, NoHandleIsRefused) {
   CSlotPoolScope oPool;
   EXPECT_DEATH(CSeqScheduler::PauseSlot(NO_HSEQSLOT), "hSlot != NO_HSEQSLOT");

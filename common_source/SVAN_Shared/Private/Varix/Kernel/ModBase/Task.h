@@ -61,7 +61,11 @@ class CTask : public CNamedObjectBase, public CMessageInput {
   // Also restarts the countdown, so the first periodic Exec comes a whole period later.
   void SetPeriod(WORD wPeriod) { m_wPeriod = m_wPeriodCountdown = wPeriod ? wPeriod : 1; }
   // Counts one run of the level; true when the periodic body is due.
-  bool CountDownPeriod();
+  bool CountDownPeriod() {
+    if (--m_wPeriodCountdown != 0) return false;
+    m_wPeriodCountdown = m_wPeriod;
+    return true;
+  }
 
   TNamedPtrArray<COutLink>& GetOutLinks() { return m_aOutLinks; }
   TNamedPtrArray<COutLink>& GetInLinks() { return m_aInLinks; }

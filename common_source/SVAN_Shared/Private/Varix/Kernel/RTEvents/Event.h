@@ -7,6 +7,7 @@
 // values mask it.
 #include <cstdint>
 
+#include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 enum EEventShortCode : BYTE {
@@ -142,11 +143,99 @@ class CEvent {
   static constexpr DWORD kdwLengthMask = 0x7FFFu << kdwLengthShift;
 
   void SetDur(BYTE byCode, BYTE byVelON, BYTE byVelOFF, BYTE byKey, BYTE byTrack, DWORD dwDuration);
+  static bool IsChnMsgCode(DWORD dwCode) { return dwCode < EVSC_INVALID && sm_kaeCodeToClass[dwCode] == EC_CHMSG; }
   void AssertChnMsg() const;
   void AssertDurationCode() const;
+  void FreeBuffer();
   void ReplaceByte(int iByte, BYTE byValue);
   int GetDataLength() const { return static_cast<int>((m_dw1 & kdwLengthMask) >> kdwLengthShift); }
 
   DWORD m_dw1 = kdwEmpty;
   uintptr_t m_dw2 = 0;
 };
+
+// The accessors of every event on the real-time paths, inline: the routers, tracks, tracers
+// and decoders call them for each event.
+
+inline void CEvent::MakeEmpty() {
+  if (HasBuffer()) FreeBuffer();
+  m_dw1 = kdwEmpty;
+}
+
+inline EEventClass CEvent::GetClass() const {
+  const DWORD dwCode = m_dw1 & 0xFFu;
+  VARIX_ASSERT(dwCode < EVSC_INVALID);
+  return sm_kaeCodeToClass[dwCode];
+}
+
+inline BYTE* CEvent::GetBuffer() const {
+  VARIX_ASSERT(HasBuffer());
+  return reinterpret_cast<BYTE*>(m_dw2);
+}
+
+inline void CEvent::SetChnMsg(DWORD dwData2Data1TrackCode) {
+  VARIX_ASSERT(IsEmpty());
+  VARIX_ASSERT((dwData2Data1TrackCode & 0x80808080u) == 0);
+  VARIX_ASSERT(IsChnMsgCode(dwData2Data1TrackCode & 0xFFu));
+  m_dw1 = dwData2Data1TrackCode;
+}
+
+inline void CEvent::SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1, BYTE byData2) {
+  VARIX_ASSERT(IsEmpty());
+  VARIX_ASSERT(IsChnMsgCode(byCode));
+  VARIX_ASSERT((byCode | byTrack | byData1) < 0x80);
+  VARIX_ASSERT(byData2 < 0x80);
+  m_dw1 = static_cast<DWORD>(byCode) | static_cast<DWORD>(byTrack) << 8 | static_cast<DWORD>(byData1) << 16 |
+          static_cast<DWORD>(byData2) << 24;
+}
+
+inline void CEvent::SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1) {
+  VARIX_ASSERT(byCode == EVSC_PRG_CHANGE || byCode == EVSC_CHN_PRESSURE);
+  SetChnMsg(byCode, byTrack, byData1, 0);
+}
+
+inline void CEvent::AssertChnMsg() const {
+  VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
+  VARIX_ASSERT(GetClass() == EC_CHMSG);
+}
+
+inline BYTE CEvent::GetCode() const {
+  AssertChnMsg();
+  return static_cast<BYTE>(m_dw1);
+}
+
+inline BYTE CEvent::GetTrack() const {
+  AssertChnMsg();
+  return static_cast<BYTE>(m_dw1 >> 8);
+}
+
+inline BYTE CEvent::GetData1() const {
+  AssertChnMsg();
+  return static_cast<BYTE>(m_dw1 >> 16);
+}
+
+inline BYTE CEvent::GetData2() const {
+  AssertChnMsg();
+  return static_cast<BYTE>(m_dw1 >> 24);
+}
+
+inline DWORD CEvent::GetChnMsg() const {
+  AssertChnMsg();
+  return m_dw1;
+}
+
+inline void CEvent::ReplaceByte(int iByte, BYTE byValue) {
+  AssertChnMsg();
+  VARIX_ASSERT(byValue < 0x80);
+  const int iShift = 8 * iByte;
+  m_dw1 = (m_dw1 & ~(0xFFu << iShift)) | static_cast<DWORD>(byValue) << iShift;
+}
+
+inline void CEvent::ModifyCode(BYTE byCode) {
+  VARIX_ASSERT(IsChnMsgCode(byCode));
+  ReplaceByte(0, byCode);
+}
+
+inline void CEvent::ModifyTrack(BYTE byTrack) { ReplaceByte(1, byTrack); }
+inline void CEvent::ModifyData1(BYTE byData1) { ReplaceByte(2, byData1); }
+inline void CEvent::ModifyData2(BYTE byData2) { ReplaceByte(3, byData2); }

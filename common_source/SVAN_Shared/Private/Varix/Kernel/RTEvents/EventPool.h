@@ -3,6 +3,7 @@
 // Taking an event and returning a whole list each cost one critical section. When the pool
 // runs dry it prints its exhaustion message and grows by a block from the heap, so that a
 // caller never receives null (callers link and fill the event at once).
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 
 class CEventPool {
@@ -26,10 +27,14 @@ class CEventPool {
 
   CEventPool();
   ~CEventPool();
-  static CEventPool& Instance();
+  static CEventPool& Instance() { return sm_poInstance != nullptr ? *sm_poInstance : Build(); }
+  static CEventPool& Build();
   CLinkedEvent* Grow();
   static void LinkRecords(CLinkedEvent* poFirst, int iCount, CLinkedEvent* poAfterLast);
   static void FreeBuffers(CLinkedEvent* poFirst, int iCount);
+
+  // Set once the pool is built (before main): every event taken and returned asks for it.
+  static CEventPool* sm_poInstance;
 
   CLinkedEvent* m_poRecords = nullptr;
   CLinkedEvent* m_poFreeHead = nullptr;
@@ -37,3 +42,30 @@ class CEventPool {
   int m_iFreeCount = 0;
   int m_iCapacity = 0;
 };
+
+// Inline: every event of the real-time paths is taken and returned here.
+inline CLinkedEvent* CEventPool::GetNewEvent() {
+  CEventPool& roPool = Instance();
+  CKernelHostPort& roHost = CKernelHostPort::Instance();
+  roHost.DisableInterrupts();
+  CLinkedEvent* poEvent = roPool.m_poFreeHead;
+  if (poEvent != nullptr) {
+    roPool.m_poFreeHead = poEvent->Next();
+    --roPool.m_iFreeCount;
+  }
+  roHost.EnableInterrupts();
+  if (poEvent == nullptr) poEvent = roPool.Grow();
+  poEvent->SetNext(nullptr);
+  poEvent->MakeEmpty();  // drops a stale buffer reference first
+  return poEvent;
+}
+
+inline void CEventPool::ReturnChain(CLinkedEvent* poHead, CLinkedEvent* poTail, int iCount) {
+  CEventPool& roPool = Instance();
+  CKernelHostPort& roHost = CKernelHostPort::Instance();
+  roHost.DisableInterrupts();
+  poTail->SetNext(roPool.m_poFreeHead);
+  roPool.m_poFreeHead = poHead;
+  roPool.m_iFreeCount += iCount;
+  roHost.EnableInterrupts();
+}

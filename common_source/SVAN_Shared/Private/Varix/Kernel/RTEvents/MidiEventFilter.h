@@ -14,11 +14,17 @@ class CMidiEventFilter {
   // was clear. A code above 15 or a controller 128-254 is refused: answer 0, no change.
   int ApplyFilter(BYTE byCode, BYTE byValue, BYTE byFlag);
   // Channel messages: controllers and mode messages by bit 3 or their controller's bit.
-  bool IsFiltered(BYTE byCode, BYTE byController) const;
+  bool IsFiltered(BYTE byCode, BYTE byController) const {
+    if (byCode == EVSC_CTRL_CHANGE || byCode == EVSC_MODE_MSG)
+      return (m_dwCodeMask & (DWORD(1) << EVSC_CTRL_CHANGE)) != 0 || IsControllerBitSet(byController & 0x7F);
+    return byCode <= kbyMaxCode && (m_dwCodeMask & (DWORD(1) << byCode)) != 0;
+  }
   bool IsSysExFiltered() const { return (m_dwCodeMask & (DWORD(1) << EVSC_SYSEX)) != 0; }
   void SetCodeBit(BYTE byCode) { m_dwCodeMask |= DWORD(1) << (byCode & 31u); }
   DWORD GetCodeMask() const { return m_dwCodeMask; }
-  bool IsControllerBitSet(BYTE byController) const;
+  bool IsControllerBitSet(BYTE byController) const {
+    return byController < 128 && (m_adwCtrlMask[byController >> 5] & (DWORD(1) << (byController & 31u))) != 0;
+  }
 
  private:
   static constexpr BYTE kbyMaxCode = 15;

@@ -1,6 +1,7 @@
 #pragma once
 // A note tracer that hands its notes back one by one as NOTEON events, one per held
 // instance, in entry order. Pattern players rebuild held notes through it when they seek.
+#include "Varix/Kernel/RTEvents/Event.h"
 #include "Varix/Kernel/RTEvents/TraceNotes.h"
 
 class CNoteTracerExtractor : public CNoteTracer {
@@ -14,6 +15,10 @@ class CNoteTracerExtractor : public CNoteTracer {
   // nothing (more) is traced.
   CLinkedEvent* GetFirstNoteOn(BYTE byTrack);
   CLinkedEvent* GetNextNoteOn();
+  // The same walk into an empty event of the caller's; false (the event untouched) when
+  // nothing (more) is traced.
+  bool GetFirstNoteOn(BYTE byTrack, CEvent& roInto);
+  bool GetNextNoteOn(CEvent& roInto);
 
  private:
   uint32_t m_uEntry = 0;

@@ -4,6 +4,7 @@
 // track can release or re-send them later without keeping the events.
 #include <cstdint>
 
+#include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
 class CLinkedEvent;
@@ -78,6 +79,9 @@ class CNoteTracer {
   void InsertNote(const CBufferedNote& roEntry);
   void InsertNote(BYTE byKey, BYTE byVelocity) { InsertNote(CBufferedNote(byKey, byVelocity)); }
   void RemoveNote(BYTE byKey);
+  // Appends packed entries (CBufferedNote words) of keys that are not held, in their order,
+  // as inserting each would.
+  void AppendNotes(const DWORD* pkdwPacked, uint32_t uCount);
   void Clear();
   void SwapBuffer(TBuffer& roOther);
 
@@ -87,15 +91,20 @@ class CNoteTracer {
 
   bool IsHeld(BYTE byKey) const { return byKey < 128 && m_abyKeyIndex[byKey] != kNotHeld; }
   // The entry of a held key, null when the key is not held.
-  const CBufferedNote* FindNote(BYTE byKey) const;
+  const CBufferedNote* FindNote(BYTE byKey) const {
+    return byKey < 128 && m_abyKeyIndex[byKey] != kNotHeld ? &m_oNotes.m_poEntries[m_abyKeyIndex[byKey]] : nullptr;
+  }
   uint32_t GetCount() const { return m_oNotes.m_uCount; }
   uint32_t GetCapacity() const { return m_oNotes.m_uCapacity; }
-  const CBufferedNote& GetNote(uint32_t uIndex) const;
+  const CBufferedNote& GetNote(uint32_t uIndex) const {
+    VARIX_ASSERT(uIndex < m_oNotes.m_uCount);
+    return m_oNotes.m_poEntries[uIndex];
+  }
   unsigned GetTrack() const { return m_uTrackNumber; }
   void SetTrack(unsigned uTrackNumber) { m_uTrackNumber = uTrackNumber; }
 
  protected:
-  CBufferedNote* FindHeldNote(BYTE byKey);
+  CBufferedNote* FindHeldNote(BYTE byKey) { return const_cast<CBufferedNote*>(FindNote(byKey)); }
   void AppendNote(const CBufferedNote& roEntry);
   // Appends, per held instance, an event of the code on the entry's key (sounding key when
   // bTransposed) with the entry's velocity, or 64 when bVelocity64.

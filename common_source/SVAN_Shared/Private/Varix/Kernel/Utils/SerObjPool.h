@@ -7,6 +7,8 @@
 //   N (32-bit) | object block (N bytes) | count (32-bit) | fill to 4 | count x offset (32-bit)
 // Each offset is an object's byte offset from the start of the block. Sizes, counts and
 // offsets are checked against the data before they are used.
+#include <atomic>
+
 #include "Varix/Kernel/MemStreams/BufStream.h"
 #include "Varix/Kernel/Utils/DMSerial.h"
 
@@ -43,12 +45,18 @@ class CSerializedObjPool : public CDMSerial {
   bool IsLoadInProgress() const { return m_pvLoadInProgress != nullptr; }
   void SetLoadInProgress(void* pvMarker) { m_pvLoadInProgress = pvMarker; }
 
+  // Changes whenever any pool is read, released or destroyed, so that what was derived from
+  // pool data (the pattern players' seek points) can tell that it may be stale.
+  static DWORD GetGeneration() { return sm_dwGeneration.load(std::memory_order_relaxed); }
+
  private:
   void Clear();
   // Whether the view is open on the object block of a loaded pool.
   bool HoldsBlock() const { return m_oView.IsOpen() && m_oView.GetLength() == m_dwBlockSize; }
   BOOL WriteLoaded(CMStream& roStream);
   BOOL WriteReserved(CMStream& roStream);
+
+  static std::atomic<DWORD> sm_dwGeneration;
 
   CBufStream m_oView;
   void* m_pvLoadInProgress = nullptr;

@@ -38,8 +38,11 @@ class CMidiOutWriter {
 
  private:
   bool WriteWhole(const BYTE* pkbyBytes, int nCount);
+  // Row i of the table as a mask of the channels that duplicate channel i (entries above 0).
+  void UpdateTargets(BYTE bySource);
 
   IMIDITXDriver* m_poDriver = nullptr;
   int m_nSysExOwner = kiNoOwner;
   int8_t m_aachDup[16][16];
+  uint16_t m_awDupTargets[16];
 };

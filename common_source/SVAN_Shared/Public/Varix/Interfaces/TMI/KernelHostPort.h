@@ -20,7 +20,11 @@ class CKernelHostPort {
   // Registration of drivers and module factories between the system and the user start.
   typedef void (*TRegisterFn)();
 
-  static CKernelHostPort& Instance();
+  // Inline: the kernel asks for it around every critical section and every event.
+  static CKernelHostPort& Instance() {
+    CKernelHostPort* po = sm_poInstance.load(std::memory_order_acquire);
+    return po != nullptr ? *po : Create();
+  }
 
   // Starts the kernel with the built-in configuration. A second Start does nothing; a Start
   // after Stop is refused with a diagnostic (the kernel is started once per process).
@@ -100,6 +104,9 @@ class CKernelHostPort {
                    bool bServices);
   void RegisterDriversAndFactories();
   void FindMidiDrivers();
+  static CKernelHostPort& Create();
+
+  static std::atomic<CKernelHostPort*> sm_poInstance;
 
   CKernel* m_poKernel = nullptr;
   BYTE m_byStarted = 0;

@@ -19,6 +19,12 @@ class TCircBufFixed {
     m_aData[m_dwPut & (kSize - 1)] = rValue;
     ++m_dwPut;
   }
+  // Several elements at once; needs room for all of them.
+  void PutAll(const T* pkValues, DWORD dwCount) {
+    VARIX_ASSERT(dwCount <= GetAvailableSpace());
+    for (DWORD dw = 0; dw < dwCount; ++dw) m_aData[(m_dwPut + dw) & (kSize - 1)] = pkValues[dw];
+    m_dwPut += dwCount;
+  }
   T Get() {
     VARIX_ASSERT(GetCount() > 0);
     return m_aData[m_dwGet++ & (kSize - 1)];

@@ -70,6 +70,10 @@ class CSeqScheduler {
   HSEQSLOT LinkInsert(CSeqSlot& roSlot, CSeqSlot& roMaster, int nLinkMode);
   HSEQSLOT ResumeToBePaused(CSeqSlot& roSlot);
 
+  // Returns to the pool the slots of this scheduler that only wait in a bucket to be freed
+  // (the list being processed is not touched); the number returned.
+  int ReclaimToBeFreed();
+
   // What the wheel adds: telling its modules, and naming the link masters.
   virtual void NotifyModules() {}
   virtual HSEQSLOT GetLinkMaster() { return NO_HSEQSLOT; }

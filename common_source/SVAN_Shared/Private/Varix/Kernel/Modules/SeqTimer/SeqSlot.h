@@ -48,9 +48,33 @@ class CTimeSlot {
   CSeqSlot* DetachAll();
   // Moves every slot of roOther here (this list must be empty).
   void TakeFrom(CTimeSlot& roOther);
+  // Unlinks every slot in state to-be-freed and hands it to fnFree; the others keep their order.
+  template <class F>
+  int RemoveToBeFreed(F fnFree);
   CSeqSlot* First() const { return static_cast<CSeqSlot*>(m_poFirst); }
 
  private:
   CSlotBase* m_poFirst = nullptr;
   CSlotBase* m_poLast = nullptr;
 };
+
+bool IsToBeFreed(const CSeqSlot& rkoSlot);
+
+template <class F>
+int CTimeSlot::RemoveToBeFreed(F fnFree) {
+  int nCount = 0;
+  CSlotBase* poPrevious = nullptr;
+  for (CSlotBase** ppoLink = &m_poFirst; *ppoLink;) {
+    CSeqSlot* poSlot = static_cast<CSeqSlot*>(*ppoLink);
+    if (!IsToBeFreed(*poSlot)) {
+      poPrevious = poSlot;
+      ppoLink = &poSlot->m_poNext;
+      continue;
+    }
+    *ppoLink = poSlot->m_poNext;
+    if (m_poLast == poSlot) m_poLast = poPrevious;
+    fnFree(poSlot);
+    ++nCount;
+  }
+  return nCount;
+}

@@ -26,6 +26,8 @@ class CSlotPool : public CGlobalObjectBase {
   int CountFree() const;
 
  private:
+  void ReclaimToBeFreed();
+
   CSeqSlot* m_paoPool = nullptr;
   CSlotBase* m_poFree = nullptr;
 };

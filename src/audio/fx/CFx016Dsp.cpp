@@ -1,0 +1,237 @@
+#include "audio/fx/CFx016Dsp.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "audio/fx/FxBlock.h"
+#include "audio/fx/FxConversions.h"
+#include "audio/fx/FxDelayLaws.h"
+#include "audio/fx/FxDryWetLaw.h"
+#include "audio/fx/FxModulatedRead.h"
+
+namespace audio {
+namespace {
+
+constexpr float kDryWetDefault = 70.0f;  // on -100..100
+constexpr int kDryLane = 0;
+constexpr int32_t kBaseNoteFirst = 2, kBaseNotes = 8, kTimesMax = 16;
+
+// LFOPhase in 10-degree steps, the shelves in 0.5 dB, EQTrim as 0..100, BPM as the tempo,
+// BPMTimes as times - 1, BPMBaseNote as the index itself.
+const SFxConvRow kRows[] = {
+    {kConvByte, 0, 0xff, 0, 0, -1, 1.0f / 229, 34, "LFOFreq"},
+    {kConvByte, 1, 0xff, 0, 128, 115, 1.0f / 230, 17, "CmnDMod0Amount(FreqAmt)"},
+    {kConvByte, 2, 0xff, 0, 0, 0, 1.0f / 140, 39, "LPreDelayTime"},
+    {kConvByte, 3, 0xff, 0, 0, 0, 1.0f / 140, 40, "RPreDelayTime"},
+    {kConvByte, 4, 0xff, 0, 0, 0, 1.0f / 100, 41, "Depth"},
+    {kConvByte, 5, 0xff, 0, 128, 100, 1.0f / 200, 21, "CmnDMod1Amount(DptAmt)"},
+    {kConvByte, 6, 0xff, 0, 128, 30, 1.0f / 60, 44, "HEQGain"},
+    {kConvByte, 7, 0xff, 0, 128, 100, 1.0f / 200, 1, "CmnDryWet"},
+    {kConvByte, 8, 0xff, 0, 0, 0, 1.0f / 28, 4, "CmnDryWetDModSource"},
+    {kConvByte, 9, 0xff, 0, 128, 100, 1.0f / 200, 5, "CmnDryWetDModAmount"},
+    {kConvByte, 10, 0xfc, 2, 32, 30, 1.0f / 60, 43, "LEQGain"},
+    {kConvWord, 10, 0x3e0, 5, 0, 0, 1.0f / 28, 20, "CmnDMod1Source"},
+    {kConvByte, 11, 0x1f, 0, 0, 0, 1.0f / 28, 16, "CmnDMod0Source"},
+    {kConvByte, 12, 0x7e, 1, 32, 18, 1.0f / 36, 33, "LFOPhase"},
+    {kConvFlag, 12, 0x01, 0, 0, 0, 1.0f, 32, "LFOWaveform"},
+    {kConvByte, 13, 0xfe, 1, 0, 0, 1.0f / 100, 42, "EQTrim"},
+    {kConvFlag, 13, 0x01, 0, 0, 0, 1.0f, 35, "BPMMIDISync"},
+    {kConvByte, 14, 0xff, 0, 0, -39, 1.0f / 201, 36, "BPM"},
+    {kConvPlaceholder, 15, 0x80, 0, 0, 0, 0.0f, 255, ""},
+    {kConvByte, 15, 0x78, 3, 0, 0, 1.0f / 15, 38, "BPMTimes"},
+    {kConvByte, 15, 0x07, 0, 0, -2, 1.0f / 7, 37, "BPMBaseNote"},
+};
+
+}  // namespace
+
+const SFxParamRange CFx016Dsp::kRanges[kCount] = {
+    {0, 1, 0},     {-180, 180, 180}, {1, 230, 50},  {0, 1, 0},    {39, 240, 39},
+    {2, 9, 6},     {1, 16, 4},       {0, 140, 25},  {0, 140, 20}, {0, 100, 40},
+    {-24, 0, 0},   {-15, 15, 0},     {-15, 15, 0}};
+
+CFx016Dsp::CFx016Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
+  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+  restartState();
+  deriveAll();
+}
+
+SFxConvTable CFx016Dsp::conversionTable() const {
+  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
+}
+
+SFxLfoRate CFx016Dsp::rateParams() const {
+  SFxLfoRate r;
+  r.bpmSync = paramSwitch(m_normalised[kParamBPMMIDISync - kParamLFOWaveform]);
+  r.bpm = value(kParamBPM);
+  r.baseNote = valueToIndex(kBaseNotes, kBaseNoteFirst,
+                            m_normalised[kParamBPMBaseNote - kParamLFOWaveform]);
+  r.times = valueToIndex(kTimesMax, 1, m_normalised[kParamBPMTimes - kParamLFOWaveform]);
+  r.lfoFreq = value(kParamLFOFreq);
+  return r;
+}
+
+void CFx016Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx016State)); }
+
+void CFx016Dsp::writeWord(int offset, void* target, uint32_t value) {
+  const SFxWordWrite w{wordIndexOf(target), value};
+  queueWrites(offset, &w, 1);
+}
+
+void CFx016Dsp::writeRate(int offset) {
+  writeWord(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+}
+
+void CFx016Dsp::writeDelays(int offset) {
+  const float fs = common().sampleRate;
+  const float d[2] = {fxDelayTimeSamples(value(kParamLPreDelayTime), fs),
+                      fxDelayTimeSamples(value(kParamRPreDelayTime), fs)};
+  queueFloatChange(offset, st().preDelay, d, 2);
+}
+
+void CFx016Dsp::writeDepth(int offset) {
+  queueFloatChange(offset, &st().depth, fxDepthSamples(value(kParamDepth), common().sampleRate));
+}
+
+void CFx016Dsp::writeShelves(int offset) {
+  const SFxShelfPair p =
+      fxShelfPairDesign(value(kParamLEQGain), value(kParamHEQGain), common().sampleRate);
+  queueFloatChange(offset, &st().shelves.low.b0, &p.low.b0, 6);
+}
+
+void CFx016Dsp::deriveAll() {
+  writeWord(0, &st().triangle,
+            paramSwitch(m_normalised[0]) ? 0u : 0xFFFFFFFFu);
+  writeWord(0, &st().lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
+  queueFloatChange(0, &st().trim, fxDbToGain(value(kParamEQTrim)));
+  writeRate(0);
+  writeDelays(0);
+  writeDepth(0);
+  writeShelves(0);
+  applyModulation(0);
+}
+
+float CFx016Dsp::setParam(int id, int offset, float v) {
+  if (id < kParamClassFirst) {
+    const float r = CFxDsp::setParam(id, offset, v);
+    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
+    return r;
+  }
+  if (id > kParamLast || std::isnan(v)) return v;
+  m_normalised[id - kParamLFOWaveform] = v;
+  switch (id) {
+    case kParamLFOWaveform:
+      writeWord(offset, &st().triangle, paramSwitch(v) ? 0u : 0xFFFFFFFFu);
+      return paramSwitch(v) ? 1.0f : 0.0f;
+    case kParamLFOPhase:
+      writeWord(offset, &st().lfo.offsetR, fxLfoPhaseOffset(value(id)));
+      return v;
+    case kParamBPMMIDISync:
+      writeRate(offset);
+      return paramSwitch(v) ? 1.0f : 0.0f;
+    case kParamBPMBaseNote:
+      writeRate(offset);
+      return indexToValue(valueToIndex(kBaseNotes, 0, v), kBaseNotes, 0);
+    case kParamBPMTimes:
+      writeRate(offset);
+      return indexToValue(valueToIndex(kTimesMax, 0, v), kTimesMax, 0);
+    case kParamLFOFreq:
+    case kParamBPM:
+      writeRate(offset);
+      return v;
+    case kParamLPreDelayTime:
+    case kParamRPreDelayTime:
+      writeDelays(offset);
+      return v;
+    case kParamDepth:
+      writeDepth(offset);
+      return v;
+    case kParamEQTrim:
+      queueFloatChange(offset, &st().trim, fxDbToGain(value(id)));
+      return v;
+    default:
+      writeShelves(offset);
+      return v;
+  }
+}
+
+float CFx016Dsp::getParam(int id) const {
+  if (id < kParamClassFirst) return CFxDsp::getParam(id);
+  return id <= kParamLast ? m_normalised[id - kParamLFOWaveform] : 0.0f;
+}
+
+float CFx016Dsp::getDefaultParam(int id) const {
+  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, -100.0f, 100.0f);
+  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
+  return id <= kParamLast ? kRanges[id - kParamLFOWaveform].normalisedDefault() : 0.0f;
+}
+
+void CFx016Dsp::setTempo(int offset, float bpm) {
+  CFxDsp::setTempo(offset, bpm);
+  writeRate(offset);
+}
+
+void CFx016Dsp::applyModulation(int offset) {
+  fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
+}
+
+void CFx016Dsp::setSampleRate(float fs) {
+  CFxDsp::setSampleRate(fs);
+  deriveAll();
+}
+
+void CFx016Dsp::reset() {
+  CFxDsp::reset();
+  SFx016State& s = st();
+  std::memset(s.ring.data, 0, sizeof s.ring.data);
+  s.lfo.phase = 0;
+  s.eq = SFxShelfPairState{};
+}
+
+void CFx016Dsp::applyModulationNow() {
+  CFxDsp::applyModulationNow();
+  restartState();  // lines and histories cleared with the record
+  deriveAll();
+  CFxDsp::reset();
+}
+
+void CFx016Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
+  CFxDsp::attachWorkBuffer(buffer);
+  restartState();
+  deriveAll();
+}
+
+void CFx016Dsp::advanceCounters(uint32_t frames) {
+  SFx016State& s = st();
+  s.ring.writePos += frames;
+  s.lfo.phase += s.lfo.increment * frames;
+}
+
+// The longest read (50 ms pre-delay and 10 ms depth) and the shelves settling.
+float CFx016Dsp::tailSeconds() const { return 0.06f + 0.1f; }
+
+void CFx016Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
+                        int index) {
+  const float* in = inputs[index];
+  const SFxStereoOut out = outputs[index];
+  SFx016State& s = st();
+  const SFxCommonArea& a = common();
+  for (int i = 0; i < frames; ++i) {
+    beginFrame(uint32_t(i));
+    const float x = fxClampInput(in[i] * a.lanes[kLaneInput]) * s.trim;
+    s.ring.write(fxShelfPairTick(s.shelves, s.eq, x));
+    fxLfoStep(s.lfo);
+    const bool triangle = s.triangle != 0;
+    const float bl = fxLfoShape(fxLfoPhaseValue(s.lfo.phase), triangle);
+    const float br = fxLfoShape(fxLfoPhaseValue(s.lfo.phase + s.lfo.offsetR), triangle);
+    const float yl = fxModulatedRead(s.ring, s.preDelay[0] + s.depth * bl);
+    const float yr = fxModulatedRead(s.ring, s.preDelay[1] + s.depth * br);
+    const float g = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
+    const float fade = 1.0f - a.lanes[kLaneMute];
+    out.left[i] = fxWetOut(g, yl, fade);
+    out.right[i] = fxWetOut(g, yr, fade);
+    stepClassLanes();
+  }
+  fxSnapTinyState(s.eq);
+}
+
+}  // namespace audio

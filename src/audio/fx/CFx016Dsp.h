@@ -1,0 +1,75 @@
+#pragma once
+// Stereo chorus (effect number 16): trim and shelving EQ, then a delay ring read at two
+// LFO-modulated delays, one per output, with a settable phase difference between them.
+// Both channels carry the same send, so one ring serves both reads.
+#include <cstdint>
+
+#include "audio/fx/CFxDsp.h"
+#include "audio/fx/FxDelayLine.h"
+#include "audio/fx/FxLfo.h"
+#include "audio/fx/FxParamRange.h"
+#include "audio/fx/FxShelvingEq.h"
+
+namespace audio {
+
+struct SFx016State {
+  // Written through the change queue.
+  float trim;
+  SFxShelfPair shelves;
+  float preDelay[2];   // samples, left and right
+  float depth;         // samples
+  int32_t triangle;    // 0 sine shape, -1 triangle
+  SFxLfo lfo;
+  SFxShelfPairState eq;
+  TDelayRing<32768> ring;
+};
+
+class CFx016Dsp : public CFxDsp {
+ public:
+  enum : int {
+    kParamLFOWaveform = 32, kParamLFOPhase, kParamLFOFreq, kParamBPMMIDISync, kParamBPM,
+    kParamBPMBaseNote, kParamBPMTimes, kParamLPreDelayTime, kParamRPreDelayTime, kParamDepth,
+    kParamEQTrim, kParamLEQGain, kParamHEQGain, kParamLast = kParamHEQGain
+  };
+
+  CFx016Dsp(SFxWorkBuffer* buffer, uint32_t queueSets);
+
+  void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
+               int index) override;
+  float setParam(int id, int offset, float v) override;
+  float getParam(int id) const override;
+  float getDefaultParam(int id) const override;
+  void setTempo(int offset, float bpm) override;
+  void applyModulation(int offset) override;
+  void setSampleRate(float fs) override;
+  void reset() override;
+  void applyModulationNow() override;
+  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
+  SFxConvTable conversionTable() const override;
+  float tailSeconds() const override;
+  void advanceCounters(uint32_t frames) override;
+
+  const SFx016State& state() const { return *fxClassState<SFx016State>(workBuffer()); }
+  // The rate the LFO runs at for the current settings, in Hz.
+  float lfoRateHz() const { return fxLfoRateHz(rateParams(), common()); }
+
+ private:
+  static constexpr int kCount = kParamLast - kParamLFOWaveform + 1;
+  static const SFxParamRange kRanges[kCount];
+  SFx016State& st() { return *fxClassState<SFx016State>(workBuffer()); }
+  float value(int id) const {
+    return kRanges[id - kParamLFOWaveform].value(m_normalised[id - kParamLFOWaveform]);
+  }
+  SFxLfoRate rateParams() const;
+  void restartState();
+  void deriveAll();
+  void writeRate(int offset);
+  void writeDelays(int offset);
+  void writeDepth(int offset);
+  void writeShelves(int offset);
+  void writeWord(int offset, void* target, uint32_t value);
+
+  float m_normalised[kCount];
+};
+
+}  // namespace audio

@@ -1,0 +1,18 @@
+#pragma once
+// The interpolated read of a modulated delay: delta samples behind the sample just written
+// (0 returns it). Depth laws under modulation can go negative and delays can outgrow the
+// ring at high sample rates, so delta is limited to 0..size - 2: the read never reaches
+// past the oldest sample into audio that is about to be overwritten.
+#include "audio/fx/FxDelayLine.h"
+
+namespace audio {
+
+template <uint32_t kSize>
+inline float fxModulatedRead(const TDelayRing<kSize>& ring, float delta) {
+  constexpr float kLongest = float(kSize - 2);
+  if (!(delta > 0.0f)) delta = 0.0f;  // also NaN
+  else if (delta > kLongest) delta = kLongest;
+  return ring.readLinear(delta + 1.0f);
+}
+
+}  // namespace audio

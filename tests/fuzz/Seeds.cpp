@@ -1,0 +1,68 @@
+#include "fuzz/Seeds.h"
+
+#include "stylefix/ChoVarFile.h"
+#include "stylefix/DemoStyles.h"
+
+namespace fuzz {
+
+namespace {
+
+using namespace stylefix;
+
+std::vector<TInput> FixtureStyles() {
+  return {MakePopStyle().Build(), MakeWaltzStyle().Build(), MakeGuitarStyle().Build()};
+}
+
+// MIDI input: byte 0 picks the style (bit 0) and the bytes per step (bits 1-2), the rest is
+// what arrives on the engine's input.
+std::vector<TInput> MidiSeeds() {
+  const TInput vChords = {0x90, 48, 100, 0x90, 52, 90, 0x90, 55, 80, 0x80, 48, 0, 0x90, 53, 100, 0x80, 52, 0,
+                          0x90, 57, 100, 0x80, 55, 64, 0x90, 60, 100};
+  const TInput vCommands = {0xB5, 0x52, 70, 0xB5, 0x52, 6, 0xB5, 0x52, 72, 0xB5, 0x52, 8, 0xB5, 0x52, 63,
+                            0xB5, 0x52, 127, 0xB5, 83, 100, 0xB5, 0x52, 17, 0xB5, 0x52, 75, 0xB5, 0x52, 11};
+  const TInput vSelections = {0xB5, 0x00, 0x00, 0xC5, 0x01, 0xC5, 0x00, 0xC5, 0x01, 0xC5, 0x00, 0xC5, 0x01};
+  const TInput vMixed = {0xF0, 0x43, 0x10, 0x4C, 0xF7, 0x90, 48, 100, 52, 100, 0xF8, 55, 100, 0xB5, 0x52,
+                         64, 0xC5, 1, 0xE0, 0, 64, 0xB0, 64, 127, 0xFF, 0xB5, 0x52, 125};
+  std::vector<TInput> vSeeds;
+  for (uint8_t byMode : {0, 3, 5, 6}) {
+    for (const TInput* pkv : {&vChords, &vCommands, &vSelections, &vMixed}) {
+      TInput v{byMode};
+      v.insert(v.end(), pkv->begin(), pkv->end());
+      vSeeds.push_back(v);
+    }
+  }
+  return vSeeds;
+}
+
+std::vector<TInput> ChoVarFiles() {
+  CChoVarFile oFile;
+  oFile.AddResource(kPopStyleName, MakePopStyle().Build());
+  oFile.AddResource(kWaltzStyleName, MakeWaltzStyle().Build());
+  CChoVarFile oGuitar;
+  oGuitar.AddResource(kGuitarStyleName, MakeGuitarStyle().Build());
+  return {oFile.Encode(), oGuitar.Encode()};
+}
+
+// The two pools of each fixture style, as they lie in the resource.
+std::vector<TInput> Pools() {
+  std::vector<TInput> vSeeds;
+  for (CStyleBuilder oBuilder : {MakePopStyle(), MakeWaltzStyle(), MakeGuitarStyle()}) {
+    SStyleLayout tLayout;
+    const TInput vRes = oBuilder.Build(&tLayout);
+    vSeeds.emplace_back(vRes.begin() + tLayout.tDecoderPool.dwClassId, vRes.begin() + tLayout.tDecoderPool.dwEnd);
+    vSeeds.emplace_back(vRes.begin() + tLayout.tChoVarPool.dwClassId, vRes.begin() + tLayout.tChoVarPool.dwEnd);
+  }
+  return vSeeds;
+}
+
+}  // namespace
+
+std::vector<TInput> SeedsFor(const std::string& rkHarness) {
+  if (rkHarness == "FuzzMidiIn") return MidiSeeds();
+  if (rkHarness == "FuzzStyle") return FixtureStyles();
+  if (rkHarness == "FuzzChoVarFile") return ChoVarFiles();
+  if (rkHarness == "FuzzPool") return Pools();
+  return {};
+}
+
+}  // namespace fuzz
