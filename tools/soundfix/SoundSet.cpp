@@ -148,13 +148,19 @@ void element(Bytes& out, const Element& e) {
   require(out.size() - start == kElementSize, "element size");
 }
 
-void programHead(Bytes& out, const std::string& name, bool drumKit, size_t elements) {
+void programHead(Bytes& out, const std::string& name, bool drumKit, size_t elements,
+                 const ProgramEffects& effects = ProgramEffects()) {
+  require(effects.chainLevel >= 0 && effects.chainLevel < 128 && effects.chorusSend >= 0 &&
+              effects.chorusSend < 128 && effects.reverbSend >= 0 && effects.reverbSend < 128,
+          "effect levels out of range");
   out.text(name, 16, ' ');
   out.u8(drumKit ? 0x02 : 0x00);
-  out.zeros(56 - 17);  // effect settings: none
-  out.u8(0);           // chain level 0, sounds on the main bus
-  out.u8(0);           // chorus send
-  out.u8(40);          // reverb send
+  out.zeros(22 - 17);
+  for (uint8_t byte : effects.slot2) out.u8(byte);
+  for (uint8_t byte : effects.slot3) out.u8(byte);
+  out.u8(static_cast<uint8_t>(effects.chainLevel | (effects.offMainBus ? 0x80 : 0)));
+  out.u8(static_cast<uint8_t>(effects.chorusSend));
+  out.u8(static_cast<uint8_t>(effects.reverbSend));
   out.u8(static_cast<uint8_t>(elements));
   out.zeros(kElementsOffset - 60);  // pitch envelope: flat
 }
@@ -250,7 +256,7 @@ void checkReferences(const SoundSet& set) {
 std::vector<uint8_t> programRecord(const Program& program) {
   require(!program.elements.empty() && program.elements.size() <= kMaxElements, "1-4 elements");
   Bytes out;
-  programHead(out, program.name, false, program.elements.size());
+  programHead(out, program.name, false, program.elements.size(), program.effects);
   for (const Element& e : program.elements) element(out, e);
   return out.release();
 }

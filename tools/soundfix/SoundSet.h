@@ -60,11 +60,22 @@ struct Element {
   int octave = 0, semitone = 0, fineCents = 0;
 };
 
+// The effect settings a program carries for effect group 1 (slots 2 and 3).
+struct ProgramEffects {
+  std::array<uint8_t, 17> slot2{};  // 16 packed bytes, then the effect number
+  std::array<uint8_t, 17> slot3{};
+  int chainLevel = 0;               // 0-127
+  bool offMainBus = false;          // the part sounds only on its effect sends
+  int chorusSend = 0;
+  int reverbSend = 40;
+};
+
 struct Program {
   std::string name;
   int program = 0;    // program number 0-127
   int variation = 0;  // bank LSB of a factory program
   std::vector<Element> elements;
+  ProgramEffects effects = {};
 };
 
 struct DrumKey {

@@ -1,0 +1,316 @@
+// Construction, the input ring and the block loop of the tone generator.
+#include "tonegen/ToneGenerator.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "tonegen/SoundLoader.h"
+#include "tonegen/TgBankTranslation.h"
+
+namespace tonegen {
+
+std::atomic<CToneGenerator*> g_pToneGenerator{nullptr};
+
+namespace {
+
+constexpr const char* kPresetFolder = "/home/root/tmp";
+
+class CNoEffects final : public ITgEffects {
+ public:
+  void noteOn(int, int, int) override {}
+  void noteOff(int, int, int) override {}
+  void controlChange(int, int, int) override {}
+  void channelPressure(int, int) override {}
+  void pitchBend(int, int) override {}
+  void allSoundOff(int) override {}
+  void resetAllControllers(int) override {}
+  int loadVariation(int, const audio::SPackedFxSetting&) override { return 1; }
+  void setEffectType(int, int, int) override {}
+  void setChainLevel(int, int) override {}
+};
+
+class CNoVoices final : public ITgVoices {
+ public:
+  void reset() override {}
+  void noteOn(int, int, int) override {}
+  void noteOff(int, int) override {}
+  void damper(int, int) override {}
+  void sostenuto(int, int) override {}
+  void releaseKeys(int) override {}
+  void endVoices(int) override {}
+  void render(float* const* buses, int first, int count) override {
+    for (int b = 0; b < kTgBusCount; ++b) std::fill(buses[b] + first, buses[b] + first + count, 0.0f);
+  }
+};
+
+std::shared_ptr<const SoundData> loadFromBoard(const std::string& boardRoot) {
+  auto data = std::make_shared<SoundData>();
+  loadSoundData(boardRoot + kPresetFolder, *data);
+  return data;
+}
+
+}  // namespace
+
+// The ring's byte spin lock: producers take it with an exchange and yield while it is held.
+class CToneGenerator::CLockGuard {
+ public:
+  explicit CLockGuard(std::atomic<uint8_t>& lock) : m_lock(lock) {
+    while (m_lock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
+  }
+  ~CLockGuard() { m_lock.store(0, std::memory_order_release); }
+  CLockGuard(const CLockGuard&) = delete;
+  CLockGuard& operator=(const CLockGuard&) = delete;
+
+ private:
+  std::atomic<uint8_t>& m_lock;
+};
+
+CToneGenerator::CToneGenerator(const STgOptions& options)
+    : m_sound(options.soundData ? options.soundData : loadFromBoard(options.boardRoot)),
+      m_fx(options.effects),
+      m_voices(options.voices),
+      m_fullRingWaitMs(std::max(0, options.fullRingWaitMs)) {
+  if (!m_fx) m_fx = (m_ownFx = std::make_unique<CNoEffects>()).get();
+  if (!m_voices) m_voices = (m_ownVoices = std::make_unique<CNoVoices>()).get();
+
+  // The first list entry of every factory (MSB, LSB, program) of the two internal banks.
+  m_romIndex.assign(2 * 64 * 128, 0xFFFF);
+  for (size_t i = 0; i < m_sound->romProgramList.size() && i < 0xFFFF; ++i) {
+    const ProgramListEntry& e = m_sound->romProgramList[i];
+    if ((e.msb != kDrumMsb && e.msb != kMelodicMsb) || e.lsb >= 64 || e.program >= 128) continue;
+    uint16_t& slot = m_romIndex[((e.msb - kDrumMsb) * 64 + e.lsb) * 128 + e.program];
+    if (slot == 0xFFFF) slot = static_cast<uint16_t>(i);
+  }
+
+  std::memset(m_ring, 0, sizeof m_ring);
+  m_voices->reset();
+  eventCountdown = kTgEventPeriod;
+  std::memset(polyPressure, 0, sizeof polyPressure);
+  std::memset(partUserScale, 0, sizeof partUserScale);
+  std::memset(extraScaleTables, 0, sizeof extraScaleTables);
+  std::memset(noteTuningTable, 0, sizeof noteTuningTable);
+  std::memset(partMonoVelocity, 0, sizeof partMonoVelocity);
+  for (int j = 0; j < kTgParts; ++j) {
+    partBankTag[j] = Tg_RomBank;
+    partProgramIndex[j] = -1;
+    programChanged[j] = 0;
+    setEmptyProgram(j, true);
+    receiveChannel[j] = static_cast<int8_t>(j);
+    partPolyMode[j] = 255;
+    lastKey[j] = 255;
+    lastVelocity[j] = 0;
+    glideFromKey[j] = 255;
+    resetDrumKeyEdits(j);
+    partScale[j].type = 0;
+    partScale[j].key = 0;
+    partScale[j].extra = 0;
+    sequencerTrackVolume[j] = 127;
+    partToMainBus[j] = 1;
+    rhythmPart[j] = j == 9;
+    partUsesEffectGroup1[j] = 0;
+    for (auto& level : drumGroupLevel[j]) level = 127;
+  }
+  for (int i = 0; i < 12; ++i) userScale[i] = 0, quarterToneScale[i] = 0;
+  masterVolume = 0x3FFF;
+  masterFineTune = 0;
+  tempo = 120.0f;
+  for (int c = 0; c < kTgParts; ++c) {
+    resetChannel(c);
+    forgetNotePriorities(c);
+  }
+  m_voices->reset();
+  for (int j = 0; j < kTgParts; ++j) setPartProgram(j, j == 9 ? kDrumMsb : kMelodicMsb, 0, 0);
+
+  loaded.store(1, std::memory_order_release);
+  g_pToneGenerator.store(this, std::memory_order_release);
+}
+
+CToneGenerator::~CToneGenerator() {
+  CToneGenerator* self = this;
+  g_pToneGenerator.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+std::string CToneGenerator::partProgramName(int part) const {
+  if (part < 0 || part >= kTgParts) return std::string();
+  return std::string(reinterpret_cast<const char*>(partProgram[part]), 16);
+}
+
+// Producers ------------------------------------------------------------------------------
+
+void CToneGenerator::putMidiMessage(uint8_t status, int channel, uint8_t data1, uint8_t data2,
+                                    int32_t timeStamp) {
+  const bool channelMessage = status < 0xF0;
+  if (channelMessage && (channel < 0 || channel >= kTgParts)) return;
+  CLockGuard lock(m_lock);
+  if (!isLoaded() || status < 0x80) return;
+  STgInputEvent e{timeStamp, channelMessage ? channel : 0, Tg_Note, {0, 0, 0, 0}, 0};
+  const uint8_t d1 = data1 & 0x7F, d2 = data2 & 0x7F;
+  switch (status & 0xF0) {
+    case 0x80: e.setData(d1, 0); break;
+    case 0x90: e.setData(d1, d2); break;
+    case 0xA0: e.kind = Tg_PolyPressure, e.setData(d1, d2); break;
+    case 0xB0:
+      if (!queueControl(e, channel, d1, d2)) return;
+      break;
+    case 0xC0: e.kind = Tg_Program, e.setData(d1); break;
+    case 0xD0: e.kind = Tg_ChannelPressure, e.setData(d1); break;
+    case 0xE0: e.kind = Tg_PitchBend, e.setWord(d2 * 128 + d1 - 8192); break;
+    default:
+      if (status != 0xF8) return;
+      e.kind = Tg_Clock;
+      break;
+  }
+  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
+  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Controller messages: the data-entry bookkeeping of RPN and NRPN happens here, at once, so
+// that the queued event is already resolved. False when nothing is queued.
+bool CToneGenerator::queueControl(STgInputEvent& e, int channel, uint8_t controller, uint8_t value) {
+  TRelaxed<uint8_t>* cc = controllers[channel];
+  switch (controller) {
+    case 0: e.kind = Tg_BankMsb, e.setData(value); return true;
+    case 32: e.kind = Tg_BankLsb, e.setData(value); return true;
+    case 6:
+      cc[6] = value;
+      if (parameterMode[channel] == 1) {
+        e.kind = Tg_NrpnData, e.setData(cc[99], cc[98], value);
+        return true;
+      }
+      if (cc[101] != 0) return false;
+      switch (cc[100]) {
+        case 0: e.kind = Tg_BendRange; break;
+        case 1: e.kind = Tg_FineTune; break;
+        case 2: e.kind = Tg_CoarseTune; break;
+        default: return false;
+      }
+      e.setData(value);
+      return true;
+    case 38: cc[38] = value; return false;
+    case 42: return false;
+    case 98: case 99: parameterMode[channel] = 1, cc[controller] = value; return false;
+    case 100: case 101: parameterMode[channel] = 0, cc[controller] = value; return false;
+    case 120: e.kind = Tg_AllSoundOff; return true;
+    case 121: e.kind = Tg_ResetControllers; return true;
+    case 123: case 124: case 125: case 126: case 127: e.kind = Tg_AllNotesOff; return true;
+    default: e.kind = Tg_Control, e.setData(controller, value); return true;
+  }
+}
+
+void CToneGenerator::putSysEx(const uint8_t* message, int length, int32_t timeStamp) {
+  if (message == nullptr || length < 2 || message[0] != 0xF0 || message[length - 1] != 0xF7) {
+    m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  const uint32_t body = static_cast<uint32_t>(length - 2);
+  if (body > CTgSysExPool::kMaxBody) {
+    std::printf("[TG] SysEx of %d bytes dropped: longer than %u\n", length, CTgSysExPool::kMaxBody + 2);
+    m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  CLockGuard lock(m_lock);
+  if (!isLoaded()) return;
+  uint32_t position = 0;
+  if (!waitForRoom(message + 1, body, &position)) {
+    m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  STgInputEvent e{timeStamp, 0, Tg_SysEx, {0, 0, 0, 0}, static_cast<int32_t>(body)};
+  e.setWord(static_cast<int32_t>(position));
+  commitEntry(e);
+}
+
+void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
+  CLockGuard lock(m_lock);
+  if (!isLoaded()) return;
+  STgInputEvent e{0, 0, Tg_SystemReset, {0, 0, 0, 0}, 0};
+  e.setData(reset);
+  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
+  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Under the lock: room for one entry (and for the SysEx body, which is then copied). While
+// the ring is full the producer yields until render has executed it; when render makes no
+// progress for the wait bound, or the producer is the rendering thread itself, it gives up.
+bool CToneGenerator::waitForRoom(const uint8_t* body, uint32_t length, uint32_t* position) {
+  const auto room = [&] {
+    return m_count.load(std::memory_order_acquire) < kTgRingSize &&
+           (body == nullptr || m_sysEx.put(body, length, *position));
+  };
+  if (room()) return true;
+  if (m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto bound = std::chrono::milliseconds(m_fullRingWaitMs);
+  uint32_t seen = m_renderedBlocks.load(std::memory_order_acquire);
+  Clock::time_point since = Clock::now();
+  while (!room()) {
+    sched_yield();
+    const uint32_t rendered = m_renderedBlocks.load(std::memory_order_acquire);
+    if (rendered != seen) {
+      seen = rendered;
+      since = Clock::now();
+    } else if (Clock::now() - since > bound) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CToneGenerator::commitEntry(const STgInputEvent& event) {
+  m_ring[m_writeIndex] = event;
+  m_writeIndex = (m_writeIndex + 1) % kTgRingSize;
+  m_count.fetch_add(1, std::memory_order_release);
+}
+
+// Audio thread ---------------------------------------------------------------------------
+
+void CToneGenerator::executeRing() {
+  const int32_t n = m_count.load(std::memory_order_acquire);
+  for (int32_t i = 0; i < n; ++i) {
+    execute(m_ring[m_readIndex]);
+    m_readIndex = (m_readIndex + 1) % kTgRingSize;
+    m_count.fetch_sub(1, std::memory_order_release);
+  }
+}
+
+void CToneGenerator::render(const void*, float* const* buses, int frames) {
+  if (frames <= 0) return;
+  if (!isLoaded()) {
+    std::fill(buses[4], buses[4] + frames, 0.0f);
+    std::fill(buses[5], buses[5] + frames, 0.0f);
+    return;
+  }
+  m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  // The countdown is the value before the next sample's decrement; a sample that finds it
+  // at 1 or less executes the ring and restarts the period with itself.
+  int32_t countdown = eventCountdown;
+  for (int i = 0; i < frames;) {
+    if (countdown <= 1) {
+      executeRing();
+      countdown = kTgEventPeriod + 1;
+    }
+    const int span = std::min(countdown - 1, frames - i);
+    m_voices->render(buses, i, span);
+    countdown -= span;
+    i += span;
+  }
+  eventCountdown = countdown;
+  m_renderedBlocks.fetch_add(1, std::memory_order_release);
+}
+
+int CToneGenerator::findPartByChannel(int channel) const {
+  for (int p = kTgParts - 1; p >= 0; --p)
+    if (receiveChannel[p] == channel) return p;
+  return -1;
+}
+
+void CToneGenerator::setMasterFineTune(uint8_t lsb, uint8_t msb) {
+  const int32_t cents = (((msb & 0x7F) * 128 + (lsb & 0x7F)) - 8192) * 50 / 4096;
+  masterFineTune = std::clamp<int32_t>(cents, -50, 50);
+}
+
+}  // namespace tonegen
