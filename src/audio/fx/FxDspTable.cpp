@@ -9,6 +9,9 @@
 #include "audio/fx/CFx008Dsp.h"
 #include "audio/fx/CFx011Dsp.h"
 #include "audio/fx/CFx016Dsp.h"
+#include "audio/fx/CFx018Dsp.h"
+#include "audio/fx/CFx019Dsp.h"
+#include "audio/fx/CFx020Dsp.h"
 #include "audio/fx/CFx041Dsp.h"
 #include "audio/fx/CFx043Dsp.h"
 #include "audio/fx/CFx044Dsp.h"
@@ -38,8 +41,8 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx006Dsp", 6, true, Make<CFx006Dsp>},  {"CFx007Dsp", 7, true, Make<CFx007Dsp>},
     {"CFx008Dsp", 8, true, Make<CFx008Dsp>},  {"CFx011Dsp", 11, true, Make<CFx011Dsp>},
     {"CFx016Dsp", 16, true, Make<CFx016Dsp>}, {"CFx017Dsp", 17, false, Make<CFxThruDsp>},
-    {"CFx018Dsp", 18, false, Make<CFxThruDsp>}, {"CFx019Dsp", 19, false, Make<CFxThruDsp>},
-    {"CFx020Dsp", 20, false, Make<CFxThruDsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
+    {"CFx018Dsp", 18, true, Make<CFx018Dsp>}, {"CFx019Dsp", 19, true, Make<CFx019Dsp>},
+    {"CFx020Dsp", 20, true, Make<CFx020Dsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
     {"CFx039Dsp", 39, false, Make<CFxThruDsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
     {"CFx041Dsp", 41, true, Make<CFx041Dsp>}, {"CFx043Dsp", 43, true, Make<CFx043Dsp>},
     {"CFx044Dsp", 44, true, Make<CFx044Dsp>}, {"CFx045Dsp", 45, true, Make<CFx045Dsp>},
