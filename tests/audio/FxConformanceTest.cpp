@@ -189,6 +189,7 @@ const DecodeExample kDecodeExamples[] = {
     {25, {0, 0, 0, 0, 0, 0, 50}, 36, 0.5f},
     {26, {30}, 32, 1.0f}, {26, {0, 0, 0, 0, 70}, 36, 0.7f},  // 3.0 s; ERLevel 70 %
     {27, {0, 0, 0, 0, 0, 25}, 37, 0.25f},
+    {9, {0, 0x9C}, 41, 38.0f / 99.0f},  // split chorus: SplitPoint 39 + 1 in the word's bits 2-8
     {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x32, 0x00}, 33, 99.0f / 126.0f},  // 4-tap: tap 1 time 100 - 1
     {11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCE}, 5, 50.0f / 200.0f},  // ensemble: DryWet DMod amount -50
     {12, {0, 0, 0, 0, 0, 0, 0, 30}, 43, 70.0f / 100.0f},  // flanger: HighDamp stored as 100 - 70

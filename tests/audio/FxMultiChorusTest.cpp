@@ -1,6 +1,6 @@
-// The four-tap chorus (18) and the ensemble (19): each tap's and voice's delay trajectory
+// The split chorus (17), the four-tap chorus (18) and the ensemble (19): each tap's and voice's delay trajectory
 // from phase demodulation of a 1 kHz sine, tap times and pans at the exact sample, the
-// feedback loop, and the depth laws under DMod slot 1 held at or above the current frame.
+// split chorus's crossover, the four-tap's feedback loop, and the depth laws under DMod slot 1 held at or above the current frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +8,13 @@
 #include <string>
 
 #include "audio/FlushDenormals.h"
+#include "audio/fx/CFx017Dsp.h"
 #include "audio/fx/CFx018Dsp.h"
 #include "audio/fx/CFx019Dsp.h"
 #include "audio/fx/FxLfo.h"
+#include "audio/fx/FxDelayLaws.h"
 #include "tests/audio/FxMeasureKit.h"
+#include "tests/audio/FxSpectrumKit.h"
 
 namespace {
 
@@ -20,8 +23,118 @@ using namespace fxmeasure;
 
 constexpr float kFs = 32000.0f;
 constexpr float kDModSourceCc = 1.5f / 28.0f;  // a controller: the effective value is v
+using S = CFx017Dsp;
 using Q = CFx018Dsp;
 using E = CFx019Dsp;
+
+// ---- Split chorus ----
+
+constexpr float kTinyNegativeFeedback = 0.5f - 1e-6f;  // the wet sign flips, the loop stays open
+
+struct SplitCase {
+  float depth, preDelayStep, dmodValue;  // DMod slot 1 at amount -100
+  float waveform, phaseDeg;
+};
+const SplitCase kSplitCases[] = {
+    {50, 100, 0, 0, 80}, {90, 40, 0, 1, 180}, {20, 130, 0, 0, 0},
+    {90, 100, 1, 0, 80},  // d = 0 on the top segment: a depth of -594 samples
+};
+
+// The modulated part alone, as half the difference of the returns with the wet part's two
+// signs: it follows the pre-delay plus the depth x the LFO shape (limited to the current
+// frame), plus the high band's phase lag.
+TEST(FxSplitChorus, ModulatedHighBandFollowsTheLfo) {
+  for (const SplitCase& c : kSplitCases) {
+    S plus(nullptr, 4), minus(nullptr, 4);
+    for (S* d : {&plus, &minus})
+      Prepare(*d, {{kParamCmnDryWet, 1.0f}, {S::kParamSplitPoint, 0.0f},
+                   {S::kParamLowLevel, 0.0f}, {S::kParamHighLevel, 1.0f},
+                   {S::kParamFeedback, d == &plus ? 0.5f : kTinyNegativeFeedback},
+                   {S::kParamDepth, c.depth / 100}, {S::kParamPreDelayTime, c.preDelayStep / 140},
+                   {S::kParamLFOWaveform, c.waveform}, {S::kParamLFOPhase, Norm(c.phaseDeg, -180, 180)},
+                   {20, kDModSourceCc}, {21, 0.0f}, {22, c.dmodValue}});
+    const SFx017State& s = plus.state();
+    ASSERT_LT(minus.state().wetGain, 0.0f);
+    const uint32_t phase0 = s.lfo.phase, inc = s.lfo.increment, offset = s.lfo.offsetR;
+    const double pre = fxDelayTimeSamples(c.preDelayStep, kFs), depth = plus.depthSamples();
+    if (c.dmodValue > 0) {
+      EXPECT_NEAR(-594.2857, depth, 1e-3);
+    }
+    const double cc = -0.995, w = kOmega1k;
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    const double lag = -std::arg((1.0 - cc) / 2.0 * (1.0 - z1) / (1.0 + cc * z1)) / w;
+    const size_t frames = size_t(kFs * 2.2f);
+    const Response a = Process(plus, Sine1k(frames)), b = Process(minus, Sine1k(frames));
+    for (int ch = 0; ch < 2; ++ch) {
+      std::vector<float> mod(frames);
+      for (size_t n = 0; n < frames; ++n)
+        mod[n] = ch ? (a.right[n] - b.right[n]) / 2 : (a.left[n] - b.left[n]) / 2;
+      auto model = [&](size_t n) {
+        const uint32_t phase = phase0 + uint32_t(n + 1) * inc + (ch ? offset : 0u);
+        const double shape = fxLfoShape(fxLfoPhaseValue(phase), c.waveform < 0.5f);
+        return std::fmax(0.0, pre + depth * shape) + lag;
+      };
+      const size_t from = 2400;
+      const Swing sw = CompareTrajectory(DelayTrajectory(mod, from, frames - 32), from, model);
+      const double span = std::fabs(depth);
+      EXPECT_LT(sw.worst, 0.02 * span) << c.depth << (ch ? " right" : " left");
+      EXPECT_GE(sw.lo, lag - 0.02 * span) << "a read below the current frame";
+      if (c.dmodValue == 0) {
+        EXPECT_NEAR(pre + lag, sw.lo, 0.02 * span);
+        EXPECT_NEAR(pre + depth + lag, sw.hi, 0.02 * span);
+      }
+      if (ch == 0) Report(("17 delay error, % of depth, depth " + std::to_string(int(c.depth)) +
+                           (c.dmodValue > 0 ? " DMod" : "")).c_str(), 100.0 * sw.worst / span);
+    }
+  }
+}
+
+// Either band alone against the first-order pair with its pole at -c: above the -3 dB
+// level 5 % inside the corner, below it 5 % outside. The high band comes with its
+// unmodulated copy at zero delay (twice the level).
+TEST(FxSplitChorus, BandsCrossOverAtTheSplitPoint) {
+  for (float split : {1.0f, 40.0f, 80.0f, 100.0f}) {
+    const double c = S::splitCoefficient(split);
+    const double corner = std::acos(-2.0 * c / (1.0 + c * c)) * kFs / (2.0 * M_PI);
+    for (int high = 0; high < 2; ++high) {
+      S d(nullptr, 4);
+      fxtest::Prepare(d);
+      d.setParam(S::kParamSplitPoint, 0, Norm(split, 1, 100));
+      d.setParam(S::kParamLowLevel, 0, high ? 0.0f : 1.0f);
+      d.setParam(S::kParamHighLevel, 0, high ? 1.0f : 0.0f);
+      d.setParam(S::kParamDepth, 0, 0.0f);
+      d.setParam(S::kParamPreDelayTime, 0, 0.0f);
+      const double ref = (high ? 2.0 : 1.0) * 0.99996943 / std::sqrt(2.0);
+      const double inside = std::abs(fxtest::Response(d, corner * (high ? 1.05 : 0.95), 0.01, 8000, 16384));
+      const double outside = std::abs(fxtest::Response(d, corner * (high ? 0.95 : 1.05), 0.01, 8000, 16384));
+      EXPECT_GT(inside, ref) << split << (high ? " high" : " low");
+      EXPECT_LT(outside, ref) << split << (high ? " high" : " low");
+    }
+  }
+}
+
+TEST(FxSplitChorus, LevelsZeroSilenceAndNegativeFeedbackInvertsTheModulatedPart) {
+  S quiet(nullptr, 4);
+  Prepare(quiet, {{kParamCmnDryWet, 1.0f}, {S::kParamLowLevel, 0.0f}, {S::kParamHighLevel, 0.0f},
+                  {S::kParamFeedback, 0.2f}});
+  fxtest::Noise noise(2);
+  std::vector<float> in(4000);
+  for (float& x : in) x = noise.sample();
+  const Response q = Process(quiet, in);
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(0.0f, q.left[i] + std::fabs(q.right[i]));
+  double direct[2], echo[2];
+  for (int k = 0; k < 2; ++k) {
+    S d(nullptr, 4);
+    Prepare(d, {{kParamCmnDryWet, 1.0f}, {S::kParamLowLevel, 0.0f}, {S::kParamSplitPoint, 0.0f},
+                {S::kParamDepth, 0.0f}, {S::kParamFeedback, k ? 0.4f : 0.6f}});  // -20, +20 %
+    const Response r = Impulse(d, 1000);
+    direct[k] = r.left[0];
+    echo[k] = r.left[320];  // the 10 ms pre-delay
+  }
+  EXPECT_FLOAT_EQ(float(direct[0]), float(direct[1]));
+  EXPECT_GT(echo[0], 0.3);
+  EXPECT_NEAR(-echo[0], echo[1], 1e-3);
+}
 
 // ---- Four-tap chorus ----
 

@@ -9,6 +9,7 @@
 #include "audio/fx/CFx008Dsp.h"
 #include "audio/fx/CFx011Dsp.h"
 #include "audio/fx/CFx016Dsp.h"
+#include "audio/fx/CFx017Dsp.h"
 #include "audio/fx/CFx018Dsp.h"
 #include "audio/fx/CFx019Dsp.h"
 #include "audio/fx/CFx020Dsp.h"
@@ -40,7 +41,7 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx002Dsp", 2, true, Make<CFx002Dsp>},  {"CFx003Dsp", 3, true, Make<CFx003Dsp>},
     {"CFx006Dsp", 6, true, Make<CFx006Dsp>},  {"CFx007Dsp", 7, true, Make<CFx007Dsp>},
     {"CFx008Dsp", 8, true, Make<CFx008Dsp>},  {"CFx011Dsp", 11, true, Make<CFx011Dsp>},
-    {"CFx016Dsp", 16, true, Make<CFx016Dsp>}, {"CFx017Dsp", 17, false, Make<CFxThruDsp>},
+    {"CFx016Dsp", 16, true, Make<CFx016Dsp>}, {"CFx017Dsp", 17, true, Make<CFx017Dsp>},
     {"CFx018Dsp", 18, true, Make<CFx018Dsp>}, {"CFx019Dsp", 19, true, Make<CFx019Dsp>},
     {"CFx020Dsp", 20, true, Make<CFx020Dsp>}, {"CFx023Dsp", 23, false, Make<CFxThruDsp>},
     {"CFx039Dsp", 39, false, Make<CFxThruDsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
