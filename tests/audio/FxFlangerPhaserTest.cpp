@@ -10,6 +10,7 @@
 
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFx020Dsp.h"
+#include "audio/fx/CFx023Dsp.h"
 #include "audio/fx/FxDelayLaws.h"
 #include "audio/fx/FxLfo.h"
 #include "tests/audio/FxMeasureKit.h"
@@ -20,6 +21,7 @@ namespace {
 using namespace audio;
 using namespace fxmeasure;
 using F = CFx020Dsp;
+using P = CFx023Dsp;
 
 constexpr float kFs = 32000.0f;
 constexpr float kNoFeedback = 0.5f;  // Feedback 0 on -100..100
@@ -129,6 +131,71 @@ TEST(FxFlanger, NegativeDryWetInvertsPositiveDoesNot) {
   }
   EXPECT_GT(peak, 0.3);  // wet 0.75 with the default feedback's comb
   EXPECT_FLOAT_EQ(0.25f, minus.getDefaultParam(kParamCmnDryWet));
+}
+
+// ---- Phaser ----
+
+// A static coefficient: Depth 0 leaves a = -Manual.
+void StaticPhaser(P& d, float manual, float feedback = 0.5f) {
+  fxtest::Prepare(d);
+  d.setParam(P::kParamDepth, 0, 0.0f);
+  d.setParam(P::kParamManual, 0, manual);
+  d.setParam(P::kParamFeedback, 0, feedback);
+  fxtest::DspBlock b;
+  for (int k = 0; k < 20; ++k) b.run(d);  // the sweep lane settles at 0
+}
+
+// Without feedback the return is the four all-pass stages one frame late: flat magnitude,
+// and at 1 kHz the phase of z^-1 ((a + z^-1) / (1 + a z^-1))^4.
+TEST(FxPhaser, StaticCascadeIsAnAllPassWithItsPhase) {
+  for (float manual : {0.0f, 0.5f, 0.9f, 1.0f}) {
+    P d(nullptr, 4);
+    StaticPhaser(d, manual);
+    for (double f : {60.0, 440.0, 1000.0, 3000.0, 9000.0, 14000.0}) {
+      const std::complex<double> h = fxtest::Response(d, f, 0.1, 4000, 8192);
+      EXPECT_NEAR(0.0, fxtest::Db(std::abs(h)), 0.1) << "manual " << manual << " at " << f;
+      if (f == 1000.0) {
+        const double a = -manual;
+        const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / 32000.0);
+        const std::complex<double> model = z1 * std::pow((a + z1) / (1.0 + a * z1), 4);
+        EXPECT_NEAR(0.0, std::arg(h / model), 0.01) << "manual " << manual;
+      }
+    }
+  }
+}
+
+// At the defaults (Manual 90, Depth 30: L = 0.214) the coefficient sweeps -0.9..-0.686.
+TEST(FxPhaser, DefaultSweepSpansItsCoefficients) {
+  P d(nullptr, 4);
+  fxtest::Prepare(d);
+  EXPECT_NEAR(0.3f * 5.0f / 7.0f, d.sweepDepth(), 1e-6);
+  fxtest::DspBlock b;
+  for (int k = 0; k < 100; ++k) b.run(d);
+  double lo = 1.0, hi = -1.0;
+  const int blocks = int(32000.0 / 64.0 / d.lfoRateHz() * 1.1);
+  for (int k = 0; k < blocks; ++k) {
+    b.run(d);
+    lo = std::fmin(lo, d.state().coef[0]);
+    hi = std::fmax(hi, d.state().coef[0]);
+  }
+  EXPECT_NEAR(-0.9, lo, 2e-3);
+  EXPECT_NEAR(-0.9 + 0.3 * 5.0 / 7.0, hi, 2e-3);
+}
+
+TEST(FxPhaser, PhaseZeroGivesEqualChannels) {
+  for (float phase : {0.0f, 90.0f}) {
+    P d(nullptr, 4);
+    fxtest::Prepare(d);
+    d.setParam(P::kParamLFOPhase, 0, Norm(phase, -180, 180));
+    d.setParam(P::kParamLFOFreq, 0, Norm(150, 1, 230));
+    fxtest::Noise noise(8);
+    std::vector<float> in(20000);
+    for (float& x : in) x = 0.5f * noise.sample();
+    const fxtest::Stereo r = fxtest::Run(d, in);
+    size_t differ = 0;
+    for (size_t i = 0; i < in.size(); ++i) differ += r.left[i] != r.right[i] ? 1 : 0;
+    EXPECT_EQ(phase == 0.0f, differ == 0) << phase;
+  }
 }
 
 }  // namespace
