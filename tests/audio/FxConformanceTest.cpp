@@ -195,6 +195,8 @@ const DecodeExample kDecodeExamples[] = {
     {12, {0, 0, 0, 0, 0, 0, 0, 30}, 43, 70.0f / 100.0f},  // flanger: HighDamp stored as 100 - 70
     {13, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (20 << 1) | 1}, 43, 80.0f / 100.0f},  // phaser: HighDamp 100 - 20
     {14, {0xCE}, 32, 50.0f / 200.0f},  // pitch shifter: -50 cents
+    {15, {0x0A, 0, 149}, 39, 100.0f / 151.0f},  // rotary: rotor ratio 149 %
+    {15, {0x0A}, 35, 1.0f},                     // rotary: speed switch by level in bit 3
     // L/C/R delay: left time 600 ms in the 12 bits at byte 2.
     {17, {0, 0, 0x02, 0x58}, 32, 600.0f / 1360.0f},
     // Stereo/cross delay: left time 300.0 ms in tenths at byte 14.

@@ -15,6 +15,7 @@
 #include "audio/fx/CFx020Dsp.h"
 #include "audio/fx/CFx023Dsp.h"
 #include "audio/fx/CFx039Dsp.h"
+#include "audio/fx/CFx040Dsp.h"
 #include "audio/fx/CFx041Dsp.h"
 #include "audio/fx/CFx043Dsp.h"
 #include "audio/fx/CFx044Dsp.h"
@@ -46,7 +47,7 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx016Dsp", 16, true, Make<CFx016Dsp>}, {"CFx017Dsp", 17, true, Make<CFx017Dsp>},
     {"CFx018Dsp", 18, true, Make<CFx018Dsp>}, {"CFx019Dsp", 19, true, Make<CFx019Dsp>},
     {"CFx020Dsp", 20, true, Make<CFx020Dsp>}, {"CFx023Dsp", 23, true, Make<CFx023Dsp>},
-    {"CFx039Dsp", 39, true, Make<CFx039Dsp>}, {"CFx040Dsp", 40, false, Make<CFxThruDsp>},
+    {"CFx039Dsp", 39, true, Make<CFx039Dsp>}, {"CFx040Dsp", 40, true, Make<CFx040Dsp>},
     {"CFx041Dsp", 41, true, Make<CFx041Dsp>}, {"CFx043Dsp", 43, true, Make<CFx043Dsp>},
     {"CFx044Dsp", 44, true, Make<CFx044Dsp>}, {"CFx045Dsp", 45, true, Make<CFx045Dsp>},
     {"CFx049Dsp", 49, true, Make<CFx049Dsp>}, {"CFx050Dsp", 50, true, Make<CFx050Dsp>},
