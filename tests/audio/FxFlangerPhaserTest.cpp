@@ -164,6 +164,23 @@ TEST(FxPhaser, StaticCascadeIsAnAllPassWithItsPhase) {
   }
 }
 
+// Swept at the defaults (and at full depth) without feedback the return keeps the level of
+// a sine at any frequency.
+TEST(FxPhaser, SweptCascadeKeepsTheLevel) {
+  for (float depth : {0.3f, 1.0f}) {
+    for (double f : {200.0, 1000.0, 5000.0}) {
+      P d(nullptr, 4);
+      fxtest::Prepare(d);
+      d.setParam(P::kParamFeedback, 0, 0.5f);
+      d.setParam(P::kParamDepth, 0, depth);
+      const std::vector<float> in = fxtest::Sine(f, 0.1, 64000);
+      const fxtest::Stereo r = fxtest::Run(d, in);
+      const double ratio = fxtest::Rms(r.left, 8000, 48000) / fxtest::Rms(in, 8000, 48000);
+      EXPECT_NEAR(0.0, fxtest::Db(ratio), 0.1) << "depth " << depth << " at " << f;
+    }
+  }
+}
+
 // At the defaults (Manual 90, Depth 30: L = 0.214) the coefficient sweeps -0.9..-0.686.
 TEST(FxPhaser, DefaultSweepSpansItsCoefficients) {
   P d(nullptr, 4);

@@ -248,11 +248,18 @@ void CFx040Dsp::applyModulationNow() {
 
 void CFx040Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
-  m_stop = m_fast = m_speedFollowsLevel = false;
-  m_modeFollowsLevel = true;
+  m_stop = paramSwitch(m_normalised[kParamModeSwitch - kFirst]);
+  m_modeFollowsLevel = paramSwitch(m_normalised[kParamSwitch - kFirst]);
+  m_fast = paramSwitch(m_normalised[kParamSpeedSwitch - kFirst]);
+  m_speedFollowsLevel = paramSwitch(m_normalised[kParamSpeedSwitchSwitch - kFirst]);
   m_modeEdge = m_speedEdge = 0.0f;
   restartState();
   deriveAll();
+}
+
+void CFx040Dsp::advanceCounters(uint32_t frames) {
+  st().hornRing.writePos += frames;
+  st().rotorRing.writePos += frames;
 }
 
 // The crossover's ringing and the 3 ms delays.

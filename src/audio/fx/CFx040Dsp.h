@@ -53,6 +53,7 @@ class CFx040Dsp : public CFxDsp {
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
   SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
+  void advanceCounters(uint32_t frames) override;
 
   const SFx040State& state() const { return *fxClassState<SFx040State>(workBuffer()); }
   bool stopped() const { return m_stop; }
