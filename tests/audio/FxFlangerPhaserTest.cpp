@@ -45,10 +45,14 @@ const FlangerCase kFlangerCases[] = {
 TEST(FxFlanger, SweepFollowsTheBentLfo) {
   for (const FlangerCase& c : kFlangerCases) {
     F d(nullptr, 4);
-    Prepare(d, {{kParamCmnDryWet, 1.0f}, {F::kParamFeedback, kNoFeedback},
-                {F::kParamLFOWaveform, c.waveform}, {F::kParamLFOShape, Norm(c.shape, -100, 100)},
-                {F::kParamLFOPhase, Norm(c.phaseDeg, -180, 180)}, {F::kParamDepth, c.depth / 100},
-                {F::kParamDelayTime, c.delayStep / 140}, {F::kParamLFOFreq, Norm(c.lfoFreq, 1, 230)}});
+    Prepare(d, {{kParamCmnDryWet, 1.0f},
+                {F::kParamFeedback, kNoFeedback},
+                {F::kParamLFOWaveform, c.waveform},
+                {F::kParamLFOShape, Norm(c.shape, -100, 100)},
+                {F::kParamLFOPhase, Norm(c.phaseDeg, -180, 180)},
+                {F::kParamDepth, c.depth / 100},
+                {F::kParamDelayTime, c.delayStep / 140},
+                {F::kParamLFOFreq, Norm(c.lfoFreq, 1, 230)}});
     const SFx020State& s = d.state();
     const uint32_t phase0 = s.lfo.phase, inc = s.lfo.increment, offset = s.lfo.offsetR;
     EXPECT_EQ(fxLfoIncrement(lfoRateCurve(c.lfoFreq), kFs), inc) << c.what;
@@ -93,7 +97,8 @@ TEST(FxFlanger, DepthZeroIsAFixedComb) {
     const double g = std::fabs(fb) * 0.01 * 0.99996943;
     for (int k : {3, 10, 25}) {
       const double onPeak = std::abs(fxtest::Response(d, k * kFs / loop, 0.01, 16000, 16100));
-      const double between = std::abs(fxtest::Response(d, (k + 0.5) * kFs / loop, 0.01, 16000, 16100));
+      const double between =
+          std::abs(fxtest::Response(d, (k + 0.5) * kFs / loop, 0.01, 16000, 16100));
       const double hi = 1.0 / (1.0 - g), lo = 1.0 / (1.0 + g);
       EXPECT_NEAR(fb > 0 ? hi : lo, onPeak, 0.02 * hi) << fb << " k " << k;
       EXPECT_NEAR(fb > 0 ? lo : hi, between, 0.02 * hi) << fb << " k " << k;

@@ -1,6 +1,7 @@
-// The split chorus (17), the four-tap chorus (18) and the ensemble (19): each tap's and voice's delay trajectory
-// from phase demodulation of a 1 kHz sine, tap times and pans at the exact sample, the
-// split chorus's crossover, the four-tap's feedback loop, and the depth laws under DMod slot 1 held at or above the current frame.
+// The split chorus (17), the four-tap chorus (18) and the ensemble (19): each tap's and voice's
+// delay trajectory from phase demodulation of a 1 kHz sine, tap times and pans at the exact sample,
+// the split chorus's crossover, the four-tap's feedback loop, and the depth laws under DMod slot 1
+// held at or above the current frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,12 +48,18 @@ TEST(FxSplitChorus, ModulatedHighBandFollowsTheLfo) {
   for (const SplitCase& c : kSplitCases) {
     S plus(nullptr, 4), minus(nullptr, 4);
     for (S* d : {&plus, &minus})
-      Prepare(*d, {{kParamCmnDryWet, 1.0f}, {S::kParamSplitPoint, 0.0f},
-                   {S::kParamLowLevel, 0.0f}, {S::kParamHighLevel, 1.0f},
+      Prepare(*d, {{kParamCmnDryWet, 1.0f},
+                   {S::kParamSplitPoint, 0.0f},
+                   {S::kParamLowLevel, 0.0f},
+                   {S::kParamHighLevel, 1.0f},
                    {S::kParamFeedback, d == &plus ? 0.5f : kTinyNegativeFeedback},
-                   {S::kParamDepth, c.depth / 100}, {S::kParamPreDelayTime, c.preDelayStep / 140},
-                   {S::kParamLFOWaveform, c.waveform}, {S::kParamLFOPhase, Norm(c.phaseDeg, -180, 180)},
-                   {20, kDModSourceCc}, {21, 0.0f}, {22, c.dmodValue}});
+                   {S::kParamDepth, c.depth / 100},
+                   {S::kParamPreDelayTime, c.preDelayStep / 140},
+                   {S::kParamLFOWaveform, c.waveform},
+                   {S::kParamLFOPhase, Norm(c.phaseDeg, -180, 180)},
+                   {20, kDModSourceCc},
+                   {21, 0.0f},
+                   {22, c.dmodValue}});
     const SFx017State& s = plus.state();
     ASSERT_LT(minus.state().wetGain, 0.0f);
     const uint32_t phase0 = s.lfo.phase, inc = s.lfo.increment, offset = s.lfo.offsetR;
@@ -105,8 +112,10 @@ TEST(FxSplitChorus, BandsCrossOverAtTheSplitPoint) {
       d.setParam(S::kParamDepth, 0, 0.0f);
       d.setParam(S::kParamPreDelayTime, 0, 0.0f);
       const double ref = (high ? 2.0 : 1.0) * 0.99996943 / std::sqrt(2.0);
-      const double inside = std::abs(fxtest::Response(d, corner * (high ? 1.05 : 0.95), 0.01, 8000, 16384));
-      const double outside = std::abs(fxtest::Response(d, corner * (high ? 0.95 : 1.05), 0.01, 8000, 16384));
+      const double inside =
+          std::abs(fxtest::Response(d, corner * (high ? 1.05 : 0.95), 0.01, 8000, 16384));
+      const double outside =
+          std::abs(fxtest::Response(d, corner * (high ? 0.95 : 1.05), 0.01, 8000, 16384));
       EXPECT_GT(inside, ref) << split << (high ? " high" : " low");
       EXPECT_LT(outside, ref) << split << (high ? " high" : " low");
     }
@@ -309,7 +318,9 @@ TEST(FxEnsemble, VoicesFollowTheSlowAndFastLfosAQuarterCycleApart) {
         lo = std::fmin(lo, dv[v]);
         hi = std::fmax(hi, dv[v]);
       }
-      auto phasor = [&](double dl) { return std::complex<double>(0, -a) * std::polar(1.0, -kOmega1k * dl); };
+      auto phasor = [&](double dl) {
+        return std::complex<double>(0, -a) * std::polar(1.0, -kOmega1k * dl);
+      };
       const std::complex<double> left = phasor(dv[0]) + phasor(dv[1]);
       const std::complex<double> right = phasor(dv[1]) + phasor(dv[2]);
       worst = std::fmax(worst, std::abs(Demodulate1k(r.left, n) - left) / (a * kOmega1k));

@@ -160,7 +160,8 @@ double AmRateHz(const std::vector<float>& y, size_t from, double lo, double hi) 
   return best;
 }
 
-void PrepareRotary(R& d, bool fast, float balance, std::initializer_list<std::pair<int, float>> more = {}) {
+void PrepareRotary(R& d, bool fast, float balance,
+                   std::initializer_list<std::pair<int, float>> more = {}) {
   Prepare(d, {{kParamCmnDryWet, 1.0f}, {R::kParamSpeedSwitch, fast ? 1.0f : 0.0f},
               {R::kParamHornAcceleration, 1.0f}, {R::kParamRotorAcceleration, 1.0f},
               {R::kParamHornRotorBalance, balance}});
@@ -183,11 +184,16 @@ TEST(FxRotary, HornAndRotorTurnAtTheirRates) {
     const double f = c.horn ? 3000.0 : 200.0;
     const size_t frames = size_t(kFs * (c.fast ? 4 : 12));
     std::vector<float> in(frames);
-    for (size_t n = 0; n < frames; ++n) in[n] = float(0.4 * std::sin(2.0 * M_PI * f * double(n) / kFs));
+    for (size_t n = 0; n < frames; ++n)
+      in[n] = float(0.4 * std::sin(2.0 * M_PI * f * double(n) / kFs));
     const Response r = Process(d, in);
     const double rate = AmRateHz(r.left, 3200, c.turns * 0.7, c.turns * 1.3);
-    EXPECT_NEAR(c.turns, rate, 0.02 * c.turns) << (c.horn ? "horn" : "rotor") << (c.fast ? " fast" : " slow");
-    Report((std::string("40 turns per second, ") + (c.horn ? "horn" : "rotor") + (c.fast ? " fast" : " slow")).c_str(), rate);
+    EXPECT_NEAR(c.turns, rate, 0.02 * c.turns)
+        << (c.horn ? "horn" : "rotor") << (c.fast ? " fast" : " slow");
+    Report((std::string("40 turns per second, ") + (c.horn ? "horn" : "rotor") +
+            (c.fast ? " fast" : " slow"))
+               .c_str(),
+           rate);
   }
 }
 
@@ -224,7 +230,8 @@ TEST(FxRotary, SpeedsGlideWithTheirTimeConstants) {
       b.run(d);
     }
     EXPECT_NEAR(c.seconds, blocks / 500.0, 0.1 * c.seconds)
-        << (c.horn ? "horn" : "rotor") << (c.braking ? " braking" : " running") << " at " << c.acceleration;
+        << (c.horn ? "horn" : "rotor") << (c.braking ? " braking" : " running") << " at "
+        << c.acceleration;
   }
 }
 
@@ -251,7 +258,8 @@ TEST(FxRotary, BrakeEndsAtAStandstillAndRatio49Freezes) {
 // counts by its size.
 TEST(FxRotary, DModSwitchesToggleOnRisingEdges) {
   R d(nullptr, 4);
-  Prepare(d, {{kParamCmnDryWet, 1.0f}, {R::kParamSwitch, 0.0f}, {kParamCmnDMod0Source, kDModSourceCc}});
+  Prepare(
+      d, {{kParamCmnDryWet, 1.0f}, {R::kParamSwitch, 0.0f}, {kParamCmnDMod0Source, kDModSourceCc}});
   // Choosing the source read its value 0: the first value above 0.5 is a crossing.
   const struct { float value; bool stopped; } kSteps[] = {
       {0.7f, true},  {0.3f, true},  {0.8f, false}, {0.9f, false}, {0.2f, false},
@@ -312,7 +320,8 @@ TEST(FxRotary, CrossoverSplitsNear800Hz) {
     R f(nullptr, 4);
     PrepareRotary(f, false, balance, {{R::kParamHornRatio, 0.0f}, {R::kParamRotorRatio, 0.0f},
                                       {R::kParamMicSpeed, 1.0f}});
-    const double low = std::abs(fxtest::Response(f, 150.0)), high = std::abs(fxtest::Response(f, 3000.0));
+    const double low = std::abs(fxtest::Response(f, 150.0)),
+                 high = std::abs(fxtest::Response(f, 3000.0));
     if (balance == 0.0f) {
       EXPECT_GT(fxtest::Db(low / high), 40.0) << "rotor";
     } else {

@@ -18,11 +18,6 @@ constexpr float kDryWetDefault = 100.0f;  // on 0..100
 constexpr int kDryLane = 0;
 constexpr float kPercent = 0.0099996943f;
 
-void QueueWord(CFxDsp& d, int offset, const void* target, uint32_t value) {
-  const SFxWordWrite w{d.wordIndexOf(target), value};
-  d.queueWrites(offset, &w, 1);
-}
-
 // LFOPhase in 20-degree steps; HighDamp as 100 minus its normalised value in per cent.
 const SFxConvRow kRows[] = {
     {kConvInverseByte, 0, 0xfe, 1, 0, 0, 1.0f / 100, 43, "HighDamp"},
@@ -84,7 +79,7 @@ float CFx017Dsp::depthSamples() const {
 }
 
 void CFx017Dsp::writeRate(int offset) {
-  QueueWord(*this, offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
 }
 
 void CFx017Dsp::writeDepth(int offset) { queueFloatChange(offset, &st().depth, depthSamples()); }
@@ -99,8 +94,8 @@ void CFx017Dsp::writeGains(int offset) {
 void CFx017Dsp::deriveAll() {
   const float fs = common().sampleRate;
   SFx017State& s = st();
-  QueueWord(*this, 0, &s.triangle, paramSwitch(m_normalised[0]) ? 0u : ~0u);
-  QueueWord(*this, 0, &s.lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
+  queueWordChange(0, &s.triangle, paramSwitch(m_normalised[0]) ? 0u : ~0u);
+  queueWordChange(0, &s.lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
   writeRate(0);
   queueFloatChange(0, &s.preDelay, fxDelayTimeSamples(value(kParamPreDelayTime), fs));
   writeDepth(0);
@@ -124,10 +119,10 @@ float CFx017Dsp::setParam(int id, int offset, float v) {
   SFx017State& s = st();
   switch (id) {
     case kParamLFOWaveform:
-      QueueWord(*this, offset, &s.triangle, paramSwitch(v) ? 0u : ~0u);
+      queueWordChange(offset, &s.triangle, paramSwitch(v) ? 0u : ~0u);
       return paramSwitch(v) ? 1.0f : 0.0f;
     case kParamLFOPhase:
-      QueueWord(*this, offset, &s.lfo.offsetR, fxLfoPhaseOffset(value(id)));
+      queueWordChange(offset, &s.lfo.offsetR, fxLfoPhaseOffset(value(id)));
       return v;
     case kParamPreDelayTime:
       queueFloatChange(offset, &s.preDelay, fxDelayTimeSamples(value(id), fs));

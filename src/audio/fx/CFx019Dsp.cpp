@@ -21,11 +21,6 @@ constexpr float kSlowWeight = 0.5f;
 constexpr float kVoiceGain = 0.699999988f;
 constexpr uint32_t kQuarter = 0x40000000u;
 
-void QueueWord(CFxDsp& d, int offset, const void* target, uint32_t value) {
-  const SFxWordWrite w{d.wordIndexOf(target), value};
-  d.queueWrites(offset, &w, 1);
-}
-
 const SFxConvRow kRows[] = {
     {kConvByte, 0, 0xff, 0, 0, -1, 1.0f / 99, 32, "LFOFreq"},
     {kConvByte, 1, 0xff, 0, 0, 0, 1.0f / 28, 16, "CmnDMod0Source"},
@@ -80,8 +75,8 @@ float CFx019Dsp::depthSamples() const {
 
 void CFx019Dsp::writeRates(int offset) {
   const float fs = common().sampleRate, f = speed();
-  QueueWord(*this, offset, &st().slowIncrement, fxLfoIncrement(kSlowHzPerStep * f, fs));
-  QueueWord(*this, offset, &st().fastIncrement, fxLfoIncrement(kFastHzPerStep * f, fs));
+  queueWordChange(offset, &st().slowIncrement, fxLfoIncrement(kSlowHzPerStep * f, fs));
+  queueWordChange(offset, &st().fastIncrement, fxLfoIncrement(kFastHzPerStep * f, fs));
 }
 
 void CFx019Dsp::writeDepth(int offset) { queueFloatChange(offset, &st().depth, depthSamples()); }

@@ -17,11 +17,6 @@ namespace {
 constexpr float kDryWetDefault = -50.0f;  // on -100..100: the wet signal inverted
 constexpr int kDryLane = 0;
 
-void QueueWord(CFxDsp& d, int offset, const void* target, uint32_t value) {
-  const SFxWordWrite w{d.wordIndexOf(target), value};
-  d.queueWrites(offset, &w, 1);
-}
-
 // HighDamp is stored as 100 minus its normalised value in per cent; byte 8 carries nothing.
 const SFxConvRow kRows[] = {
     {kConvByte, 0, 0xff, 0, 0, 0, 1.0f / 140, 32, "kParamDelayTime"},
@@ -64,16 +59,16 @@ SFxConvTable CFx020Dsp::conversionTable() const {
 void CFx020Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx020State)); }
 
 void CFx020Dsp::writeRate(int offset) {
-  QueueWord(*this, offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
 }
 
 void CFx020Dsp::deriveAll() {
   const float fs = common().sampleRate;
   SFx020State& s = st();
   queueFloatChange(0, &s.baseDelay, fxDelayTimeSamples(value(kParamDelayTime), fs));
-  QueueWord(*this, 0, &s.triangle, paramSwitch(m_normalised[kParamLFOWaveform - kFirst]) ? 0u : ~0u);
+  queueWordChange(0, &s.triangle, paramSwitch(m_normalised[kParamLFOWaveform - kFirst]) ? 0u : ~0u);
   queueFloatChange(0, &s.bend, value(kParamLFOShape) / 100.0f);
-  QueueWord(*this, 0, &s.lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
+  queueWordChange(0, &s.lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
   writeRate(0);
   queueFloatChange(0, &s.depth, fxDepthSamples(value(kParamDepth), fs));
   queueFloatChange(0, &s.feedback, fxFeedbackGain(value(kParamFeedback)));
@@ -96,13 +91,13 @@ float CFx020Dsp::setParam(int id, int offset, float v) {
       queueFloatChange(offset, &s.baseDelay, fxDelayTimeSamples(value(id), fs));
       return v;
     case kParamLFOWaveform:
-      QueueWord(*this, offset, &s.triangle, paramSwitch(v) ? 0u : ~0u);
+      queueWordChange(offset, &s.triangle, paramSwitch(v) ? 0u : ~0u);
       return paramSwitch(v) ? 1.0f : 0.0f;
     case kParamLFOShape:
       queueFloatChange(offset, &s.bend, value(id) / 100.0f);
       return v;
     case kParamLFOPhase:
-      QueueWord(*this, offset, &s.lfo.offsetR, fxLfoPhaseOffset(value(id)));
+      queueWordChange(offset, &s.lfo.offsetR, fxLfoPhaseOffset(value(id)));
       return v;
     case kParamDepth:
       queueFloatChange(offset, &s.depth, fxDepthSamples(value(id), fs));

@@ -16,11 +16,6 @@ constexpr float kDryWetDefault = 50.0f;  // on -100..100
 constexpr int kSweepLane = 0;
 constexpr int kDryLane = 1;  // class lane 0 carries the sweep depth
 
-void QueueWord(CFxDsp& d, int offset, const void* target, uint32_t value) {
-  const SFxWordWrite w{d.wordIndexOf(target), value};
-  d.queueWrites(offset, &w, 1);
-}
-
 // HighDamp is stored as 100 minus its normalised value in per cent.
 const SFxConvRow kRows[] = {
     {kConvByte, 0, 0xff, 0, 128, 100, 1.0f / 200, 33, "LFOShape"},
@@ -82,7 +77,7 @@ float CFx023Dsp::sweepDepth() const {
 }
 
 void CFx023Dsp::writeRate(int offset) {
-  QueueWord(*this, offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
 }
 
 void CFx023Dsp::writeSweep(int offset) { writeClassLaneTarget(kSweepLane, sweepDepth(), offset); }
@@ -90,9 +85,9 @@ void CFx023Dsp::writeSweep(int offset) { writeClassLaneTarget(kSweepLane, sweepD
 void CFx023Dsp::deriveAll() {
   const float fs = common().sampleRate;
   SFx023State& s = st();
-  QueueWord(*this, 0, &s.triangle, paramSwitch(m_normalised[0]) ? 0u : ~0u);
+  queueWordChange(0, &s.triangle, paramSwitch(m_normalised[0]) ? 0u : ~0u);
   queueFloatChange(0, &s.bend, value(kParamLFOShape) / 100.0f);
-  QueueWord(*this, 0, &s.lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
+  queueWordChange(0, &s.lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
   writeRate(0);
   queueFloatChange(0, &s.manual, clampFinite(m_normalised[kParamManual - kFirst], 0.0f, 1.0f));
   writeSweep(0);
@@ -113,13 +108,13 @@ float CFx023Dsp::setParam(int id, int offset, float v) {
   SFx023State& s = st();
   switch (id) {
     case kParamLFOWaveform:
-      QueueWord(*this, offset, &s.triangle, paramSwitch(v) ? 0u : ~0u);
+      queueWordChange(offset, &s.triangle, paramSwitch(v) ? 0u : ~0u);
       return paramSwitch(v) ? 1.0f : 0.0f;
     case kParamLFOShape:
       queueFloatChange(offset, &s.bend, value(id) / 100.0f);
       return v;
     case kParamLFOPhase:
-      QueueWord(*this, offset, &s.lfo.offsetR, fxLfoPhaseOffset(value(id)));
+      queueWordChange(offset, &s.lfo.offsetR, fxLfoPhaseOffset(value(id)));
       return v;
     case kParamManual:
       queueFloatChange(offset, &s.manual, clampFinite(v, 0.0f, 1.0f));

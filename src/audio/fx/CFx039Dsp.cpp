@@ -16,11 +16,6 @@ constexpr float kTapSpan = 512.0f;  // each tap sweeps 0..1024 samples
 constexpr float kWindowSlope = 1.42797852f;
 constexpr float kShiftedGain = 0.65625f;
 
-void QueueWord(CFxDsp& d, int offset, const void* target, uint32_t value) {
-  const SFxWordWrite w{d.wordIndexOf(target), value};
-  d.queueWrites(offset, &w, 1);
-}
-
 // The crossfade window: 0 at q = 0 (where the tap's delay jumps), 1 from |q| >= 0.7003.
 inline float Window(float q) {
   float a = kWindowSlope * (q < 0.0f ? -q : q);
@@ -88,7 +83,7 @@ float CFx039Dsp::depthCents() const {
 }
 
 void CFx039Dsp::writeRate(int offset) {
-  QueueWord(*this, offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
 }
 
 void CFx039Dsp::writeSlopes(int offset) {
@@ -118,7 +113,8 @@ void CFx039Dsp::writePan(int offset) {
 }
 
 void CFx039Dsp::deriveAll() {
-  QueueWord(*this, 0, &st().triangle, paramSwitch(m_normalised[kParamLFOWaveform - kFirst]) ? 0u : ~0u);
+  queueWordChange(0, &st().triangle,
+                  paramSwitch(m_normalised[kParamLFOWaveform - kFirst]) ? 0u : ~0u);
   writeRate(0);
   writeSlopes(0);
   writePan(0);
@@ -140,7 +136,7 @@ float CFx039Dsp::setParam(int id, int offset, float v) {
       writeSlopes(offset);
       return v;
     case kParamLFOWaveform:
-      QueueWord(*this, offset, &st().triangle, paramSwitch(v) ? 0u : ~0u);
+      queueWordChange(offset, &st().triangle, paramSwitch(v) ? 0u : ~0u);
       return paramSwitch(v) ? 1.0f : 0.0f;
     case kParamPan:
       writePan(offset);

@@ -91,7 +91,8 @@ float CFx040Dsp::glideCoefficient(bool horn, bool braking, float acceleration) c
 }
 
 void CFx040Dsp::writeSpeeds(int offset) {
-  const float hornAccel = value(kParamHornAcceleration), rotorAccel = value(kParamRotorAcceleration);
+  const float hornAccel = value(kParamHornAcceleration),
+              rotorAccel = value(kParamRotorAcceleration);
   float v[4];
   if (m_stop) {
     v[0] = v[1] = 0.0f;
