@@ -41,8 +41,9 @@ class CEngineCore final : public IEngineBlockSource {
 };
 
 CAudioEngine::CAudioEngine(const SAudioEngineOptions& options)
-    : m_core(std::make_unique<CEngineCore>(options)),
-      m_renderer(std::make_unique<CEngineRenderer>(*m_core, &tgCapture())) {
+    : m_core(options.source ? nullptr : std::make_unique<CEngineCore>(options)),
+      m_renderer(std::make_unique<CEngineRenderer>(
+          options.source ? *options.source : static_cast<IEngineBlockSource&>(*m_core), &tgCapture())) {
   g_pAudioEngine.store(this, std::memory_order_release);
 }
 

@@ -22,6 +22,8 @@ class CEngineCore;
 struct SAudioEngineOptions {
   std::string boardRoot;                // prefix of the board's absolute paths
   tonegen::ITgVoices* voices = nullptr;  // the tone generator's voices (none: its own)
+  // In place of the tone generator, the effects processor and the click (tests, benchmarks).
+  IEngineBlockSource* source = nullptr;
 };
 
 // Built once on the audio thread and never destroyed in the program (tests destroy theirs).
@@ -32,6 +34,7 @@ class CAudioEngine {
 
   void renderEngineBlock(StereoBlock out) { m_renderer->renderEngineBlock(out); }
   CEngineRenderer& renderer() { return *m_renderer; }
+  // Not with a source given in the options.
   CFx& fx();
   tonegen::CToneGenerator& toneGenerator();
 
