@@ -19,6 +19,7 @@ constexpr unsigned kPeriods = 4;
 constexpr int kWaitMs = 1000;
 constexpr int64_t kPeriodNs = int64_t(kPeriodFrames) * 1000000000 / kRate;
 constexpr int kMaxWriteAttempts = 8;
+constexpr int64_t kCatchUpPeriods = 8;
 
 int64_t NowNs() {
   timespec t;
@@ -91,10 +92,11 @@ snd_pcm_t* CAudioThread::openPcmDevice(const char* name, bool playback, EAudioSt
 
 void CAudioThread::prepareStreams() {
   int err;
+  // A device that cannot link (-ENOSYS) starts with its first write or read instead.
   if (m_playback[0]) {
-    if (m_capture && (err = snd_pcm_link(m_capture, m_playback[0])) < 0)
+    if (m_capture && (err = snd_pcm_link(m_capture, m_playback[0])) < 0 && err != -ENOSYS)
       postAudioEvent(AudioEvent_LinkFailed, Stream_Capture0, err);
-    if (m_playback[1] && (err = snd_pcm_link(m_playback[1], m_playback[0])) < 0)
+    if (m_playback[1] && (err = snd_pcm_link(m_playback[1], m_playback[0])) < 0 && err != -ENOSYS)
       postAudioEvent(AudioEvent_LinkFailed, Stream_Playback1, err);
   }
   for (int i = 0; i < 2; ++i)
@@ -138,7 +140,8 @@ void CAudioThread::waitForPeriod() {
   SleepUntilNs(m_deadlineNs);
   const int64_t now = NowNs();
   m_deadlineNs += kPeriodNs;
-  if (m_deadlineNs < now) m_deadlineNs = now + kPeriodNs;  // fell far behind: start again
+  // Short delays are caught up; after a long stall the schedule starts again from now.
+  if (m_deadlineNs < now - kCatchUpPeriods * kPeriodNs) m_deadlineNs = now + kPeriodNs;
 }
 
 // All 64 frames within the period: short writes continue, failures recover and retry.

@@ -6,10 +6,10 @@
 //
 // Configuration (tools/make-board writes it; the host run points ALSA_CONFIG_PATH at it):
 //   pcm.plughw { @args [CARD DEV] ... type m52600sink card $CARD device $DEV root "DIR" }
-// Test knobs, all optional: cards "0 1" (the cards that exist; others fail to open with
+// Test knobs, all optional (epipe_at and vanish_at act on playback streams): cards "0 1" (the cards that exist; others fail to open with
 // -ENODEV), unpaced true (no clock: every frame is taken at once), epipe_at N (the Nth
 // transfer fails once with -EPIPE), vanish_at N (from the Nth transfer on the device is gone:
-// -ENODEV and the disconnected state).
+// -ENODEV and the disconnected state), knob_card "N" (the knobs apply to that card alone).
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <errno.h>
@@ -43,6 +43,7 @@ struct SSink {
   uint64_t base = 0;       // clock frames before the stream (re)started consuming
   uint64_t moved = 0;      // frames the program wrote (playback) or read (capture)
   uint64_t hw = 0;         // frames the device consumed or produced
+  uint64_t reported = 0;   // the position last given to ALSA
 };
 
 int64_t NowNs() {
@@ -90,7 +91,7 @@ int SinkStart(snd_pcm_ioplug_t* io) {
   SSink* s = Of(io);
   s->startNs = NowNs();
   s->base = 0;
-  s->hw = 0;
+  s->hw = s->reported = 0;
   s->running = true;
   ArmTimer(s, true);
   return 0;
@@ -107,7 +108,7 @@ int SinkPrepare(snd_pcm_ioplug_t* io) {
   SSink* s = Of(io);
   if (s->vanished) return -ENODEV;
   s->running = false;
-  s->moved = s->hw = s->base = 0;
+  s->moved = s->hw = s->base = s->reported = 0;
   ArmTimer(s, false);
   return 0;
 }
@@ -116,7 +117,11 @@ snd_pcm_sframes_t SinkPointer(snd_pcm_ioplug_t* io) {
   SSink* s = Of(io);
   if (s->vanished) return -ENODEV;
   Advance(s);
-  return snd_pcm_sframes_t(s->hw % io->buffer_size);
+  // ALSA sees the position modulo the buffer: a step of a whole buffer would look like none,
+  // so the position it is given moves by less, catching up over the next calls.
+  const uint64_t maxStep = io->buffer_size - io->period_size;
+  s->reported += s->hw - s->reported < maxStep ? s->hw - s->reported : maxStep;
+  return snd_pcm_sframes_t(s->reported % io->buffer_size);
 }
 
 char* FrameAddress(const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset) {
@@ -226,6 +231,7 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(m52600sink) {
   long device = 0;
   bool unpaced = false, cardsGiven = false;
   long epipeAt = 0, vanishAt = 0;
+  std::string knobCard;
   snd_config_iterator_t i, next;
   snd_config_for_each(i, next, conf) {
     snd_config_t* n = snd_config_iterator_entry(i);
@@ -246,6 +252,9 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(m52600sink) {
       if (snd_config_get_string(n, &text) < 0) return -EINVAL;
       cards = text;
       cardsGiven = true;
+    } else if (!strcmp(id, "knob_card")) {
+      if (snd_config_get_string(n, &text) < 0) return -EINVAL;
+      knobCard = text;
     } else if (!strcmp(id, "unpaced")) {
       const int b = snd_config_get_bool(n);
       if (b < 0) return -EINVAL;
@@ -264,6 +273,7 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(m52600sink) {
     return -EINVAL;
   }
   if (cardsGiven && !CardListed(cards, card)) return -ENODEV;
+  if ((!knobCard.empty() && knobCard != card) || stream != SND_PCM_STREAM_PLAYBACK) epipeAt = vanishAt = 0;
 
   const std::string folder = boardRoot + "/var";
   mkdir(folder.c_str(), 0755);
