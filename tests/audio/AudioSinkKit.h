@@ -4,6 +4,7 @@
 // plugin's test knobs. The test process reads the configuration through ALSA_CONFIG_PATH, as
 // the host run does.
 #include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
