@@ -17,6 +17,7 @@
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
 #include "audio/FlushDenormals.h"
+#include "audio/fx/CFx.h"
 #include "audio/SampleRateConverter.h"
 #include "tonegen/TgSeams.h"
 #include "tonegen/ToneGenerator.h"
@@ -69,8 +70,10 @@ void PeriodWithEngine(benchmark::State& state) {
   CAudioThread thread(options);
   thread.buildPipeline();
   tonegen::CToneGenerator& tg = thread.engine()->toneGenerator();
+  tg.gmSystemOn();  // the default reverb (52) and chorus (16) in effect group 0
   for (int k = 0; k < 64; ++k) tg.putMidiMessage(0x90, k % 16, 36 + k, 100, 0);
   for (int p = 0; p < 2000; ++p) thread.runPeriodCallback();
+  if (thread.engine()->fx().program(0).effectNumber != 52) state.SkipWithError("no default reverb");
   TimePeriods(state, [&] { thread.runPeriodCallback(); });
 }
 BENCHMARK(PeriodWithEngine);

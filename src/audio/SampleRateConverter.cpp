@@ -12,11 +12,39 @@ constexpr int kPhaseShift = 14;                 // 2^18 / 16 phases
 constexpr int32_t kPhaseFracMask = (1 << kPhaseShift) - 1;
 constexpr float kPhaseFracScale = 1.0f / float(1 << kPhaseShift);
 
-// Sum of tap j of phase p over the ring, newest frame first.
-inline float Fir(const float* h, const float* ring, uint32_t newest) {
-  float acc = 0.0f;
-  for (int j = 0; j < kSrcTaps; ++j) acc += h[kSrcPhases * j] * ring[(newest - j) & kRingMask];
-  return acc;
+// The taps of each phase (and of phase 16, the next block's phase 0) in reverse, so that a
+// phase runs over the ring's oldest to newest frame in order.
+struct SReversedTaps {
+  float c[kSrcPhases + 1][kSrcTaps];
+  SReversedTaps() {
+    const float* h = srcPrototype();
+    for (int p = 0; p <= kSrcPhases; ++p)
+      for (int k = 0; k < kSrcTaps; ++k) c[p][k] = h[kSrcPhases * (kSrcTaps - 1 - k) + p];
+  }
+};
+const SReversedTaps& ReversedTaps() {
+  static const SReversedTaps s_taps;
+  return s_taps;
+}
+
+// Phases p and p + 1 over the 24 frames ending at the newest, in four partial sums each.
+inline void Fir2(const float* cA, const float* cB, const float* x, float& a, float& b) {
+  float sa[4] = {0, 0, 0, 0}, sb[4] = {0, 0, 0, 0};
+  for (int k = 0; k < kSrcTaps; k += 4)
+    for (int l = 0; l < 4; ++l) {
+      sa[l] += cA[k + l] * x[k + l];
+      sb[l] += cB[k + l] * x[k + l];
+    }
+  a = (sa[0] + sa[1]) + (sa[2] + sa[3]);
+  b = (sb[0] + sb[1]) + (sb[2] + sb[3]);
+}
+
+// The 24 frames ending at the newest, in order; copied out only where they wrap the ring.
+inline const float* Window(const float* ring, uint32_t newest, float* scratch) {
+  const uint32_t first = (newest - (kSrcTaps - 1)) & kRingMask;
+  if (first + kSrcTaps <= CSampleRateConverter::kRingFrames) return ring + first;
+  for (int k = 0; k < kSrcTaps; ++k) scratch[k] = ring[(first + k) & kRingMask];
+  return scratch;
 }
 }  // namespace
 
@@ -35,7 +63,8 @@ int CSampleRateConverter::setRatio(uint32_t inRate, uint32_t outRate) {
 }
 
 int CSampleRateConverter::convert(SStereoIn in, SStereoOut out, int n, int capacity) {
-  const float* h = srcPrototype();
+  const SReversedTaps& taps = ReversedTaps();
+  float scratchL[kSrcTaps], scratchR[kSrcTaps];
   const int64_t end = int64_t(n) * kOne;
   int64_t pos = m_phase;
   if (end <= pos) return 0;
@@ -52,10 +81,11 @@ int CSampleRateConverter::convert(SStereoIn in, SStereoOut out, int n, int capac
     }
     if (produced < capacity) {
       const int32_t frac = int32_t(pos - (consumed - kOne));
-      const float* hp = h + (frac >> kPhaseShift);
+      const int p = frac >> kPhaseShift;
       const float t = float(frac & kPhaseFracMask) * kPhaseFracScale;
-      const float aL = Fir(hp, m_ringLeft, m_writeIndex), bL = Fir(hp + 1, m_ringLeft, m_writeIndex);
-      const float aR = Fir(hp, m_ringRight, m_writeIndex), bR = Fir(hp + 1, m_ringRight, m_writeIndex);
+      float aL, bL, aR, bR;
+      Fir2(taps.c[p], taps.c[p + 1], Window(m_ringLeft, m_writeIndex, scratchL), aL, bL);
+      Fir2(taps.c[p], taps.c[p + 1], Window(m_ringRight, m_writeIndex, scratchR), aR, bR);
       out.left[produced] = limitUnit(aL + t * (bL - aL));
       out.right[produced] = limitUnit(aR + t * (bR - aR));
       ++produced;

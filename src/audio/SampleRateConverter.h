@@ -1,8 +1,8 @@
 #pragma once
 // Polyphase resampler of the engine's stereo blocks (32000 to 44100 Hz): a 24-tap FIR with
 // 16 phases of the prototype and linear interpolation between adjacent phases, over
-// 512-frame history rings addressed with masked indices. Positions are fixed point with
-// 2^18 = one input frame.
+// 512-frame history rings addressed with masked indices (a tap window is read in place, and
+// copied only where it wraps the ring). Positions are fixed point with 2^18 = one input frame.
 #include <cstdint>
 
 namespace audio {
