@@ -117,10 +117,16 @@ void CAudioThread::setRealTimePriority() {
   if (err != 0) postAudioEvent(AudioEvent_NoRealTime, Stream_None, -err);
 }
 
+void CAudioThread::publishOpen() {
+  m_open.store(uint8_t((m_playback[0] ? 1 : 0) | (m_playback[1] ? 2 : 0) | (m_capture ? 4 : 0)),
+               std::memory_order_relaxed);
+}
+
 void CAudioThread::closeStream(snd_pcm_t*& pcm, EAudioStream stream, int error) {
   postAudioEvent(AudioEvent_Vanished, stream, error);
   snd_pcm_close(pcm);
   pcm = nullptr;
+  publishOpen();
   if (stream == Stream_Playback0) {
     m_pacedOnClock.store(1, std::memory_order_relaxed);
     m_deadlineNs = NowNs() + kPeriodNs;
@@ -209,6 +215,7 @@ void CAudioThread::audioThreadMain() {
   m_playback[1] = openPcmDevice(m_options.playback[1], true, Stream_Playback1);
   m_capture = openPcmDevice(m_options.capture, false, Stream_Capture0);
   prepareStreams();
+  publishOpen();
   if (!m_playback[0]) {
     m_pacedOnClock.store(1, std::memory_order_relaxed);
     postAudioEvent(AudioEvent_ClockPacing, Stream_None, 0);

@@ -50,8 +50,9 @@ class CAudioThread {
   bool isAudioThreadStopped() const { return m_stopped.load(std::memory_order_acquire) != 0; }
 
   CAudioEngine* engine() { return m_engine.get(); }
-  bool hasPlayback(int i) const { return m_playback[i] != nullptr; }
-  bool hasCapture() const { return m_capture != nullptr; }
+  // Any thread: which devices are open.
+  bool hasPlayback(int i) const { return (m_open.load(std::memory_order_relaxed) >> (i & 1)) & 1; }
+  bool hasCapture() const { return (m_open.load(std::memory_order_relaxed) >> 2) & 1; }
   uint32_t periods() const { return m_periods.load(std::memory_order_relaxed); }
   bool pacedOnClock() const { return m_pacedOnClock.load(std::memory_order_relaxed) != 0; }
 
@@ -91,6 +92,8 @@ class CAudioThread {
   int64_t m_deadlineNs = 0;
   std::atomic<uint8_t> m_ready{0}, m_stop{0}, m_stopped{0};
   std::atomic<uint8_t> m_pacedOnClock{0};
+  std::atomic<uint8_t> m_open{0};  // bit 0, 1 playback devices, bit 2 capture
+  void publishOpen();
   std::atomic<uint32_t> m_periods{0};
 };
 

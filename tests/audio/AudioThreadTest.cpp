@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,45 @@ TEST(AudioThread, ANoteOnInTheRingSoundsAtItsPitchOnBothDevices) {
   const size_t last = out1.size() / 2;
   EXPECT_NEAR(440.0, Pitch(out1, last - 22050, 22050), 4.0);
   EXPECT_NEAR(440.0, Pitch(out0, last - 22050, 22050), 4.0);
+  for (size_t i = 0; i < out0.size(); ++i) ASSERT_EQ(-out1[i], out0[i]);
+}
+
+// Voices that sound at once: a constant on the dry pair while a key is held.
+class CStepVoices final : public tonegen::ITgVoices {
+ public:
+  void reset() override { held = 0; }
+  void noteOn(int, int, int) override { held = 1; }
+  void noteOff(int, int) override { held = 0; }
+  void damper(int, int) override {}
+  void sostenuto(int, int) override {}
+  void releaseKeys(int) override {}
+  void endVoices(int) override { held = 0; }
+  void render(float* const* buses, int first, int count) override {
+    for (int b = 0; b < tonegen::kTgBusCount; ++b)
+      std::fill(buses[b] + first, buses[b] + first + count, b >= 4 && held ? 0.5f : 0.0f);
+  }
+  std::atomic<int> held{0};
+};
+
+TEST(AudioThread, ANoteOnInTheRingReachesBothDevicesThroughTheEngine) {
+  CSinkBoard board;
+  CStepVoices voices;
+  SAudioThreadOptions options = Options(board);
+  options.engine.voices = &voices;
+  CAudioThread thread(options);
+  CRunning running(thread);
+  ASSERT_TRUE(running.waitReady());
+  running.waitPeriods(20);
+  const uint32_t before = thread.periods();
+  tonegen::g_pToneGenerator.load()->putMidiMessage(0x90, 0, 60, 100, 0);
+  running.waitPeriods(before + 200);
+  running.stop();
+  const std::vector<int32_t> out0 = board.played(0), out1 = board.played(1);
+  ASSERT_EQ(out0.size(), out1.size());
+  EXPECT_EQ(0, out1[2 * 64 * before - 2]) << "silent before the note";
+  const int32_t held = out1[out1.size() - 2];
+  EXPECT_GT(held, 4000000) << "about half of full scale through the effects processor's dry path";
+  EXPECT_EQ(held, out1[out1.size() - 1]);
   for (size_t i = 0; i < out0.size(); ++i) ASSERT_EQ(-out1[i], out0[i]);
 }
 
