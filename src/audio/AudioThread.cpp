@@ -20,6 +20,7 @@ constexpr int kWaitMs = 1000;
 constexpr int64_t kPeriodNs = int64_t(kPeriodFrames) * 1000000000 / kRate;
 constexpr int kMaxWriteAttempts = 8;
 constexpr int64_t kCatchUpPeriods = 8;
+constexpr useconds_t kAfterPeriodUs = 100;
 
 int64_t NowNs() {
   timespec t;
@@ -229,6 +230,7 @@ void CAudioThread::audioThreadMain() {
     for (int i = 0; i < 2; ++i)
       if (m_playback[i]) writePeriod(i);
     readCapture();
+    if (m_playback[0]) usleep(kAfterPeriodUs);  // the device wait paces; this yields a little
     m_periods.fetch_add(1, std::memory_order_relaxed);
     audioCounters().periods.fetch_add(1, std::memory_order_relaxed);
     if (m_options.afterPeriod) m_options.afterPeriod(m_options.afterPeriodContext);
