@@ -89,8 +89,7 @@ class ProgramAudio final : public AudioEngine {
     audio::SAudioThreadOptions tOptions;
     tOptions.engine.boardRoot = boardRoot();
     tOptions.specialBootMode = isSpecialBootMode();
-    audio::configureAudioThread(tOptions);
-    audio::audioThreadMain();
+    audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
 };

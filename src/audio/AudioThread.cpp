@@ -298,21 +298,30 @@ void CAudioThread::renderInputThruAndTest(StereoBlock source, StereoBlock out) {
 }
 
 namespace {
-SAudioThreadOptions& ProgramOptions() {
-  static SAudioThreadOptions s_options;
-  return s_options;
-}
+std::atomic<CAudioThread*> g_programThread{nullptr};
+std::atomic<uint8_t> g_stopRequested{0};
 }  // namespace
 
-void configureAudioThread(const SAudioThreadOptions& options) { ProgramOptions() = options; }
-
-CAudioThread& audioThread() {
-  static CAudioThread* s_thread = new CAudioThread(ProgramOptions());  // never destroyed
-  return *s_thread;
+void runAudioThread(const SAudioThreadOptions& options) {
+  CAudioThread* thread = new CAudioThread(options);  // never destroyed: other threads poll it
+  g_programThread.store(thread);
+  if (g_stopRequested.load()) thread->stopAudioThread();
+  thread->audioThreadMain();
 }
-void audioThreadMain() { audioThread().audioThreadMain(); }
-bool isAudioThreadReady() { return audioThread().isAudioThreadReady(); }
-void stopAudioThread() { audioThread().stopAudioThread(); }
-bool isAudioThreadStopped() { return audioThread().isAudioThreadStopped(); }
+
+bool isAudioThreadReady() {
+  CAudioThread* thread = g_programThread.load(std::memory_order_acquire);
+  return thread && thread->isAudioThreadReady();
+}
+
+void stopAudioThread() {
+  g_stopRequested.store(1);
+  if (CAudioThread* thread = g_programThread.load()) thread->stopAudioThread();
+}
+
+bool isAudioThreadStopped() {
+  CAudioThread* thread = g_programThread.load(std::memory_order_acquire);
+  return thread && thread->isAudioThreadStopped();
+}
 
 }  // namespace audio

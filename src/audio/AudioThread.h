@@ -97,11 +97,10 @@ class CAudioThread {
   std::atomic<uint32_t> m_periods{0};
 };
 
-// The one audio thread of the program (built on first use, with the options given before)
-// and its control.
-void configureAudioThread(const SAudioThreadOptions& options);
-CAudioThread& audioThread();
-void audioThreadMain();
+// The program's one audio thread: runAudioThread is the thread body (it builds the thread
+// object with the options and runs it); the others may be called from any thread at any
+// time, also before it has started (a stop request made then ends it before its loop).
+void runAudioThread(const SAudioThreadOptions& options);
 bool isAudioThreadReady();
 void stopAudioThread();
 bool isAudioThreadStopped();
