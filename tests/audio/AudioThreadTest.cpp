@@ -266,7 +266,7 @@ void CountHeap(void* context) {
 }
 
 TEST(AudioThread, PeriodsAllocateNothingAfterStart) {
-  CSinkBoard board("  unpaced true");
+  CSinkBoard board;
   SHeap heap;
   SAudioThreadOptions options = Options(board);
   options.testSignal = Tone;
