@@ -112,9 +112,15 @@ void CAudioThread::prepareStreams() {
 }
 
 void CAudioThread::setRealTimePriority() {
-  sched_param param{};
-  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  const int err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  const int priority = sched_get_priority_min(SCHED_FIFO);
+  int err;
+  if (m_options.setScheduling) {
+    err = m_options.setScheduling(SCHED_FIFO, priority);
+  } else {
+    sched_param param{};
+    param.sched_priority = priority;
+    err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
   if (err != 0) postAudioEvent(AudioEvent_NoRealTime, Stream_None, -err);
 }
 

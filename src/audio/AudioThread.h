@@ -31,6 +31,8 @@ struct SAudioThreadOptions {
   void (*fillPlayer)(StereoBlock block) = nullptr;    // none: silence
   void (*testSignal)(StereoBlock block) = nullptr;    // none: nothing added
   void (*energizer)(StereoBlock in, StereoBlock out) = nullptr;  // none: off (a copy)
+  // Sets the calling thread's policy and priority: 0 or an errno (none: pthread_setschedparam).
+  int (*setScheduling)(int policy, int priority) = nullptr;
   // Called on the audio thread after each period's writes (tests and benchmarks).
   void (*afterPeriod)(void* context) = nullptr;
   void* afterPeriodContext = nullptr;

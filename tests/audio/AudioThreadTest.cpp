@@ -1,6 +1,7 @@
 // The audio thread end to end through ALSA and the host board's sound card: start-up with the
 // fixture sounds, pacing, both outputs, the capture path, device faults and stopping.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "audio/AudioDiagnostics.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "audio/FlushDenormals.h"
 #include "support/AllocCounter.h"
 #include "tonegen/ToneGenerator.h"
 
@@ -242,6 +244,29 @@ TEST(AudioThread, WithoutAnyDeviceTheClockPacesThePeriods) {
   running.stop();
   EXPECT_NEAR(44100.0, rate, 441.0);
   EXPECT_EQ(1, Count(Drained(), "paced on the monotonic clock"));
+}
+
+int Refused(int, int) { return EPERM; }
+
+TEST(AudioThread, RefusedRealTimeSchedulingRunsAtNormalPolicyWithOneDiagnosticAndFlushesDenormals) {
+  CSinkBoard board;
+  std::atomic<int> flushed{-1};
+  SAudioThreadOptions options = Options(board);
+  options.setScheduling = Refused;
+  options.afterPeriodContext = &flushed;
+  options.afterPeriod = [](void* context) {
+    static_cast<std::atomic<int>*>(context)->store(denormalsFlushedOnThisThread() ? 1 : 0);
+  };
+  CAudioThread thread(options);
+  CRunning running(thread);
+  ASSERT_TRUE(running.waitReady());
+  running.waitPeriods(20);
+  running.stop();
+  EXPECT_GE(thread.periods(), 20u);
+  EXPECT_EQ(1, flushed.load()) << "FTZ/DAZ on the audio thread";
+  const std::string printed = Drained();
+  EXPECT_EQ(1, Count(printed, "[Audio] real-time scheduling refused (Operation not permitted)")) << printed;
+  EXPECT_EQ(1, Count(printed, "[Audio]")) << printed;
 }
 
 TEST(AudioThread, AStopBeforeReadySkipsTheLoop) {
