@@ -14,6 +14,7 @@
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
 #include "app/Services.h"
+#include "audio/AudioThread.h"
 #include "services/ShellCommand.h"
 
 namespace app {
@@ -81,13 +82,16 @@ class HostKeyScanner final : public KeyScannerLink {
   std::atomic<bool> m_bStop{false};
 };
 
-class HostAudio final : public AudioEngine {
+// The real audio thread, with the board root for its preset files.
+class ProgramAudio final : public AudioEngine {
  public:
-  void audioThreadMain() override { m_bReady.store(true, std::memory_order_release); }
-  bool isAudioThreadReady() override { return m_bReady.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<bool> m_bReady{false};
+  void audioThreadMain() override {
+    audio::SAudioThreadOptions tOptions;
+    tOptions.engine.boardRoot = boardRoot();
+    tOptions.specialBootMode = isSpecialBootMode();
+    audio::runAudioThread(tOptions);
+  }
+  bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
 };
 
 class HostSequencer final : public SongSequencer {
@@ -188,7 +192,7 @@ struct SHostStandIns {
   HostMidiDevices m_oMidiDevices;
   HostPanel m_oPanel;
   HostKeyScanner m_oKeyScanner;
-  HostAudio m_oAudio;
+  ProgramAudio m_oAudio;
   HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;
   HostClockDetector m_oClockDetector;
