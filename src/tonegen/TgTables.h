@@ -20,6 +20,11 @@ struct TTable {
 // above 127, "not set", change nothing).
 int adjusted(int p, int c, int top = 99);
 
+// A channel's level: volume × expression × track volume × 131 >> 21 (100, 127, 127 → 100).
+inline int32_t channelLevel(int volume, int expression, int trackVolume) {
+  return static_cast<int32_t>(int64_t{volume} * expression * trackVolume * 131 >> 21);
+}
+
 // Start delay of element byte 8, in units of 64 samples; -1 (index 97) starts at note-off.
 int16_t startDelay(int index);
 // Controller 67 → velocity reduction.

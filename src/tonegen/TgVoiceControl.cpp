@@ -247,7 +247,7 @@ int32_t CTgVoicePool::amplitudeTarget(const STgVoice& v) const {
     const int value = v.ownControllers ? own : controller(v, number);
     return value > 127 ? 0 : value;
   };
-  int64_t level = int64_t{ccValue(7, v.ccVolume)} * ccValue(11, v.ccExpression) * m_tg.sequencerTrackVolume[v.part] * 131 >> 21;
+  int64_t level = tables::channelLevel(ccValue(7, v.ccVolume), ccValue(11, v.ccExpression), m_tg.sequencerTrackVolume[v.part]);
   level *= v.drumGroup >= 0 ? int{m_tg.drumGroupLevel[c][v.drumGroup]} : 127;
   int64_t g = level * 16637 >> 21;
   g = g * ((int64_t{m_tg.masterVolume} + 1) * 516) >> 14;

@@ -85,8 +85,7 @@ void CTgVoicePool::startVoice(STgVoice& v) {
   for (STgLfo& lfo : v.lfo) lfo.output = 0;
   updatePitch(v, true);
   updateFilter(v, true);
-  v.ampTarget = amplitudeTarget(v);
-  setAmplitudeRamp(v);
+  setAmplitudeRamp(v);  // from 0
   updatePan(v, true);
 }
 
