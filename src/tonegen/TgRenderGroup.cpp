@@ -21,7 +21,7 @@ void STgRenderGroup::clearLane(int l) {
   amplitude.step[l] = amplitude.target[l] = amplitude.current[l] = 0;
 }
 
-void renderGroupPortable(STgRenderGroup& g, int32_t (*acc)[6], int frames) {
+void renderGroupPortable(STgRenderGroup& __restrict g, int32_t (*__restrict acc)[6], int frames) {
   using namespace lane;
   for (int f = 0; f < frames; ++f) {
     int32_t sum[6] = {0, 0, 0, 0, 0, 0};
