@@ -49,14 +49,21 @@ struct alignas(16) STgRenderGroup {
 
 // Adds `frames` samples of the group to the six 32-bit accumulators of each frame,
 // acc[frame][bus]: reverb and chorus of effect groups 0 and 1, dry left and right. The
-// portable form and the NEON form give the same results lane by lane.
+// portable form, the NEON form (the board) and the SSE2 form (x86 build machines) give the
+// same results lane by lane.
 void renderGroupPortable(STgRenderGroup& g, int32_t (*acc)[6], int frames);
 #if defined(__ARM_NEON)
+#define TG_VECTOR_FORM "NEON"
 void renderGroupNeon(STgRenderGroup& g, int32_t (*acc)[6], int frames);
+inline void renderGroupVector(STgRenderGroup& g, int32_t (*acc)[6], int frames) { renderGroupNeon(g, acc, frames); }
+#elif defined(__SSE2__)
+#define TG_VECTOR_FORM "SSE2"
+void renderGroupSse2(STgRenderGroup& g, int32_t (*acc)[6], int frames);
+inline void renderGroupVector(STgRenderGroup& g, int32_t (*acc)[6], int frames) { renderGroupSse2(g, acc, frames); }
 #endif
 inline void renderGroup(STgRenderGroup& g, int32_t (*acc)[6], int frames) {
-#if defined(__ARM_NEON)
-  renderGroupNeon(g, acc, frames);
+#if defined(TG_VECTOR_FORM)
+  renderGroupVector(g, acc, frames);
 #else
   renderGroupPortable(g, acc, frames);
 #endif

@@ -21,6 +21,19 @@ inline int16_t ramp(int16_t current, int16_t step, int16_t target) {
   return q(sub(target, next), step) < 0 ? target : next;
 }
 
+// A lane that has just passed its end: wrap modulo the loop, or hold the end word.
+inline void passEnd(STgRenderGroup& g, int l, int32_t over) {
+  const int32_t length = g.end[l] - g.loopStart[l];
+  if (g.loopOn[l] && length > 0) {
+    g.position[l] = static_cast<uint32_t>(g.loopStart[l] + over % length);
+  } else {
+    g.position[l] = static_cast<uint32_t>(g.end[l]);
+    g.held[l] = 1;
+    g.fraction[l] = 0;
+  }
+  g.looped[l] = 1;
+}
+
 // The lane's next interpolated sample; advances its position. A passed end wraps modulo the
 // loop length; without a loop (or with one of length 0 or less) the lane holds its end word.
 inline int16_t fetch(STgRenderGroup& g, int l) {
@@ -36,15 +49,7 @@ inline int16_t fetch(STgRenderGroup& g, int l) {
     const int32_t m = static_cast<int32_t>(p) + step;
     const int32_t over = g.reverse[l] ? g.end[l] - m : m - g.end[l];
     if (over >= 0) {
-      const int32_t length = g.end[l] - g.loopStart[l];
-      if (g.loopOn[l] && length > 0) {
-        g.position[l] = static_cast<uint32_t>(g.loopStart[l] + over % length);
-      } else {
-        g.position[l] = static_cast<uint32_t>(g.end[l]);
-        g.held[l] = 1;
-        g.fraction[l] = 0;
-      }
-      g.looped[l] = 1;
+      passEnd(g, l, over);
     } else {
       g.position[l] = static_cast<uint32_t>(m);
     }

@@ -1,6 +1,6 @@
 // The block renderer: the bus layout, silence, written (not added) buses, one-shots, loops
 // and reverse lanes, the ring's cadence, a click-free steal, the 512-sample control spacing,
-// and the NEON form against the portable one lane by lane.
+// and the vector form against the portable one lane by lane.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,8 +39,11 @@ TEST(VoiceRender, BusLayout) {
     s.noteOn(0, 69);
     s.render(4096);
     for (int b = 0; b < 6; ++b) {
-      if (c.nonZero[b]) EXPECT_GT(voicekit::rms(s.bus[b], 1024), 0.001) << "bus " << b;
-      else EXPECT_EQ(voicekit::peak(s.bus[b]), 0.0) << "bus " << b;
+      if (c.nonZero[b]) {
+        EXPECT_GT(voicekit::rms(s.bus[b], 1024), 0.001) << "bus " << b;
+      } else {
+        EXPECT_EQ(voicekit::peak(s.bus[b]), 0.0) << "bus " << b;
+      }
     }
   }
 }
@@ -155,7 +158,9 @@ TEST(VoiceRender, ControlUpdatesAre512SamplesApart) {
   for (int i = 0; i < 4096; ++i) {
     s.render(1, 1);
     if (s.pool().voice(0).countdown == 511) {
-      if (last >= 0) EXPECT_EQ(i - last, 512);
+      if (last >= 0) {
+        EXPECT_EQ(i - last, 512);
+      }
       last = i;
       ++updates;
     }
@@ -188,11 +193,13 @@ TEST(VoiceRender, AStealDoesNotClick) {
   EXPECT_LE(largestStep(s.bus[4], before, s.bus[4].size()), ownStep + amplitude / 32 * 1.1);
 }
 
-// The NEON form against the portable one, lane by lane, from random states.
-TEST(VoiceRender, NeonAndPortableFormsAgreeLaneByLane) {
-#if !defined(__ARM_NEON)
-  GTEST_SKIP() << "no NEON on this target";
+// The vector form of the target (NEON on the board, SSE2 on x86) against the portable one,
+// lane by lane, from random states: extreme products, saturations, loops and reverse lanes.
+TEST(VoiceRender, VectorAndPortableFormsAgreeLaneByLane) {
+#if !defined(TG_VECTOR_FORM)
+  GTEST_SKIP() << "no vector form on this target";
 #else
+  std::printf("vector form: %s\n", TG_VECTOR_FORM);
   std::mt19937 rng(7);
   std::vector<int16_t> wave(4096);
   for (int16_t& w : wave) w = static_cast<int16_t>(rng());
@@ -215,10 +222,14 @@ TEST(VoiceRender, NeonAndPortableFormsAgreeLaneByLane) {
       a.pan.step[h] = r16() / 256, a.pan.target[h] = r16(), a.pan.current[h] = r16();
       a.sendA[h] = r16(), a.sendB[h] = r16();
     }
+    if (trial % 10 == 0) {  // the one saturating product, everywhere
+      for (int h = 0; h < 8; ++h) a.gainCoef.current[h] = a.pan.current[h] = a.sendA[h] = -32768;
+      for (int l = 0; l < 4; ++l) a.amplitude.current[l] = a.s4[l] = a.resonance.current[l] = -32768;
+    }
     tonegen::STgRenderGroup b = a;
     int32_t accA[64][6] = {}, accB[64][6] = {};
     tonegen::renderGroupPortable(a, accA, 64);
-    tonegen::renderGroupNeon(b, accB, 64);
+    tonegen::renderGroupVector(b, accB, 64);
     ASSERT_EQ(std::memcmp(accA, accB, sizeof accA), 0) << "trial " << trial;
     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "trial " << trial;
   }
