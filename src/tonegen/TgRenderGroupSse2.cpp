@@ -50,6 +50,13 @@ void renderGroupSse2(STgRenderGroup& __restrict g, int32_t (*__restrict acc)[6],
   __m128i aStep = load4(g.amplitude.step), aTarget = load4(g.amplitude.target), amp = load4(g.amplitude.current);
   __m128i pStep = load8(g.pan.step), pTarget = load8(g.pan.target), pan = load8(g.pan.current);
   const __m128i sendA = load8(g.sendA), sendB = load8(g.sendB);
+  // A ramp at its target stays there, and zero sends add nothing: both are skipped.
+  const auto differs = [](__m128i a, __m128i b) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, b)) != 0xFFFF; };
+  const __m128i zero = _mm_setzero_si128();
+  const bool gcMoving = differs(gc, gcTarget), panMoving = differs(pan, pTarget);
+  const bool rMoving = differs(_mm_unpacklo_epi64(r, zero), _mm_unpacklo_epi64(rTarget, zero));
+  const bool aMoving = differs(_mm_unpacklo_epi64(amp, zero), _mm_unpacklo_epi64(aTarget, zero));
+  const bool sendsOn = differs(_mm_or_si128(sendA, sendB), zero);
   // Sample positions: the phase advance on four 32-bit lanes, the fetch lane by lane, the
   // rare pass of an end in the shared scalar code.
   const auto mask32 = [](const uint8_t* flags) {
@@ -96,10 +103,10 @@ void renderGroupSse2(STgRenderGroup& __restrict g, int32_t (*__restrict acc)[6],
     }
     __m128i x = load4(fetched);
 
-    gc = rampStep(gc, gcStep, gcTarget);
+    if (gcMoving) gc = rampStep(gc, gcStep, gcTarget);
     x = _mm_srai_epi16(q(x, gc), 1);
     const __m128i k = _mm_srli_si128(gc, 8);
-    r = rampStep(r, rStep, rTarget);
+    if (rMoving) r = rampStep(r, rStep, rTarget);
     const __m128i kU = select(four, k, r);
 
     const __m128i feedback = q(s4, r);
@@ -117,18 +124,20 @@ void renderGroupSse2(STgRenderGroup& __restrict g, int32_t (*__restrict acc)[6],
     s4 = a;
     const __m128i out = select(four, a, z);
 
-    amp = rampStep(amp, aStep, aTarget);
+    if (aMoving) amp = rampStep(amp, aStep, aTarget);
     const __m128i y = q(out, amp);
     const __m128i yy = _mm_unpacklo_epi64(y, y);
-    pan = rampStep(pan, pStep, pTarget);
-    const __m128i a01 = sumHalves(q(yy, sendA));
-    const __m128i b23 = sumHalves(q(yy, sendB));
+    if (panMoving) pan = rampStep(pan, pStep, pTarget);
     const __m128i dry = sumHalves(q(yy, pan));
     int32_t* o = acc[f];
-    o[0] += _mm_cvtsi128_si32(a01);
-    o[1] += _mm_cvtsi128_si32(_mm_srli_si128(a01, 8));
-    o[2] += _mm_cvtsi128_si32(b23);
-    o[3] += _mm_cvtsi128_si32(_mm_srli_si128(b23, 8));
+    if (sendsOn) {
+      const __m128i a01 = sumHalves(q(yy, sendA));
+      const __m128i b23 = sumHalves(q(yy, sendB));
+      o[0] += _mm_cvtsi128_si32(a01);
+      o[1] += _mm_cvtsi128_si32(_mm_srli_si128(a01, 8));
+      o[2] += _mm_cvtsi128_si32(b23);
+      o[3] += _mm_cvtsi128_si32(_mm_srli_si128(b23, 8));
+    }
     o[4] += _mm_cvtsi128_si32(dry);
     o[5] += _mm_cvtsi128_si32(_mm_srli_si128(dry, 8));
   }

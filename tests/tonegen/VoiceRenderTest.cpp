@@ -226,6 +226,13 @@ TEST(VoiceRender, VectorAndPortableFormsAgreeLaneByLane) {
       for (int h = 0; h < 8; ++h) a.gainCoef.current[h] = a.pan.current[h] = a.sendA[h] = -32768;
       for (int l = 0; l < 4; ++l) a.amplitude.current[l] = a.s4[l] = a.resonance.current[l] = -32768;
     }
+    if (trial % 5 == 1) {  // ramps at their targets and no sends: the skipped steps
+      std::memcpy(a.gainCoef.target, a.gainCoef.current, sizeof a.gainCoef.target);
+      std::memcpy(a.pan.target, a.pan.current, sizeof a.pan.target);
+      std::memcpy(a.amplitude.target, a.amplitude.current, sizeof a.amplitude.target);
+      std::memcpy(a.resonance.target, a.resonance.current, sizeof a.resonance.target);
+      std::memset(a.sendA, 0, sizeof a.sendA), std::memset(a.sendB, 0, sizeof a.sendB);
+    }
     tonegen::STgRenderGroup b = a;
     int32_t accA[64][6] = {}, accB[64][6] = {};
     tonegen::renderGroupPortable(a, accA, 64);
