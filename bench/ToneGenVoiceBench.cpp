@@ -48,6 +48,12 @@ std::shared_ptr<const tonegen::SoundData> benchData() {
 enum Mode { kSustained, kReleaseChurn, kStealChurn };
 const char* const kModeNames[] = {"sustained", "release_churn", "steal_churn"};
 
+// The share of one core that rendering in real time takes: CPU time over the audio's length.
+benchmark::Counter coreShare(const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(state.iterations()) * 64 / 32000,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 double rmsOf(const float* s, int n) {
   double sum = 0;
   for (int i = 0; i < n; ++i) sum += double{s[i]} * s[i];
@@ -106,7 +112,7 @@ void BM_Render(benchmark::State& state) {
   state.counters["allocs"] = static_cast<double>(test::HeapAllocations() - before);
   state.counters["sounding"] = tg.countActiveVoices();
   state.counters["rms"] = blocks ? level / blocks : 0;
-  state.counters["core_share"] = benchmark::Counter(64.0 / 32000.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["core_share"] = coreShare(state);
   state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(BM_Render)
@@ -155,7 +161,7 @@ void BM_FluidSynthRender(benchmark::State& state) {
     }
     state.counters["sounding"] = fluid_synth_get_active_voice_count(synth);
     state.counters["rms"] = blocks ? level / blocks : 0;
-    state.counters["core_share"] = benchmark::Counter(64.0 / 32000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["core_share"] = coreShare(state);
   }
   delete_fluid_synth(synth);
   delete_fluid_settings(settings);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "tests/tonegen/VoiceKit.h"
 #include "tonegen/TgRenderGroup.h"
@@ -241,6 +243,27 @@ TEST(VoiceRender, VectorAndPortableFormsAgreeLaneByLane) {
     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "trial " << trial;
   }
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// The active-voice count is kept by the audio thread and read by any other (ThreadSanitizer
+// judges the sharing).
+TEST(VoiceRender, ActiveVoiceCountIsReadFromAnotherThread) {
+  Synth s;
+  std::atomic<bool> stop{false};
+  std::atomic<int> seen{0};
+  std::thread reader([&] {
+    while (!stop.load()) seen.store(std::max(seen.load(), s.tg->countActiveVoices()));
+  });
+  for (int k = 0; k < 8; ++k) s.noteOn(0, 60 + k);
+  s.render(4096);
+  stop = true;
+  reader.join();
+  EXPECT_EQ(s.sounding(), 8);
+  EXPECT_LE(seen.load(), 8);
 }
 
 }  // namespace
