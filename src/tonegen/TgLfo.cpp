@@ -30,7 +30,8 @@ int32_t STgLfo::rateOf(const uint8_t* r, float tempo, int cc76) {
 
 void STgLfo::start(const uint8_t* r, float tempo, int cc76, int cc78, CTgRandom& rng) {
   waveform = r[0] & 0x1F;
-  rate = rateOf(r, tempo, cc76);
+  rate = baseRate = rateOf(r, tempo, cc76);
+  synced = (r[5] & 0x80) != 0;
   const int delayIndex = adjusted(std::min<int>(r[3], 99), cc78, 99);
   delay = delayIndex * 512;
   fadeRate = tables::lfoFadeIn(r[4]);
@@ -39,6 +40,10 @@ void STgLfo::start(const uint8_t* r, float tempo, int cc76, int cc78, CTgRandom&
   random = rng.bits(15) - 0x4000;
   previousRandom = 0;
   extraStep = 0;
+}
+
+void STgLfo::scaleRate(int32_t factor256) {
+  if (!synced) rate = static_cast<int32_t>(std::clamp<int64_t>(int64_t{baseRate} * factor256 >> 8, 1, 27525));
 }
 
 void STgLfo::advance(CTgRandom& rng) {

@@ -10,6 +10,8 @@ namespace tonegen {
 struct STgLfo {
   int32_t phase = 0;      // 16 bits
   int32_t rate = 0;       // m: the phase grows by m / 4 per control period
+  int32_t baseRate = 0;   // m before the rate connections scale it
+  bool synced = false;    // tempo-synchronised: the connections do not apply
   int32_t delay = 0;      // samples left before the fade-in
   int32_t fade = 0;       // 0..65535
   int32_t fadeRate = 0;
@@ -22,6 +24,8 @@ struct STgLfo {
   void start(const uint8_t* record, float tempo, int cc76, int cc78, CTgRandom& rng);
   // Rate m of the record (1..27525, or the tempo-synchronised step).
   static int32_t rateOf(const uint8_t* record, float tempo, int cc76);
+  // The rate connections' factor (256: none) applied to the base rate.
+  void scaleRate(int32_t factor256);
   void advance(CTgRandom& rng);
   int32_t shape(int offsetByte) const;
 };

@@ -216,6 +216,16 @@ int32_t CTgVoicePool::connection(const STgVoice& v, const uint8_t* pair, int sca
   return static_cast<int32_t>((int64_t{source(v, pair[0])} * static_cast<int8_t>(pair[1]) * scale) >> shift);
 }
 
+// The two rate connections of each LFO record (bytes 6-9) scale its rate through the
+// exponential factor table, 256 at index 128.
+void CTgVoicePool::scaleLfoRates(STgVoice& v) const {
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t* record = v.elementRecord + 12 + 10 * i;
+    const int32_t modulation = (connection(v, record + 6, 331, 14) + connection(v, record + 8, 331, 14)) * 2 >> 8;
+    v.lfo[i].scaleRate(tables::timeFactor(128 + modulation));
+  }
+}
+
 int32_t CTgVoicePool::pitchModulationOf(const STgVoice& v) const {
   const uint8_t* e = v.elementRecord;
   const auto conn = [&](int at) {  // C(pair)
@@ -391,6 +401,7 @@ void CTgVoicePool::controlUpdate(STgVoice& v) {
     return;
   }
   v.countdown = kTgControlPeriod;
+  scaleLfoRates(v);
   v.lfo[1].advance(m_random);
   v.lfo[0].advance(m_random);
   if (advanceEnvelopes(v)) {

@@ -127,6 +127,7 @@ class CTgVoicePool final : public ITgVoices {
   void releaseEnvelopes(STgVoice& v);
   bool advanceEnvelopes(STgVoice& v);
   int32_t pitchModulationOf(const STgVoice& v) const;
+  void scaleLfoRates(STgVoice& v) const;
   int32_t source(const STgVoice& v, int number) const;
   int32_t connection(const STgVoice& v, const uint8_t* pair, int scale, int shift) const;
   int32_t amplitudeTarget(const STgVoice& v) const;

@@ -72,6 +72,7 @@ void CTgVoicePool::startVoice(STgVoice& v) {
   v.randomPan = e[149] == 0 ? m_random.bits(7) : -1;
   v.mainBus = m_tg.partToMainBus[v.part] != 0;
   startEnvelopes(v);
+  scaleLfoRates(v);
   setSends(v);
   if (v.state != Tg_VoiceSounding) m_sounding.fetch_add(1, std::memory_order_relaxed);
   v.state = Tg_VoiceSounding;

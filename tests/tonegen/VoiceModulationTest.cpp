@@ -40,6 +40,27 @@ TEST(VoiceModulation, ChannelLevelTempoLfoAndControllerAdjustments) {
   EXPECT_EQ(tables::unipolarCurve(127), 12287);
 }
 
+// An LFO rate connection (source 19, the modulation wheel, full depth) speeds the LFO up
+// through the exponential factor table; with the wheel at 0 the rate is the table's.
+TEST(VoiceModulation, LfoRateConnectionScalesTheRate) {
+  auto d = std::make_shared<tonegen::SoundData>(*tgkit::fixtureData());
+  uint8_t* lfo = const_cast<uint8_t*>(d->factoryProgram(d->firstGlobalNumber(0))) + tonegen::kProgramHeadSize + 12;
+  lfo[0] = 6, lfo[1] = 50, lfo[6] = 19, lfo[7] = 127;
+  for (int wheel : {0, 127}) {
+    Synth s(d);
+    s.cc(0, 1, wheel);
+    s.noteOn(0, 69);
+    s.render(2048);
+    const tonegen::STgLfo& state = s.pool().voice(0).lfo[0];
+    EXPECT_EQ(state.baseRate, tables::lfoRate(50));
+    if (wheel == 0) {
+      EXPECT_EQ(state.rate, state.baseRate);
+    } else {
+      EXPECT_GT(state.rate, state.baseRate);
+    }
+  }
+}
+
 // Table indices from program data stay inside their tables.
 TEST(VoiceModulation, TableIndicesAreClamped) {
   EXPECT_EQ(tables::startDelay(97), -1);
