@@ -18,7 +18,6 @@ const SFxParamRange kRanges[] = {
 };
 
 constexpr float kMinPreLowCut = 0.234f;
-constexpr float kNormalPostGain = 0.2249755859375f, kHiGainPostGain = 0.3599853515625f;
 
 const SFxConvRow kRows[] = {
     {kConvByte, 0, 0xFC, 2, 0, -1, 1.0f / 62.0f, 41, "kParamEQMid1Cutoff"},
@@ -136,8 +135,8 @@ void CFx006Dsp::writeLevel(int offset) {
 void CFx006Dsp::writeDrive(int offset) {
   CFxWriteSet set(*this);
   SFxOverdriveChannel& ch = m_state->channel;
-  set.add(&ch.preGain, m_drive * 0.25f * (m_hiGain ? 4096.0f : 256.0f));
-  set.add(&ch.postGain, m_hiGain ? kHiGainPostGain : kNormalPostGain);
+  set.add(&ch.preGain, fxDrivePreGain(m_drive, m_hiGain));
+  set.add(&ch.postGain, fxDrivePostGain(m_hiGain));
   set.queue(offset);
 }
 

@@ -22,8 +22,10 @@ struct SFxCompressorChannel {
   float ring[kCompressorRingFrames];
 
   // x the clipped input; returns the compressed sample before the output level.
-  float tick(float x) {
-    ring[counter & (kCompressorRingFrames - 1)] = eq.tick(x);
+  float tick(float x) { return compress(x, eq.tick(x)); }
+  // The detector on x, the look-ahead ring on e (a chain stage without the send EQ passes x).
+  float compress(float x, float e) {
+    ring[counter & (kCompressorRingFrames - 1)] = e;
     const float d = std::fabs(x * weight);
     const float held = peak * decay;
     peak = d > held ? d : held;
