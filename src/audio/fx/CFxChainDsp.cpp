@@ -10,6 +10,12 @@ CFxChainDsp::CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxPar
                          int count, SFxConvTable table)
     : CFxDsp(buffer, queueSets), m_ranges(ranges), m_count(count), m_table(table) {
   for (int i = 0; i < m_count; ++i) m_params[i] = m_ranges[i].normalisedDefault();
+  takeDryWetDefault();
+}
+
+void CFxChainDsp::takeDryWetDefault() {
+  area().dryWet = 1.0f;  // fully wet until a program says otherwise
+  applyModulation(0);
 }
 
 float CFxChainDsp::setParam(int id, int offset, float v) {
@@ -54,6 +60,7 @@ void CFxChainDsp::applyModulationNow() {
 
 void CFxChainDsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
+  takeDryWetDefault();
   restartState();
   deriveAll(0);
 }

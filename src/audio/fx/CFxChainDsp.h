@@ -59,6 +59,8 @@ class CFxChainDsp : public CFxDsp {
   using CFxDsp::writeClassLaneTarget;
 
  private:
+  void takeDryWetDefault();
+
   const SFxParamRange* m_ranges;
   int m_count;
   SFxConvTable m_table;
