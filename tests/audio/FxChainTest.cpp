@@ -185,6 +185,13 @@ TEST(FxChain, ChorusCrossfadeAndOutputMode) {
     EXPECT_NEAR(c.wet, s.wet, 1e-6f) << c.percent;
     EXPECT_NEAR(c.dry, s.dry, 1e-6f) << c.percent;
   }
+  // The chorus base delay in whole steps of its law: 74 is 7.4 ms, 75 is 10 ms.
+  const struct { float step, samples; } kDelays[] = {{74, 236.8f}, {75, 320}, {115, 448}};
+  for (const auto& c : kDelays) {
+    std::unique_ptr<CFxDsp> d = Chain(35);
+    fxmeasure::Prepare(*d, {{CFx087Dsp::kParamFDelayTime, c.step / 115.0f}});
+    EXPECT_NEAR(c.samples, static_cast<CFx087Dsp&>(*d).state().chorus.baseDelay, 1e-3f) << c.step;
+  }
   // The EQ chain at its defaults: 0.75 x the input minus 0.75 x the tap. With no delay and
   // no depth the tap is the ring input, so a step at the defaults less feedback returns 0.
   std::unique_ptr<CFxDsp> d = Chain(28);

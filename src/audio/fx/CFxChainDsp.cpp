@@ -8,7 +8,10 @@ namespace audio {
 
 CFxChainDsp::CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxParamRange* ranges,
                          int count, SFxConvTable table)
-    : CFxDsp(buffer, queueSets), m_ranges(ranges), m_count(count), m_table(table) {
+    : CFxDsp(buffer, queueSets),
+      m_ranges(ranges),
+      m_count(count < kChainMaxParams ? count : kChainMaxParams),
+      m_table(table) {
   for (int i = 0; i < m_count; ++i) m_params[i] = m_ranges[i].normalisedDefault();
   takeDryWetDefault();
 }

@@ -56,7 +56,6 @@ class CFxChainDsp : public CFxDsp {
     v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
     return v * (1.0f - a.lanes[kLaneMute]);
   }
-  using CFxDsp::writeClassLaneTarget;
 
  private:
   void takeDryWetDefault();

@@ -1,5 +1,6 @@
 #include "audio/fx/FxChainChorus.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "audio/fx/FxConversions.h"
@@ -28,7 +29,7 @@ void SFxChainChorusSettings::set(int k, float value) {
   switch (k) {
     case kLfoFreq: lfoFreq = value; break;
     case kWaveform: sine = paramSwitch(value); break;
-    case kDelayTime: delayStep = value; break;
+    case kDelayTime: delayStep = std::floor(value + 0.5f); break;  // whole steps: 75 is 10 ms
     case kDepth: depthPercent = value; break;
     case kFeedback: feedbackPercent = value; break;
     default: wetDryPercent = value; break;
