@@ -326,6 +326,26 @@ TEST(FxChain, StagesRunInTheSwitchedOrderOneSampleApart) {
                          });
 }
 
+TEST(FxChain, ImpulseLatencyIsBothStagesPlusOneSample) {
+  // Look-ahead L of the compressor (one more behind its send EQ's shelf pipeline), one sample
+  // of clip latency in the distortion, none in the amp and in the chorus crossfade's dry
+  // part; one sample between the stages either way.
+  const long look = long(compressorLookAhead(kFs));
+  struct Case { int index, routing; long first; };
+  const Case kCases[] = {{29, CFx064Dsp::kParamRouting, look + 1 + 1},
+                         {30, CFx065Dsp::kParamRouting, 1 + look + 1},
+                         {31, CFx069Dsp::kParamRouting, look + 1 + 1},
+                         {32, CFx079Dsp::kParamRouting, 1 + 1},
+                         {33, CFx080Dsp::kParamRouting, 1 + 1}};
+  for (const Case& c : kCases)
+    for (float routing : {0.0f, 1.0f}) {
+      std::unique_ptr<CFxDsp> d = Chain(c.index);
+      fxmeasure::Prepare(*d, {{c.routing, routing}});
+      EXPECT_EQ(c.first, fxmeasure::FirstNonZero(fxmeasure::Impulse(*d, 256).left))
+          << c.index << " routing " << routing;
+    }
+}
+
 TEST(FxChain, OutputModeActsOnlyWhenTheChorusIsLast) {
   // 80: chorus first (off), the modulation is distorted and the output mode does nothing;
   // overdrive first (on), the mode flips the tap in the crossfade.
