@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -251,9 +252,14 @@ std::vector<float> Tone(size_t n, double hz, float amplitude) {
 // The chain against its two stage cores run by hand in the order the switch names, the
 // second stage on the first one's output of the previous sample.
 template <class Dsp, class Reference>
-void ExpectOrder(int index, int routingId, float routing, Reference&& reference) {
+void ExpectOrder(int index, int routingId, float routing, Reference&& reference,
+                 int extraId = -1, float extra = 0.0f) {
   std::unique_ptr<CFxDsp> d = Chain(index);
   fxmeasure::Prepare(*d, {{routingId, routing}});
+  if (extraId >= 0) {
+    d->setParam(extraId, 0, extra);
+    fxmeasure::Process(*d, std::vector<float>(6400, 0.0f));
+  }
   Dsp& chain = static_cast<Dsp&>(*d);
   auto s = std::make_unique<typename Dsp::SState>(chain.state());
   const std::vector<float> in = Tone(2048, 700.0, 0.8f);
@@ -284,6 +290,23 @@ TEST(FxChain, StagesRunInTheSwitchedOrderOneSampleApart) {
                            s.compOut = fxChainCompressEq(s.comp, x, a.classLanes[1]);
                            return y;
                          });
+  // The other amp types as the last stage.
+  for (float type : {0.5f, 1.0f}) {
+    ExpectOrder<CFx064Dsp>(29, CFx064Dsp::kParamRouting, 1.0f,
+                           [](CFx064Dsp::SState& s, float x, const SFxCommonArea& a) {
+                             const float y = 2.0f * s.amp.tick(s.voicing, s.compOut);
+                             s.compOut = fxChainCompressEq(s.comp, x, a.classLanes[1]);
+                             return y;
+                           },
+                           CFx064Dsp::kParamAmpType, type);
+    ExpectOrder<CFx079Dsp>(32, CFx079Dsp::kParamRouting, 0.0f,
+                           [](CFx079Dsp::SState& s, float x, const SFxCommonArea& a) {
+                             const float y = 4.0f * s.amp.tick(s.voicing, s.driveOut);
+                             s.driveOut = s.drive.tick(x, a.classLanes[1]);
+                             return y;
+                           },
+                           CFx079Dsp::kParamAmpType, type);
+  }
   // 65: off, the distortion into the compressor; on, the compressor into the distortion.
   ExpectOrder<CFx065Dsp>(30, CFx065Dsp::kParamRouting, 0.0f,
                          [](CFx065Dsp::SState& s, float x, const SFxCommonArea& a) {
@@ -344,6 +367,48 @@ TEST(FxChain, ImpulseLatencyIsBothStagesPlusOneSample) {
       EXPECT_EQ(c.first, fxmeasure::FirstNonZero(fxmeasure::Impulse(*d, 256).left))
           << c.index << " routing " << routing;
     }
+}
+
+TEST(FxChain, CompressorStageStaticCurve) {
+  // 69 with the delay stage passing the compressor output alone: level x M x T / (T + e (1 - T)).
+  for (float sensitivity : {1.0f, 50.0f, 100.0f}) {
+    for (double db : {-40.0, -20.0, 0.0}) {
+      std::unique_ptr<CFxDsp> d = Chain(31);
+      fxmeasure::Prepare(*d, {{CFx069Dsp::kParamMtDelayWetDry, 0.0f},
+                              {CFx069Dsp::kParamSensitivity, Norm(sensitivity, 1.0f, 100.0f)}});
+      const float a = float(std::pow(10.0, db / 20.0));
+      fxmeasure::Process(*d, Tone(16000, 1000.0, a));
+      double sumOut = 0.0, sumIn = 0.0, sumE = 0.0;
+      for (int k = 0; k < 100; ++k) {
+        std::vector<float> in(64);
+        for (int i = 0; i < 64; ++i)
+          in[size_t(i)] = a * float(std::sin(2.0 * M_PI * 1000.0 * double(16000 + 64 * k + i) / kFs));
+        const std::vector<float> y = fxmeasure::Process(*d, in).left;
+        for (int i = 0; i < 64; ++i) {
+          sumOut += double(y[size_t(i)]) * y[size_t(i)];
+          sumIn += double(in[size_t(i)]) * in[size_t(i)];
+        }
+        sumE += static_cast<CFx069Dsp&>(*d).state().comp.envelope;
+      }
+      const double e = sumE / 100.0;
+      const double t = compressorThreshold(sensitivity), m = compressorMakeUp(sensitivity);
+      const double want = 0.1 * m * t / (t + e * (1.0 - t));
+      EXPECT_NEAR(fxtest::Db(std::fmin(want, 1.0 / a)), fxtest::Db(std::sqrt(sumOut / sumIn)), 0.5)
+          << "sensitivity " << sensitivity << " at " << db << " dBFS";
+    }
+  }
+}
+
+TEST(FxChain, AmpTypeSelectsItsVoicing) {
+  const struct { float v; int type; } kCases[] = {{0.0f, 0}, {0.49f, 0}, {0.5f, 1}, {1.0f, 2}};
+  for (const auto& c : kCases) {
+    std::unique_ptr<CFxDsp> a = Chain(29), b = Chain(32);
+    fxmeasure::Prepare(*a, {{CFx064Dsp::kParamAmpType, c.v}});
+    fxmeasure::Prepare(*b, {{CFx079Dsp::kParamAmpType, c.v}});
+    const SFxAmpVoicing& want = fxAmpVoicing(c.type);
+    EXPECT_EQ(0, std::memcmp(&want, &static_cast<CFx064Dsp&>(*a).state().voicing, sizeof want)) << c.v;
+    EXPECT_EQ(0, std::memcmp(&want, &static_cast<CFx079Dsp&>(*b).state().voicing, sizeof want)) << c.v;
+  }
 }
 
 TEST(FxChain, OutputModeActsOnlyWhenTheChorusIsLast) {
