@@ -207,6 +207,14 @@ const DecodeExample kDecodeExamples[] = {
     {20, {0, 0, 0, 0, 0, 120}, 32, 81.0f / 201.0f},
     // Tempo-synced stereo delay: left adjustment -1.00 % as the 9-bit field 412 at byte 10.
     {21, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCE, 0x00}, 37, 0.3f},
+    {28, {0, 0, 0, 0, 0, 0, 0, 53}, 42, 53.0f / 55.0f},  // EQ + chorus: band 4 step 53
+    {29, {0xCE, 0x80}, 39, 1.0f},  // compressor + amp: routing in byte 1 bit 7
+    {30, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 46, 1.0f},  // compressor + overdrive routing
+    {31, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20}, 40, 20.0f / 138.0f},  // tap 2 step 20
+    {32, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 43, 1.0f},  // overdrive + amp: type 2
+    {33, {0, 0, 0, 0, 0, 0, 0x20}, 47, 51.0f / 100.0f},  // overdrive + chorus: feedback +2
+    {34, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x20}, 47, 1.0f},  // HighDamp 100 - 50
+    {35, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEC}, 44, 0.4f},  // chorus + delay: feedback -20
 };
 
 TEST_P(FxConformance, HandDecodedExampleMatches) {

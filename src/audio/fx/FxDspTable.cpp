@@ -28,6 +28,14 @@
 #include "audio/fx/CFx055Dsp.h"
 #include "audio/fx/CFx056Dsp.h"
 #include "audio/fx/CFx057Dsp.h"
+#include "audio/fx/CFx060Dsp.h"
+#include "audio/fx/CFx064Dsp.h"
+#include "audio/fx/CFx065Dsp.h"
+#include "audio/fx/CFx069Dsp.h"
+#include "audio/fx/CFx079Dsp.h"
+#include "audio/fx/CFx080Dsp.h"
+#include "audio/fx/CFx082Dsp.h"
+#include "audio/fx/CFx087Dsp.h"
 #include "audio/fx/CFxThruDsp.h"
 
 namespace audio {
@@ -54,10 +62,14 @@ const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx052Dsp", 52, true, Make<CFx052Dsp>}, {"CFx053Dsp", 53, true, Make<CFx053Dsp>},
     {"CFx054Dsp", 54, true, Make<CFx054Dsp>}, {"CFx055Dsp", 55, true, Make<CFx055Dsp>},
     {"CFx056Dsp", 56, true, Make<CFx056Dsp>}, {"CFx057Dsp", 57, true, Make<CFx057Dsp>},
-    {"CFx060Dsp", 60, false, Make<CFxThruDsp>}, {"CFx064Dsp", 64, false, Make<CFxThruDsp>},
-    {"CFx065Dsp", 65, false, Make<CFxThruDsp>}, {"CFx069Dsp", 69, false, Make<CFxThruDsp>},
-    {"CFx079Dsp", 79, false, Make<CFxThruDsp>}, {"CFx080Dsp", 80, false, Make<CFxThruDsp>},
-    {"CFx082Dsp", 82, false, Make<CFxThruDsp>}, {"CFx087Dsp", 87, false, Make<CFxThruDsp>},
+    {"CFx060Dsp", 60, true, Make<CFx060Dsp>},
+    {"CFx064Dsp", 64, true, Make<CFx064Dsp>},
+    {"CFx065Dsp", 65, true, Make<CFx065Dsp>},
+    {"CFx069Dsp", 69, true, Make<CFx069Dsp>},
+    {"CFx079Dsp", 79, true, Make<CFx079Dsp>},
+    {"CFx080Dsp", 80, true, Make<CFx080Dsp>},
+    {"CFx082Dsp", 82, true, Make<CFx082Dsp>},
+    {"CFx087Dsp", 87, true, Make<CFx087Dsp>},
     {"CFxThruDsp", 100, true, Make<CFxThruDsp>},
 };
 
