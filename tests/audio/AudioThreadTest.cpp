@@ -111,7 +111,7 @@ TEST(AudioThread, ANoteOnInTheRingSoundsAtItsPitchOnBothDevices) {
   const std::vector<int32_t> out0 = board.played(0), out1 = board.played(1);
   int32_t peak = 0;
   for (int32_t w : out1) peak = std::max(peak, std::abs(w));
-  if (peak == 0) GTEST_SKIP() << "the tone generator renders silence until its voices are built";
+  ASSERT_GT(peak, 0) << "the note reached neither device";
   const size_t last = out1.size() / 2;
   EXPECT_NEAR(440.0, Pitch(out1, last - 22050, 22050), 4.0);
   EXPECT_NEAR(440.0, Pitch(out0, last - 22050, 22050), 4.0);
