@@ -71,6 +71,7 @@ void CMidiInRouterTASK::ReopenSysExBuffer() {
 void CMidiInRouterTASK::ResetInput() {
   if (!m_poDriver) return;
   m_iSysExLength = 0;
+  m_iInputAt = m_iInputCount = 0;
   while (m_poDriver->GetByte() >= 0) {
   }
   m_byRunningStatus = 0;
@@ -81,13 +82,18 @@ void CMidiInRouterTASK::ResetInput() {
 
 void CMidiInRouterTASK::Exec() {
   if (!m_poDriver) return;
-  int n = m_poDriver->GetCount();
+  const int nLeft = m_iInputCount - m_iInputAt;
+  if (nLeft > 0 && m_iInputAt > 0) std::memmove(m_abyInput, m_abyInput + m_iInputAt, size_t(nLeft));
+  m_iInputAt = 0;
+  m_iInputCount = nLeft;
+  int n = nLeft + m_poDriver->GetCount();
   if (n <= 0) return;
   m_poModule->GetWatchdog()->SetLastDataTime(CKernelHostPort::Instance().GetTime());
   if (n > kiMaxBytesPerRun) n = kiMaxBytesPerRun;
+  if (n > m_iInputCount) m_iInputCount += m_poDriver->Read(m_abyInput + m_iInputCount, n - m_iInputCount);
   bool bEndRun = false;
-  for (int i = 0; i < n && !bEndRun; ++i) {
-    const BYTE by = BYTE(m_poDriver->GetByte());
+  while (m_iInputAt < m_iInputCount && !bEndRun) {
+    const BYTE by = m_abyInput[m_iInputAt++];
     if (m_iThru == 1 && m_poThru) m_poThru->SendSync(by);
     ParseByte(by, bEndRun);
   }

@@ -67,6 +67,11 @@ class CMidiInRouterTASK final : public CRTRouter {
 
   CMidiIn* m_poModule;
   IMIDIRXDriver* m_poDriver = nullptr;
+  // A run reads its bytes from the driver in one go; what a start or continue byte leaves
+  // unparsed stays here, first in line for the next run.
+  BYTE m_abyInput[kiMaxBytesPerRun];
+  int m_iInputAt = 0;
+  int m_iInputCount = 0;
   ISyncTX* m_poThru = nullptr;
   CLinkedEvent m_oClinkedEv;  // the SysEx event under construction
   BYTE* m_pbySysEx = nullptr;
