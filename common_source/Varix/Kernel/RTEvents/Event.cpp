@@ -111,16 +111,6 @@ BYTE* CEvent::SysExOpenWrite() {
 }
 
 
-void CEvent::CopyChnMsgFrom(const CEvent& rkoOther) {
-  rkoOther.AssertChnMsg();
-  // A buffer held here would be lost with the word.
-  VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
-  m_dw1 = rkoOther.m_dw1;
-  // A repitch keeps the key it moves in the second word: without it the receiver would
-  // release the wrong key and the old note would hang.
-  if (GetRawCode() == EVSC_NOTE_REPITCH) m_dw2 = rkoOther.m_dw2 & 0x7Fu;
-}
-
 void CEvent::AssertDurationCode() const {
   VARIX_ASSERT(GetRawCode() == EVSC_NOTE || GetRawCode() == EVSC_SOUND);
 }

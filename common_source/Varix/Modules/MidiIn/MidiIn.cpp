@@ -95,6 +95,16 @@ void CMidiInRouterTASK::Exec() {
   while (m_iInputAt < m_iInputCount && !bEndRun) {
     const BYTE by = m_abyInput[m_iInputAt++];
     if (m_iThru == 1 && m_poThru) m_poThru->SendSync(by);
+    // The common byte in place: a data byte of a channel message under running status.
+    if (by < 0x80 && m_byRunningStatus && !m_bInSysEx) {
+      if (m_wMsgCount == 0) m_abyMsg[m_wMsgCount++] = m_byRunningStatus;
+      m_abyMsg[m_wMsgCount++] = by;
+      if (m_wMsgCount == kabyMsgLength[(m_byRunningStatus >> 4) - 8]) {
+        OnChannelMessage();
+        m_wMsgCount = 0;
+      }
+      continue;
+    }
     ParseByte(by, bEndRun);
   }
   HandPending(true);

@@ -135,12 +135,23 @@ bool CMidiOutWriter::WriteChannelEvents(const CLinkedEvent* pkoList, const CMidi
   BYTE abyBytes[kiMaxEventBytes];
   for (const CLinkedEvent* po = pkoList; po; po = po->Next()) {
     VARIX_ASSERT(po->GetClass() == EC_CHMSG);
-    if (rkoFilter.IsFiltered(po->GetCode(), po->GetData1())) continue;
+    const DWORD dwMsg = po->GetChnMsg();
+    const BYTE byCode = BYTE(dwMsg), by1 = BYTE(dwMsg >> 16);
+    if (rkoFilter.IsFiltered(byCode, by1)) continue;
     bWritten = true;
-    const BYTE t = BYTE(po->GetTrack() & 0x0F);
+    const BYTE t = BYTE((dwMsg >> 8) & 0x0F);
     unsigned uTargets = m_awDupTargets[t];
     if (uTargets == 0) {
-      Commit(Encode(*po, Reserve()));
+      BYTE* pby = Reserve();
+      if (byCode > EVSC_PITCH_B_CHANGE) {
+        Commit(Encode(*po, pby));
+        continue;
+      }
+      // The plain channel messages in place (a reserve always has room for three bytes).
+      pby[0] = BYTE(0x80 + 16 * byCode + t);
+      pby[1] = by1;
+      pby[2] = BYTE(dwMsg >> 24);
+      Commit(kabyLength[byCode]);
       continue;
     }
     // The duplicates first, each with its channel in every status byte, then the bytes as built.

@@ -239,3 +239,13 @@ inline void CEvent::ModifyCode(BYTE byCode) {
 inline void CEvent::ModifyTrack(BYTE byTrack) { ReplaceByte(1, byTrack); }
 inline void CEvent::ModifyData1(BYTE byData1) { ReplaceByte(2, byData1); }
 inline void CEvent::ModifyData2(BYTE byData2) { ReplaceByte(3, byData2); }
+
+inline void CEvent::CopyChnMsgFrom(const CEvent& rkoOther) {
+  rkoOther.AssertChnMsg();
+  // A buffer held here would be lost with the word.
+  VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
+  m_dw1 = rkoOther.m_dw1;
+  // A repitch keeps the key it moves in the second word: without it the receiver would
+  // release the wrong key and the old note would hang.
+  if (GetRawCode() == EVSC_NOTE_REPITCH) m_dw2 = rkoOther.m_dw2 & 0x7Fu;
+}
