@@ -31,12 +31,12 @@ void HostPortNotesInToOut(benchmark::State& roState) {
   auto Pump = [&] {
     roPort.PutMidiInBytes(abyIn, 512);
     roPort.Tick(dwNow += 2);
-    int nOut = 0;
     const int nCount = roPort.GetMidiOutBytes(abyOut, int(sizeof abyOut));
-    for (int i = 0; i < nCount; ++i) nOut += abyOut[i] & 1;
-    return nOut;
+    benchmark::DoNotOptimize(abyOut);
+    return nCount;
   };
   for (int i = 0; i < 10; ++i) Pump();  // warm-up: pools and tracer state settle
+  if (Pump() != 255 * 3) roState.SkipWithError("the notes did not come out whole");
   const std::size_t uBefore = test::HeapAllocations();
   static benchinstr::CRegion s_oRegion("midi_512_bytes_in_out");
   for (auto _ : roState) s_oRegion.Count([&] { benchmark::DoNotOptimize(Pump()); });

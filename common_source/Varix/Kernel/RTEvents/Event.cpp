@@ -3,10 +3,6 @@
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
-const EEventClass CEvent::sm_kaeCodeToClass[16] = {
-    EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG,
-    EC_CHMSG, EC_META,  EC_SYSEX, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_INVALID};
-
 namespace {
 constexpr int kiMaxDataLength = 0x7FFF;
 constexpr int kiMetaInPlace = 4;

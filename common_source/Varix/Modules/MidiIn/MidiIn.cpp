@@ -82,31 +82,41 @@ void CMidiInRouterTASK::ResetInput() {
 
 void CMidiInRouterTASK::Exec() {
   if (!m_poDriver) return;
+  // The idle run asks only this much.
+  const int nWaiting = m_poDriver->GetCount();
+  if (nWaiting > 0 || m_iInputAt < m_iInputCount) Run(nWaiting);
+}
+
+void CMidiInRouterTASK::Run(int nWaiting) {
   const int nLeft = m_iInputCount - m_iInputAt;
   if (nLeft > 0 && m_iInputAt > 0) std::memmove(m_abyInput, m_abyInput + m_iInputAt, size_t(nLeft));
   m_iInputAt = 0;
   m_iInputCount = nLeft;
-  int n = nLeft + m_poDriver->GetCount();
-  if (n <= 0) return;
+  int n = nLeft + nWaiting;
   m_poModule->GetWatchdog()->SetLastDataTime(CKernelHostPort::Instance().GetTime());
   if (n > kiMaxBytesPerRun) n = kiMaxBytesPerRun;
   if (n > m_iInputCount) m_iInputCount += m_poDriver->Read(m_abyInput + m_iInputCount, n - m_iInputCount);
   bool bEndRun = false;
-  while (m_iInputAt < m_iInputCount && !bEndRun) {
-    const BYTE by = m_abyInput[m_iInputAt++];
+  int i = 0;
+  while (i < m_iInputCount && !bEndRun) {
+    const BYTE by = m_abyInput[i++];
     if (m_iThru == 1 && m_poThru) m_poThru->SendSync(by);
     // The common byte in place: a data byte of a channel message under running status.
-    if (by < 0x80 && m_byRunningStatus && !m_bInSysEx) {
-      if (m_wMsgCount == 0) m_abyMsg[m_wMsgCount++] = m_byRunningStatus;
-      m_abyMsg[m_wMsgCount++] = by;
-      if (m_wMsgCount == kabyMsgLength[(m_byRunningStatus >> 4) - 8]) {
+    const BYTE byStatus = m_byRunningStatus;
+    if (by < 0x80 && byStatus && !m_bInSysEx) {
+      WORD wCount = m_wMsgCount;
+      if (wCount == 0) m_abyMsg[wCount++] = byStatus;
+      m_abyMsg[wCount++] = by;
+      if (wCount == m_wMsgLength) {
         OnChannelMessage();
-        m_wMsgCount = 0;
+        wCount = 0;
       }
+      m_wMsgCount = wCount;
       continue;
     }
     ParseByte(by, bEndRun);
   }
+  m_iInputAt = i;
   HandPending(true);
 }
 
@@ -134,6 +144,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
     }
     if (by < 0xF0) {
       m_byRunningStatus = by;
+      m_wMsgLength = kabyMsgLength[(by >> 4) - 8];
       m_abyMsg[0] = by;
       m_wMsgCount = 1;
       return;
@@ -157,7 +168,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
   if (!m_byRunningStatus) return;
   if (m_wMsgCount == 0) m_abyMsg[m_wMsgCount++] = m_byRunningStatus;
   m_abyMsg[m_wMsgCount++] = by;
-  if (m_wMsgCount == kabyMsgLength[(m_byRunningStatus >> 4) - 8]) {
+  if (m_wMsgCount == m_wMsgLength) {
     OnChannelMessage();
     m_wMsgCount = 0;
   }

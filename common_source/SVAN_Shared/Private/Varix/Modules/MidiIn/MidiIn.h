@@ -55,6 +55,8 @@ class CMidiInRouterTASK final : public CRTRouter {
   void SetSMTracks(const WORD* pkwTracks);
 
  private:
+  // One run over what waits: the bytes left from the last run, then up to 512 in all.
+  void Run(int nWaiting);
   void ParseByte(BYTE byByte, bool& rbEndRun);
   void OnChannelMessage();
   void Append(CLinkedEvent* poEvent);
@@ -80,6 +82,7 @@ class CMidiInRouterTASK final : public CRTRouter {
   BYTE m_byRunningStatus = 0;
   BYTE m_abyMsg[3] = {};
   WORD m_wMsgCount = 0;
+  WORD m_wMsgLength = 0;  // of the running status's messages
   BYTE m_byVelocityIn = 0;
   int m_iThru = 0;  // the thru path starts off
   CMidiEventFilter m_oFilter;
