@@ -87,6 +87,18 @@ void CMidiInRouterTASK::Exec() {
   if (nWaiting > 0 || m_iInputAt < m_iInputCount) Run(nWaiting);
 }
 
+// Under running status: the message grows by the byte and goes out once it is whole.
+inline void CMidiInRouterTASK::AddToMessage(BYTE by) {
+  WORD wCount = m_wMsgCount;
+  if (wCount == 0) m_abyMsg[wCount++] = m_byRunningStatus;
+  m_abyMsg[wCount++] = by;
+  if (wCount == m_wMsgLength) {
+    OnChannelMessage();
+    wCount = 0;
+  }
+  m_wMsgCount = wCount;
+}
+
 void CMidiInRouterTASK::Run(int nWaiting) {
   const int nLeft = m_iInputCount - m_iInputAt;
   if (nLeft > 0 && m_iInputAt > 0) std::memmove(m_abyInput, m_abyInput + m_iInputAt, size_t(nLeft));
@@ -101,17 +113,9 @@ void CMidiInRouterTASK::Run(int nWaiting) {
   while (i < m_iInputCount && !bEndRun) {
     const BYTE by = m_abyInput[i++];
     if (m_iThru == 1 && m_poThru) m_poThru->SendSync(by);
-    // The common byte in place: a data byte of a channel message under running status.
-    const BYTE byStatus = m_byRunningStatus;
-    if (by < 0x80 && byStatus && !m_bInSysEx) {
-      WORD wCount = m_wMsgCount;
-      if (wCount == 0) m_abyMsg[wCount++] = byStatus;
-      m_abyMsg[wCount++] = by;
-      if (wCount == m_wMsgLength) {
-        OnChannelMessage();
-        wCount = 0;
-      }
-      m_wMsgCount = wCount;
+    // The common byte first: a data byte of a channel message under running status.
+    if (by < 0x80 && m_byRunningStatus && !m_bInSysEx) {
+      AddToMessage(by);
       continue;
     }
     ParseByte(by, bEndRun);
@@ -165,13 +169,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
     if (m_iSysExLength == kiSysExPartSize) DeliverSysEx();
     return;
   }
-  if (!m_byRunningStatus) return;
-  if (m_wMsgCount == 0) m_abyMsg[m_wMsgCount++] = m_byRunningStatus;
-  m_abyMsg[m_wMsgCount++] = by;
-  if (m_wMsgCount == m_wMsgLength) {
-    OnChannelMessage();
-    m_wMsgCount = 0;
-  }
+  if (m_byRunningStatus) AddToMessage(by);
 }
 
 void CMidiInRouterTASK::OnChannelMessage() {

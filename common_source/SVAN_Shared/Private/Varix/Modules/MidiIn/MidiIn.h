@@ -58,6 +58,7 @@ class CMidiInRouterTASK final : public CRTRouter {
   // One run over what waits: the bytes left from the last run, then up to 512 in all.
   void Run(int nWaiting);
   void ParseByte(BYTE byByte, bool& rbEndRun);
+  void AddToMessage(BYTE byData);
   void OnChannelMessage();
   void Append(CLinkedEvent* poEvent);
   void HandPending(bool bFlush);
