@@ -1,5 +1,18 @@
 #include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
 
+#include <cstdint>
+#include <cstring>
+
+namespace {
+// Whether one of eight bytes is 0xF8-0xFF: its top five bits, all set, leave a zero byte.
+bool HasRealTimeByte(const BYTE* pkby) {
+  uint64_t u;
+  std::memcpy(&u, pkby, sizeof u);
+  const uint64_t uTop = (u & 0xF8F8F8F8F8F8F8F8u) ^ 0xF8F8F8F8F8F8F8F8u;
+  return ((uTop - 0x0101010101010101u) & ~uTop & 0x8080808080808080u) != 0;
+}
+}  // namespace
+
 int CMIDIBufferRXDriver::Read(BYTE* pbyBuffer, int nCount) {
   return nCount <= 0 ? 0 : static_cast<int>(m_oData.GetSome(pbyBuffer, DWORD(nCount)));
 }
@@ -30,6 +43,7 @@ int CMIDIBufferRXDriver::Put(const BYTE* pkbyBytes, int nCount, DWORD dwTime) {
     }
     // A run of data bytes goes into the data ring at once; what finds it full is dropped.
     int iEnd = i + 1;
+    while (iEnd + 8 <= nCount && !HasRealTimeByte(pkbyBytes + iEnd)) iEnd += 8;
     while (iEnd < nCount && pkbyBytes[iEnd] < 0xF8) ++iEnd;
     const int nRun = iEnd - i;
     const int nRunStored = static_cast<int>(m_oData.TryPutSome(pkbyBytes + i, DWORD(nRun)));
