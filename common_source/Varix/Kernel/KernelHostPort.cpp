@@ -141,6 +141,14 @@ void CKernelHostPort::PutMidiInByte(BYTE byByte) {
   if (m_poMidiIn) m_poMidiIn->Put(byByte, GetTime());
 }
 
+void CKernelHostPort::PutMidiInBytes(const BYTE* pkbyBytes, int nCount) {
+  if (m_poMidiIn && pkbyBytes) m_poMidiIn->Put(pkbyBytes, nCount, GetTime());
+}
+
+int CKernelHostPort::GetMidiOutBytes(BYTE* pbyBuffer, int nMax) {
+  return m_poMidiOut && pbyBuffer ? m_poMidiOut->Get(pbyBuffer, nMax) : 0;
+}
+
 int CKernelHostPort::GetMidiOutCount() const { return m_poMidiOut ? m_poMidiOut->GetCount() : 0; }
 
 int CKernelHostPort::GetMidiOutByte() {

@@ -127,9 +127,7 @@ BOOL CWin32MIDIRXDriver::Close(const void*) {
 }
 
 int CWin32MIDIRXDriver::Read(BYTE* pbyBuffer, int nCount) {
-  int n = 0;
-  while (n < nCount && m_oData.GetCount() > 0) pbyBuffer[n++] = m_oData.Get();
-  return n;
+  return nCount <= 0 ? 0 : int(m_oData.GetSome(pbyBuffer, DWORD(nCount)));
 }
 
 int CWin32MIDIRXDriver::GetByte() { return m_oData.GetCount() > 0 ? int(m_oData.Get()) : -1; }
@@ -150,7 +148,7 @@ void CWin32MIDIRXDriver::FlushSync() { m_oSync.Flush(); }
 
 bool CWin32MIDIRXDriver::PutMessage(const BYTE* pkbyBytes, int nLength) {
   if (nLength <= 0 || m_oData.GetAvailableSpace() < DWORD(nLength)) return false;
-  for (int i = 0; i < nLength; ++i) m_oData.TryPut(pkbyBytes[i]);
+  m_oData.TryPutSome(pkbyBytes, DWORD(nLength));  // the one consumer only makes room
   return true;
 }
 

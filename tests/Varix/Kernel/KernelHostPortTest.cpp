@@ -6,6 +6,7 @@
 
 #include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "support/DiagnosticCapture.h"
@@ -19,8 +20,12 @@ void ExpectInert(CKernelHostPort& roPort) {
   roPort.Tick(500);
   EXPECT_EQ(0u, roPort.GetTime());
   roPort.PutMidiInByte(0x90);
+  const BYTE abyIn[3] = {0x90, 0x40, 0x40};
+  roPort.PutMidiInBytes(abyIn, 3);
   EXPECT_EQ(0, roPort.GetMidiOutCount());
   EXPECT_EQ(-1, roPort.GetMidiOutByte());
+  BYTE aby[4] = {};
+  EXPECT_EQ(0, roPort.GetMidiOutBytes(aby, 4));
   EXPECT_EQ(0u, roPort.GetMidiInDroppedCount());
 }
 }  // namespace
@@ -148,5 +153,43 @@ TEST(KernelHostPortTest, InputBytesBeyondTheRingAreDroppedAndCounted) {
   test::CapturedDiagnostics();
   for (int i = 0; i < 4100; ++i) roPort.PutMidiInByte(0x40);
   EXPECT_EQ(4u, roPort.GetMidiInDroppedCount());
+  const BYTE aby[6] = {0x40, 0xF8, 0x41, 0x42, 0xFE, 0x43};
+  roPort.PutMidiInBytes(aby, 6);  // the real-time bytes find room, the others do not
+  EXPECT_EQ(8u, roPort.GetMidiInDroppedCount());
+  roPort.Stop();
+}
+
+// The block entry points move what the byte ones would: bytes in through the input driver
+// with the host time, bytes out in order, each byte whole (0xFF stays 0xFF here).
+TEST(KernelHostPortTest, BlockInputAndOutputMoveWhatTheByteCallsWould) {
+  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  test::CaptureDiagnostics();
+  roPort.StartConfigured(kNoTable, test::EmptyConfig(), nullptr);
+  test::CapturedDiagnostics();
+  roPort.Tick(40);
+  auto* poRx = static_cast<CMIDIBufferRXDriver*>(CSysApiInstance::Instance().FindDriver("MIDIBufferRXDriver"));
+  auto* poTx = static_cast<CMIDIBufferTXDriver*>(CSysApiInstance::Instance().FindDriver("MIDIBufferTXDriver"));
+  ASSERT_NE(nullptr, poRx);
+  ASSERT_NE(nullptr, poTx);
+  const BYTE abyIn[5] = {0x90, 0x3C, 0xFA, 0x64, 0x7F};
+  roPort.PutMidiInBytes(abyIn, 5);
+  BYTE aby[8] = {};
+  ASSERT_EQ(4, poRx->Read(aby, 8));
+  EXPECT_EQ(0x90, aby[0]);
+  EXPECT_EQ(0x7F, aby[3]);
+  BYTE bySync = 0;
+  DWORD dwTime = 0;
+  ASSERT_TRUE(poRx->GetSync(bySync, dwTime));
+  EXPECT_EQ(0xFA, bySync);
+  EXPECT_EQ(40u, dwTime);
+  const BYTE abyOut[4] = {0xFF, 0x90, 0x40, 0x00};
+  poTx->Write(abyOut, 4);
+  EXPECT_EQ(1, roPort.GetMidiOutBytes(aby, 1));
+  EXPECT_EQ(0xFF, aby[0]);
+  EXPECT_EQ(3, roPort.GetMidiOutBytes(aby, 8));
+  EXPECT_EQ(0x90, aby[0]);
+  EXPECT_EQ(0x00, aby[2]);
+  EXPECT_EQ(0, roPort.GetMidiOutCount());
+  EXPECT_EQ(0, roPort.GetMidiOutBytes(aby, 8));
   roPort.Stop();
 }

@@ -3,10 +3,6 @@
 #include "Varix/Kernel/RTEvents/EvBuffer.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
-const EEventClass CEvent::sm_kaeCodeToClass[16] = {
-    EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG,
-    EC_CHMSG, EC_META,  EC_SYSEX, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_INVALID};
-
 namespace {
 constexpr int kiMaxDataLength = 0x7FFF;
 constexpr int kiMetaInPlace = 4;
@@ -110,16 +106,6 @@ BYTE* CEvent::SysExOpenWrite() {
   return GetBuffer();
 }
 
-
-void CEvent::CopyChnMsgFrom(const CEvent& rkoOther) {
-  rkoOther.AssertChnMsg();
-  // A buffer held here would be lost with the word.
-  VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
-  m_dw1 = rkoOther.m_dw1;
-  // A repitch keeps the key it moves in the second word: without it the receiver would
-  // release the wrong key and the old note would hang.
-  if (GetRawCode() == EVSC_NOTE_REPITCH) m_dw2 = rkoOther.m_dw2 & 0x7Fu;
-}
 
 void CEvent::AssertDurationCode() const {
   VARIX_ASSERT(GetRawCode() == EVSC_NOTE || GetRawCode() == EVSC_SOUND);

@@ -185,6 +185,16 @@ int CRTRouter::Exec(CMessage& roMsg) {
   return 0;
 }
 
+inline BYTE CRTRouter::RemapChMsg(CLinkedEvent& roEvent, const BYTE* pkabyRemap, const BYTE* pkabyRemapEnd) {
+  const BYTE byTrack = roEvent.GetTrack();
+  VARIX_ASSERT(pkabyRemap + byTrack < pkabyRemapEnd);
+  const BYTE byRemappedTrackNumber = pkabyRemap[byTrack];
+  VARIX_ASSERT(byRemappedTrackNumber != UNASSIGNED_TRACK);
+  VARIX_ASSERT(byRemappedTrackNumber < 0x80);
+  roEvent.ModifyTrack(byRemappedTrackNumber);
+  return byRemappedTrackNumber;
+}
+
 void CRTRouter::SelectAll(const CLinkedEvent* pkoSource, const BYTE* pkabyRemap, CLinkedEvent*& rpoFirst,
                           CLinkedEvent*& rpoLast) {
   VARIX_ASSERT(pkoSource && pkoSource->GetClass() == EC_CHMSG);
@@ -202,16 +212,6 @@ void CRTRouter::SelectAll(const CLinkedEvent* pkoSource, const BYTE* pkabyRemap,
     }
     rpoLast = poCopy;
   }
-}
-
-BYTE CRTRouter::RemapChMsg(CLinkedEvent& roEvent, const BYTE* pkabyRemap, const BYTE* pkabyRemapEnd) {
-  const BYTE byTrack = roEvent.GetTrack();
-  VARIX_ASSERT(pkabyRemap + byTrack < pkabyRemapEnd);
-  const BYTE byRemappedTrackNumber = pkabyRemap[byTrack];
-  VARIX_ASSERT(byRemappedTrackNumber != UNASSIGNED_TRACK);
-  VARIX_ASSERT(byRemappedTrackNumber < 0x80);
-  roEvent.ModifyTrack(byRemappedTrackNumber);
-  return byRemappedTrackNumber;
 }
 
 // ---- SysEx

@@ -39,14 +39,6 @@ void CNoteTracer::RendundantInsertion(CBufferedNote& roHeld, const CBufferedNote
   roHeld.AddRedundancy();
 }
 
-void CNoteTracer::AppendNote(const CBufferedNote& roEntry) {
-  const BYTE byKey = roEntry.GetKey();
-  VARIX_ASSERT(byKey < 128);
-  if (m_oNotes.m_uCount == m_oNotes.m_uCapacity) ReallocBuffer(m_oNotes, 2 * m_oNotes.m_uCapacity);
-  m_abyKeyIndex[byKey] = static_cast<BYTE>(m_oNotes.m_uCount);
-  m_oNotes.m_poEntries[m_oNotes.m_uCount++] = roEntry;
-}
-
 void CNoteTracer::AppendNotes(const DWORD* pkdwPacked, uint32_t uCount) {
   uint32_t uCapacity = m_oNotes.m_uCapacity;
   VARIX_ASSERT(uCapacity > 0);
@@ -58,31 +50,6 @@ void CNoteTracer::AppendNotes(const DWORD* pkdwPacked, uint32_t uCount) {
     m_abyKeyIndex[oEntry.GetKey()] = static_cast<BYTE>(m_oNotes.m_uCount);
     m_oNotes.m_poEntries[m_oNotes.m_uCount++] = oEntry;
   }
-}
-
-void CNoteTracer::InsertNote(const CBufferedNote& roEntry) {
-  if (CBufferedNote* poHeld = FindHeldNote(roEntry.GetKey())) {
-    RendundantInsertion(*poHeld, roEntry);
-  } else {
-    AppendNote(roEntry);
-  }
-}
-
-void CNoteTracer::RemoveNote(BYTE byKey) {
-  CBufferedNote* poHeld = FindHeldNote(byKey);
-  if (!poHeld) return;
-  if (poHeld->GetRedundancy() > 0) {
-    poHeld->DropRedundancy();
-    return;
-  }
-  // Constant-time removal: the last entry fills the gap.
-  const BYTE byFreed = m_abyKeyIndex[byKey];
-  const CBufferedNote& roLast = m_oNotes.m_poEntries[--m_oNotes.m_uCount];
-  if (byFreed != m_oNotes.m_uCount) {
-    m_oNotes.m_poEntries[byFreed] = roLast;
-    m_abyKeyIndex[roLast.GetKey()] = byFreed;
-  }
-  m_abyKeyIndex[byKey] = kNotHeld;
 }
 
 void CNoteTracer::Clear() {
@@ -134,35 +101,6 @@ unsigned CNoteTracer::AppendSoundOffs(CLinkedEvent*& rpoTail) const {
 }
 
 // ---- CNoteTracerTransposer
-
-BYTE CNoteTracerTransposer::FoldKey(BYTE byKey, int8_t chTransposition) {
-  int iKey = int{byKey} + chTransposition;
-  while (iKey > 127) iKey -= 12;
-  while (iKey < 0) iKey += 12;
-  return static_cast<BYTE>(iKey);
-}
-
-BYTE CNoteTracerTransposer::TraceKeyOn(BYTE byKey, BYTE byVelocity) {
-  const BYTE bySounding = FoldKey(byKey, m_chTransposition);
-  InsertNote(CBufferedNote(byKey, byVelocity, static_cast<int8_t>(bySounding - byKey)));
-  return bySounding;
-}
-
-BYTE CNoteTracerTransposer::TraceNoteOn(const CLinkedEvent& roNoteOn) {
-  return TraceKeyOn(roNoteOn.GetData1(), roNoteOn.GetData2());
-}
-
-BYTE CNoteTracerTransposer::TraceRepitch(BYTE byNewKey, BYTE byVelocity) {
-  return TraceKeyOn(byNewKey, byVelocity);
-}
-
-BYTE CNoteTracerTransposer::TraceNoteOff(BYTE byKey) {
-  const CBufferedNote* poHeld = FindNote(byKey);
-  if (!poHeld) return FoldKey(byKey, m_chTransposition);
-  const BYTE bySounding = poHeld->GetTransposedKey();
-  RemoveNote(byKey);
-  return bySounding;
-}
 
 int8_t CNoteTracerTransposer::GetNoteOffTranspose(BYTE byKey) const {
   const CBufferedNote* poHeld = FindNote(byKey);

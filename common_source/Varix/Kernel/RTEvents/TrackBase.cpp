@@ -134,6 +134,12 @@ void CTrackBase::PutAndSend(CLinkedEvent* poSingleEvent) {
     case EVSC_SOUNDON: PutSoundOn(poSingleEvent); break;
     default: VARIX_ASSERT(FALSE);  // notes and sounds with duration never reach a track
   }
+  // The send filter's common case in place: a track without mute queues the event.
+  if (!m_bGlobalMute && !m_bTrackMute) {
+    VARIX_ASSERT(!poSingleEvent->Next());
+    AppendPending(poSingleEvent, poSingleEvent);
+    return;
+  }
   SendIfNotMuted(poSingleEvent);
 }
 

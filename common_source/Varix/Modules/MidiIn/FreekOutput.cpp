@@ -63,10 +63,6 @@ COutLinkMono* CMidiInRouterTASK::CFreekOutput::GetOut(unsigned uChannel) {
   return uChannel < kuChannels ? sm_aoEntries[uChannel].m_poFreekOutput : nullptr;
 }
 
-void CMidiInRouterTASK::CFreekOutput::Send(unsigned uChannel, DWORD dwEventWord) {
-  if (COutLinkMono* po = GetOut(uChannel)) po->SendValue(0, dwEventWord);
-}
-
 void CMidiInRouterTASK::CFreekOutput::Forget() {
   for (SEntry& ro : sm_aoEntries) ro.m_poFreekOutput = nullptr;
 }

@@ -71,6 +71,7 @@ void CMidiInRouterTASK::ReopenSysExBuffer() {
 void CMidiInRouterTASK::ResetInput() {
   if (!m_poDriver) return;
   m_iSysExLength = 0;
+  m_iInputAt = m_iInputCount = 0;
   while (m_poDriver->GetByte() >= 0) {
   }
   m_byRunningStatus = 0;
@@ -81,16 +82,45 @@ void CMidiInRouterTASK::ResetInput() {
 
 void CMidiInRouterTASK::Exec() {
   if (!m_poDriver) return;
-  int n = m_poDriver->GetCount();
-  if (n <= 0) return;
+  // The idle run asks only this much.
+  const int nWaiting = m_poDriver->GetCount();
+  if (nWaiting > 0 || m_iInputAt < m_iInputCount) Run(nWaiting);
+}
+
+// Under running status: the message grows by the byte and goes out once it is whole.
+inline void CMidiInRouterTASK::AddToMessage(BYTE by) {
+  WORD wCount = m_wMsgCount;
+  if (wCount == 0) m_abyMsg[wCount++] = m_byRunningStatus;
+  m_abyMsg[wCount++] = by;
+  if (wCount == m_wMsgLength) {
+    OnChannelMessage();
+    wCount = 0;
+  }
+  m_wMsgCount = wCount;
+}
+
+void CMidiInRouterTASK::Run(int nWaiting) {
+  const int nLeft = m_iInputCount - m_iInputAt;
+  if (nLeft > 0 && m_iInputAt > 0) std::memmove(m_abyInput, m_abyInput + m_iInputAt, size_t(nLeft));
+  m_iInputAt = 0;
+  m_iInputCount = nLeft;
+  int n = nLeft + nWaiting;
   m_poModule->GetWatchdog()->SetLastDataTime(CKernelHostPort::Instance().GetTime());
   if (n > kiMaxBytesPerRun) n = kiMaxBytesPerRun;
+  if (n > m_iInputCount) m_iInputCount += m_poDriver->Read(m_abyInput + m_iInputCount, n - m_iInputCount);
   bool bEndRun = false;
-  for (int i = 0; i < n && !bEndRun; ++i) {
-    const BYTE by = BYTE(m_poDriver->GetByte());
+  int i = 0;
+  while (i < m_iInputCount && !bEndRun) {
+    const BYTE by = m_abyInput[i++];
     if (m_iThru == 1 && m_poThru) m_poThru->SendSync(by);
+    // The common byte first: a data byte of a channel message under running status.
+    if (by < 0x80 && m_byRunningStatus && !m_bInSysEx) {
+      AddToMessage(by);
+      continue;
+    }
     ParseByte(by, bEndRun);
   }
+  m_iInputAt = i;
   HandPending(true);
 }
 
@@ -118,6 +148,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
     }
     if (by < 0xF0) {
       m_byRunningStatus = by;
+      m_wMsgLength = kabyMsgLength[(by >> 4) - 8];
       m_abyMsg[0] = by;
       m_wMsgCount = 1;
       return;
@@ -138,13 +169,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
     if (m_iSysExLength == kiSysExPartSize) DeliverSysEx();
     return;
   }
-  if (!m_byRunningStatus) return;
-  if (m_wMsgCount == 0) m_abyMsg[m_wMsgCount++] = m_byRunningStatus;
-  m_abyMsg[m_wMsgCount++] = by;
-  if (m_wMsgCount == kabyMsgLength[(m_byRunningStatus >> 4) - 8]) {
-    OnChannelMessage();
-    m_wMsgCount = 0;
-  }
+  if (m_byRunningStatus) AddToMessage(by);
 }
 
 void CMidiInRouterTASK::OnChannelMessage() {

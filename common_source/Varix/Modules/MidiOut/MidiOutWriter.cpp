@@ -96,23 +96,76 @@ bool CMidiOutWriter::WriteChannelEvents(const CLinkedEvent* pkoList, const CMidi
     CSystemApi::Print("CMidiOutRouter: Channel messages interleaved in sysex transmission are not allowed!\n");
     return false;
   }
+  if (!m_poDriver) {
+    for (const CLinkedEvent* po = pkoList; po; po = po->Next()) {
+      VARIX_ASSERT(po->GetClass() == EC_CHMSG);
+      if (!rkoFilter.IsFiltered(po->GetCode(), po->GetData1())) return true;
+    }
+    return false;
+  }
+  // The messages gather in a batch that goes to the driver in one write. Each still goes
+  // whole or not at all, as a write of its own would: one that the driver's room, less what
+  // the batch holds, does not take is decided on the room after the batch has been written.
+  BYTE abyBatch[kiBatchBytes];
+  int nBatched = 0;
+  int nRoom = m_poDriver->GetAvailableSpace();
+  auto Flush = [&] {
+    if (nBatched > 0) m_poDriver->Write(abyBatch, nBatched);
+    nBatched = 0;
+    nRoom = m_poDriver->GetAvailableSpace();
+  };
+  // Where the next message is built.
+  auto Reserve = [&]() -> BYTE* {
+    if (nBatched > kiBatchBytes - kiMaxEventBytes) Flush();
+    return abyBatch + nBatched;
+  };
+  auto Commit = [&](int nLen) {
+    if (nLen <= nRoom - nBatched) {
+      nBatched += nLen;
+      return;
+    }
+    BYTE abyMsg[kiMaxEventBytes];
+    std::memcpy(abyMsg, abyBatch + nBatched, size_t(nLen));
+    Flush();
+    if (nLen > nRoom) return;  // dropped
+    std::memcpy(abyBatch, abyMsg, size_t(nLen));
+    nBatched = nLen;
+  };
   bool bWritten = false;
-  BYTE abyBytes[kiMaxEventBytes], abyCopy[kiMaxEventBytes];
+  BYTE abyBytes[kiMaxEventBytes];
   for (const CLinkedEvent* po = pkoList; po; po = po->Next()) {
     VARIX_ASSERT(po->GetClass() == EC_CHMSG);
-    if (rkoFilter.IsFiltered(po->GetCode(), po->GetData1())) continue;
-    const int iLen = Encode(*po, abyBytes);
-    const BYTE t = BYTE(po->GetTrack() & 0x0F);
+    const DWORD dwMsg = po->GetChnMsg();
+    const BYTE byCode = BYTE(dwMsg), by1 = BYTE(dwMsg >> 16);
+    if (rkoFilter.IsFiltered(byCode, by1)) continue;
     bWritten = true;
-    for (unsigned uTargets = m_awDupTargets[t]; uTargets != 0; uTargets &= uTargets - 1) {
-      const BYTE i = BYTE(__builtin_ctz(uTargets));
-      std::memcpy(abyCopy, abyBytes, size_t(iLen));
-      for (int k = 0; k < iLen; ++k)
-        if (IsStatus(abyCopy[k])) abyCopy[k] = BYTE((abyCopy[k] & 0xF0) | i);
-      WriteWhole(abyCopy, iLen);
+    const BYTE t = BYTE((dwMsg >> 8) & 0x0F);
+    unsigned uTargets = m_awDupTargets[t];
+    if (uTargets == 0) {
+      BYTE* pby = Reserve();
+      if (byCode > EVSC_PITCH_B_CHANGE) {
+        Commit(Encode(*po, pby));
+        continue;
+      }
+      // The plain channel messages in place (a reserve always has room for three bytes).
+      pby[0] = BYTE(0x80 + 16 * byCode + t);
+      pby[1] = by1;
+      pby[2] = BYTE(dwMsg >> 24);
+      Commit(kabyLength[byCode]);
+      continue;
     }
-    WriteWhole(abyBytes, iLen);
+    // The duplicates first, each with its channel in every status byte, then the bytes as built.
+    const int iLen = Encode(*po, abyBytes);
+    for (; uTargets != 0; uTargets &= uTargets - 1) {
+      const BYTE i = BYTE(__builtin_ctz(uTargets));
+      BYTE* pbyDup = Reserve();
+      for (int k = 0; k < iLen; ++k) pbyDup[k] = IsStatus(abyBytes[k]) ? BYTE((abyBytes[k] & 0xF0) | i) : abyBytes[k];
+      Commit(iLen);
+    }
+    std::memcpy(Reserve(), abyBytes, size_t(iLen));
+    Commit(iLen);
   }
+  if (nBatched > 0) m_poDriver->Write(abyBatch, nBatched);
   return bWritten;
 }
 

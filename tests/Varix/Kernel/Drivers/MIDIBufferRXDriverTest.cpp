@@ -78,6 +78,39 @@ TEST(MIDIBufferRXDriverTest, BytesBeyondEitherRingAreDroppedAndCounted) {
   EXPECT_TRUE(oDriver.Put(0x22, 0));
 }
 
+// A block put sorts and drops exactly as byte-by-byte puts do: real-time bytes to the sync
+// ring with the time, the rest to the data ring, what finds its ring full dropped and counted.
+TEST(MIDIBufferRXDriverTest, BlockPutStoresAndDropsAsBytesOneByOne) {
+  std::vector<BYTE> vBytes;
+  for (int i = 0; i < 4200; ++i) vBytes.push_back(i % 61 == 0 ? BYTE(0xF8 + i % 8) : BYTE(i & 0x7F));
+  for (int nPrefill : {0, 100, 4095, 4096}) {
+    CMIDIBufferRXDriver oBlock, oSingle;
+    for (int i = 0; i < nPrefill; ++i) {
+      oBlock.Put(0x40, 0);
+      oSingle.Put(0x40, 0);
+    }
+    int nStored = 0;
+    for (BYTE by : vBytes) nStored += oSingle.Put(by, 77) ? 1 : 0;
+    EXPECT_EQ(nStored, oBlock.Put(vBytes.data(), int(vBytes.size()), 77)) << nPrefill;
+    EXPECT_EQ(oSingle.GetDroppedCount(), oBlock.GetDroppedCount()) << nPrefill;
+    ASSERT_EQ(oSingle.GetCount(), oBlock.GetCount()) << nPrefill;
+    ASSERT_EQ(oSingle.GetSyncCount(), oBlock.GetSyncCount()) << nPrefill;
+    std::vector<BYTE> vRead(size_t(oBlock.GetCount()));
+    EXPECT_EQ(int(vRead.size()), oBlock.Read(vRead.data(), int(vRead.size())));
+    for (size_t i = 0; i < vRead.size(); ++i) ASSERT_EQ(oSingle.GetByte(), vRead[i]) << nPrefill << " " << i;
+    BYTE byBlock = 0, bySingle = 0;
+    DWORD dwBlock = 0, dwSingle = 0;
+    while (oSingle.GetSync(bySingle, dwSingle)) {
+      ASSERT_TRUE(oBlock.GetSync(byBlock, dwBlock));
+      EXPECT_EQ(bySingle, byBlock);
+      EXPECT_EQ(77u, dwBlock);
+    }
+    EXPECT_FALSE(oBlock.GetSync(byBlock, dwBlock));
+  }
+  CMIDIBufferRXDriver oDriver;
+  EXPECT_EQ(0, oDriver.Put(nullptr, 0, 0));
+}
+
 // Producers on several threads, serialised by one lock as the application's are, while the
 // engine thread drains: every byte arrives once, in order per producer (run under TSan).
 TEST(MIDIBufferRXDriverTest, ProducersOnOtherThreadsAndTheEngineReaderDoNotRace) {

@@ -38,3 +38,21 @@ TEST(MIDIBufferTXDriverTest, ResetSyncDropsEverythingNotDrained) {
   EXPECT_EQ(0, oDriver.GetCount());
   EXPECT_EQ(5, oDriver.GetDriverKind());
 }
+
+// The host's block drain gives the bytes one-by-one gets would, across the end of the ring.
+TEST(MIDIBufferTXDriverTest, BlockGetDrainsInOrderAcrossTheEndOfTheRing) {
+  CMIDIBufferTXDriver oDriver;
+  std::vector<BYTE> vBytes(4000);
+  for (size_t i = 0; i < vBytes.size(); ++i) vBytes[i] = BYTE(i * 7);
+  oDriver.Write(vBytes.data(), 4000);
+  std::vector<BYTE> vOut(4096);
+  EXPECT_EQ(4000, oDriver.Get(vOut.data(), 4096));
+  for (size_t i = 0; i < vBytes.size(); ++i) vBytes[i] = BYTE(i * 3 + 1);
+  EXPECT_EQ(4000, oDriver.Write(vBytes.data(), 4000));  // wraps at 4096
+  EXPECT_EQ(0, oDriver.Get(vOut.data(), 0));
+  EXPECT_EQ(1, oDriver.Get(vOut.data(), 1));
+  EXPECT_EQ(vBytes[0], vOut[0]);
+  EXPECT_EQ(3999, oDriver.Get(vOut.data() + 1, 4096));
+  EXPECT_EQ(vBytes, std::vector<BYTE>(vOut.begin(), vOut.begin() + 4000));
+  EXPECT_EQ(0, oDriver.GetCount());
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Varix/Interfaces/TMI/MIDIRXDriver.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "Varix/Modules/MidiIn/MidiIn.h"
 #include "support/HostPortKit.h"
@@ -100,4 +102,59 @@ TEST_F(MidiInToMidiOut, WatchdogSilencesHeldNotesOnceAfterASecondWithoutData) {
   EXPECT_GT(dwAt - dwLastData, 1000u);
   EXPECT_LE(dwAt - dwLastData, 1100u);
   for (size_t i = 3; i < vOut.size(); ++i) EXPECT_NE(0x80, vOut[i] & 0xF0) << "a second note-off at " << i;
+}
+
+namespace {
+// A receive driver that, as the application's ports do, keeps start and continue bytes in its
+// data stream.
+class CQueueRXDriver final : public IMIDIRXDriver {
+ public:
+  CQueueRXDriver() : IMIDIRXDriver("QueueRXDriver") {}
+  BOOL Open(const void*) override { return TRUE; }
+  BOOL Close(const void*) override { return TRUE; }
+  int Read(BYTE* pbyBuffer, int nCount) override {
+    int n = 0;
+    while (n < nCount && !m_dqBytes.empty()) pbyBuffer[n++] = Take();
+    return n;
+  }
+  int GetByte() override { return m_dqBytes.empty() ? -1 : Take(); }
+  int GetCount() override { return int(m_dqBytes.size()); }
+  BOOL GetSync(BYTE&, DWORD&) override { return FALSE; }
+  void UngetSync() override {}
+  void FlushSync() override {}
+  BYTE Take() {
+    const BYTE by = m_dqBytes.front();
+    m_dqBytes.pop_front();
+    return by;
+  }
+  static std::deque<BYTE> m_dqBytes;
+};
+std::deque<BYTE> CQueueRXDriver::m_dqBytes;
+
+const char kQueueInParam[3][32] = {"QueueRXDriver", "", ""};
+const SUserModuleDesc kQueueModules[] = {
+    {"MidiInModule", "MidiIn", kQueueInParam}, {"MidiOutModule", "MidiOut", kMidiOutParam}, {nullptr, nullptr, nullptr}};
+SKernelConfig s_oQueueConfig;
+}  // namespace
+
+// A start or continue byte ends the run: the bytes after it, already read from the driver,
+// are parsed first in the next run, before what arrives meanwhile.
+TEST(MidiInRunTest, BytesAfterAStartOrContinueWaitForTheNextRun) {
+  s_oQueueConfig = test::EmptyConfig();
+  s_oQueueConfig.m_apEntries[SKernelConfig::kUserModules] = kQueueModules;
+  s_oQueueConfig.m_apEntries[SKernelConfig::kRouterTrackLinks] = kLinks;
+  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, s_oQueueConfig,
+                         [] { CSysApiInstance::Instance().RegisterDriver(new CQueueRXDriver); });
+  DWORD dwNow = 0;
+  auto Pump = [&](const std::vector<BYTE>& v) {
+    CQueueRXDriver::m_dqBytes.insert(CQueueRXDriver::m_dqBytes.end(), v.begin(), v.end());
+    roPort.Tick(dwNow += 2);
+    return test::DrainMidiOut();
+  };
+  EXPECT_EQ((std::vector<int>{0x90, 0x40, 0x40}), Pump({0x90, 0x40, 0x40, 0xFA, 0x41, 0x50, 0xFB, 0x42}));
+  EXPECT_EQ((std::vector<int>{0x90, 0x41, 0x50}), Pump({0x60}));
+  EXPECT_EQ((std::vector<int>{0x90, 0x42, 0x60}), Pump({}));
+  EXPECT_TRUE(Pump({}).empty());
+  roPort.Stop();
 }

@@ -103,6 +103,44 @@ TEST_F(CWriterFixture, AMessageThatDoesNotFitIsLeftOutWhole) {
   EXPECT_EQ((std::vector<int>{0x93, 36, 100}), std::vector<int>(vAll.end() - 3, vAll.end()));
 }
 
+// A list of many events, several writes long, gives the driver what writing each event as a
+// list of its own would, as room runs out part-way: each message whole or left out.
+TEST_F(CWriterFixture, AListWritesWhatItsEventsOneByOneWould) {
+  oWriter.DuplicateEvents(2, 7, 1);
+  static CLinkedEvent s_aoList[600];
+  for (int i = 0; i < 600; ++i) {
+    CLinkedEvent& ro = s_aoList[i];
+    ro.MakeEmpty();
+    if (i % 7 == 3)
+      ro.SetChnMsg(EVSC_PRG_CHANGE, BYTE(i % 16), BYTE(i & 0x7F));
+    else if (i % 11 == 5)
+      ro.SetNoteRepitch(DWORD(0x40 | (i % 16) << 8 | (i & 0x7F) << 16 | 0x50u << 24));
+    else
+      ro.SetChnMsg(EVSC_NOTEON, BYTE(i % 16), BYTE(i & 0x7F), 100);
+    ro.SetNext(i + 1 < 600 ? &s_aoList[i + 1] : nullptr);
+  }
+  for (int nRoom : {4096, 2000, 777, 30, 0}) {
+    CMIDIBufferTXDriver oOneByOne;
+    CMidiOutWriter oSingle;
+    oSingle.SetDriver(&oOneByOne);
+    oSingle.DuplicateEvents(2, 7, 1);
+    std::vector<BYTE> vFill(size_t(4096 - nRoom), 0x40);
+    oDriver.ResetSync();
+    oDriver.Write(vFill.data(), int(vFill.size()));
+    oOneByOne.Write(vFill.data(), int(vFill.size()));
+    EXPECT_TRUE(oWriter.WriteChannelEvents(&s_aoList[0], oFilter));
+    for (int i = 0; i < 600; ++i) {
+      CLinkedEvent* poNext = s_aoList[i].Next();
+      s_aoList[i].SetNext(nullptr);
+      oSingle.WriteChannelEvents(&s_aoList[i], oFilter);
+      s_aoList[i].SetNext(poNext);
+    }
+    std::vector<int> vExpected;
+    while (oOneByOne.GetCount() > 0) vExpected.push_back(oOneByOne.Get());
+    EXPECT_EQ(vExpected, Drain()) << nRoom;
+  }
+}
+
 TEST_F(CWriterFixture, SysExStreamsBelongToTheirOwnerUntilTheLastPart) {
   test::CaptureDiagnostics();
   WriteSysEx({0xF0, 0x41, 0x10}, 1, true);

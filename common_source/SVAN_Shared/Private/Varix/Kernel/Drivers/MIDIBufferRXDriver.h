@@ -32,6 +32,8 @@ class CMIDIBufferRXDriver final : public IMIDIRXDriver {
 
   // Host side. False when the byte's ring was full and the byte was dropped.
   bool Put(BYTE byByte, DWORD dwTime);
+  // As Put for each byte, in one go; answers how many were stored.
+  int Put(const BYTE* pkbyBytes, int nCount, DWORD dwTime);
   DWORD GetDroppedCount() const { return m_dwDropped.load(std::memory_order_relaxed); }
   int GetSyncCount() const { return static_cast<int>(m_oSync.GetCount()); }
 

@@ -24,6 +24,8 @@ class CMIDIBufferTXDriver final : public IMIDITXDriver {
   // Host side.
   int GetCount() const { return static_cast<int>(m_oData.GetCount()); }
   BYTE Get() { return m_oData.Get(); }
+  // Up to nMax bytes at once, in the order Get gives them; answers how many.
+  int Get(BYTE* pbyBuffer, int nMax) { return nMax <= 0 ? 0 : static_cast<int>(m_oData.GetSome(pbyBuffer, DWORD(nMax))); }
 
  private:
   TCircBufFixed<BYTE, 12> m_oData;

@@ -68,7 +68,9 @@ class CEvent {
  public:
   static constexpr DWORD flagBuffer = 0x80000000u;
   static constexpr DWORD kdwEmpty = EVSC_INVALID;
-  static const EEventClass sm_kaeCodeToClass[16];
+  static constexpr EEventClass sm_kaeCodeToClass[16] = {
+      EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG,
+      EC_CHMSG, EC_META,  EC_SYSEX, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_CHMSG, EC_INVALID};
 
   CEvent() = default;
   // Copies share a data buffer (one more reference); the source's buffer must be closed.
@@ -143,7 +145,15 @@ class CEvent {
   static constexpr DWORD kdwLengthMask = 0x7FFFu << kdwLengthShift;
 
   void SetDur(BYTE byCode, BYTE byVelON, BYTE byVelOFF, BYTE byKey, BYTE byTrack, DWORD dwDuration);
-  static bool IsChnMsgCode(DWORD dwCode) { return dwCode < EVSC_INVALID && sm_kaeCodeToClass[dwCode] == EC_CHMSG; }
+  // The codes of class EC_CHMSG in sm_kaeCodeToClass as a mask: every code but meta, SysEx
+  // and the invalid code.
+  static constexpr DWORD kdwChMsgCodes = 0xFFFFu & ~(1u << EVSC_META | 1u << EVSC_SYSEX | 1u << EVSC_INVALID);
+  static bool IsChnMsgCode(DWORD dwCode) { return dwCode < 16 && ((kdwChMsgCodes >> dwCode) & 1u) != 0; }
+  static constexpr bool MaskMatchesClasses() {
+    for (DWORD dw = 0; dw < 16; ++dw)
+      if (((kdwChMsgCodes >> dw) & 1u) != (sm_kaeCodeToClass[dw] == EC_CHMSG ? 1u : 0u)) return false;
+    return true;
+  }
   void AssertChnMsg() const;
   void AssertDurationCode() const;
   void FreeBuffer();
@@ -195,6 +205,7 @@ inline void CEvent::SetChnMsg(BYTE byCode, BYTE byTrack, BYTE byData1) {
 }
 
 inline void CEvent::AssertChnMsg() const {
+  static_assert(MaskMatchesClasses(), "the channel-message mask and the class table disagree");
   VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
   VARIX_ASSERT(GetClass() == EC_CHMSG);
 }
@@ -239,3 +250,13 @@ inline void CEvent::ModifyCode(BYTE byCode) {
 inline void CEvent::ModifyTrack(BYTE byTrack) { ReplaceByte(1, byTrack); }
 inline void CEvent::ModifyData1(BYTE byData1) { ReplaceByte(2, byData1); }
 inline void CEvent::ModifyData2(BYTE byData2) { ReplaceByte(3, byData2); }
+
+inline void CEvent::CopyChnMsgFrom(const CEvent& rkoOther) {
+  rkoOther.AssertChnMsg();
+  // A buffer held here would be lost with the word.
+  VARIX_ASSERT((m_dw1 & flagBuffer) == 0);
+  m_dw1 = rkoOther.m_dw1;
+  // A repitch keeps the key it moves in the second word: without it the receiver would
+  // release the wrong key and the old note would hang.
+  if (GetRawCode() == EVSC_NOTE_REPITCH) m_dw2 = rkoOther.m_dw2 & 0x7Fu;
+}

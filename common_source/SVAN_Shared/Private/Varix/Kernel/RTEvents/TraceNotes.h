@@ -4,10 +4,10 @@
 // track can release or re-send them later without keeping the events.
 #include <cstdint>
 
+#include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
-class CLinkedEvent;
 class CNoteTracerTransposer;
 
 // Receives the note-offs a transposer builds when a held key is struck again under
@@ -151,3 +151,68 @@ class CNoteTracerTransposer : public CNoteTracer {
   INoteTransposerListener* m_poListener = nullptr;
   int8_t m_chTransposition = 0;
 };
+
+// The trace of every note on the real-time paths, inline: each router track and pattern
+// player asks for it per note.
+
+inline void CNoteTracer::AppendNote(const CBufferedNote& roEntry) {
+  const BYTE byKey = roEntry.GetKey();
+  VARIX_ASSERT(byKey < 128);
+  if (m_oNotes.m_uCount == m_oNotes.m_uCapacity) ReallocBuffer(m_oNotes, 2 * m_oNotes.m_uCapacity);
+  m_abyKeyIndex[byKey] = static_cast<BYTE>(m_oNotes.m_uCount);
+  m_oNotes.m_poEntries[m_oNotes.m_uCount++] = roEntry;
+}
+
+inline void CNoteTracer::InsertNote(const CBufferedNote& roEntry) {
+  if (CBufferedNote* poHeld = FindHeldNote(roEntry.GetKey())) {
+    RendundantInsertion(*poHeld, roEntry);
+  } else {
+    AppendNote(roEntry);
+  }
+}
+
+inline void CNoteTracer::RemoveNote(BYTE byKey) {
+  CBufferedNote* poHeld = FindHeldNote(byKey);
+  if (!poHeld) return;
+  if (poHeld->GetRedundancy() > 0) {
+    poHeld->DropRedundancy();
+    return;
+  }
+  // Constant-time removal: the last entry fills the gap.
+  const BYTE byFreed = m_abyKeyIndex[byKey];
+  const CBufferedNote& roLast = m_oNotes.m_poEntries[--m_oNotes.m_uCount];
+  if (byFreed != m_oNotes.m_uCount) {
+    m_oNotes.m_poEntries[byFreed] = roLast;
+    m_abyKeyIndex[roLast.GetKey()] = byFreed;
+  }
+  m_abyKeyIndex[byKey] = kNotHeld;
+}
+
+inline BYTE CNoteTracerTransposer::FoldKey(BYTE byKey, int8_t chTransposition) {
+  int iKey = int{byKey} + chTransposition;
+  while (iKey > 127) iKey -= 12;
+  while (iKey < 0) iKey += 12;
+  return static_cast<BYTE>(iKey);
+}
+
+inline BYTE CNoteTracerTransposer::TraceKeyOn(BYTE byKey, BYTE byVelocity) {
+  const BYTE bySounding = FoldKey(byKey, m_chTransposition);
+  InsertNote(CBufferedNote(byKey, byVelocity, static_cast<int8_t>(bySounding - byKey)));
+  return bySounding;
+}
+
+inline BYTE CNoteTracerTransposer::TraceNoteOn(const CLinkedEvent& roNoteOn) {
+  return TraceKeyOn(roNoteOn.GetData1(), roNoteOn.GetData2());
+}
+
+inline BYTE CNoteTracerTransposer::TraceRepitch(BYTE byNewKey, BYTE byVelocity) {
+  return TraceKeyOn(byNewKey, byVelocity);
+}
+
+inline BYTE CNoteTracerTransposer::TraceNoteOff(BYTE byKey) {
+  const CBufferedNote* poHeld = FindNote(byKey);
+  if (!poHeld) return FoldKey(byKey, m_chTransposition);
+  const BYTE bySounding = poHeld->GetTransposedKey();
+  RemoveNote(byKey);
+  return bySounding;
+}

@@ -18,7 +18,11 @@ class CMidiInRouterTASK::CFreekOutput {
   // A set flag names the channel's new link "AlternateOutp" with the channel number 01-16.
   static void SetNumberedName(unsigned uChannel, BYTE byOn);
   static COutLinkMono* GetOut(unsigned uChannel);
-  static void Send(unsigned uChannel, DWORD dwEventWord);
+  // Inline: the router asks for every event it parses.
+  static void Send(unsigned uChannel, DWORD dwEventWord) {
+    if (uChannel < kuChannels && sm_aoEntries[uChannel].m_poFreekOutput)
+      sm_aoEntries[uChannel].m_poFreekOutput->SendValue(0, dwEventWord);
+  }
   // Forgets every link; their tasks own and delete them.
   static void Forget();
 

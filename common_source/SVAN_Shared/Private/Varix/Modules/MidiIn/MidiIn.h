@@ -55,7 +55,10 @@ class CMidiInRouterTASK final : public CRTRouter {
   void SetSMTracks(const WORD* pkwTracks);
 
  private:
+  // One run over what waits: the bytes left from the last run, then up to 512 in all.
+  void Run(int nWaiting);
   void ParseByte(BYTE byByte, bool& rbEndRun);
+  void AddToMessage(BYTE byData);
   void OnChannelMessage();
   void Append(CLinkedEvent* poEvent);
   void HandPending(bool bFlush);
@@ -67,6 +70,11 @@ class CMidiInRouterTASK final : public CRTRouter {
 
   CMidiIn* m_poModule;
   IMIDIRXDriver* m_poDriver = nullptr;
+  // A run reads its bytes from the driver in one go; what a start or continue byte leaves
+  // unparsed stays here, first in line for the next run.
+  BYTE m_abyInput[kiMaxBytesPerRun];
+  int m_iInputAt = 0;
+  int m_iInputCount = 0;
   ISyncTX* m_poThru = nullptr;
   CLinkedEvent m_oClinkedEv;  // the SysEx event under construction
   BYTE* m_pbySysEx = nullptr;
@@ -75,6 +83,7 @@ class CMidiInRouterTASK final : public CRTRouter {
   BYTE m_byRunningStatus = 0;
   BYTE m_abyMsg[3] = {};
   WORD m_wMsgCount = 0;
+  WORD m_wMsgLength = 0;  // of the running status's messages
   BYTE m_byVelocityIn = 0;
   int m_iThru = 0;  // the thru path starts off
   CMidiEventFilter m_oFilter;

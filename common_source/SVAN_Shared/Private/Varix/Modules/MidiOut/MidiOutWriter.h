@@ -1,7 +1,7 @@
 #pragma once
-// Encodes channel events and SysEx parts as MIDI bytes on a transmit driver. Every write
+// Encodes channel events and SysEx parts as MIDI bytes on a transmit driver. Every message
 // (each duplicate, each SysEx part, each reset run) goes into the driver whole or not at all,
-// so the byte stream never holds a cut message.
+// so the byte stream never holds a cut message; the channel messages of one list share writes.
 #include "Varix/Interfaces/TMI/MIDITXDriver.h"
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/RTEvents/MidiEventFilter.h"
@@ -10,6 +10,8 @@ class CMidiOutWriter {
  public:
   static constexpr int kiMaxEventBytes = 15;
   static constexpr int kiNoOwner = -1;
+  // Channel messages go to the driver in writes of at most this many bytes.
+  static constexpr int kiBatchBytes = 512;
 
   CMidiOutWriter() { ResetDuplicates(); }
 

@@ -47,10 +47,15 @@ class CKernelHostPort {
   // MIDI into the engine. Callers on several threads must hold one lock of theirs around each
   // whole message; a byte that does not fit is dropped (and counted by the input driver).
   void PutMidiInByte(BYTE byByte);
+  // As PutMidiInByte for each of the bytes, in one call and under the same lock.
+  void PutMidiInBytes(const BYTE* pkbyBytes, int nCount);
   // MIDI out of the engine, on the pump's thread. The byte comes as a signed char widened to
   // int (callers use its low 8 bits); -1 without driver. Precondition: GetMidiOutCount() > 0.
   int GetMidiOutCount() const;
   int GetMidiOutByte();
+  // Takes up to nMax waiting bytes at once, in the order GetMidiOutByte gives them (here as
+  // unsigned bytes); answers how many, 0 without driver.
+  int GetMidiOutBytes(BYTE* pbyBuffer, int nMax);
   // Bytes the input driver dropped for want of room; 0 without driver.
   DWORD GetMidiInDroppedCount() const;
   // Switches the arranger to the style of a style performance record (1472 bytes), on the

@@ -4,6 +4,7 @@
 // publishes an element with a release store of the put count, the consumer frees its slot
 // with a release store of the get count, and each side reads the other's count with acquire.
 // A Put that finds no room is refused (the caller decides what to do with the element).
+#include <algorithm>
 #include <atomic>
 
 #include "Varix/Kernel/Utils/VarixAssert.h"
@@ -30,6 +31,18 @@ class TCircBufAtomic {
     m_dwPut.store(dwPut + 1, std::memory_order_release);
     return true;
   }
+  // Producer side, several at once: stores as many of the first elements as there is room
+  // for and publishes them together; answers how many.
+  DWORD TryPutSome(const T* pkValues, DWORD dwCount) {
+    const DWORD dwPut = m_dwPut.load(std::memory_order_relaxed);
+    const DWORD dwStored = std::min(dwCount, kSize - (dwPut - m_dwGet.load(std::memory_order_acquire)));
+    const DWORD dwAt = dwPut & (kSize - 1);
+    const DWORD dwFirst = std::min(dwStored, kSize - dwAt);
+    std::copy(pkValues, pkValues + dwFirst, m_aData + dwAt);
+    std::copy(pkValues + dwFirst, pkValues + dwStored, m_aData);
+    m_dwPut.store(dwPut + dwStored, std::memory_order_release);
+    return dwStored;
+  }
 
   // Consumer side.
   T Get() {
@@ -38,6 +51,18 @@ class TCircBufAtomic {
     const T value = m_aData[dwGet & (kSize - 1)];
     m_dwGet.store(dwGet + 1, std::memory_order_release);
     return value;
+  }
+  // Consumer side, several at once: up to dwMax elements in the order Get gives them, their
+  // slots freed together; answers how many.
+  DWORD GetSome(T* pValues, DWORD dwMax) {
+    const DWORD dwGet = m_dwGet.load(std::memory_order_relaxed);
+    const DWORD dwCount = std::min(dwMax, m_dwPut.load(std::memory_order_acquire) - dwGet);
+    const DWORD dwAt = dwGet & (kSize - 1);
+    const DWORD dwFirst = std::min(dwCount, kSize - dwAt);
+    std::copy(m_aData + dwAt, m_aData + dwAt + dwFirst, pValues);
+    std::copy(m_aData, m_aData + (dwCount - dwFirst), pValues + dwFirst);
+    m_dwGet.store(dwGet + dwCount, std::memory_order_release);
+    return dwCount;
   }
   // Takes the last element taken again. Its slot is intact unless the producer filled the
   // whole ring in between.

@@ -1,6 +1,8 @@
 #pragma once
 // A ring of 2^LOG2SIZE elements with free-running 32-bit put and get counts; the index is
 // the count modulo the size. Put needs free space, Get needs an element.
+#include <algorithm>
+
 #include "Varix/Kernel/Utils/VarixAssert.h"
 #include "Varix/Kernel/Utils/VarixTypes.h"
 
@@ -22,12 +24,26 @@ class TCircBufFixed {
   // Several elements at once; needs room for all of them.
   void PutAll(const T* pkValues, DWORD dwCount) {
     VARIX_ASSERT(dwCount <= GetAvailableSpace());
-    for (DWORD dw = 0; dw < dwCount; ++dw) m_aData[(m_dwPut + dw) & (kSize - 1)] = pkValues[dw];
+    // At most two runs: up to the end of the array, then from its start.
+    const DWORD dwAt = m_dwPut & (kSize - 1);
+    const DWORD dwFirst = std::min(dwCount, kSize - dwAt);
+    std::copy(pkValues, pkValues + dwFirst, m_aData + dwAt);
+    std::copy(pkValues + dwFirst, pkValues + dwCount, m_aData);
     m_dwPut += dwCount;
   }
   T Get() {
     VARIX_ASSERT(GetCount() > 0);
     return m_aData[m_dwGet++ & (kSize - 1)];
+  }
+  // Up to dwMax elements at once, in the order Get gives them; answers how many.
+  DWORD GetSome(T* pValues, DWORD dwMax) {
+    const DWORD dwCount = std::min(dwMax, GetCount());
+    const DWORD dwAt = m_dwGet & (kSize - 1);
+    const DWORD dwFirst = std::min(dwCount, kSize - dwAt);
+    std::copy(m_aData + dwAt, m_aData + dwAt + dwFirst, pValues);
+    std::copy(m_aData, m_aData + (dwCount - dwFirst), pValues + dwFirst);
+    m_dwGet += dwCount;
+    return dwCount;
   }
   void Unget() { --m_dwGet; }
   void Flush() { m_dwGet = m_dwPut; }
