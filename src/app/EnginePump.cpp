@@ -115,15 +115,39 @@ void EnginePump::cycle() {
 void EnginePump::feedKernel() {
   CKernelHostPort& roPort = CKernelHostPort::Instance();
   ArrangerCommandLock oLock;
-  int nByte;
-  while ((nByte = m_poToVarix->GetByte()) >= 0) roPort.PutMidiInByte(uint8_t(nByte));
+  BYTE abyBytes[256];
+  int nCount;
+  while ((nCount = m_poToVarix->Read(abyBytes, int(sizeof abyBytes))) > 0) roPort.PutMidiInBytes(abyBytes, nCount);
 }
 
+namespace {
+// The engine's MIDI out for one cycle, taken from the port in blocks.
+class CKernelOutput {
+ public:
+  explicit CKernelOutput(CKernelHostPort& roPort) : m_roPort(roPort) {}
+  int Remaining() const { return (m_nEnd - m_nNext) + m_roPort.GetMidiOutCount(); }
+  // Precondition: Remaining() > 0.
+  uint8_t Next() {
+    if (m_nNext == m_nEnd) {
+      m_nEnd = m_roPort.GetMidiOutBytes(m_abyBytes, int(sizeof m_abyBytes));
+      m_nNext = 0;
+    }
+    return m_abyBytes[m_nNext++];
+  }
+
+ private:
+  CKernelHostPort& m_roPort;
+  BYTE m_abyBytes[512];
+  int m_nNext = 0;
+  int m_nEnd = 0;
+};
+}  // namespace
+
 void EnginePump::drainKernel() {
-  CKernelHostPort& roPort = CKernelHostPort::Instance();
+  CKernelOutput oOutput(CKernelHostPort::Instance());
   int nCarried = -1;  // a status byte found in a data place starts the next message
-  while (nCarried >= 0 || roPort.GetMidiOutCount() > 0) {
-    const uint8_t byStatus = uint8_t(nCarried >= 0 ? nCarried : roPort.GetMidiOutByte());
+  while (nCarried >= 0 || oOutput.Remaining() > 0) {
+    const uint8_t byStatus = uint8_t(nCarried >= 0 ? nCarried : oOutput.Next());
     nCarried = -1;
     if (IsRealTime(byStatus)) {
       m_poFromVarix->SendSync(byStatus);
@@ -131,11 +155,11 @@ void EnginePump::drainKernel() {
     }
     if (byStatus < 0x80 || byStatus >= 0xF0) continue;
     const int nData = DataBytesOf(byStatus);
-    if (roPort.GetMidiOutCount() < nData) continue;  // cut at the end of this cycle's output
+    if (oOutput.Remaining() < nData) continue;  // cut at the end of this cycle's output
     uint8_t abyMessage[3] = {byStatus, 0, 0};
     bool bWhole = true;
     for (int i = 1; i <= nData; ++i) {
-      const uint8_t by = uint8_t(roPort.GetMidiOutByte());
+      const uint8_t by = oOutput.Next();
       if (by >= 0x80) {
         nCarried = by;
         bWhole = false;
