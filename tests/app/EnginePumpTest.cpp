@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ void EnterFolderWithOpenPorts() {
   static char s_szFolder[] = "/tmp/m52600-pumpXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(s_szFolder));
   ASSERT_EQ(0, chdir(s_szFolder));
+  std::atexit([] { std::filesystem::remove_all(s_szFolder); });  // the folder goes with the process
   std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
   ASSERT_NE(nullptr, pFile);
   std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);

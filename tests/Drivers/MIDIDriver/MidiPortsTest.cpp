@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@ void EnterFreshFolder() {
   static char s_szFolder[] = "/tmp/m52600-portsXXXXXX";
   ASSERT_NE(nullptr, mkdtemp(s_szFolder));
   ASSERT_EQ(0, chdir(s_szFolder));
+  std::atexit([] { std::filesystem::remove_all(s_szFolder); });  // the folder goes with the process
   s_bDone = true;
 }
 
