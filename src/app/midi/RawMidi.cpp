@@ -31,7 +31,7 @@ RawMidi::RawMidi(std::unique_ptr<RawMidiBackend> poBackend, MidiOutputWriter::No
 void RawMidi::enumerateMidiDevices() {
   if (!m_poBackend)
     m_poBackend = boardRoot().empty() ? makeAlsaRawMidiBackend() : makeFifoRawMidiBackend(boardPath("/dev/snd/hostmidi"));
-  m_oTable.fill(m_poBackend->enumerate());
+  m_oTable.fill(m_poBackend->enumerate(), m_pListing);
 }
 
 void RawMidi::openMidiInputs() {

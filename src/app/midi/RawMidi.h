@@ -29,6 +29,8 @@ class RawMidi final : public app::MidiDevices {
                    MidiOutputWriter::Pause pfnPause = nullptr);
 
   void enumerateMidiDevices() override;
+  // Where the enumeration prints its listing lines (standard output, or none for null).
+  void setListingStream(FILE* pListing) { m_pListing = pListing; }
   // The thread body: resets the ensemble generator, opens the devices, reports ready and
   // sweeps the inputs into the hub, the SysEx router and the clock detector for good.
   void midiInputThread() override;
@@ -60,6 +62,7 @@ class RawMidi final : public app::MidiDevices {
   };
 
   std::unique_ptr<RawMidiBackend> m_poBackend;
+  FILE* m_pListing = stdout;
   MidiDeviceTable m_oTable;
   std::vector<std::unique_ptr<Input>> m_vInputs;
   MidiOutputWriter m_oWriter;
