@@ -174,3 +174,18 @@ TEST(MidiDevices, FifosThatNobodyOpenedNeitherBlockNorFail) {
 }
 
 }  // namespace
+
+// The board's backend on a machine that may have no sound card: the walk gives only devices
+// with a stream, and a device that is not there does not open.
+TEST(MidiDevices, TheAlsaWalk) {
+  auto poBackend = app::midi::makeAlsaRawMidiBackend();
+  testing::internal::CaptureStderr();
+  const std::vector<app::midi::RawMidiDevice> kv = poBackend->enumerate();
+  testing::internal::GetCapturedStderr();
+  for (const app::midi::RawMidiDevice& rk : kv) {
+    EXPECT_TRUE(rk.input || rk.output) << rk.name;
+    EXPECT_GE(rk.subdeviceCount, 1) << rk.name;
+  }
+  EXPECT_EQ(poBackend->openInput("hw:99,0,0"), nullptr);
+  EXPECT_EQ(poBackend->openOutput("hw:99,0,0"), nullptr);
+}
