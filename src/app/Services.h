@@ -1,9 +1,10 @@
 #pragma once
-// What start-up and the engine pump call of the subsystems that are built later (device
+// What start-up, the engine pump and external MIDI call of the other subsystems (device
 // services, raw MIDI, the panel and key-scanner links, audio, the user interface, the script
 // host, the song sequencer, the beat clock, the clock detector, set lists, settings, versions,
-// preset loaders and the MIDI hub). Each is one interface; the process holds one object of
-// each, a host stand-in until the real subsystem installs itself, and tests install
+// preset loaders, the MIDI hub and its keyboard router, the ensemble generator, the global
+// tempo, the master volume and the diagnosis). Each is one interface; the process holds one
+// object of each, a host stand-in until the real subsystem installs itself, and tests install
 // recording fakes. Install before the threads start: the pointers are read without a lock.
 #include <cstdint>
 
