@@ -109,10 +109,12 @@ class SlowOutput final : public app::midi::RawMidiOutput {
 };
 
 void NoPause() {}
+// A clock that stands still: however the threads are scheduled, no retry runs out of time.
+int64_t FrozenNow() { return 1; }
 
 TEST(MidiOutput, ShortWritesFromManyThreadsLeaveEveryMessageWhole) {
   Bytes vStream;
-  MidiOutputWriter oWriter(&MidiOutputWriter::monotonicNs, &NoPause);
+  MidiOutputWriter oWriter(&FrozenNow, &NoPause);
   oWriter.add(std::make_unique<SlowOutput>(vStream));
   WriteFromThreads([&](const Bytes& rk) { return oWriter.write(rk.data(), int(rk.size())); });
   ExpectEveryMessageWhole(vStream);
