@@ -13,10 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ runtimes come from the cross toolchain's folder first: once armhf packages
 # of Debian are installed side by side (multiarch), the loader would otherwise mix the cross
 # loader with the multiarch libc and libstdc++, which crashes threads and forks.
-# The multiarch folder comes after them, for the board's shared libraries the cross root
-# lacks (ALSA's).
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf
-    -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib:/usr/lib/arm-linux-gnueabihf)
+    -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
 # Debian's multiarch packages for the board (dpkg --add-architecture armhf), such as
 # liblua5.3-dev:armhf, live outside the cross root: cmake/Lua.cmake looks here. The board's
 # Lua is linked statically, so nothing of it needs loading under qemu-arm.

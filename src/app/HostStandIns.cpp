@@ -13,9 +13,11 @@
 #include "app/ChordVariationResources.h"
 #include "app/midi/MidiClockDetector.h"
 #include "app/midi/RawMidi.h"
+#include "audio/AudioApi.h"
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
 #include "app/Services.h"
+#include "audio/AudioThread.h"
 #include "services/ShellCommand.h"
 
 namespace app {
@@ -82,13 +84,16 @@ class HostKeyScanner final : public KeyScannerLink {
   std::atomic<bool> m_bStop{false};
 };
 
-class HostAudio final : public AudioEngine {
+// The real audio thread, with the board root for its preset files.
+class ProgramAudio final : public AudioEngine {
  public:
-  void audioThreadMain() override { m_bReady.store(true, std::memory_order_release); }
-  bool isAudioThreadReady() override { return m_bReady.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<bool> m_bReady{false};
+  void audioThreadMain() override {
+    audio::SAudioThreadOptions tOptions;
+    tOptions.engine.boardRoot = boardRoot();
+    tOptions.specialBootMode = isSpecialBootMode();
+    audio::runAudioThread(tOptions);
+  }
+  bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
 };
 
 class HostSequencer final : public SongSequencer {
@@ -199,9 +204,10 @@ class HostTempo final : public GlobalTempo {
   void setExternalTempo(int tempo) override { std::printf("[Tempo] external %d\n", tempo); }
 };
 
-class HostAudioVolume final : public AudioVolume {
+// The audio engine's own.
+class EngineAudioVolume final : public AudioVolume {
  public:
-  void setMasterVolume(float volume) override { std::printf("[Audio] master volume %.3f\n", double(volume)); }
+  void setMasterVolume(float volume) override { api::audio::setMasterVolume(volume); }
 };
 
 // Prints each call, "[Diag] nextTest".
@@ -234,7 +240,7 @@ struct SHostStandIns {
   HostDevice m_oDevice;
   HostPanel m_oPanel;
   HostKeyScanner m_oKeyScanner;
-  HostAudio m_oAudio;
+  ProgramAudio m_oAudio;
   HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;
   HostSetList m_oSetList;
@@ -245,7 +251,7 @@ struct SHostStandIns {
   HostKeyboardRouter m_oKeyboardRouter;
   HostEnsemble m_oEnsemble;
   HostTempo m_oTempo;
-  HostAudioVolume m_oAudioVolume;
+  EngineAudioVolume m_oAudioVolume;
   HostDiagnosis m_oDiagnosis;
 };
 

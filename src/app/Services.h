@@ -182,7 +182,8 @@ class GlobalTempo {
   virtual void setExternalTempo(int tempo) = 0;
 };
 
-// The audio engine's master volume (api::audio::setMasterVolume), 0.0 to 1.0.
+// The audio engine's master volume (api::audio::setMasterVolume, which the process installs),
+// 0.0 to 1.0.
 class AudioVolume {
  public:
   virtual ~AudioVolume() = default;
