@@ -71,10 +71,11 @@ void PeriodWithEngine(benchmark::State& state) {
   thread.buildPipeline();
   tonegen::CToneGenerator& tg = thread.engine()->toneGenerator();
   tg.gmSystemOn();  // the default reverb (52) and chorus (16) in effect group 0
-  for (int k = 0; k < 64; ++k) tg.putMidiMessage(0x90, k % 16, 36 + k, 100, 0);
+  for (int k = 0; k < 64; ++k) tg.putMidiMessage(0x90, k % 8, 36 + k, 100, 0);  // melodic parts: all sustain
   for (int p = 0; p < 2000; ++p) thread.runPeriodCallback();
   if (thread.engine()->fx().program(0).effectNumber != 52) state.SkipWithError("no default reverb");
   TimePeriods(state, [&] { thread.runPeriodCallback(); });
+  state.counters["voices"] = tg.countActiveVoices();
 }
 BENCHMARK(PeriodWithEngine);
 
