@@ -151,13 +151,16 @@ void AfterPeriod(void* context) {
     }
 }
 
+// Arg 0: a test voice that sounds at once (the pipeline's own latency); 1: the tone
+// generator's voices playing the fixture's first program.
 void NoteOnToFirstSampleWritten(benchmark::State& state) {
+  const bool realVoices = state.range(0) != 0;
   sinkkit::CSinkBoard board;
   CStepVoices voices;
   SLatency latency;
   SAudioThreadOptions options;
   options.engine.boardRoot = board.root();
-  options.engine.voices = &voices;
+  if (!realVoices) options.engine.voices = &voices;
   options.afterPeriod = AfterPeriod;
   options.afterPeriodContext = &latency;
   CAudioThread thread(options);
@@ -176,6 +179,8 @@ void NoteOnToFirstSampleWritten(benchmark::State& state) {
     us.push_back((latency.firstSoundNs.load() - t0) / 1000.0);
     latency.expectSound = false;
     tg->putMidiMessage(0x80, 0, 60, 0, 0);
+    tg->putMidiMessage(0xB0, 0, 120, 0, 0);  // all sound off: no release tail into the next note
+    while (tg->countActiveVoices() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Silence again, and a random phase against the periods for the next note.
     std::this_thread::sleep_for(std::chrono::microseconds(20000 + (us.size() * 7919) % 3000));
   }
@@ -185,7 +190,7 @@ void NoteOnToFirstSampleWritten(benchmark::State& state) {
   state.counters["max_us"] = us.back();
   state.counters["goal_us"] = kPeriodUs + 2000.0;
 }
-BENCHMARK(NoteOnToFirstSampleWritten)->Iterations(200)->UseRealTime();
+BENCHMARK(NoteOnToFirstSampleWritten)->Arg(0)->Arg(1)->Iterations(200)->UseRealTime();
 
 void ThreadStartToFirstPeriodWritten(benchmark::State& state) {
   std::vector<double> ms;
