@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +39,13 @@ size_t g_uStaged = 0;
 uint8_t g_abyMessage[3];
 int g_nPosition = 0;
 bool g_bSkipNextData = false;
+
+// Wakes the thread when a command is appended, so it leaves at once rather than after the
+// current wait.
+int WakeFd() {
+  static const int s_nFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return s_nFd;
+}
 
 std::string LinePath() { return app::boardPath("/dev/ttymxc1"); }
 
@@ -125,6 +133,10 @@ void keyScannerThread() {
   tEvent.events = EPOLLIN;
   tEvent.data.fd = nFd;
   if (nEpoll >= 0) epoll_ctl(nEpoll, EPOLL_CTL_ADD, nFd, &tEvent);
+  epoll_event tWake{};
+  tWake.events = EPOLLIN;
+  tWake.data.fd = WakeFd();
+  if (nEpoll >= 0 && WakeFd() >= 0) epoll_ctl(nEpoll, EPOLL_CTL_ADD, WakeFd(), &tWake);
   g_uStaged = 0;
   g_byRunning.store(1, std::memory_order_release);
   g_byReady.store(1, std::memory_order_release);
@@ -132,10 +144,16 @@ void keyScannerThread() {
   while (!Stopping()) {
     // A line that does not take its bytes is retried every millisecond, else every 10 ms.
     const int nTimeout = g_uStaged > 0 ? 1 : 10;
-    epoll_event tReady;
-    const int nEvents = nEpoll >= 0 ? epoll_wait(nEpoll, &tReady, 1, nTimeout) : 0;
+    epoll_event atReady[2];
+    const int nEvents = nEpoll >= 0 ? epoll_wait(nEpoll, atReady, 2, nTimeout) : 0;
     if (nEpoll < 0) usleep(10000);
-    if (nEvents > 0) {
+    for (int i = 0; i < nEvents; ++i) {
+      if (atReady[i].data.fd == WakeFd()) {
+        uint64_t uCount;
+        while (read(WakeFd(), &uCount, sizeof uCount) > 0) {
+        }
+        continue;
+      }
       ssize_t nRead;
       while ((nRead = read(nFd, abyBuffer, sizeof abyBuffer)) > 0) keyScannerParseInput(abyBuffer, size_t(nRead));
     }
@@ -172,6 +190,10 @@ void keyScannerSend(const uint8_t* pbyBytes, size_t uCount) {
     g_uPending += uCount;
   }
   g_byTxPending.store(1, std::memory_order_release);
+  const uint64_t uOne = 1;
+  if (WakeFd() >= 0 && write(WakeFd(), &uOne, sizeof uOne) < 0) {
+    // full counter: the thread is awake anyway
+  }
 }
 
 void keyScannerSendStart() {

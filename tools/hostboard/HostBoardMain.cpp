@@ -85,6 +85,10 @@ int main(int nArgc, char** ppszArgv) {
               sRoot.c_str(), sFifo.c_str());
   std::string sPending;
   size_t uSeen = 0;
+  auto PrintKeyScannerBytes = [&] {
+    const hostboard::KeyScannerLog tLog = oKeys.log();
+    for (; uSeen < tLog.received.size(); ++uSeen) std::printf("[keyscanner] %02X\n", tLog.received[uSeen]);
+  };
   while (!g_bQuit) {
     pollfd tPoll{nFifo, POLLIN, 0};
     if (nFifo >= 0 && poll(&tPoll, 1, 20) > 0) {
@@ -100,8 +104,8 @@ int main(int nArgc, char** ppszArgv) {
     } else if (nFifo < 0) {
       usleep(20000);
     }
-    const hostboard::KeyScannerLog tLog = oKeys.log();
-    for (; uSeen < tLog.received.size(); ++uSeen) std::printf("[keyscanner] %02X\n", tLog.received[uSeen]);
+    PrintKeyScannerBytes();
   }
+  PrintKeyScannerBytes();
   return 0;
 }
