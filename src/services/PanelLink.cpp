@@ -351,6 +351,7 @@ int getBootMode() { return g_nBootMode.load(std::memory_order_relaxed); }
 void setBootMode(int nMode) {
   if (nMode >= 0 && nMode <= 13) g_nBootMode.store(nMode, std::memory_order_relaxed);
 }
+void resetBootMode() { g_nBootMode.store(kUnknownBootMode, std::memory_order_relaxed); }
 bool isSpecialBootMode() {
   switch (getBootMode()) {
     case 1:

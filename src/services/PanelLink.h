@@ -39,6 +39,8 @@ int getBootMode();
 void setBootMode(int nMode);
 // Boot modes 1, 5, 6 and 8 to 13 (diagnosis and factory modes).
 bool isSpecialBootMode();
+// Back to 127 (no answer yet); for tests.
+void resetBootMode();
 
 // The panel firmware version the panel reported: -1 until then; values above 127 ignored.
 int getPanelVersionMajor();

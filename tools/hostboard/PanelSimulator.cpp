@@ -27,6 +27,11 @@ void PanelSimulator::setSilent(bool bSilent) {
   m_tOptions.silent = bSilent;
 }
 
+void PanelSimulator::pauseReading(bool bPaused) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_bPaused = bPaused;
+}
+
 void PanelSimulator::send(std::initializer_list<uint8_t> bytes) {
   const std::vector<uint8_t> v(bytes);
   m_oLine.write(v.data(), v.size());
@@ -67,9 +72,15 @@ std::string PanelSimulator::hex(const std::vector<uint8_t>& bytes) {
 void PanelSimulator::run() {
   uint8_t aby[512];
   for (;;) {
+    bool bPaused;
     {
       std::lock_guard<std::mutex> oLock(m_oMutex);
       if (m_bStop) return;
+      bPaused = m_bPaused;
+    }
+    if (bPaused) {
+      usleep(2000);
+      continue;
     }
     pollfd tPoll{m_oLine.master(), POLLIN, 0};
     if (poll(&tPoll, 1, 5) <= 0) continue;

@@ -56,6 +56,8 @@ class PanelSimulator {
   const std::string& error() const { return m_oLine.error(); }
 
   void setSilent(bool bSilent);
+  // While paused nothing is read from the line, so it fills and the writer meets EAGAIN.
+  void pauseReading(bool bPaused);
   // What the panel sends.
   void pressSwitch(int id, bool down);
   void turnDial(int id, int delta);
@@ -86,6 +88,7 @@ class PanelSimulator {
   std::vector<uint8_t> m_vFrame;
   std::function<void(const std::vector<uint8_t>&)> m_fnOnFrame;
   bool m_bStop = false;
+  bool m_bPaused = false;
   std::thread m_oThread;
 };
 
