@@ -158,3 +158,60 @@ class MadeBoard : public TempBoard {
 };
 
 }  // namespace test
+
+#include <chrono>
+#include <thread>
+
+#include "hostboard/PanelSimulator.h"
+#include "services/PanelLink.h"
+
+namespace test {
+
+// The panel link started against the simulator on a board folder of its own (once per test
+// process); frames() answers what arrived after the start-up frames.
+class PanelRig {
+ public:
+  explicit PanelRig(int nBootMode = 0) : m_oPanel(m_oBoard.root(), Options(nBootMode)) {
+    testing::internal::CaptureStdout();
+    startPanelLink();
+    for (int i = 0; i < 5000 && !isPanelReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_sStartupOutput = testing::internal::GetCapturedStdout();
+    m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.frames.size() >= 3; }, 2000);
+    m_uSeen = m_oPanel.model().frames.size();
+  }
+  bool ready() const { return isPanelReady() && m_oPanel.ok(); }
+  hostboard::PanelSimulator& panel() { return m_oPanel; }
+  // The frames that arrived since the last call, once the line has been quiet for 30 ms.
+  std::vector<std::vector<uint8_t>> frames() {
+    size_t uCount = m_oPanel.model().frames.size();
+    for (int nQuiet = 0; nQuiet < 6;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const size_t uNow = m_oPanel.model().frames.size();
+      nQuiet = uNow == uCount ? nQuiet + 1 : 0;
+      uCount = uNow;
+    }
+    const hostboard::PanelModel tModel = m_oPanel.model();
+    std::vector<std::vector<uint8_t>> v(tModel.frames.begin() + std::ptrdiff_t(m_uSeen), tModel.frames.end());
+    m_uSeen = tModel.frames.size();
+    return v;
+  }
+  // The same as text, one frame a string ("F0 01 0C 12 18").
+  std::vector<std::string> hexFrames() {
+    std::vector<std::string> v;
+    for (const auto& f : frames()) v.push_back(hostboard::PanelSimulator::hex(f));
+    return v;
+  }
+
+ private:
+  static hostboard::PanelSimulator::Options Options(int nBootMode) {
+    hostboard::PanelSimulator::Options t;
+    t.bootMode = nBootMode;
+    return t;
+  }
+  TempBoard m_oBoard;
+  hostboard::PanelSimulator m_oPanel;
+  std::string m_sStartupOutput;
+  size_t m_uSeen = 0;
+};
+
+}  // namespace test
