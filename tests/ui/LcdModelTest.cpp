@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "services/DeviceTestKit.h"
+#include "services/KeyScannerLink.h"
 #include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
@@ -230,4 +232,62 @@ TEST(LcdModelTest, AsyncTextsRenderCentredAndSendAtOnce) {
   EXPECT_EQ(std::vector<std::string>{"cancel blink delay"}, oSeams.take());
   lcd::displayTitleAsync(nullptr);  // a null text is an empty line
   EXPECT_EQ(std::vector<std::string>{Filled(0x14, 0, 0)}, oRig.hexFrames());
+}
+
+// The UI thread and the script thread set and update the model while the key-scanner thread
+// sends key marks: every frame arrives whole, and the panel ends with each element's last value.
+TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues) {
+  test::RecordingSeams oSeams;
+  test::PanelRig oRig;
+  ASSERT_TRUE(oRig.ready());
+  lcd::resetLcdModel();
+  constexpr int kRounds = 300;
+  std::thread oUi([] {
+    for (int i = 0; i <= kRounds; ++i) {
+      lcd::tempo(i);
+      lcd::measure(i);
+      lcd::menuDisp(i % 11, i % 3);
+      if (i % 7 == 0) lcd::updateLcd();
+    }
+    lcd::updateLcd();
+  });
+  std::thread oScript([] {
+    for (int i = 0; i <= kRounds; ++i) {
+      lcd::styleNumber(i);
+      lcd::soundNumber(kRounds - i);
+      lcd::nameDisp(std::to_string(i).c_str(), 1, 1, i % 2);
+      lcd::beat(4, i % 4);
+      if (i % 5 == 0) lcd::updateLcd();
+    }
+    lcd::updateLcd();
+  });
+  std::thread oKeys([] {
+    for (int i = 0; i < kRounds; ++i) {
+      const uint8_t aby[6] = {0x90, uint8_t(36 + i % 61), 100, 0x80, uint8_t(36 + (i + 30) % 61), 0};
+      keyScannerParseInput(aby, sizeof aby);
+    }
+  });
+  oUi.join();
+  oScript.join();
+  oKeys.join();
+  lcd::updateLcd();
+  oRig.frames();
+  const hostboard::PanelModel m = oRig.panel().model();
+  EXPECT_EQ(0u, m.strayBytes);
+  auto Codes = [](const char* psz) {
+    return std::vector<uint16_t>{uint16_t(psz[0]), uint16_t(psz[1]), uint16_t(psz[2])};
+  };
+  EXPECT_EQ(Codes("300"), std::vector<uint16_t>(m.tempo, m.tempo + 3));
+  EXPECT_EQ(Codes("300"), std::vector<uint16_t>(m.measure, m.measure + 3));
+  EXPECT_EQ(Codes("300"), std::vector<uint16_t>(m.upper, m.upper + 3));
+  EXPECT_EQ(Codes("000"), std::vector<uint16_t>(m.lower, m.lower + 3));
+  EXPECT_EQ(0x1F, m.beat);  // beat(4, 0) at i = 300
+  for (int i = kRounds - 10; i <= kRounds; ++i) EXPECT_EQ(i % 3, m.menu[i % 11]) << i;
+  uint8_t abyLine[65] = {};
+  api::lcd::renderText("300", abyLine, 65, 1, 1);
+  EXPECT_TRUE(std::equal(abyLine, abyLine + 65, m.upperLine));
+  uint8_t abyLower[65] = {};
+  api::lcd::renderText("299", abyLower, 65, 1, 1);
+  EXPECT_TRUE(std::equal(abyLower, abyLower + 65, m.lowerLine));
+  EXPECT_EQ(2 * kRounds, m.keyMarkFrames);
 }
