@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the device-link tests: recording seams, a board folder of the test's own and the
 // UI messages the links post, as text.
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +134,7 @@ class UiMessages {
 
 namespace test {
 
+#ifdef M52600_SOURCE_DIR
 // A board folder made by tools/make-board (fixture data, GPIO files, the tools' stand-ins);
 // the stand-ins come first on PATH for the rest of the process.
 class MadeBoard : public TempBoard {
@@ -156,6 +158,7 @@ class MadeBoard : public TempBoard {
  private:
   bool m_bMade = false;
 };
+#endif
 
 }  // namespace test
 

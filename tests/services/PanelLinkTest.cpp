@@ -8,6 +8,7 @@
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
 #include "services/ShellCommand.h"
+#include "support/AllocCounter.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -227,4 +228,18 @@ TEST(PanelLinkTest, TransmitKeepsEveryByteInOrderThroughAFullLineAndDropsWholeSe
   EXPECT_EQ(0u, tModel.strayBytes);
   ASSERT_EQ(3 + uAccepted, tModel.frames.size());
   EXPECT_TRUE(std::equal(vSent.begin(), vSent.end(), tModel.frames.begin() + 3));
+}
+
+TEST(PanelLinkTest, SendAllocatesNothingOnceTheBufferHasItsRoomAndDropsWholeCallsPastTheCap) {
+  const uint8_t abyFrame[6] = {0xF0, 0x02, 0x0E, 0x01, 0x0D, 0x7F};
+  panelSend(abyFrame, sizeof abyFrame);
+  const size_t uBefore = test::HeapAllocations();
+  const size_t uCalls = kPanelPendingCap / sizeof abyFrame;
+  for (size_t i = 1; i < uCalls; ++i) panelSend(abyFrame, sizeof abyFrame);
+  EXPECT_EQ(uBefore, test::HeapAllocations());
+  EXPECT_EQ(0u, panelDroppedSendCount());
+  EXPECT_EQ(uCalls * sizeof abyFrame, panelPendingBytes());
+  panelSend(abyFrame, sizeof abyFrame);  // would pass the cap: dropped whole
+  EXPECT_EQ(1u, panelDroppedSendCount());
+  EXPECT_EQ(uCalls * sizeof abyFrame, panelPendingBytes());
 }
