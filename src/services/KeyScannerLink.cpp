@@ -156,6 +156,8 @@ void keyScannerThread() {
       }
       ssize_t nRead;
       while ((nRead = read(nFd, abyBuffer, sizeof abyBuffer)) > 0) keyScannerParseInput(abyBuffer, size_t(nRead));
+      // A line whose far end has gone reports a hang-up at once: wait out the period instead.
+      if (atReady[i].events & (EPOLLHUP | EPOLLERR)) usleep(10000);
     }
     if (TransmitDue()) Transmit(nFd);
   }

@@ -195,9 +195,8 @@ void* RxThread(void*) {
   uint8_t abyBuffer[1024];
   for (;;) {
     epoll_event tEvent;
-    if (nEpoll >= 0)
-      epoll_wait(nEpoll, &tEvent, 1, 10);
-    else
+    // A line whose far end has gone reports a hang-up at once: wait out the period instead.
+    if (nEpoll < 0 || (epoll_wait(nEpoll, &tEvent, 1, 10) > 0 && (tEvent.events & (EPOLLHUP | EPOLLERR))))
       usleep(10000);
     const ssize_t nRead = read(g_nLineFd.load(std::memory_order_acquire), abyBuffer, sizeof abyBuffer);
     if (nRead > 0) panelParseInput(abyBuffer, size_t(nRead));
