@@ -3,6 +3,8 @@
 // allocations of panelSend once its buffer has room.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
@@ -64,7 +66,13 @@ BENCHMARK(BM_PanelSendSteadyState)->Iterations(2500);
 
 void BM_UpdateLcdAllMarked(benchmark::State& state) {
   QuietSeams();
-  static test::PanelRig* s_poRig = new test::PanelRig();  // one link per process
+  // One link per process, never taken down under its threads; its board folder goes at exit.
+  static test::PanelRig* s_poRig = [] {
+    test::PanelRig* po = new test::PanelRig();
+    static const std::string s_sRoot = app::boardRoot();
+    std::atexit([] { std::system(("rm -rf '" + s_sRoot + "'").c_str()); });
+    return po;
+  }();
   s_poRig->frames();
   MarkEverything(0);
   lcd::updateLcd();
