@@ -1,6 +1,7 @@
 #pragma once
-// Writes the engine's queued diagnostic texts out from a thread of its own, so that the pump
-// never prints. Runs from construction to destruction.
+// Writes the engine's queued diagnostic texts and the audio thread's incidents out from a
+// thread of its own, so that neither the pump nor the audio thread prints. Runs from
+// construction to destruction.
 #include <atomic>
 #include <thread>
 

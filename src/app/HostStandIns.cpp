@@ -16,6 +16,7 @@
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
 #include "app/Services.h"
+#include "audio/AudioThread.h"
 #include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
@@ -72,13 +73,16 @@ class BoardKeyScanner final : public KeyScannerLink {
   void keyScannerSendStart() override { ::keyScannerSendStart(); }
 };
 
-class HostAudio final : public AudioEngine {
+// The real audio thread, with the board root for its preset files.
+class ProgramAudio final : public AudioEngine {
  public:
-  void audioThreadMain() override { m_bReady.store(true, std::memory_order_release); }
-  bool isAudioThreadReady() override { return m_bReady.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<bool> m_bReady{false};
+  void audioThreadMain() override {
+    audio::SAudioThreadOptions tOptions;
+    tOptions.engine.boardRoot = boardRoot();
+    tOptions.specialBootMode = isSpecialBootMode();
+    audio::runAudioThread(tOptions);
+  }
+  bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
 };
 
 class HostSequencer final : public SongSequencer {
@@ -179,7 +183,7 @@ struct SHostStandIns {
   HostMidiDevices m_oMidiDevices;
   BoardPanel m_oPanel;
   BoardKeyScanner m_oKeyScanner;
-  HostAudio m_oAudio;
+  ProgramAudio m_oAudio;
   HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;
   HostClockDetector m_oClockDetector;

@@ -41,6 +41,11 @@ class ITgVoices {
   virtual void endVoices(int channel) = 0;
   // Writes samples [first, first + count) of the six buses.
   virtual void render(float* const* buses, int first, int count) = 0;
+  // Voices sounding now; any thread.
+  virtual int activeVoices() const { return 0; }
+  // The sounding notes of the key keep their channel's volume, expression, pan and sends as
+  // private copies; the key leaves the note priorities.
+  virtual void copyPartCCsToKeyVoices(int /*key*/) {}
 };
 
 }  // namespace tonegen

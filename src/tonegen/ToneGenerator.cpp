@@ -10,6 +10,7 @@
 
 #include "tonegen/SoundLoader.h"
 #include "tonegen/TgBankTranslation.h"
+#include "tonegen/TgVoicePool.h"
 
 namespace tonegen {
 
@@ -31,20 +32,6 @@ class CNoEffects final : public ITgEffects {
   int loadVariation(int, const audio::SPackedFxSetting&) override { return 1; }
   void setEffectType(int, int, int) override {}
   void setChainLevel(int, int) override {}
-};
-
-class CNoVoices final : public ITgVoices {
- public:
-  void reset() override {}
-  void noteOn(int, int, int) override {}
-  void noteOff(int, int) override {}
-  void damper(int, int) override {}
-  void sostenuto(int, int) override {}
-  void releaseKeys(int) override {}
-  void endVoices(int) override {}
-  void render(float* const* buses, int first, int count) override {
-    for (int b = 0; b < kTgBusCount; ++b) std::fill(buses[b] + first, buses[b] + first + count, 0.0f);
-  }
 };
 
 std::shared_ptr<const SoundData> loadFromBoard(const std::string& boardRoot) {
@@ -75,7 +62,12 @@ CToneGenerator::CToneGenerator(const STgOptions& options)
       m_voices(options.voices),
       m_fullRingWaitMs(std::max(0, options.fullRingWaitMs)) {
   if (!m_fx) m_fx = (m_ownFx = std::make_unique<CNoEffects>()).get();
-  if (!m_voices) m_voices = (m_ownVoices = std::make_unique<CNoVoices>()).get();
+  if (!m_voices) {
+    auto pool = std::make_unique<CTgVoicePool>(*this);
+    m_pool = pool.get();
+    m_voices = m_pool;
+    m_ownVoices = std::move(pool);
+  }
 
   // The first list entry of every factory (MSB, LSB, program) of the two internal banks.
   m_romIndex.assign(2 * 64 * 128, 0xFFFF);

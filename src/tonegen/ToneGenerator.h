@@ -27,6 +27,7 @@
 namespace tonegen {
 
 class CToneGenerator;
+class CTgVoicePool;
 extern std::atomic<CToneGenerator*> g_pToneGenerator;
 
 constexpr int kTgParts = 20;
@@ -35,7 +36,8 @@ constexpr int kTgDrumKeyEditBytes = 11;
 constexpr int kTgDrumGroups = 8;
 constexpr int kTgRingSize = 1024;
 constexpr int kTgEventPeriod = 11;  // samples between two executions of the input ring
-constexpr int kTgBusCount = 6;      // reverb and chorus sends of effect groups 0 and 1, dry pair
+constexpr int kTgBusCount = 6;
+constexpr int kTgVoices = 64;      // reverb and chorus sends of effect groups 0 and 1, dry pair
 
 enum ETgBankTag : int32_t { Tg_RomBank = 0, Tg_UserBank1 = 1, Tg_UserBank2 = 2, Tg_UserDrumBank = 3 };
 
@@ -43,7 +45,7 @@ struct STgOptions {
   std::string boardRoot;                       // prefix of the board's absolute paths
   std::shared_ptr<const SoundData> soundData;  // loaded from the preset folder when null
   ITgEffects* effects = nullptr;               // none: effect calls go nowhere
-  ITgVoices* voices = nullptr;                 // none: no voices, silence
+  ITgVoices* voices = nullptr;                 // none: the tone generator's own voice pool
   // How long a producer waits on a full ring while render makes no progress.
   int fullRingWaitMs = 100;
 };
@@ -83,6 +85,13 @@ class CToneGenerator {
   // The highest part whose receive channel is `channel`, -1 when none.
   int findPartByChannel(int channel) const;
   int testHook(int value) const { return value; }
+  // Any thread: the voices sounding now.
+  int countActiveVoices() const { return m_voices->activeVoices(); }
+  // Audio thread: the sounding notes of the key keep private copies of their channel's
+  // volume, expression, pan and sends, and the key leaves the note priorities.
+  void copyPartCCsToKeyVoices(int key) { m_voices->copyPartCCsToKeyVoices(key); }
+  // The own voice pool (null when the options gave other voices).
+  CTgVoicePool* voicePool() { return m_pool; }
 
   bool isLoaded() const { return loaded.load(std::memory_order_acquire) != 0; }
   // Events and SysEx messages dropped because the ring stayed full while nothing rendered;
@@ -165,6 +174,7 @@ class CToneGenerator {
   ITgVoices* m_voices;
   std::unique_ptr<ITgEffects> m_ownFx;
   std::unique_ptr<ITgVoices> m_ownVoices;
+  CTgVoicePool* m_pool = nullptr;
   std::vector<uint16_t> m_romIndex;  // (bank 120/121, LSB 0-63, program) → list position
 
   STgInputEvent m_ring[kTgRingSize];

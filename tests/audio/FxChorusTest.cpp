@@ -17,36 +17,7 @@ using namespace audio;
 using namespace fxmeasure;
 
 constexpr float kFs = 32000.0f;
-constexpr double kOmega = 2.0 * M_PI * 1000.0 / 32000.0;  // 32 samples a cycle
 using C = CFx016Dsp;
-
-std::vector<float> Sine(size_t frames) {
-  std::vector<float> x(frames);
-  for (size_t n = 0; n < frames; ++n) x[n] = float(0.5 * std::sin(kOmega * double(n)));
-  return x;
-}
-
-// Instantaneous delay in samples of y against the input sine: the phase of y against the
-// reference, averaged over one cycle centred on each sample, unwrapped.
-std::vector<double> DelayTrajectory(const std::vector<float>& y, size_t from, size_t to) {
-  std::vector<double> d;
-  double previous = 0.0, turns = 0.0;
-  for (size_t n = from; n < to; ++n) {
-    double i = 0.0, q = 0.0;
-    for (size_t k = n - 16; k < n + 16; ++k) {
-      i += y[k] * std::sin(kOmega * double(k));
-      q += y[k] * std::cos(kOmega * double(k));
-    }
-    const double phase = std::atan2(-q, i);
-    if (n > from) {
-      if (phase - previous > M_PI) turns -= 1.0;
-      if (phase - previous < -M_PI) turns += 1.0;
-    }
-    previous = phase;
-    d.push_back((phase + 2.0 * M_PI * turns) / kOmega);
-  }
-  return d;
-}
 
 struct ChorusCase {
   const char* what;
@@ -78,7 +49,7 @@ TEST(FxChorus, DelayTrajectoryFollowsTheLfo) {
     const uint32_t phase0 = s.lfo.phase, inc = s.lfo.increment, offset = s.lfo.offsetR;
     const double depth = fxDepthSamples(c.depth, kFs);
     const double pre[2] = {fxDelayTimeSamples(c.preL, kFs), fxDelayTimeSamples(c.preR, kFs)};
-    const Response r = Process(d, Sine(size_t(kFs * 2.2f)));
+    const Response r = Process(d, Sine1k(size_t(kFs * 2.2f)));
     const size_t from = 3200, to = size_t(kFs * 2.2f) - 32;
     const std::vector<double> measured[2] = {DelayTrajectory(r.left, from, to),
                                              DelayTrajectory(r.right, from, to)};
@@ -117,7 +88,7 @@ TEST(FxChorus, DelayTrajectoryFollowsTheLfo) {
 }
 
 TEST(FxChorus, NegativeDryWetInvertsAndTrimActsOnTheReturn) {
-  const std::vector<float> in = Sine(8000);
+  const std::vector<float> in = Sine1k(8000);
   C plus(nullptr, 4), minus(nullptr, 4), trimmed(nullptr, 4), zero(nullptr, 4);
   Prepare(plus, {{kParamCmnDryWet, 0.85f}});   // +70
   Prepare(minus, {{kParamCmnDryWet, 0.15f}});  // -70
@@ -170,7 +141,7 @@ TEST(FxChorus, RateParametersAndTempo) {
 }
 
 TEST(FxChorus, DModSlotOneIsSilent) {
-  const std::vector<float> in = Sine(6000);
+  const std::vector<float> in = Sine1k(6000);
   C a(nullptr, 4), b(nullptr, 4);
   Prepare(a, {{kParamCmnDryWet, 1.0f}});
   Prepare(b, {{kParamCmnDryWet, 1.0f}, {20, 9.5f / 28.0f}, {21, 1.0f}, {22, 0.9f}});
@@ -213,7 +184,7 @@ TEST(FxChorus, TailEndsInSilence) {
   C d(nullptr, 4);
   Prepare(d, {{kParamCmnDryWet, 1.0f}, {C::kParamDepth, 1.0f}, {C::kParamLPreDelayTime, 1.0f},
               {C::kParamLEQGain, 1.0f}});
-  Process(d, Sine(4000));
+  Process(d, Sine1k(4000));
   const Response r = Process(d, std::vector<float>(size_t(kFs * d.tailSeconds()), 0.0f));
   for (size_t i = r.left.size() - 64; i < r.left.size(); ++i) {
     ASSERT_EQ(0.0f, r.left[i]);

@@ -189,6 +189,14 @@ const DecodeExample kDecodeExamples[] = {
     {25, {0, 0, 0, 0, 0, 0, 50}, 36, 0.5f},
     {26, {30}, 32, 1.0f}, {26, {0, 0, 0, 0, 70}, 36, 0.7f},  // 3.0 s; ERLevel 70 %
     {27, {0, 0, 0, 0, 0, 25}, 37, 0.25f},
+    {9, {0, 0x9C}, 41, 38.0f / 99.0f},  // split chorus: SplitPoint 39 + 1 in the word's bits 2-8
+    {10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x32, 0x00}, 33, 99.0f / 126.0f},  // 4-tap: tap 1 time 100 - 1
+    {11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCE}, 5, 50.0f / 200.0f},  // ensemble: DryWet DMod amount -50
+    {12, {0, 0, 0, 0, 0, 0, 0, 30}, 43, 70.0f / 100.0f},  // flanger: HighDamp stored as 100 - 70
+    {13, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, (20 << 1) | 1}, 43, 80.0f / 100.0f},  // phaser: HighDamp 100 - 20
+    {14, {0xCE}, 32, 50.0f / 200.0f},  // pitch shifter: -50 cents
+    {15, {0x0A, 0, 149}, 39, 100.0f / 151.0f},  // rotary: rotor ratio 149 %
+    {15, {0x0A}, 35, 1.0f},                     // rotary: speed switch by level in bit 3
     // L/C/R delay: left time 600 ms in the 12 bits at byte 2.
     {17, {0, 0, 0x02, 0x58}, 32, 600.0f / 1360.0f},
     // Stereo/cross delay: left time 300.0 ms in tenths at byte 14.
@@ -199,6 +207,14 @@ const DecodeExample kDecodeExamples[] = {
     {20, {0, 0, 0, 0, 0, 120}, 32, 81.0f / 201.0f},
     // Tempo-synced stereo delay: left adjustment -1.00 % as the 9-bit field 412 at byte 10.
     {21, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCE, 0x00}, 37, 0.3f},
+    {28, {0, 0, 0, 0, 0, 0, 0, 53}, 42, 53.0f / 55.0f},  // EQ + chorus: band 4 step 53
+    {29, {0xCE, 0x80}, 39, 1.0f},  // compressor + amp: routing in byte 1 bit 7
+    {30, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 46, 1.0f},  // compressor + overdrive routing
+    {31, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20}, 40, 20.0f / 138.0f},  // tap 2 step 20
+    {32, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 43, 1.0f},  // overdrive + amp: type 2
+    {33, {0, 0, 0, 0, 0, 0, 0x20}, 47, 51.0f / 100.0f},  // overdrive + chorus: feedback +2
+    {34, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x20}, 47, 1.0f},  // HighDamp 100 - 50
+    {35, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEC}, 44, 0.4f},  // chorus + delay: feedback -20
 };
 
 TEST_P(FxConformance, HandDecodedExampleMatches) {

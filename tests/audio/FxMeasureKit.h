@@ -4,6 +4,7 @@
 // correlation, band filters and onsets.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -125,6 +126,64 @@ inline std::vector<float> BandPass(const std::vector<float>& x, double f0, doubl
     y[i] = float(v);
   }
   return y;
+}
+
+// A 1 kHz sine at 32 kHz (32 samples a cycle) at half scale, and the instantaneous delay in
+// samples of a return against it: the phase of y against the reference, averaged over one
+// cycle centred on each sample, unwrapped. The sine fixes a delay only up to whole cycles.
+constexpr double kOmega1k = 2.0 * M_PI * 1000.0 / 32000.0;
+
+inline std::vector<float> Sine1k(size_t frames, double amplitude = 0.5) {
+  std::vector<float> x(frames);
+  for (size_t n = 0; n < frames; ++n) x[n] = float(amplitude * std::sin(kOmega1k * double(n)));
+  return x;
+}
+
+inline std::vector<double> DelayTrajectory(const std::vector<float>& y, size_t from, size_t to) {
+  std::vector<double> d;
+  double previous = 0.0, turns = 0.0;
+  for (size_t n = from; n < to; ++n) {
+    double i = 0.0, q = 0.0;
+    for (size_t k = n - 16; k < n + 16; ++k) {
+      i += y[k] * std::sin(kOmega1k * double(k));
+      q += y[k] * std::cos(kOmega1k * double(k));
+    }
+    const double phase = std::atan2(-q, i);
+    if (n > from) {
+      if (phase - previous > M_PI) turns -= 1.0;
+      if (phase - previous < -M_PI) turns += 1.0;
+    }
+    previous = phase;
+    d.push_back((phase + 2.0 * M_PI * turns) / kOmega1k);
+  }
+  return d;
+}
+
+// The I/Q demodulation of y against the 1 kHz reference over the cycle centred on n: a
+// return A sin(w (n - d)) gives -i A e^(-i w d), a sum of such returns the sum of theirs.
+inline std::complex<double> Demodulate1k(const std::vector<float>& y, size_t n) {
+  std::complex<double> z;
+  for (size_t k = n - 16; k < n + 16; ++k)
+    z += double(y[k]) * std::polar(1.0 / 16.0, -kOmega1k * double(k));
+  return z;
+}
+
+// How far a measured delay trajectory strays from a model (after taking the whole cycles
+// of the model's first value), and the range it covers, in samples.
+struct Swing {
+  double worst, lo, hi;
+};
+template <class Model>
+Swing CompareTrajectory(const std::vector<double>& measured, size_t from, Model model) {
+  const double shift = 32.0 * std::round((model(from) - measured[0]) / 32.0);
+  Swing s{0.0, 1e9, -1e9};
+  for (size_t j = 0; j < measured.size(); ++j) {
+    const double m = measured[j] + shift;
+    s.worst = std::fmax(s.worst, std::fabs(m - model(from + j)));
+    s.lo = std::fmin(s.lo, m);
+    s.hi = std::fmax(s.hi, m);
+  }
+  return s;
 }
 
 // The measured figures the report quotes.

@@ -264,7 +264,7 @@ TEST(FxConvParam, RowsDecodeAsTheirKindsSay) {
   EXPECT_EQ((uint64_t(0x1F) << 40) | (uint64_t(1) << 16), written);
 }
 
-TEST(FxConvParam, BadRowsStopWithAMessage) {
+TEST(FxConvParam, BadRowsStopAndAreReportedOffTheDecodingThread) {
   const struct { SFxConvRow row; } kBad[] = {
       {{9, 0, 0xFF, 0, 0, 0, 1.0f, 40, "unknown kind"}},
       {{kConvWord, 15, 0xFFFF, 0, 0, 0, 1.0f, 40, "past the 16 bytes"}},
@@ -276,11 +276,26 @@ TEST(FxConvParam, BadRowsStopWithAMessage) {
   for (const auto& c : kBad) {
     const SFxConvRow rows[2] = {{kConvByte, 0, 0xFF, 0, 0, 5, 0.1f, 33, "fine"}, c.row};
     float program[64] = {};
+    const uint32_t before = fxConversionErrors();
     testing::internal::CaptureStdout();
     EXPECT_EQ(-1, convParamAll(rows, 2, d, program)) << c.row.name;
+    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "the decoder does not print";
+    EXPECT_EQ(before + 1, fxConversionErrors());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, printFxConversionErrors());
     EXPECT_EQ("convParamAll error : index : 1, list Num. : 2\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0, printFxConversionErrors()) << "printed once";
     EXPECT_FLOAT_EQ(0.5f, program[33]) << "values before the bad row stay";
   }
+  // Several errors between two drains: the last in full, the others counted.
+  const SFxConvRow bad[1] = {kBad[0].row};
+  float program[64] = {};
+  convParamAll(bad, 1, d, program);
+  convParamAll(bad, 1, d, program);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(2, printFxConversionErrors());
+  EXPECT_EQ("[FX] 1 earlier convParamAll error(s)\nconvParamAll error : index : 0, list Num. : 1\n",
+            testing::internal::GetCapturedStdout());
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ void waveReference(Bytes& out, const Wave& wave) {
   out.u8(127);  // high byte of the level word
 }
 
-// An element with an open amplitude envelope (instant attack, full sustain, short release).
+// An element with an open filter and amplitude envelope (instant attack, full sustain,
+// short release).
 void element(Bytes& out, const Element& e) {
   const size_t start = out.size();
   waveReference(out, e.wave);
@@ -136,7 +137,11 @@ void element(Bytes& out, const Element& e) {
   out.be16(static_cast<uint16_t>(e.fineCents));
   out.zeros(2);
   out.u8(10);  // normal key follow
-  out.zeros(116 - 39);
+  out.zeros(57 - 39);
+  out.u8(99);  // pre-filter gain: full
+  out.zeros(64 - 58);
+  out.u8(99);  // cutoff: open (four-stage form, no resonance)
+  out.zeros(116 - 65);
   out.u8(127);  // element level
   out.u8(64);   // velocity sensitivity
   out.zeros(126 - 118);

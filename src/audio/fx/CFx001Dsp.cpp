@@ -36,9 +36,9 @@ int CFx001Dsp::typeOf(float v) {
 }
 
 void CFx001Dsp::writeVoicing(int type, int offset) {
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   set.addStruct(&m_state->voicing, fxAmpVoicing(type));
-  set.queue(*this, offset);
+  set.queue(offset);
 }
 
 void CFx001Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,

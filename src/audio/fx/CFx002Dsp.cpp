@@ -70,12 +70,12 @@ void CFx002Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
 }
 
 void CFx002Dsp::writeShelf(bool high, int offset) {
-  const SFxShelfCoeffs c = high ? shelfCoeffs(kHighShelf, m_highDb, m_highK)
-                                : shelfCoeffs(kLowShelf, m_lowDb, m_lowK);
-  CFxWordSet set(*this);
+  const SFxFirstOrder c = high ? fxFirstOrderShelf(kHighShelf, fxDbToGain(m_highDb), m_highK)
+                                : fxFirstOrderShelf(kLowShelf, fxDbToGain(m_lowDb), m_lowK);
+  CFxWriteSet set(*this);
   for (SFxCompressorChannel& ch : m_state->channel)
-    set.addStruct(high ? &ch.eq.high : &ch.eq.low, c);
-  set.queue(*this, offset);
+    set.addStruct(high ? &ch.eq.shelves.high : &ch.eq.shelves.low, c);
+  set.queue(offset);
 }
 
 void CFx002Dsp::writeLevel(int offset) {
@@ -95,7 +95,7 @@ float CFx002Dsp::setParam(int id, int offset, float v) {
   m_params[id - kParamClassFirst] = v;
   const float value = kRanges[id - kParamClassFirst].map(v);
   const float fs = common().sampleRate;
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   switch (id) {
     case kParamEnvelopeSelect:
       for (SFxCompressorChannel& ch : m_state->channel) set.add(&ch.weight, 1.0f);  // own + other
@@ -127,7 +127,7 @@ float CFx002Dsp::setParam(int id, int offset, float v) {
       writeLevel(offset);
       return v;
   }
-  set.queue(*this, offset);
+  set.queue(offset);
   return v;
 }
 
@@ -144,8 +144,8 @@ float CFx002Dsp::getDefaultParam(int id) const {
 void CFx002Dsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   fs = common().sampleRate;
-  m_lowK = prewarpTan(kCompressorLowCorner, fs);
-  m_highK = prewarpCot(kCompressorHighCorner, fs);
+  m_lowK = prewarpTan(kFxLowShelfHz, fs);
+  m_highK = prewarpCot(kFxHighShelfHz, fs);
   writeShelf(false, 0);
   writeShelf(true, 0);
   writeLevel(0);

@@ -106,9 +106,9 @@ void CFx003Dsp::writeSideEq(int offset) {
   m_k = peakBandwidthTan(m_w0, m_fc, m_q, fs);
   SBiquadCoeffs c{};
   peakingEqCoefficients(c, m_eqGain, m_k, m_w0);
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   for (SChannel& ch : m_state->channel) set.addStruct(&ch.eq, c);
-  set.queue(*this, offset);
+  set.queue(offset);
 }
 
 float CFx003Dsp::levelDb() const {
@@ -132,7 +132,7 @@ float CFx003Dsp::setParam(int id, int offset, float v) {
   m_params[id - kParamClassFirst] = v;
   const float value = kRanges[id - kParamClassFirst].map(v);
   const float fs = common().sampleRate;
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   switch (id) {
     case kParamEnvelopeSelect: {
       const float* w = kWeights[valueToIndex(4, 0, v)];
@@ -155,10 +155,10 @@ float CFx003Dsp::setParam(int id, int offset, float v) {
       for (SChannel& ch : m_state->channel) set.add(&ch.release, ReleaseCoeff(value, fs));
       break;
     case kParamSidePEQInsert:
-      for (SChannel& ch : m_state->channel) set.addInt(&ch.useInput, paramSwitch(v) ? 0 : -1);
+      for (SChannel& ch : m_state->channel) set.add(&ch.useInput, paramSwitch(v) ? 0 : -1);
       break;
     case kParamTriggerMonitor:
-      for (SChannel& ch : m_state->channel) set.addInt(&ch.normal, paramSwitch(v) ? 0 : -1);
+      for (SChannel& ch : m_state->channel) set.add(&ch.normal, paramSwitch(v) ? 0 : -1);
       break;
     case kParamSidePEQFc:
     case kParamSidePEQQ:
@@ -173,7 +173,7 @@ float CFx003Dsp::setParam(int id, int offset, float v) {
       writeLevel(offset);
       return v;
   }
-  set.queue(*this, offset);
+  set.queue(offset);
   return v;
 }
 

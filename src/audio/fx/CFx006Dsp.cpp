@@ -18,7 +18,6 @@ const SFxParamRange kRanges[] = {
 };
 
 constexpr float kMinPreLowCut = 0.234f;
-constexpr float kNormalPostGain = 0.2249755859375f, kHiGainPostGain = 0.3599853515625f;
 
 const SFxConvRow kRows[] = {
     {kConvByte, 0, 0xFC, 2, 0, -1, 1.0f / 62.0f, 41, "kParamEQMid1Cutoff"},
@@ -134,17 +133,17 @@ void CFx006Dsp::writeLevel(int offset) {
 }
 
 void CFx006Dsp::writeDrive(int offset) {
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   SFxOverdriveChannel& ch = m_state->channel;
-  set.add(&ch.preGain, m_drive * 0.25f * (m_hiGain ? 4096.0f : 256.0f));
-  set.add(&ch.postGain, m_hiGain ? kHiGainPostGain : kNormalPostGain);
-  set.queue(*this, offset);
+  set.add(&ch.preGain, fxDrivePreGain(m_drive, m_hiGain));
+  set.add(&ch.postGain, fxDrivePostGain(m_hiGain));
+  set.queue(offset);
 }
 
 void CFx006Dsp::writeSpeakerVoicing(int offset) {
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   set.add(&m_state->channel.speaker[2].b0, &m_speakerVoicing[m_hiGain][0].b0, 10);
-  set.queue(*this, offset);
+  set.queue(offset);
 }
 
 void CFx006Dsp::writeBand(int band, int offset) {
@@ -157,9 +156,9 @@ void CFx006Dsp::writeBand(int band, int offset) {
     const float k = peakBandwidthTan(w0, m_cutoff[band], m_q[band], fs);
     peakingEqCoefficients(c, Gain(m_gainDb[band]), k, w0);
   }
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   set.addStruct(&m_state->channel.eq[band], c);
-  set.queue(*this, offset);
+  set.queue(offset);
 }
 
 float CFx006Dsp::setParam(int id, int offset, float v) {

@@ -87,9 +87,9 @@ float CFx007Dsp::band2Db() const {
 void CFx007Dsp::writeBand(int band, int offset) {
   SFxEqBand b = m_bands[band];
   if (band == 1) b.gainDb = band2Db();
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   set.addStruct(&m_state->bands[band], fxEqBandCoeffs(b, common().sampleRate));
-  set.queue(*this, offset);
+  set.queue(offset);
 }
 
 float CFx007Dsp::setParam(int id, int offset, float v) {

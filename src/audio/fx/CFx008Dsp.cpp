@@ -78,9 +78,9 @@ void CFx008Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
 }
 
 void CFx008Dsp::writeBand(int band, int offset) {
-  CFxWordSet set(*this);
+  CFxWriteSet set(*this);
   set.addStruct(&m_state->bands[band], fxEqBandCoeffs(m_bands[band], common().sampleRate));
-  set.queue(*this, offset);
+  set.queue(offset);
 }
 
 float CFx008Dsp::setParam(int id, int offset, float v) {
@@ -91,12 +91,12 @@ float CFx008Dsp::setParam(int id, int offset, float v) {
     const int32_t layout = saturatingTrunc(kBandType.map(v));
     m_layout = layout < 0 ? 0 : (layout >= kLayouts ? kLayouts - 1 : layout);
     // All seven bands as one set: no block runs half the old layout.
-    CFxWordSet set(*this);
+    CFxWriteSet set(*this);
     for (int b = 0; b < kBands; ++b) {
       m_bands[b].cutoff = layoutCentre(m_layout, b);
       set.addStruct(&m_state->bands[b], fxEqBandCoeffs(m_bands[b], common().sampleRate));
     }
-    set.queue(*this, offset);
+    set.queue(offset);
   } else if (id == kParamTrim) {
     queueFloatChange(offset, &m_state->trim, std::pow(10.0f, kTrim.map(v) / 20.0f));
   } else {

@@ -121,11 +121,11 @@ void CFx011Dsp::writeDepth(int offset) {
 }
 
 void CFx011Dsp::writeShelf(bool high, int offset) {
-  const SFxShelfCoeffs c = high ? shelfCoeffs(kHighShelf, m_highDb, m_highK)
-                                : shelfCoeffs(kLowShelf, m_lowDb, m_lowK);
-  CFxWordSet set(*this);
-  for (SFxCompShelfPair& eq : m_state->eq) set.addStruct(high ? &eq.high : &eq.low, c);
-  set.queue(*this, offset);
+  const SFxFirstOrder c = high ? fxFirstOrderShelf(kHighShelf, fxDbToGain(m_highDb), m_highK)
+                                : fxFirstOrderShelf(kLowShelf, fxDbToGain(m_lowDb), m_lowK);
+  CFxWriteSet set(*this);
+  for (SFxTrimmedShelves& eq : m_state->eq) set.addStruct(high ? &eq.shelves.high : &eq.shelves.low, c);
+  set.queue(offset);
 }
 
 float CFx011Dsp::setParam(int id, int offset, float v) {
@@ -147,9 +147,9 @@ float CFx011Dsp::setParam(int id, int offset, float v) {
     case kParamDelayR: queueIntChange(offset, &m_state->tapR, DelaySamples(value, fs)); break;
     case kParamDepth: m_depth = value * 0.01f; writeDepth(offset); break;
     case kParamEQTrim: {
-      CFxWordSet set(*this);
-      for (SFxCompShelfPair& eq : m_state->eq) set.add(&eq.trim, std::pow(10.0f, value / 20.0f));
-      set.queue(*this, offset);
+      CFxWriteSet set(*this);
+      for (SFxTrimmedShelves& eq : m_state->eq) set.add(&eq.trim, std::pow(10.0f, value / 20.0f));
+      set.queue(offset);
       break;
     }
     case kParamLEQGain: m_lowDb = value; writeShelf(false, offset); break;
@@ -171,8 +171,8 @@ float CFx011Dsp::getDefaultParam(int id) const {
 void CFx011Dsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   fs = common().sampleRate;
-  m_lowK = prewarpTan(kCompressorLowCorner, fs);
-  m_highK = prewarpCot(kCompressorHighCorner, fs);
+  m_lowK = prewarpTan(kFxLowShelfHz, fs);
+  m_highK = prewarpCot(kFxHighShelfHz, fs);
   writeShelf(false, 0);
   writeShelf(true, 0);
   writeBlend(0);
@@ -183,7 +183,7 @@ void CFx011Dsp::setSampleRate(float fs) {
 void CFx011Dsp::reset() {
   CFxDsp::reset();
   SState& s = *m_state;
-  for (SFxCompShelfPair& eq : s.eq) eq.clear();
+  for (SFxTrimmedShelves& eq : s.eq) eq.clear();
   for (auto& f : s.exciter) f[0] = f[1] = f[2] = f[3] = 0.0f;
   for (auto& f : s.enhancer) f[0] = f[1] = 0.0f;
 }
@@ -193,7 +193,7 @@ void CFx011Dsp::applyModulationNow() {
   m_state = fxClassState<SState>(workBuffer());
   // The rings are cleared by reset; the rest of the record starts from zero.
   SState& s = *m_state;
-  s.eq[0] = s.eq[1] = SFxCompShelfPair{};
+  s.eq[0] = s.eq[1] = SFxTrimmedShelves{};
   s.tapL = s.tapR = 0;
   s.counter = 0;
   reset();

@@ -27,7 +27,7 @@ class CFx011Dsp : public CFxDsp {
   static constexpr uint32_t kExciterFrames = 64;
   static constexpr uint32_t kEnhancerFrames = 16384;
   struct SState {
-    SFxCompShelfPair eq[2];
+    SFxTrimmedShelves eq[2];
     int32_t tapL, tapR;  // delays of the cross-fed right (in the left) and left (in the right)
     uint32_t counter;    // counts down
     float exciter[kExciterFrames][4];  // delayed path L, R; comb difference L, R

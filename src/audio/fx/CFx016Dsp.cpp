@@ -14,7 +14,6 @@ namespace {
 
 constexpr float kDryWetDefault = 70.0f;  // on -100..100
 constexpr int kDryLane = 0;
-constexpr int32_t kBaseNoteFirst = 2, kBaseNotes = 8, kTimesMax = 16;
 
 // LFOPhase in 10-degree steps, the shelves in 0.5 dB, EQTrim as 0..100, BPM as the tempo,
 // BPMTimes as times - 1, BPMBaseNote as the index itself.
@@ -60,14 +59,7 @@ SFxConvTable CFx016Dsp::conversionTable() const {
 }
 
 SFxLfoRate CFx016Dsp::rateParams() const {
-  SFxLfoRate r;
-  r.bpmSync = paramSwitch(m_normalised[kParamBPMMIDISync - kParamLFOWaveform]);
-  r.bpm = value(kParamBPM);
-  r.baseNote = valueToIndex(kBaseNotes, kBaseNoteFirst,
-                            m_normalised[kParamBPMBaseNote - kParamLFOWaveform]);
-  r.times = valueToIndex(kTimesMax, 1, m_normalised[kParamBPMTimes - kParamLFOWaveform]);
-  r.lfoFreq = value(kParamLFOFreq);
-  return r;
+  return fxLfoRateFromParams(&m_normalised[kParamLFOFreq - kParamLFOWaveform]);
 }
 
 void CFx016Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx016State)); }
@@ -125,19 +117,13 @@ float CFx016Dsp::setParam(int id, int offset, float v) {
     case kParamLFOPhase:
       writeWord(offset, &st().lfo.offsetR, fxLfoPhaseOffset(value(id)));
       return v;
+    case kParamLFOFreq:
     case kParamBPMMIDISync:
-      writeRate(offset);
-      return paramSwitch(v) ? 1.0f : 0.0f;
+    case kParamBPM:
     case kParamBPMBaseNote:
-      writeRate(offset);
-      return indexToValue(valueToIndex(kBaseNotes, 0, v), kBaseNotes, 0);
     case kParamBPMTimes:
       writeRate(offset);
-      return indexToValue(valueToIndex(kTimesMax, 0, v), kTimesMax, 0);
-    case kParamLFOFreq:
-    case kParamBPM:
-      writeRate(offset);
-      return v;
+      return fxLfoRateParamResult(id - kParamLFOFreq, v);
     case kParamLPreDelayTime:
     case kParamRPreDelayTime:
       writeDelays(offset);

@@ -96,6 +96,11 @@ class CFxDsp {
     queueFloatChange(offset, target, &value, 1);
   }
   void queueIntChange(int offset, int32_t* target, int32_t value);
+  // One raw word (an unsigned increment or phase offset, a flag) at the offset.
+  void queueWordChange(int offset, const void* target, uint32_t value) {
+    const SFxWordWrite w{wordIndexOf(target), value};
+    m_queue.queue(m_buffer, offset, &w, 1);
+  }
   void queueWrites(int offset, const SFxWordWrite* writes, uint32_t count) {
     m_queue.queue(m_buffer, offset, writes, count);
   }

@@ -23,10 +23,4 @@ uint32_t compressorLookAhead(float fs) {
   return n < 0.0f ? 0u : (n > float(kCompressorRingFrames - 1) ? kCompressorRingFrames - 1 : uint32_t(n));
 }
 
-SFxShelfCoeffs shelfCoeffs(EShelfType type, float db, float k) {
-  SBiquadCoeffs c{};
-  firstOrderShelf(type, c, std::pow(10.0f, db / 20.0f), k);
-  return SFxShelfCoeffs{c.b0, c.b1, c.c1};
-}
-
 }  // namespace audio

@@ -6,40 +6,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "audio/fx/FxFilters.h"
+#include "audio/fx/FxShelvingEq.h"
 
 namespace audio {
 
-struct SFxShelfCoeffs {
-  float b0, b1, c1;
-};
-
 constexpr uint32_t kCompressorRingFrames = 256;
-constexpr float kCompressorLowCorner = 500.0f;
-constexpr float kCompressorHighCorner = 1500.0f;
-
-// Trim and two first-order shelves, the second fed with the first's output of the previous
-// sample (the exciter shares it).
-struct SFxCompShelfPair {
-  float trim;
-  SFxShelfCoeffs low, high;
-  float tPrev, lowPrev, lowPrev2, highPrev;
-
-  float tick(float x) {
-    const float t = x * trim;
-    const float y1 = low.b0 * t + low.b1 * tPrev + low.c1 * lowPrev;
-    const float y2 = high.b0 * lowPrev + high.b1 * lowPrev2 + high.c1 * highPrev;
-    tPrev = t;
-    lowPrev2 = lowPrev;
-    lowPrev = y1;
-    highPrev = y2;
-    return y2;
-  }
-  void clear() { tPrev = lowPrev = lowPrev2 = highPrev = 0.0f; }
-};
 
 struct SFxCompressorChannel {
-  SFxCompShelfPair eq;
+  SFxTrimmedShelves eq;
   float weight;  // own plus other channel's detector weight; the inputs are equal
   float peak, decay;
   float envelope, attack;
@@ -48,8 +22,10 @@ struct SFxCompressorChannel {
   float ring[kCompressorRingFrames];
 
   // x the clipped input; returns the compressed sample before the output level.
-  float tick(float x) {
-    ring[counter & (kCompressorRingFrames - 1)] = eq.tick(x);
+  float tick(float x) { return compress(x, eq.tick(x)); }
+  // The detector on x, the look-ahead ring on e (a chain stage without the send EQ passes x).
+  float compress(float x, float e) {
+    ring[counter & (kCompressorRingFrames - 1)] = e;
     const float d = std::fabs(x * weight);
     const float held = peak * decay;
     peak = d > held ? d : held;
@@ -73,6 +49,5 @@ float compressorMakeUp(float sensitivity);
 float envelopeAttackCoeff(float ms, float fs);
 float compressorDecay(float fs);
 uint32_t compressorLookAhead(float fs);
-SFxShelfCoeffs shelfCoeffs(EShelfType type, float db, float k);
 
 }  // namespace audio

@@ -1,5 +1,6 @@
 #include "audio/fx/FxConvParam.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace audio {
@@ -7,8 +8,15 @@ namespace {
 
 constexpr int32_t kBadValue = -32768;
 
+// The decoder runs on the audio thread, which never prints: an error is counted, and the
+// last one kept, until printFxConversionErrors prints them from another thread.
+std::atomic<uint32_t> g_errors{0};
+std::atomic<uint32_t> g_lastError{0};  // row << 16 | count
+uint32_t g_printedErrors = 0;          // the printing thread's
+
 int Error(int row, int count) {
-  std::printf("convParamAll error : index : %d, list Num. : %d\n", row, count);
+  g_lastError.store(uint32_t(row & 0xFFFF) << 16 | uint32_t(count & 0xFFFF), std::memory_order_relaxed);
+  g_errors.fetch_add(1, std::memory_order_release);
   return -1;
 }
 
@@ -59,6 +67,23 @@ int convParamAll(const SFxConvRow* rows, int count, const uint8_t* d, float* pro
     if (written) *written |= uint64_t(1) << row.paramId;
   }
   return 0;
+}
+
+uint32_t fxConversionErrors() { return g_errors.load(std::memory_order_acquire); }
+
+int printFxConversionErrors() {
+  const uint32_t errors = g_errors.load(std::memory_order_acquire);
+  if (errors == g_printedErrors) return 0;
+  const uint32_t last = g_lastError.load(std::memory_order_relaxed);
+  int lines = 1;
+  if (errors - g_printedErrors > 1) {
+    std::printf("[FX] %u earlier convParamAll error(s)\n", unsigned(errors - g_printedErrors - 1));
+    ++lines;
+  }
+  std::printf("convParamAll error : index : %d, list Num. : %d\n", int(int16_t(last >> 16)),
+              int(int16_t(last & 0xFFFF)));
+  g_printedErrors = errors;
+  return lines;
 }
 
 }  // namespace audio

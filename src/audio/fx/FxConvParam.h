@@ -53,8 +53,15 @@ struct SFxConvTable {
 int fxConvKindWidth(uint8_t kind);
 
 // Decodes the rows in order into program[ID]; sets bit ID of *written for every value
-// written. 0, or -1 with a message at the first bad row (the values before it stay).
+// written. 0, or -1 at the first bad row (the values before it stay). The error is counted,
+// not printed: the decoder runs on the audio thread.
 int convParamAll(const SFxConvRow* rows, int count, const uint8_t* packed, float* program,
                  uint64_t* written = nullptr);
+
+// Errors counted so far, and, for one thread off the audio thread, printing those not yet
+// printed: "convParamAll error : index : R, list Num. : N" for the last one, preceded by a
+// count of the earlier ones when there were several. Returns the lines printed.
+uint32_t fxConversionErrors();
+int printFxConversionErrors();
 
 }  // namespace audio

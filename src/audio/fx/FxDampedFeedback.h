@@ -11,11 +11,15 @@ float fxDampCoefficient(float hz, float fs);
 // Feedback in % (-100..100) as the loop gain; 100 % never reaches unity.
 inline float fxFeedbackGain(float percent) { return percent / 100.0f * 0.99996943f; }
 
+// What a feedback loop writes into its line is held to -1..0.99999994 (just below 1.0).
+inline float fxClampLoop(float w) {
+  return w > 0.99999994f ? 0.99999994f : (w < -1.0f ? -1.0f : w);
+}
+
 // The value written into the line: the input plus fb times the low-passed previous read.
 inline float fxDampedFeedbackWrite(float x, float fb, float c, float& lp, float previousRead) {
   lp = c * lp + (1.0f - c) * previousRead;
-  const float w = x + fb * lp;
-  return w > 0.99999994f ? 0.99999994f : (w < -1.0f ? -1.0f : w);
+  return fxClampLoop(x + fb * lp);
 }
 
 }  // namespace audio

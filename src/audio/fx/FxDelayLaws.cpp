@@ -4,13 +4,17 @@
 
 namespace audio {
 
-float fxDepthSamples(float depthPercent, float fs) {
-  const float d = depthPercent / 100.0f;
+float fxDepthSamplesOnSegment(float depthPercent, float segmentPercent, float fs) {
+  const float d = depthPercent / 100.0f, segment = segmentPercent / 100.0f;
   float g;
-  if (d < 0.4f) g = d * (5.0f / 14.0f);
-  else if (d < 0.8f) g = d * (5.0f / 7.0f) - 1.0f / 7.0f;
+  if (segment < 0.4f) g = d * (5.0f / 14.0f);
+  else if (segment < 0.8f) g = d * (5.0f / 7.0f) - 1.0f / 7.0f;
   else g = d * (20.0f / 7.0f) - 13.0f / 7.0f;
   return fs * 0.01f * g;
+}
+
+float fxDepthSamples(float depthPercent, float fs) {
+  return fxDepthSamplesOnSegment(depthPercent, depthPercent, fs);
 }
 
 float fxDelayTimeSamples(float step, float fs) { return fs * 0.001f * delayTimeCurve(step); }

@@ -41,17 +41,6 @@ uint32_t fxNoteSamples(int32_t noteIndex, float bpm, float multiple, float rate,
   return uint32_t(n) > limit ? limit : uint32_t(n);
 }
 
-CFxWriteSet& CFxWriteSet::add(void* word, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  return add(word, bits);
-}
-
-CFxWriteSet& CFxWriteSet::add(void* word, uint32_t value) {
-  if (m_count < 8) m_writes[m_count++] = SFxWordWrite{m_dsp.wordIndexOf(word), value};
-  return *this;
-}
-
 float fxFeedbackTail(float loopGain, uint32_t loopSamples, float fs) {
   const float g = std::fabs(loopGain);
   if (g < 1e-6f || loopSamples == 0) return float(loopSamples) / fs;

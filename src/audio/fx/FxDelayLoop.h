@@ -7,6 +7,7 @@
 
 #include "audio/fx/CFxDsp.h"
 #include "audio/fx/FxParamRange.h"
+#include "audio/fx/FxWriteSet.h"
 
 namespace audio {
 
@@ -36,20 +37,6 @@ uint32_t fxMsToSamples(float ms, float maxMs, float fs, uint32_t limit);
 // truncate(seconds x rate) of a note length; a tempo of 0, below 0 or not finite, or a
 // rate that is not, gives a length of 0 or the limit, never an undefined conversion.
 uint32_t fxNoteSamples(int32_t noteIndex, float bpm, float multiple, float rate, uint32_t limit);
-
-// A set of word writes queued as one change (applied whole at one frame).
-class CFxWriteSet {
- public:
-  explicit CFxWriteSet(CFxDsp& dsp) : m_dsp(dsp) {}
-  CFxWriteSet& add(void* word, float value);
-  CFxWriteSet& add(void* word, uint32_t value);
-  void queue(int offset) { m_dsp.queueWrites(offset, m_writes, m_count); }
-
- private:
-  CFxDsp& m_dsp;
-  SFxWordWrite m_writes[8];
-  uint32_t m_count = 0;
-};
 
 // Seconds until a loop of this gain and length falls by 120 dB (0 without feedback).
 float fxFeedbackTail(float loopGain, uint32_t loopSamples, float fs);

@@ -25,6 +25,25 @@ uint32_t fxLfoPhaseOffset(float degrees) {
   return uint32_t(int32_t(units));
 }
 
+SFxLfoRate fxLfoRateFromParams(const float* v) {
+  SFxLfoRate r;
+  r.lfoFreq = clampFinite(lerpParam(v[0], 1.0f, 230.0f), 1.0f, 230.0f);
+  r.bpmSync = paramSwitch(v[1]);
+  r.bpm = clampFinite(lerpParam(v[2], 39.0f, 240.0f), 39.0f, 240.0f);
+  r.baseNote = valueToIndex(8, 2, v[3]);
+  r.times = valueToIndex(16, 1, v[4]);
+  return r;
+}
+
+float fxLfoRateParamResult(int k, float v) {
+  switch (k) {
+    case 1: return paramSwitch(v) ? 1.0f : 0.0f;
+    case 3: return indexToValue(valueToIndex(8, 0, v), 8, 0);
+    case 4: return indexToValue(valueToIndex(16, 0, v), 16, 0);
+    default: return v;
+  }
+}
+
 float fxLfoRateHz(const SFxLfoRate& rate, const SFxCommonArea& common) {
   if (rate.bpmSync) {
     const float bpm = rate.bpm >= 40.0f ? rate.bpm : common.tempo;

@@ -50,6 +50,14 @@ struct SFxLfoRate {
   float lfoFreq = 50.0f;   // curve step 1..230
 };
 
+// The rate parameters from their normalised values, which every class with this law keeps
+// in the same order: LFOFreq (1..230), BPMMIDISync, BPM (39..240), BPMBaseNote (2..9),
+// BPMTimes (1..16).
+SFxLfoRate fxLfoRateFromParams(const float* normalised);
+// What setParam returns for rate parameter k (0..4 in that order): switches 1 or 0, the
+// base note and times as their chosen index normalised, the others v.
+float fxLfoRateParamResult(int k, float v);
+
 constexpr float kFxRateDModSpan = 115.0f;  // DMod slot 0 amount spans -115..115 curve steps
 
 // The LFO rate in Hz. Free-running: the rate curve of lfoFreq plus the signed curve of DMod

@@ -13,6 +13,16 @@ constexpr int kOverdriveEqBands = 3;
 constexpr int kSpeakerSections = 4;
 constexpr uint32_t kWahRingFrames = 4;
 
+// The hard clip one sample late and the soft clip g v (|v| - 1)^2 of the clipped value kept
+// from the previous sample; m the clipper's input, clipped the kept value.
+inline float fxDriveClip(float& clipped, float m, float preGain, float postGain, float g) {
+  const float v = clipped * postGain;
+  const float driven = m * preGain;
+  clipped = driven > 1.0f ? 1.0f : (driven < -1.0f ? -1.0f : driven);
+  const float mag = v < 0.0f ? -v : v;
+  return g * v * (mag - 1.0f) * (mag - 1.0f);
+}
+
 struct SFxOverdriveChannel {
   float k2Slope, k1Slope, k2Base, k1Base;  // wah coefficients as lines over the pedal
   SBiquadCoeffs eq[kOverdriveEqBands];     // low shelf, mid 1, mid 2
@@ -45,11 +55,7 @@ struct SFxOverdriveChannel {
     hpX = x;
     hpY = h;
     const float m = wahTick(h, w, p);
-    const float v = clipped * postGain;
-    const float driven = m * preGain;
-    clipped = driven > 1.0f ? 1.0f : (driven < -1.0f ? -1.0f : driven);
-    const float mag = v < 0.0f ? -v : v;
-    const float s = g * v * (mag - 1.0f) * (mag - 1.0f);
+    const float s = fxDriveClip(clipped, m, preGain, postGain, g);
     const float y = eqMem.tick(eq, s) + (1.0f - 0.75f * w) * directMix * m;
     const float sp = speakerMem.tick(speaker, y);
     return speakerOn != 0 ? sp : y;
@@ -62,6 +68,15 @@ struct SFxOverdriveChannel {
     for (auto& f : wahRing) f[0] = f[1] = 0.0f;
   }
 };
+
+// The gains around the clipper: drive d x 0.25 x 256 (x 4096 hi-gain) in front, a fixed
+// gain behind it for each voicing.
+inline float fxDrivePreGain(float drive, bool hiGain) {
+  return drive * 0.25f * (hiGain ? 4096.0f : 256.0f);
+}
+inline float fxDrivePostGain(bool hiGain) {
+  return hiGain ? 0.3599853515625f : 0.2249755859375f;
+}
 
 // The template's wah lines: k2 = 0.963470458984375 + 0.03509521484375 p,
 // k1 = -0.86773681640625 - 0.125946044921875 p.

@@ -49,6 +49,17 @@ inline float fxShelfPairTick(const SFxShelfPair& c, SFxShelfPairState& s, float 
   return y;
 }
 
+// An input trim in front of the pair, coefficients and memories in one record (the
+// compressor's and the exciter's send path, a chain's compressor stage).
+struct SFxTrimmedShelves {
+  float trim;
+  SFxShelfPair shelves;
+  SFxShelfPairState state;
+
+  float tick(float x) { return fxShelfPairTick(shelves, state, x * trim); }
+  void clear() { state = SFxShelfPairState{}; }
+};
+
 inline void fxSnapTinyState(SFxShelfPairState& s) {
   fxSnapTiny(s.low.x1, s.low.y1, s.high.x1, s.high.y1);
 }

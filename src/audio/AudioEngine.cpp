@@ -1,0 +1,82 @@
+#include "audio/AudioEngine.h"
+
+#include "audio/fx/CFx.h"
+#include "tonegen/TgFxLink.h"
+#include "tonegen/ToneGenerator.h"
+
+namespace audio {
+
+std::atomic<CAudioEngine*> g_pAudioEngine{nullptr};
+
+// One engine block on the buses: the tone generator writes all six (the bus table is its
+// input and output), the effects processor adds its returns to the main pair, and the
+// metronome click would add its clicks there (silent until it is built).
+class CEngineCore final : public IEngineBlockSource {
+ public:
+  explicit CEngineCore(const SAudioEngineOptions& options)
+      : m_fx(FxOptions(options)), m_link(m_fx), m_tg(TgOptions(options, m_link)) {}
+
+  void renderBuses(float* const* buses, int frames) override {
+    m_tg.render(buses, buses, frames);
+    m_fx.process(buses, buses, frames);
+  }
+
+  CFx m_fx;
+  tonegen::CTgFxLink m_link;
+  tonegen::CToneGenerator m_tg;
+
+ private:
+  static SFxOptions FxOptions(const SAudioEngineOptions& options) {
+    SFxOptions fx;
+    fx.boardRoot = options.boardRoot;
+    return fx;
+  }
+  static tonegen::STgOptions TgOptions(const SAudioEngineOptions& options, tonegen::ITgEffects& fx) {
+    tonegen::STgOptions tg;
+    tg.boardRoot = options.boardRoot;
+    tg.effects = &fx;
+    tg.voices = options.voices;
+    return tg;
+  }
+};
+
+CAudioEngine::CAudioEngine(const SAudioEngineOptions& options)
+    : m_core(options.source ? nullptr : std::make_unique<CEngineCore>(options)),
+      m_renderer(std::make_unique<CEngineRenderer>(
+          options.source ? *options.source : static_cast<IEngineBlockSource&>(*m_core), &tgCapture())) {
+  g_pAudioEngine.store(this, std::memory_order_release);
+}
+
+CAudioEngine::~CAudioEngine() {
+  CAudioEngine* self = this;
+  g_pAudioEngine.compare_exchange_strong(self, nullptr);
+}
+
+CFx& CAudioEngine::fx() { return m_core->m_fx; }
+tonegen::CToneGenerator& CAudioEngine::toneGenerator() { return m_core->m_tg; }
+
+CTgCapture& tgCapture() {
+  static CTgCapture* s_capture = new CTgCapture("rec.raw");  // lives as long as the process
+  return *s_capture;
+}
+
+int procTgTestCommand(int code) {
+  switch (code) {
+    case 1:
+    case 2:
+    case 3: return tgCapture().command(code);
+    case 50: {
+      tonegen::CToneGenerator* tg = tonegen::g_pToneGenerator.load(std::memory_order_acquire);
+      return tg ? tg->testHook(code) : code;
+    }
+    case 60: {
+      tonegen::CToneGenerator* tg = tonegen::g_pToneGenerator.load(std::memory_order_acquire);
+      if (tg)
+        for (int channel = 0; channel < tonegen::kTgParts; ++channel) tg->putMidiMessage(0xB0, channel, 120, 0, 0);
+      return code;
+    }
+    default: return code;
+  }
+}
+
+}  // namespace audio

@@ -1,0 +1,55 @@
+// The envelope engine that the pitch, filter and amplitude envelopes share: a level moves
+// from a start value toward an end value by a 16-bit phase that grows by a rate each
+// control period. Rising segments are linear; falling segments approach their end along a
+// square-law curve and finish when close enough.
+#pragma once
+
+#include <cstdint>
+
+namespace tonegen {
+
+struct STgEnvelope {
+  int32_t level = 0;     // current value, signed 16-bit range
+  int32_t from = 0, to = 0;
+  int32_t phase = 0;     // 0..65536
+  int32_t rate = 0;      // per control period
+  int32_t stage = 0;     // meaning given by the envelope's owner
+  bool rising = true;
+  bool done = true;      // segment finished
+
+  void startSegment(int32_t endLevel, int32_t segmentRate) {
+    from = level;
+    to = endLevel;
+    rising = to > from;
+    rate = segmentRate < 1 ? 1 : segmentRate;
+    phase = 0;
+    done = from == to;
+  }
+
+  // One control period; true when the segment has just finished.
+  bool advance(int32_t rateScale256 = 256) {
+    if (done) return false;
+    phase += static_cast<int32_t>((int64_t{rate} * rateScale256) >> 8);
+    if (phase < 1) phase = 1;
+    if (phase >= 65536) {
+      level = to;
+      done = true;
+      return true;
+    }
+    if (rising) {
+      level = from + static_cast<int32_t>((int64_t{to - from} * phase) >> 16);
+    } else {
+      const int64_t rest = 65536 - phase;
+      level = to + static_cast<int32_t>((int64_t{from - to} * ((rest * rest) >> 16)) >> 16);
+      const int32_t threshold = to != 0 ? 1024 : 64;
+      if (level - to < threshold) {
+        level = to;
+        done = true;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace tonegen

@@ -1,0 +1,424 @@
+// The control update of a sounding voice, every 512 samples: LFOs, the pitch, filter and
+// amplitude envelopes, portamento, the amplitude target, pitch, filter, pan, and the ramps
+// that carry them to the renderer. All products run in 64 bits where the ranges need it.
+#include <algorithm>
+
+#include "tonegen/TgTables.h"
+#include "tonegen/TgVoicePool.h"
+#include "tonegen/ToneGenerator.h"
+
+namespace tonegen {
+namespace {
+
+using tables::adjusted;
+
+// Envelope stages.
+enum { kAttack, kDecay1, kDecay2, kSustain, kRelease, kFinished };
+
+// Where an envelope's bytes are and how its levels read.
+struct SEnvelopeLayout {
+  int initial, attackTime, attackLevel, decay1Time, decay1Level, decay2Time, sustainLevel, releaseTime,
+      releaseLevel;  // -1: not present (level 0, segment skipped)
+  bool signedLevels, controllers;
+};
+constexpr SEnvelopeLayout kAmpLayout{126, 127, 128, 129, 130, 131, 132, 133, -1, false, true};
+constexpr SEnvelopeLayout kFilterLayout{94, 95, 96, 97, 98, 99, 100, 101, 102, true, true};
+constexpr SEnvelopeLayout kPitchLayout{0, 1, 2, 3, -1, -1, -1, 4, 5, true, false};  // in the common block
+
+int32_t levelOf(const uint8_t* base, int at, bool signedLevel) {
+  if (at < 0) return 0;
+  const int value = signedLevel ? static_cast<int8_t>(base[at]) : std::min<int>(base[at], 99);
+  return std::clamp(std::clamp(value, -99, 99) * 330, -0x7FFF, 0x7FFF);
+}
+
+int32_t rateOf(int time) { return std::clamp(tables::envelopeRate(std::clamp(time, 0, 99)) * tables::timeFactor(128) >> 8, 1, 0xFFFF); }
+
+int32_t rampStep(int32_t target, int32_t previous) {
+  if (target > previous) return ((target - previous) >> 9) + 1;
+  if (target < previous) return (target - previous) / 512 - 1;
+  return 0;
+}
+
+int16_t to16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+}  // namespace
+
+int CTgVoicePool::controller(const STgVoice& v, int number) const { return m_tg.controllers[v.channel][number]; }
+
+int CTgVoicePool::drumEdit(const STgVoice& v, int byte) const {
+  return v.drumKey ? m_tg.drumKeyEdit[v.channel][v.key][byte] : (byte < 8 ? 64 : 255);
+}
+
+// Envelopes --------------------------------------------------------------------------------
+
+namespace {
+
+struct SEnvelopeRun {
+  const uint8_t* base;
+  const SEnvelopeLayout& layout;
+  int cc73, cc75, cc72, cc70, attackOffset, decayOffset;
+
+  int time(int at, int cc, int offset, int top = 99) const {
+    const int t = std::clamp(base[at] + offset, 0, 99);
+    return layout.controllers ? adjusted(t, cc, top) : t;
+  }
+  void enter(STgEnvelope& env, int stage) const {
+    env.stage = stage;
+    switch (stage) {
+      case kAttack:
+        env.startSegment(levelOf(base, layout.attackLevel, layout.signedLevels), rateOf(time(layout.attackTime, cc73, attackOffset)));
+        break;
+      case kDecay1: {
+        const int32_t to = layout.decay1Level < 0 ? 0 : levelOf(base, layout.decay1Level, layout.signedLevels);
+        env.startSegment(to, rateOf(time(layout.decay1Time, cc75, decayOffset)));
+        break;
+      }
+      case kDecay2: {
+        if (layout.decay2Time < 0) return enter(env, kSustain);
+        const int sustain = layout.controllers ? adjusted(std::min<int>(base[layout.sustainLevel], 99), cc70) : base[layout.sustainLevel];
+        env.startSegment(std::clamp(sustain, 0, 99) * 330, rateOf(time(layout.decay2Time, cc75, decayOffset)));
+        break;
+      }
+      case kSustain: env.done = true; break;
+      case kRelease:
+        env.startSegment(levelOf(base, layout.releaseLevel, layout.signedLevels), rateOf(time(layout.releaseTime, cc72, 0, 90)));
+        break;
+      default: env.done = true; break;
+    }
+  }
+  // Advances; true when the envelope has finished.
+  bool advance(STgEnvelope& env, int32_t scale, bool amplitude) const {
+    if (env.stage == kFinished) return true;
+    env.advance(scale);
+    if (!env.done) return false;
+    switch (env.stage) {
+      case kAttack: enter(env, kDecay1); break;
+      case kDecay1: enter(env, kDecay2); break;
+      case kDecay2:
+        if (amplitude && env.level <= 0) return (env.stage = kFinished), true;
+        enter(env, kSustain);
+        break;
+      case kRelease: env.stage = kFinished; return amplitude;
+      default: break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void CTgVoicePool::startEnvelopes(STgVoice& v) {
+  const uint8_t* e = v.elementRecord;
+  const int sensitivity = e[117];
+  const int factor = std::clamp(127 - ((127 - v.playVelocity) * sensitivity >> 6), 0, 127);
+  v.velocityLevel = v.levelWord * factor / 254;
+  const int attackOffset = drumEdit(v, 2) - 64, decayOffset = drumEdit(v, 3) - 64;
+  const SEnvelopeRun amp{e, kAmpLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), attackOffset, decayOffset};
+  const SEnvelopeRun filter{e, kFilterLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), 0, 0};
+  const SEnvelopeRun pitch{v.common, kPitchLayout, 64, 64, 64, 64, 0, 0};
+  v.ampEnv = STgEnvelope();
+  v.ampEnv.level = levelOf(e, kAmpLayout.initial, false);
+  amp.enter(v.ampEnv, kAttack);
+  amp.advance(v.ampEnv, 256, true);  // an attack of time 0 is there at once
+  v.filterEnv = STgEnvelope();
+  v.filterEnv.level = levelOf(e, kFilterLayout.initial, true);
+  filter.enter(v.filterEnv, kAttack);
+  v.pitchEnv = STgEnvelope();
+  v.pitchEnv.level = levelOf(v.common, kPitchLayout.initial, true);
+  pitch.enter(v.pitchEnv, kAttack);
+  v.pitchModulation = pitchModulationOf(v);
+}
+
+void CTgVoicePool::releaseEnvelopes(STgVoice& v) {
+  const uint8_t* e = v.elementRecord;
+  const SEnvelopeRun amp{e, kAmpLayout, 64, 64, controller(v, 72), 64, 0, 0};
+  const SEnvelopeRun filter{e, kFilterLayout, 64, 64, controller(v, 72), 64, 0, 0};
+  const SEnvelopeRun pitch{v.common, kPitchLayout, 64, 64, 64, 64, 0, 0};
+  amp.enter(v.ampEnv, kRelease);
+  filter.enter(v.filterEnv, kRelease);
+  pitch.enter(v.pitchEnv, kRelease);
+}
+
+bool CTgVoicePool::advanceEnvelopes(STgVoice& v) {
+  const uint8_t* e = v.elementRecord;
+  const int attackOffset = drumEdit(v, 2) - 64, decayOffset = drumEdit(v, 3) - 64;
+  const SEnvelopeRun amp{e, kAmpLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), attackOffset, decayOffset};
+  const SEnvelopeRun filter{e, kFilterLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), 0, 0};
+  const SEnvelopeRun pitch{v.common, kPitchLayout, 64, 64, 64, 64, 0, 0};
+  pitch.advance(v.pitchEnv, 256, false);
+  filter.advance(v.filterEnv, 256, false);
+  const bool damperDown = controller(v, 64) >= 64 && controller(v, 64) <= 127;
+  const int32_t scale = v.ampEnv.stage == kRelease && damperDown ? 128 : 256;
+  return amp.advance(v.ampEnv, scale, true);
+}
+
+// Sources and connections -------------------------------------------------------------------
+
+int32_t CTgVoicePool::source(const STgVoice& v, int n) const {
+  const uint8_t* e = v.elementRecord;
+  const auto cc = [&](int number) { return controller(v, number); };
+  const auto uni = [&](int number) { return tables::unipolarCurve(cc(number)); };
+  const auto keyScaled = [&](int which, int variant) {
+    const int32_t value = v.keyScale[which] * 667 >> 8;
+    const int first = which == 0 ? e[112] : e[144], second = which == 0 ? e[114] : e[146];
+    switch (variant) {
+      case 1: return v.note > second ? -value : value;
+      case 2: return v.note < first ? 0 : value;
+      case 3: return v.note > second ? 0 : value;
+      default: return value;
+    }
+  };
+  const int pressure = m_tg.channelPressure[v.channel];
+  switch (n) {
+    case 1: return v.pitchEnv.level * 3 / 8;
+    case 2: return v.filterEnv.level * 3 / 8;
+    case 3: return v.ampEnv.level * 3 / 8;
+    case 4: case 5: {
+      const STgLfo& lfo = v.lfo[n - 4];
+      return static_cast<int32_t>((int64_t{lfo.output} * lfo.fade >> 16) * 384 / 256);
+    }
+    case 6: case 7: case 8: case 9: return keyScaled(0, n - 6);
+    case 10: case 11: case 12: case 13: return keyScaled(1, n - 10);
+    case 14: return (v.key - 60) * 512;
+    case 15: return v.velocity * 24769 >> 8;
+    case 16: return tables::unipolarCurve(m_tg.polyPressure[v.channel][v.key & 127]);
+    case 17: return tables::unipolarCurve(pressure);
+    case 18: return m_tg.pitchBend[v.channel] * 384 >> 8;
+    case 19: return uni(1);
+    case 20: return uni(2);
+    case 21: case 22: {
+      const int c = cc(n - 20);
+      return c > 127 ? 0 : tables::unipolarCurve(std::min(c + pressure / 2, 127));
+    }
+    case 23: return uni(4);
+    case 24: return tables::bipolarCurve(cc(16));
+    case 25: return uni(18);
+    case 26: return tables::bipolarCurve(cc(17));
+    case 27: return tables::bipolarCurve(cc(19));
+    case 28: return tables::bipolarCurve(cc(20));
+    case 29: return tables::bipolarCurve(cc(21));
+    case 30: return uni(17);
+    case 31: return uni(19);
+    case 32: return uni(20);
+    case 33: return uni(21);
+    case 34: return uni(64);
+    case 35: { const int32_t s = uni(65); return s > 0x2FFF ? 0 : s; }
+    case 36: return uni(66);
+    case 37: return uni(67);
+    case 38: case 39: case 40: case 41: return uni(80 + n - 38);
+    case 42: return tables::tempoSource(std::max(static_cast<int>(m_tg.tempo) - 30, 0));
+    default: return 0;
+  }
+}
+
+int32_t CTgVoicePool::connection(const STgVoice& v, const uint8_t* pair, int scale, int shift) const {
+  if (pair[1] == 0) return 0;
+  return static_cast<int32_t>((int64_t{source(v, pair[0])} * static_cast<int8_t>(pair[1]) * scale) >> shift);
+}
+
+// The two rate connections of each LFO record (bytes 6-9) scale its rate through the
+// exponential factor table, 256 at index 128.
+void CTgVoicePool::scaleLfoRates(STgVoice& v) const {
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t* record = v.elementRecord + 12 + 10 * i;
+    const int32_t modulation = (connection(v, record + 6, 331, 14) + connection(v, record + 8, 331, 14)) * 2 >> 8;
+    v.lfo[i].scaleRate(tables::timeFactor(128 + modulation));
+  }
+}
+
+int32_t CTgVoicePool::pitchModulationOf(const STgVoice& v) const {
+  const uint8_t* e = v.elementRecord;
+  const auto conn = [&](int at) {  // C(pair)
+    if (e[at + 1] == 0) return int32_t{0};
+    return static_cast<int32_t>((int64_t{tables::depthCurve(static_cast<int8_t>(e[at + 1]))} * (source(v, e[at]) * 1365 >> 8)) >> 16);
+  };
+  const int cc1 = controller(v, 1) <= 127 ? controller(v, 1) : 0;
+  int32_t total = 0;
+  for (int i = 0; i < 2; ++i) {
+    const STgLfo& lfo = v.lfo[i];
+    int32_t a = conn(i == 0 ? 52 : 54);
+    const int wheel = e[50 + i];
+    if (wheel != 0) a += static_cast<int32_t>(((int64_t{cc1} * 528255 >> 10) * tables::depthCurve(static_cast<int8_t>(wheel))) >> 16);
+    const int vibrato = i == 0 ? tables::adjusted(std::min<int>(e[42], 115), controller(v, 77), 115) : e[43];
+    const int32_t depth = static_cast<int32_t>((int64_t{lfo.fade} * tables::depthCurve(vibrato)) >> 16);
+    total += static_cast<int32_t>((int64_t{a + depth} * lfo.output) >> 14);
+  }
+  const int32_t envDepth = tables::depthCurve(static_cast<int8_t>(e[39])) + conn(40);
+  total += static_cast<int32_t>((int64_t{envDepth} * v.pitchEnv.level) >> 15) + conn(36);
+  return total;
+}
+
+// Amplitude --------------------------------------------------------------------------------
+
+int32_t CTgVoicePool::amplitudeTarget(const STgVoice& v) const {
+  const uint8_t* e = v.elementRecord;
+  const int c = v.channel;
+  const auto ccValue = [&](int number, uint8_t own) {
+    const int value = v.ownControllers ? own : controller(v, number);
+    return value > 127 ? 0 : value;
+  };
+  int64_t level = tables::channelLevel(ccValue(7, v.ccVolume), ccValue(11, v.ccExpression), m_tg.sequencerTrackVolume[v.part]);
+  level *= v.drumGroup >= 0 ? int{m_tg.drumGroupLevel[c][v.drumGroup]} : 127;
+  int64_t g = level * 16637 >> 21;
+  g = g * ((int64_t{m_tg.masterVolume} + 1) * 516) >> 14;
+  if (v.drumKey) g = drumEdit(v, 6) * (g * drumEdit(v, 7) * 129 / 16384) >> 6;
+  g = std::min<int64_t>(g, 0xFFFF);
+  int64_t l = (int64_t{v.velocityLevel} * e[116] >> 7) * (g * g / 65536) >> 16;
+  if (e[119] != 0) {
+    int64_t m = int64_t{source(v, e[118])} * static_cast<int8_t>(e[119]) * 220 >> 15;
+    if (m != 0) {
+      m = std::max<int64_t>(m + 8192, 0);
+      l = std::min<int64_t>(((m * l >> 16) * m >> 16) * m >> 7, 0xFFFFFF);
+    }
+  }
+  int64_t u = 0x8000;
+  for (int i = 0; i < 2; ++i) {
+    const STgLfo& lfo = v.lfo[i];
+    const int64_t depth = connection(v, e + 122 + 2 * i, 441, 14) + (int64_t{e[120 + i]} * lfo.fade * 330 >> 16);
+    u += int64_t{lfo.output} * depth >> 14;
+  }
+  const int64_t scaled = u < 0 ? 0 : std::min<int64_t>(l * u >> 15, 0xFFFF);
+  return static_cast<int32_t>(std::min<int64_t>(scaled * std::max(v.ampEnv.level, 0) >> 14, 0x7FFF));
+}
+
+void CTgVoicePool::setAmplitudeRamp(STgVoice& v) {
+  STgRenderGroup& g = *v.group;
+  const int previous = v.ampTarget;
+  v.ampTarget = amplitudeTarget(v);
+  g.amplitude.target[v.lane] = static_cast<int16_t>(v.ampTarget);
+  g.amplitude.step[v.lane] = to16(rampStep(v.ampTarget, previous));
+}
+
+// Filter -----------------------------------------------------------------------------------
+
+void CTgVoicePool::updateFilter(STgVoice& v, bool atStart) {
+  const uint8_t* e = v.elementRecord;
+  const bool fourStage = e[56] == 0;
+  const auto cutoffOf = [&](int cutoffByte, int cc, int keyByte, int envByte, int connByte) {
+    int64_t u = int64_t{adjusted(std::min<int>(e[cutoffByte], 99), cc)} * 0x7FFF;
+    u += (int64_t{v.keyScale[0]} * e[keyByte] * 165 >> 13) * 258;
+    u += int64_t{v.filterEnv.level} * static_cast<int8_t>(e[envByte]);
+    u += int64_t{v.playVelocity - 64} * static_cast<int8_t>(e[envByte + 1]) * 512;
+    u += int64_t{v.lfo[0].output} * static_cast<int8_t>(e[envByte + 2]) * 2;
+    u += (int64_t{connection(v, e + connByte, 1, 0)} + connection(v, e + connByte + 2, 1, 0)) * 341 >> 7;
+    return u;
+  };
+  int64_t cutoff = cutoffOf(64, controller(v, 74), 65, 70, 66);
+  if (v.drumKey) cutoff += int64_t{drumEdit(v, 0) - 64} * 0x7FFF;
+  const int32_t k = tables::filterCoefficient(cutoff);
+  int32_t resonance, gain;
+  if (fourStage) {
+    int rho = (adjusted(std::min<int>(e[58], 99), controller(v, 71)) + (v.drumKey ? drumEdit(v, 1) - 64 : 0)) * 332;
+    rho = std::clamp(rho + (connection(v, e + 59, 1, 0) * 55 >> 11), 0, 0x7FFF);
+    const int32_t limit = tables::resonanceLimit(k);
+    rho = k <= 16384 ? std::min(rho, limit) : rho * limit >> 15;
+    resonance = rho;
+    const int64_t level = e[57] >= 99 ? 0x7FFF : e[57] * 331;
+    gain = static_cast<int32_t>(std::min<int64_t>(((int64_t{rho / 2 + 2048} * tables::resonanceCompensation(rho) / 0x8000) * level) >> 11, 0x7FFF));
+  } else {
+    resonance = tables::filterCoefficient(cutoffOf(79, controller(v, 71), 80, 85, 81));
+    gain = e[57] >= 99 ? 13107 : e[57] * 265 >> 1;
+  }
+  STgRenderGroup& g = *v.group;
+  const int l = v.lane;
+  g.fourStage[l] = fourStage ? -1 : 0;
+  g.gainCoef.target[l] = to16(gain), g.gainCoef.target[l + 4] = to16(k), g.resonance.target[l] = to16(resonance);
+  if (atStart) {
+    g.gainCoef.current[l] = to16(gain), g.gainCoef.current[l + 4] = to16(k), g.resonance.current[l] = to16(resonance);
+    g.gainCoef.step[l] = g.gainCoef.step[l + 4] = g.resonance.step[l] = 0;
+  } else {
+    g.gainCoef.step[l] = to16(rampStep(gain, v.previousGain));
+    g.gainCoef.step[l + 4] = to16(rampStep(k, v.previousCoef));
+    g.resonance.step[l] = to16(rampStep(resonance, g.resonance.current[l]));
+  }
+  v.previousGain = gain, v.previousCoef = k, v.previousResonance = resonance;
+}
+
+// Pan and sends ----------------------------------------------------------------------------
+
+void CTgVoicePool::updatePan(STgVoice& v, bool atStart) {
+  const uint8_t* e = v.elementRecord;
+  int c = e[149];
+  bool random = c == 0;
+  if (v.drumKey && c != 0) {
+    const int edit = drumEdit(v, 8);
+    c = edit != 255 ? edit : v.drumKey[24];
+    random = c == 0;
+  }
+  if (random) c = v.randomPan < 0 ? 64 : v.randomPan;
+  int32_t p = c == 0 ? 0x3FFF : (c >= 128 ? 0x7FFF : tables::panPosition(c));
+  p += connection(v, e + 150, 109, 12);
+  if (!random) {
+    int h = v.ownControllers ? v.ccPan : controller(v, 10);
+    h = std::min(h, 127);
+    if (h < 63) p = p * h >> 6;
+    else if (h > 63) p = 32766 - ((127 - h) * (32766 - p) >> 6);
+  }
+  p = std::clamp(p, 0, 32766);
+  STgRenderGroup& g = *v.group;
+  const int l = v.lane;
+  const int16_t left = v.mainBus ? tables::panLeft(p >> 8) : 0, right = v.mainBus ? tables::panRight(p >> 8) : 0;
+  const auto set = [&](int lane, int16_t target) {
+    g.pan.target[lane] = target;
+    const int32_t current = g.pan.current[lane];
+    if (atStart) {
+      g.pan.current[lane] = target, g.pan.step[lane] = 0;
+    } else if (target > current) {
+      g.pan.step[lane] = to16(std::max((target - current) >> 9, 1));
+    } else if (target < current) {
+      g.pan.step[lane] = to16(std::min((target - current) / 512, -1));
+    } else {
+      g.pan.step[lane] = 0;
+    }
+  };
+  set(l, left);
+  set(l + 4, right);
+}
+
+void CTgVoicePool::setSends(STgVoice& v) {
+  int reverb = v.ownControllers ? v.ccReverb : controller(v, 91);
+  int chorus = v.ownControllers ? v.ccChorus : controller(v, 93);
+  reverb = std::min(reverb, 127), chorus = std::min(chorus, 127);
+  if (v.drumKey) {
+    const int keyChorus = drumEdit(v, 9) != 255 ? drumEdit(v, 9) : v.drumKey[26];
+    const int keyReverb = drumEdit(v, 10) != 255 ? drumEdit(v, 10) : v.drumKey[27];
+    chorus = chorus * std::min(keyChorus, 127) / 128;
+    reverb = reverb * std::min(keyReverb, 127) / 128;
+  }
+  const auto gain = [](int level) { return static_cast<int16_t>(level >= 127 ? 0x7FFF : level * 256); };
+  const bool group1 = m_tg.partUsesEffectGroup1[v.part] != 0;
+  STgRenderGroup& g = *v.group;
+  const int l = v.lane;
+  g.sendA[l] = group1 ? 0 : gain(reverb), g.sendA[l + 4] = group1 ? 0 : gain(chorus);
+  g.sendB[l] = group1 ? gain(reverb) : 0, g.sendB[l + 4] = group1 ? gain(chorus) : 0;
+}
+
+// The update ---------------------------------------------------------------------------------
+
+void CTgVoicePool::controlUpdate(STgVoice& v) {
+  if (v.group->held[v.lane]) {
+    freeVoice(v);  // a one-shot that has run out
+    return;
+  }
+  v.countdown = kTgControlPeriod;
+  scaleLfoRates(v);
+  v.lfo[1].advance(m_random);
+  v.lfo[0].advance(m_random);
+  if (advanceEnvelopes(v)) {
+    freeVoice(v);
+    return;
+  }
+  if (v.portamento != 0) {
+    v.portamento = v.portamento > 0 ? std::max(v.portamento - v.portamentoRate, 0) : std::min(v.portamento + v.portamentoRate, 0);
+  }
+  const uint8_t* e = v.elementRecord;
+  v.lfo[0].output = v.lfo[0].shape(e[12 + 2]);
+  v.lfo[1].output = v.lfo[1].shape(e[22 + 2]);
+  v.pitchModulation = pitchModulationOf(v);
+  setAmplitudeRamp(v);
+  updatePitch(v, false);
+  updateFilter(v, false);
+  updatePan(v, false);
+}
+
+}  // namespace tonegen

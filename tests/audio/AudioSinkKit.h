@@ -1,0 +1,114 @@
+#pragma once
+// A host board folder for the audio thread's tests: the fixture sounds in the preset folder
+// and an ALSA configuration that redefines "plughw" over the host sound card plugin, with the
+// plugin's test knobs. The test process reads the configuration through ALSA_CONFIG_PATH, as
+// the host run does.
+#include <alsa/asoundlib.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioThread.h"
+#include "soundfix/SoundSet.h"
+
+namespace sinkkit {
+
+class CSinkBoard {
+ public:
+  explicit CSinkBoard(const std::string& knobs = "") {
+    char pattern[] = "/tmp/m52600-sink-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    m_root = pattern;
+    for (const char* dir : {"/home", "/home/root", "/home/root/tmp", "/host", "/var", "/var/audio"})
+      mkdir((m_root + dir).c_str(), 0755);
+    for (const auto& [name, bytes] : soundfix::writeSoundFiles(soundfix::minimalSoundSet()))
+      writeFile("/home/root/tmp/" + name, bytes.data(), bytes.size());
+    setKnobs(knobs);
+    // What earlier tests of the process left.
+    testing::internal::CaptureStdout();
+    audio::drainAudioDiagnostics();
+    testing::internal::GetCapturedStdout();
+    audio::resetAudioCounters();
+  }
+  ~CSinkBoard() {
+    std::string command = "rm -rf '" + m_root + "'";
+    if (std::system(command.c_str()) != 0) std::printf("cannot remove %s\n", m_root.c_str());
+  }
+
+  // Rewrites the configuration with these knob lines and makes ALSA read it afresh.
+  void setKnobs(const std::string& knobs) {
+    const std::string conf = "pcm_type.m52600sink { lib \"" M52600_SINK_PLUGIN "\" }\n"
+                             "pcm.plughw {\n  @args [ CARD DEV ]\n  @args.CARD { type string }\n"
+                             "  @args.DEV { type integer }\n  type m52600sink\n  card $CARD\n"
+                             "  device $DEV\n  root \"" + m_root + "\"\n" + knobs + "\n}\n";
+    writeFile("/host/alsa.conf", conf.data(), conf.size());
+    setenv("ALSA_CONFIG_PATH", (m_root + "/host/alsa.conf").c_str(), 1);
+    snd_config_update_free_global();
+  }
+
+  void writeFile(const std::string& path, const void* data, size_t size) {
+    std::FILE* f = std::fopen((m_root + path).c_str(), "wb");
+    if (!f || std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+  }
+
+  // The 32-bit words the program wrote to a playback device.
+  std::vector<int32_t> played(int card) const {
+    std::vector<int32_t> words;
+    std::FILE* f = std::fopen((m_root + "/var/audio/pcm-" + std::to_string(card) + "-0.raw").c_str(), "rb");
+    if (!f) return words;
+    int32_t w;
+    while (std::fread(&w, 4, 1, f) == 1) words.push_back(w);
+    std::fclose(f);
+    return words;
+  }
+  const std::string& root() const { return m_root; }
+
+ private:
+  std::string m_root;
+};
+
+// The audio thread on a thread of the test.
+class CRunning {
+ public:
+  explicit CRunning(audio::CAudioThread& thread) : m_thread(thread), m_runner([&] { thread.audioThreadMain(); }) {}
+  ~CRunning() { stop(); }
+  bool waitReady(int ms = 20000) {
+    for (int i = 0; i < ms && !m_thread.isAudioThreadReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_thread.isAudioThreadReady();
+  }
+  void waitPeriods(uint32_t periods, int ms = 20000) {
+    for (int i = 0; i < ms && m_thread.periods() < periods; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void stop() {
+    m_thread.stopAudioThread();
+    if (m_runner.joinable()) m_runner.join();
+  }
+
+ private:
+  audio::CAudioThread& m_thread;
+  std::thread m_runner;
+};
+
+// Lines the diagnostics drain prints for what happened so far.
+inline std::string Drained() {
+  testing::internal::CaptureStdout();
+  audio::drainAudioDiagnostics();
+  return testing::internal::GetCapturedStdout();
+}
+
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace sinkkit

@@ -1,0 +1,328 @@
+// The host board's sound card: an ALSA PCM plugin (ioplug) that plays into a file and records
+// from one, paced like a device on CLOCK_MONOTONIC. S24_LE, two channels, 44100 Hz,
+// interleaved (read/write and mmap). A playback stream writes exactly the program's bytes to
+// ROOT/var/audio/pcm-CARD-DEV.raw (truncated at open); a capture stream reads
+// ROOT/var/audio/capture-CARD-DEV.raw and gives silence past its end.
+//
+// Configuration (tools/make-board writes it; the host run points ALSA_CONFIG_PATH at it):
+//   pcm.plughw { @args [CARD DEV] ... type m52600sink card $CARD device $DEV root "DIR" }
+// Test knobs, all optional (epipe_at and vanish_at act on playback streams): cards "0 1" (the cards that exist; others fail to open with
+// -ENODEV), unpaced true (no clock: every frame is taken at once), epipe_at N (the Nth
+// transfer fails once with -EPIPE), vanish_at N (from the Nth transfer on the device is gone:
+// -ENODEV and the disconnected state), knob_card "N" (the knobs apply to that card alone).
+#include <alsa/asoundlib.h>
+#include <alsa/pcm_external.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr unsigned kRate = 44100;
+constexpr unsigned kFrameBytes = 8;  // two 32-bit words holding 24-bit samples
+
+struct SSink {
+  snd_pcm_ioplug_t io;
+  int file = -1;
+  int timer = -1;
+  bool paced = true;
+  long epipeAt = 0, vanishAt = 0;
+  long transfers = 0;
+  bool vanished = false;
+  bool running = false;
+  int64_t startNs = 0;
+  uint64_t base = 0;       // clock frames before the stream (re)started consuming
+  uint64_t moved = 0;      // frames the program wrote (playback) or read (capture)
+  uint64_t hw = 0;         // frames the device consumed or produced
+  uint64_t reported = 0;   // the position last given to ALSA
+};
+
+int64_t NowNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+SSink* Of(snd_pcm_ioplug_t* io) { return static_cast<SSink*>(io->private_data); }
+bool Playback(const SSink* s) { return s->io.stream == SND_PCM_STREAM_PLAYBACK; }
+
+// The device position by the clock: a playback device never runs past what it was given (it
+// waits for more), a capture device never holds more than its buffer (older frames are lost).
+void Advance(SSink* s) {
+  if (!s->running) return;
+  const uint64_t buffer = s->io.buffer_size;
+  if (!s->paced) {
+    s->hw = Playback(s) ? s->moved : s->moved + buffer;
+    return;
+  }
+  const uint64_t clock = uint64_t(NowNs() - s->startNs) * kRate / 1000000000u;
+  uint64_t hw = clock - s->base;
+  if (Playback(s) && hw > s->moved) {
+    s->base += hw - s->moved;
+    hw = s->moved;
+  } else if (!Playback(s) && hw > s->moved + buffer) {
+    s->base += hw - (s->moved + buffer);
+    hw = s->moved + buffer;
+  }
+  s->hw = hw;
+}
+
+void ArmTimer(SSink* s, bool on) {
+  if (s->timer < 0) return;
+  itimerspec spec{};
+  if (on) {
+    const long ns = long(uint64_t(s->io.period_size) * 1000000000u / kRate / 2);
+    spec.it_interval.tv_nsec = ns > 0 ? ns : 1000000;
+    spec.it_value = spec.it_interval;
+  }
+  timerfd_settime(s->timer, 0, &spec, nullptr);
+}
+
+int SinkStart(snd_pcm_ioplug_t* io) {
+  SSink* s = Of(io);
+  s->startNs = NowNs();
+  s->base = 0;
+  s->hw = s->reported = 0;
+  s->running = true;
+  ArmTimer(s, true);
+  return 0;
+}
+
+int SinkStop(snd_pcm_ioplug_t* io) {
+  SSink* s = Of(io);
+  s->running = false;
+  ArmTimer(s, false);
+  return 0;
+}
+
+int SinkPrepare(snd_pcm_ioplug_t* io) {
+  SSink* s = Of(io);
+  if (s->vanished) return -ENODEV;
+  s->running = false;
+  s->moved = s->hw = s->base = s->reported = 0;
+  ArmTimer(s, false);
+  return 0;
+}
+
+snd_pcm_sframes_t SinkPointer(snd_pcm_ioplug_t* io) {
+  SSink* s = Of(io);
+  if (s->vanished) return -ENODEV;
+  Advance(s);
+  // ALSA sees the position modulo the buffer: a step of a whole buffer would look like none,
+  // so the position it is given moves by less, catching up over the next calls.
+  const uint64_t maxStep = io->buffer_size - io->period_size;
+  s->reported += s->hw - s->reported < maxStep ? s->hw - s->reported : maxStep;
+  return snd_pcm_sframes_t(s->reported % io->buffer_size);
+}
+
+char* FrameAddress(const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset) {
+  return static_cast<char*>(areas[0].addr) + (areas[0].first + areas[0].step * offset) / 8;
+}
+
+snd_pcm_sframes_t SinkTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
+                               snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
+  SSink* s = Of(io);
+  ++s->transfers;
+  if (s->vanished || (s->vanishAt > 0 && s->transfers >= s->vanishAt)) {
+    s->vanished = true;
+    snd_pcm_ioplug_set_state(io, SND_PCM_STATE_DISCONNECTED);
+    return -ENODEV;
+  }
+  if (s->transfers == s->epipeAt) return -EPIPE;
+  char* data = FrameAddress(areas, offset);
+  size_t bytes = size * kFrameBytes;
+  if (Playback(s)) {
+    for (size_t done = 0; done < bytes;) {
+      const ssize_t n = write(s->file, data + done, bytes - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -EIO;
+      done += size_t(n);
+    }
+  } else {
+    size_t done = 0;
+    while (s->file >= 0 && done < bytes) {
+      const ssize_t n = read(s->file, data + done, bytes - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    std::memset(data + done, 0, bytes - done);
+  }
+  s->moved += size;
+  return snd_pcm_sframes_t(size);
+}
+
+int SinkPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int, unsigned short* revents) {
+  SSink* s = Of(io);
+  uint64_t expirations;
+  if (pfd[0].revents & POLLIN) (void)!read(s->timer, &expirations, sizeof expirations);
+  if (s->vanished) {
+    *revents = POLLERR;
+    return 0;
+  }
+  Advance(s);
+  const uint64_t buffer = io->buffer_size;
+  const uint64_t avail = Playback(s) ? buffer - (s->moved - s->hw) : s->hw - s->moved;
+  *revents = avail >= io->period_size ? (Playback(s) ? POLLOUT : POLLIN) : 0;
+  return 0;
+}
+
+int SinkClose(snd_pcm_ioplug_t* io) {
+  SSink* s = Of(io);
+  if (s->file >= 0) close(s->file);
+  if (s->timer >= 0) close(s->timer);
+  delete s;
+  return 0;
+}
+
+const snd_pcm_ioplug_callback_t kCallbacks = [] {
+  snd_pcm_ioplug_callback_t c{};
+  c.start = SinkStart;
+  c.stop = SinkStop;
+  c.pointer = SinkPointer;
+  c.transfer = SinkTransfer;
+  c.close = SinkClose;
+  c.prepare = SinkPrepare;
+  c.poll_revents = SinkPollRevents;
+  return c;
+}();
+
+int SetConstraints(snd_pcm_ioplug_t* io) {
+  static const unsigned kAccess[] = {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED};
+  static const unsigned kFormat[] = {SND_PCM_FORMAT_S24_LE};
+  int err;
+  if ((err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_ACCESS, 2, kAccess)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_list(io, SND_PCM_IOPLUG_HW_FORMAT, 1, kFormat)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_CHANNELS, 2, 2)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_RATE, kRate, kRate)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 16 * kFrameBytes,
+                                             4096 * kFrameBytes)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(io, SND_PCM_IOPLUG_HW_PERIODS, 2, 64)) < 0)
+    return err;
+  return 0;
+}
+
+bool CardListed(const std::string& cards, const std::string& card) {
+  size_t i = 0;
+  while (i < cards.size()) {
+    while (i < cards.size() && cards[i] == ' ') ++i;
+    size_t j = i;
+    while (j < cards.size() && cards[j] != ' ') ++j;
+    if (j > i && cards.compare(i, j - i, card) == 0) return true;
+    i = j;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(m52600sink) {
+  (void)root;
+  std::string card = "0", boardRoot, cards;
+  long device = 0;
+  bool unpaced = false, cardsGiven = false;
+  long epipeAt = 0, vanishAt = 0;
+  std::string knobCard;
+  snd_config_iterator_t i, next;
+  snd_config_for_each(i, next, conf) {
+    snd_config_t* n = snd_config_iterator_entry(i);
+    const char* id;
+    if (snd_config_get_id(n, &id) < 0) continue;
+    if (!strcmp(id, "comment") || !strcmp(id, "type") || !strcmp(id, "hint")) continue;
+    const char* text = nullptr;
+    long number = 0;
+    if (!strcmp(id, "card")) {
+      if (snd_config_get_string(n, &text) >= 0) card = text;
+      else if (snd_config_get_integer(n, &number) >= 0) card = std::to_string(number);
+    } else if (!strcmp(id, "device")) {
+      if (snd_config_get_integer(n, &device) < 0) return -EINVAL;
+    } else if (!strcmp(id, "root")) {
+      if (snd_config_get_string(n, &text) < 0) return -EINVAL;
+      boardRoot = text;
+    } else if (!strcmp(id, "cards")) {
+      if (snd_config_get_string(n, &text) < 0) return -EINVAL;
+      cards = text;
+      cardsGiven = true;
+    } else if (!strcmp(id, "knob_card")) {
+      if (snd_config_get_string(n, &text) < 0) return -EINVAL;
+      knobCard = text;
+    } else if (!strcmp(id, "unpaced")) {
+      const int b = snd_config_get_bool(n);
+      if (b < 0) return -EINVAL;
+      unpaced = b != 0;
+    } else if (!strcmp(id, "epipe_at")) {
+      if (snd_config_get_integer(n, &epipeAt) < 0) return -EINVAL;
+    } else if (!strcmp(id, "vanish_at")) {
+      if (snd_config_get_integer(n, &vanishAt) < 0) return -EINVAL;
+    } else {
+      SNDERR("m52600sink: unknown field %s", id);
+      return -EINVAL;
+    }
+  }
+  if (boardRoot.empty()) {
+    SNDERR("m52600sink: no root");
+    return -EINVAL;
+  }
+  if (cardsGiven && !CardListed(cards, card)) return -ENODEV;
+  if ((!knobCard.empty() && knobCard != card) || stream != SND_PCM_STREAM_PLAYBACK) epipeAt = vanishAt = 0;
+
+  const std::string folder = boardRoot + "/var";
+  mkdir(folder.c_str(), 0755);
+  mkdir((folder + "/audio").c_str(), 0755);
+  const bool playback = stream == SND_PCM_STREAM_PLAYBACK;
+  const std::string path = folder + "/audio/" + (playback ? "pcm-" : "capture-") + card + "-" +
+                           std::to_string(device) + ".raw";
+
+  SSink* s = new SSink();
+  s->paced = !unpaced;
+  s->epipeAt = epipeAt;
+  s->vanishAt = vanishAt;
+  s->file = playback ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                     : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (playback && s->file < 0) {
+    const int err = -errno;
+    SNDERR("m52600sink: cannot open %s", path.c_str());
+    delete s;
+    return err;
+  }
+  s->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (s->timer < 0) {
+    const int err = -errno;
+    if (s->file >= 0) close(s->file);
+    delete s;
+    return err;
+  }
+  s->io.version = SND_PCM_IOPLUG_VERSION;
+  s->io.name = "m52600 host sink";
+  s->io.callback = &kCallbacks;
+  s->io.private_data = s;
+  s->io.poll_fd = s->timer;
+  s->io.poll_events = POLLIN;
+  s->io.mmap_rw = 0;
+  int err = snd_pcm_ioplug_create(&s->io, name, stream, mode);
+  if (err < 0) {
+    if (s->file >= 0) close(s->file);
+    close(s->timer);
+    delete s;
+    return err;
+  }
+  if ((err = SetConstraints(&s->io)) < 0) {
+    snd_pcm_ioplug_delete(&s->io);
+    return err;
+  }
+  *pcmp = s->io.pcm;
+  return 0;
+}
+
+extern "C" {
+SND_PCM_PLUGIN_SYMBOL(m52600sink);
+}
