@@ -1,6 +1,8 @@
 // The host stand-ins of the subsystems that are built later: each does the least that start-up
 // and the engine pump need of it on a machine without the board (threads report ready at
-// once, the key scanner never answers its version request, nothing else is produced).
+// once, nothing else is produced). The GPIO lines, the phones watch and the panel and
+// key-scanner links are the real ones: on the host they meet the board folder's sysfs files
+// and the host board kit's simulators (tools/hostboard).
 #include <sched.h>
 #include <time.h>
 
@@ -18,6 +20,9 @@
 #include "ui/UiService.h"
 #include "app/Services.h"
 #include "audio/AudioThread.h"
+#include "services/Gpio.h"
+#include "services/KeyScannerLink.h"
+#include "services/PanelLink.h"
 #include "services/ShellCommand.h"
 
 namespace app {
@@ -40,48 +45,28 @@ class HostClock final : public Clock {
 class HostDevice final : public DeviceServices {
  public:
   void loadDigitalAmpEqNames() override {}
-  void exportGpios() override {}
-  // No headphone jack: only the lost-clock watchdog, every 500 ms.
-  void phonesMonitorThread() override {
-    for (;;) {
-      services().clock->sleepMs(500);
-      checkMidiClockLost();
-    }
-  }
+  void exportGpios() override { ::exportGpios(); }
+  void phonesMonitorThread() override { ::phonesMonitorThread(); }
   void initializePedal(int) override {}
   void initJoystickCalibration() override {}
   int runShellCommand(const char* commandLine) override { return ::runShellCommand(commandLine); }
 };
 
-// The panel answers at once with boot mode 0.
-class HostPanel final : public PanelLink {
+// The panel link.
+class BoardPanel final : public PanelLink {
  public:
-  void startPanelLink() override { m_bReady.store(true, std::memory_order_release); }
-  bool isPanelReady() override { return m_bReady.load(std::memory_order_acquire); }
-  int getBootMode() override { return 0; }
-
- private:
-  std::atomic<bool> m_bReady{false};
+  void startPanelLink() override { ::startPanelLink(); }
+  bool isPanelReady() override { return ::isPanelReady(); }
+  int getBootMode() override { return ::getBootMode(); }
 };
 
-// Ready while its thread runs; the thread ends soon after the stop request.
-class HostKeyScanner final : public KeyScannerLink {
+// The key-scanner link. A link that found no line has ended: start-up goes on without it.
+class BoardKeyScanner final : public KeyScannerLink {
  public:
-  void keyScannerThread() override {
-    m_bStop.store(false, std::memory_order_release);
-    m_bReady.store(true, std::memory_order_release);
-    while (!m_bStop.load(std::memory_order_acquire)) services().clock->sleepMs(10);
-  }
-  bool isKeyScannerReady() override { return m_bReady.load(std::memory_order_acquire); }
-  void stopKeyScannerThread() override {
-    m_bReady.store(false, std::memory_order_release);
-    m_bStop.store(true, std::memory_order_release);
-  }
-  void keyScannerSendStart() override {}
-
- private:
-  std::atomic<bool> m_bReady{false};
-  std::atomic<bool> m_bStop{false};
+  void keyScannerThread() override { ::keyScannerThread(); }
+  bool isKeyScannerReady() override { return ::isKeyScannerReady() || ::isKeyScannerEnded(); }
+  void stopKeyScannerThread() override { ::stopKeyScannerThread(); }
+  void keyScannerSendStart() override { ::keyScannerSendStart(); }
 };
 
 // The real audio thread, with the board root for its preset files.
@@ -238,8 +223,8 @@ class HostDiagnosis final : public Diagnosis {
 struct SHostStandIns {
   HostClock m_oClock;
   HostDevice m_oDevice;
-  HostPanel m_oPanel;
-  HostKeyScanner m_oKeyScanner;
+  BoardPanel m_oPanel;
+  BoardKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
   HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;

@@ -1,0 +1,45 @@
+#include "services/DeviceSeams.h"
+
+#include <atomic>
+
+#include "app/Services.h"
+#include "app/midi/MidiClockDetector.h"
+
+namespace {
+std::atomic<bool> g_bSpeakerOff{false};
+}  // namespace
+
+void setSpeakerOffStandIn(bool bOff) { g_bSpeakerOff.store(bOff, std::memory_order_relaxed); }
+
+DeviceSeams deviceSeamStandIns() {
+  DeviceSeams t = {};
+  // The hub's input and the master volume are the application's own seams.
+  t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pkbyBytes, int nLength) {
+    app::services().keyboardRouter->routeKeyboardMidiInput(nSource, pkbyBytes, nLength);
+  };
+  t.setMasterVolume = [](float fVolume) { app::services().audioVolume->setMasterVolume(fVolume); };
+  t.isSpeakerOff = [] { return g_bSpeakerOff.load(std::memory_order_relaxed); };
+  t.checkMidiClockLost = &::checkMidiClockLost;
+  t.isDemoMode = [] { return 0; };
+  t.isQuarterTonePedalMode = [] { return false; };
+  t.getTransposeSetting = [] { return 0; };
+  t.cancelSoundNameBlinkDelay = [] {};
+  t.readPanelFirmwareVersion = [] {};
+  t.isPanelFirmwareNewer = [] { return false; };  // no newer image
+  t.setKeyScannerVersion = [](int, int) {};
+  t.mainSystemVersionMajor = [] { return 0; };
+  t.mainSystemVersionMinor = [] { return 0; };
+  t.powerOff = [] {};
+  t.setBatteryLevel = [](int) {};
+  t.setDcJack = [](int) {};
+  t.pedalDataInput = [](int) {};
+  return t;
+}
+
+namespace {
+DeviceSeams g_tSeams = deviceSeamStandIns();
+}
+
+const DeviceSeams& deviceSeams() { return g_tSeams; }
+void installDeviceSeams(const DeviceSeams& rkSeams) { g_tSeams = rkSeams; }
+

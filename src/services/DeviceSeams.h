@@ -1,0 +1,39 @@
+#pragma once
+// What the device links and the LCD model call of subsystems that are built later: the MIDI
+// hub's keyboard input, the master volume, the speaker switch, the MIDI-clock check, the
+// firmware checks, the power, pedal and version hooks and a few settings. One installed
+// table, a stand-in per entry until its subsystem lands (DeviceSeams.cpp); tests install
+// recorders. Install before the threads start: the table is read without a lock.
+#include <cstdint>
+
+struct DeviceSeams {
+  // The MIDI hub's input for the keyboard (source 0): 3-byte channel messages on channel 1.
+  void (*routeKeyboardMidiInput)(int source, const uint8_t* bytes, int length);
+  void (*setMasterVolume)(float volume);  // 0..1
+  bool (*isSpeakerOff)();
+  void (*checkMidiClockLost)();
+  int (*isDemoMode)();
+  bool (*isQuarterTonePedalMode)();  // pedal mode OperationMode_QuarterTone
+  int (*getTransposeSetting)();      // -12..12
+  void (*cancelSoundNameBlinkDelay)();
+  // Firmware: the panel image's version is read, then compared with the reported one.
+  void (*readPanelFirmwareVersion)();
+  bool (*isPanelFirmwareNewer)();
+  void (*setKeyScannerVersion)(int major, int minor);
+  // The main system version's major and minor number (shown in special boot modes).
+  int (*mainSystemVersionMajor)();
+  int (*mainSystemVersionMinor)();
+  // Power and pedal.
+  void (*powerOff)();
+  void (*setBatteryLevel)(int level);
+  void (*setDcJack)(int connected);
+  void (*pedalDataInput)(int value);  // 0..255
+};
+
+const DeviceSeams& deviceSeams();
+DeviceSeams deviceSeamStandIns();
+void installDeviceSeams(const DeviceSeams& rkSeams);
+
+// The stand-in speaker switch (settable until the part helpers own it).
+void setSpeakerOffStandIn(bool bOff);
+

@@ -1,0 +1,34 @@
+#pragma once
+// GPIO lines through the sysfs files, the digital amplifier's mute, and the phones-jack watch
+// that mutes the loudspeaker amplifier while headphones are plugged in or the speaker is off.
+// Everything runs as shell commands through runShellCommand, with the board root's paths.
+
+namespace api {
+namespace gpio {
+
+enum State { gpioUnknown = -1, Lo = 0, Hi = 1 };
+
+// The line becomes an output and takes "1" (any non-zero value) or "0".
+void set(int gpio, State value);
+// The line becomes an input, then its value file is read: 1 for "1", 0 for anything else
+// (an empty read too), -1 when the value file cannot be opened.
+int get(int gpio);
+// I2C bus 1, amplifier 0x2a, register 0x06: 0x03 muted, 0x00 playing.
+void digitalAmpMute(bool mute);
+
+}  // namespace gpio
+}  // namespace api
+
+// Exports GPIO 23 (headphone detect) and 115 at start-up; results ignored.
+void exportGpios();
+// 1 while headphones are plugged in (as the watch last saw them).
+int isPhonesPlugged();
+// The watch applies the mute again on its next pass, changed jack or not.
+void requestPhonesRefresh();
+// One pass of the watch: read the jack, apply the mute when it changed or a refresh was asked
+// (never in a special boot mode), run the MIDI-clock check.
+void phonesWatchPass();
+// The watch thread's body: a pass every 500 ms, for the life of the process.
+void phonesMonitorThread();
+// Back to the start state (unplugged, no refresh asked); for tests.
+void resetPhonesWatch();

@@ -1,0 +1,220 @@
+#pragma once
+// Shared by the device-link tests: recording seams, a board folder of the test's own and the
+// UI messages the links post, as text.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/BoardRoot.h"
+#include "services/DeviceSeams.h"
+#include "ui/PostMessage.h"
+#include "ui/UiRuntime.h"
+#include "ui/UiTestKit.h"
+
+namespace test {
+
+// Records every seam call as a line ("hub 90 3C 64", "volume 0.5", "pedal 255"); the
+// settings the links read are fields.
+class RecordingSeams {
+ public:
+  RecordingSeams() {
+    s_po = this;
+    DeviceSeams t = deviceSeamStandIns();
+    t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pby, int n) {
+      std::string s = "hub" + (nSource ? " source " + std::to_string(nSource) : std::string());
+      char sz[4];
+      for (int i = 0; i < n; ++i) {
+        std::snprintf(sz, sizeof sz, " %02X", pby[i]);
+        s += sz;
+      }
+      s_po->add(s);
+    };
+    t.setMasterVolume = [](float v) {
+      char sz[32];
+      std::snprintf(sz, sizeof sz, "volume %.4f", double(v));
+      s_po->add(sz);
+    };
+    t.isSpeakerOff = [] { return s_po->m_bSpeakerOff; };
+    t.checkMidiClockLost = [] { s_po->add("clock check"); };
+    t.isDemoMode = [] { return s_po->m_bDemo ? 1 : 0; };
+    t.isQuarterTonePedalMode = [] { return s_po->m_bQuarterTone; };
+    t.getTransposeSetting = [] { return s_po->m_nTranspose; };
+    t.cancelSoundNameBlinkDelay = [] { s_po->add("cancel blink delay"); };
+    t.isPanelFirmwareNewer = [] { return s_po->m_bPanelImageNewer; };
+    t.setKeyScannerVersion = [](int a, int b) { s_po->add("key scanner version " + std::to_string(a) + "." + std::to_string(b)); };
+    t.mainSystemVersionMajor = [] { return 2; };
+    t.mainSystemVersionMinor = [] { return 13; };
+    t.powerOff = [] { s_po->add("power off"); };
+    t.setBatteryLevel = [](int n) { s_po->add("battery " + std::to_string(n)); };
+    t.setDcJack = [](int n) { s_po->add("dc jack " + std::to_string(n)); };
+    t.pedalDataInput = [](int n) { s_po->add("pedal " + std::to_string(n)); };
+    installDeviceSeams(t);
+  }
+  ~RecordingSeams() {
+    installDeviceSeams(deviceSeamStandIns());
+    s_po = nullptr;
+  }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    std::vector<std::string> v;
+    v.swap(m_vCalls);
+    return v;
+  }
+
+  bool m_bSpeakerOff = false;
+  bool m_bDemo = false;
+  bool m_bQuarterTone = false;
+  int m_nTranspose = 0;
+  bool m_bPanelImageNewer = false;
+
+ private:
+  void add(const std::string& s) {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    m_vCalls.push_back(s);
+  }
+  static inline RecordingSeams* s_po = nullptr;
+  std::mutex m_oMutex;
+  std::vector<std::string> m_vCalls;
+};
+
+// A fresh folder as the board root for the test's process.
+class TempBoard {
+ public:
+  TempBoard() {
+    char sz[] = "/tmp/m52600-linkXXXXXX";
+    m_sRoot = mkdtemp(sz) ? sz : "";
+    app::setBoardRoot(m_sRoot.c_str());
+  }
+  ~TempBoard() {
+    if (!m_sRoot.empty()) std::system(("rm -rf '" + m_sRoot + "'").c_str());
+  }
+  const std::string& root() const { return m_sRoot; }
+  std::string path(const std::string& sAbsolute) const { return m_sRoot + sAbsolute; }
+  // Writes a file (its folders made), executable when asked.
+  void write(const std::string& sAbsolute, const std::string& sText, bool bExecutable = false) const {
+    std::system(("mkdir -p \"$(dirname '" + path(sAbsolute) + "')\"").c_str());
+    std::ofstream(path(sAbsolute)) << sText;
+    if (bExecutable) chmod(path(sAbsolute).c_str(), 0755);
+  }
+  std::string read(const std::string& sAbsolute) const {
+    std::ifstream oIn(path(sAbsolute));
+    return std::string(std::istreambuf_iterator<char>(oIn), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string m_sRoot;
+};
+
+// The UI messages that reached the first page, as the placeholder page logs them
+// ("onSwitch(5,1)"), without the page's number.
+class UiMessages {
+ public:
+  UiMessages() : m_oKit(0) { m_oKit.take(); }
+  std::vector<std::string> take() {
+    std::vector<std::string> v;
+    for (const std::string& s : m_oKit.take()) {
+      const size_t u = s.find(": on");
+      if (u != std::string::npos && s.find("onTimer") == std::string::npos) v.push_back(s.substr(u + 2));
+    }
+    return v;
+  }
+
+ private:
+  UiRootKit m_oKit;
+};
+
+}  // namespace test
+
+namespace test {
+
+#ifdef M52600_SOURCE_DIR
+// A board folder made by tools/make-board (fixture data, GPIO files, the tools' stand-ins);
+// the stand-ins come first on PATH for the rest of the process.
+class MadeBoard : public TempBoard {
+ public:
+  MadeBoard() {
+    const std::string sLine = "M52600_EMULATOR='" M52600_EMULATOR "' '" M52600_SOURCE_DIR "/tools/make-board' '" + root() +
+                              "' '" M52600_BUILD_DIR "' > /dev/null";
+    m_bMade = std::system(sLine.c_str()) == 0;
+    const char* pszPath = getenv("PATH");
+    setenv("PATH", (root() + "/host/bin:" + (pszPath ? pszPath : "/usr/bin:/bin")).c_str(), 1);
+  }
+  bool made() const { return m_bMade; }
+  // The stand-in's log lines (its arguments, one call a line).
+  std::vector<std::string> calls(const std::string& sLog) const {
+    std::vector<std::string> v;
+    std::ifstream oIn(path(sLog));
+    for (std::string s; std::getline(oIn, s);) v.push_back(s);
+    return v;
+  }
+
+ private:
+  bool m_bMade = false;
+};
+#endif
+
+}  // namespace test
+
+#include <chrono>
+#include <thread>
+
+#include "hostboard/PanelSimulator.h"
+#include "services/PanelLink.h"
+
+namespace test {
+
+// The panel link started against the simulator on a board folder of its own (once per test
+// process); frames() answers what arrived after the start-up frames.
+class PanelRig {
+ public:
+  explicit PanelRig(int nBootMode = 0) : m_oPanel(m_oBoard.root(), Options(nBootMode)) {
+    testing::internal::CaptureStdout();
+    startPanelLink();
+    for (int i = 0; i < 5000 && !isPanelReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_sStartupOutput = testing::internal::GetCapturedStdout();
+    m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.frames.size() >= 3; }, 2000);
+    m_uSeen = m_oPanel.model().frames.size();
+  }
+  bool ready() const { return isPanelReady() && m_oPanel.ok(); }
+  hostboard::PanelSimulator& panel() { return m_oPanel; }
+  // The frames that arrived since the last call, once the line has been quiet for 30 ms.
+  std::vector<std::vector<uint8_t>> frames() {
+    size_t uCount = m_oPanel.model().frames.size();
+    for (int nQuiet = 0; nQuiet < 6;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const size_t uNow = m_oPanel.model().frames.size();
+      nQuiet = uNow == uCount ? nQuiet + 1 : 0;
+      uCount = uNow;
+    }
+    const hostboard::PanelModel tModel = m_oPanel.model();
+    std::vector<std::vector<uint8_t>> v(tModel.frames.begin() + std::ptrdiff_t(m_uSeen), tModel.frames.end());
+    m_uSeen = tModel.frames.size();
+    return v;
+  }
+  // The same as text, one frame a string ("F0 01 0C 12 18").
+  std::vector<std::string> hexFrames() {
+    std::vector<std::string> v;
+    for (const auto& f : frames()) v.push_back(hostboard::PanelSimulator::hex(f));
+    return v;
+  }
+
+ private:
+  static hostboard::PanelSimulator::Options Options(int nBootMode) {
+    hostboard::PanelSimulator::Options t;
+    t.bootMode = nBootMode;
+    return t;
+  }
+  TempBoard m_oBoard;
+  hostboard::PanelSimulator m_oPanel;
+  std::string m_sStartupOutput;
+  size_t m_uSeen = 0;
+};
+
+}  // namespace test

@@ -1,0 +1,122 @@
+// The built instrument on a board folder with both simulators beside it, as scripts/run runs
+// it: the panel answers the status request, the key scanner gets FA when the engine pump
+// starts (normal boot modes; the diagnosis modes run no pump), and a key played on the scanner
+// reaches the MIDI hub and, outside the key-test boot modes, the panel as a key mark.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "DeviceTestKit.h"
+#include "hostboard/KeyScannerSimulator.h"
+#include "hostboard/PanelSimulator.h"
+#include "services/ShellCommand.h"
+
+extern char** environ;
+
+namespace {
+using hostboard::PanelModel;
+
+bool HasKeyMarkFrame(const PanelModel& m) {
+  for (const auto& f : m.frames)
+    if (f.size() == 5 && f[2] == 0x0C && (f[3] == 0x11 || f[3] == 0x12)) return true;
+  return false;
+}
+
+class Instrument {
+ public:
+  explicit Instrument(const test::MadeBoard& rkBoard) : m_rkBoard(rkBoard) {
+    const std::string sLine = "exec " + std::string(M52600_EMULATOR) + " " + shellQuote(M52600_BUILD_DIR "/m52600") +
+                              " --board-root " + shellQuote(rkBoard.root()) + " > " + shellQuote(rkBoard.path("/out.txt")) +
+                              " 2>&1";
+    m_nIn = open(rkBoard.path("/host/lua.in").c_str(), O_RDWR | O_CLOEXEC);
+    m_nOut = open(rkBoard.path("/host/lua.out").c_str(), O_RDWR | O_CLOEXEC);
+    char szShell[] = "/bin/sh";
+    char szFlag[] = "-c";
+    char* apsz[] = {szShell, szFlag, const_cast<char*>(sLine.c_str()), nullptr};
+    if (posix_spawn(&m_nPid, "/bin/sh", nullptr, nullptr, apsz, environ) != 0) m_nPid = -1;
+  }
+  ~Instrument() {
+    if (m_nPid > 0) {
+      kill(m_nPid, SIGKILL);
+      waitpid(m_nPid, nullptr, 0);
+    }
+    close(m_nIn);
+    close(m_nOut);
+  }
+  bool running() const { return m_nPid > 0; }
+  std::string output() const { return m_rkBoard.read("/out.txt"); }
+  bool waitForOutput(const std::string& s, int nMs) const {
+    for (int i = 0; i < nMs / 10; ++i) {
+      if (output().find(s) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return output().find(s) != std::string::npos;
+  }
+  // Tells the shell script to return; the exit status of the program.
+  int quit() {
+    const char kQuit[] = "__quit\n";
+    if (write(m_nIn, kQuit, sizeof kQuit - 1) < 0) return -1;
+    int nStatus = 0;
+    for (int i = 0; i < 6000; ++i) {
+      if (waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid) {
+        m_nPid = -1;
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+ private:
+  const test::MadeBoard& m_rkBoard;
+  pid_t m_nPid = -1;
+  int m_nIn = -1;
+  int m_nOut = -1;
+};
+}  // namespace
+
+TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
+  struct SCase {
+    int m_nBootMode;
+    bool m_bKeyMark;
+  };
+  for (const SCase& rk : {SCase{0, true}, SCase{9, false}}) {
+    SCOPED_TRACE("boot mode " + std::to_string(rk.m_nBootMode));
+    test::MadeBoard oBoard;
+    ASSERT_TRUE(oBoard.made());
+    hostboard::PanelSimulator::Options tPanel;
+    tPanel.bootMode = rk.m_nBootMode;
+    hostboard::PanelSimulator oPanel(oBoard.root(), tPanel);
+    hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});
+    ASSERT_TRUE(oPanel.ok() && oScanner.ok());
+    Instrument oInstrument(oBoard);
+    ASSERT_TRUE(oInstrument.running());
+    if (rk.m_bKeyMark) {
+      ASSERT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1; }, 90000))
+          << oInstrument.output();
+    } else {
+      ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 90000)) << oInstrument.output();
+      EXPECT_EQ(0, oScanner.log().starts);
+    }
+    EXPECT_TRUE(oInstrument.waitForOutput("Boot Mode : ", 1000));
+    EXPECT_TRUE(oInstrument.waitForOutput("Panel Version: 01.05\n", 1000));
+    EXPECT_EQ(std::string::npos, oInstrument.output().find("update panel"));
+    oScanner.keyOn(60, 100);
+    EXPECT_TRUE(oInstrument.waitForOutput("[MIDI] keyboard: 90 3C 64\n", 10000)) << oInstrument.output();
+    if (rk.m_bKeyMark) {
+      EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.keyMark[24]; }, 10000));
+      bool bFrame = false;
+      for (const auto& f : oPanel.model().frames) bFrame |= f == std::vector<uint8_t>{0xF0, 0x01, 0x0C, 0x12, 0x18};
+      EXPECT_TRUE(bFrame);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_FALSE(HasKeyMarkFrame(oPanel.model()));
+    }
+    EXPECT_EQ(0, oInstrument.quit()) << oInstrument.output();
+  }
+}
