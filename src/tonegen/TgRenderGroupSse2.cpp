@@ -7,6 +7,8 @@
 #if defined(__SSE2__) && !defined(__ARM_NEON)
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "tonegen/TgRenderLane.h"
 
 namespace tonegen {
@@ -76,19 +78,32 @@ struct SPlayback {
   // The interpolated samples (as 32-bit lanes, within 16 bits) at the current position.
   __m128i fetch() const {
     const __m128i next = _mm_add_epi32(position, _mm_set1_epi32(1));
-    const __m128i capped = select(_mm_cmpgt_epi32(next, last), last, next);
-    alignas(16) uint32_t p[4], p1[4];
+    const __m128i atLast = _mm_cmpgt_epi32(next, last);
+    alignas(16) uint32_t p[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(p), position);
-    _mm_store_si128(reinterpret_cast<__m128i*>(p1), capped);
-    // {s0, s1} of each lane in its 32-bit lane; the fraction (0-8191) as {-f, f}.
-    __m128i words = _mm_cvtsi32_si128(static_cast<uint16_t>(wave[0][p[0]]));
-    words = _mm_insert_epi16(words, wave[0][p1[0]], 1);
-    words = _mm_insert_epi16(words, wave[1][p[1]], 2);
-    words = _mm_insert_epi16(words, wave[1][p1[1]], 3);
-    words = _mm_insert_epi16(words, wave[2][p[2]], 4);
-    words = _mm_insert_epi16(words, wave[2][p1[2]], 5);
-    words = _mm_insert_epi16(words, wave[3][p[3]], 6);
-    words = _mm_insert_epi16(words, wave[3][p1[3]], 7);
+    // {s0, s1} of each lane in its 32-bit lane: one load of the word pair while every lane is
+    // below its last word, else word by word with s1 at the last word.
+    __m128i words;
+    if (__builtin_expect(_mm_movemask_epi8(atLast) == 0, 1)) {
+      const auto pair = [&](int l) {
+        int32_t both;
+        std::memcpy(&both, wave[l] + p[l], sizeof both);
+        return _mm_cvtsi32_si128(both);
+      };
+      words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0), pair(1)), _mm_unpacklo_epi32(pair(2), pair(3)));
+    } else {
+      alignas(16) uint32_t p1[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(p1), select(atLast, last, next));
+      words = _mm_cvtsi32_si128(static_cast<uint16_t>(wave[0][p[0]]));
+      words = _mm_insert_epi16(words, wave[0][p1[0]], 1);
+      words = _mm_insert_epi16(words, wave[1][p[1]], 2);
+      words = _mm_insert_epi16(words, wave[1][p1[1]], 3);
+      words = _mm_insert_epi16(words, wave[2][p[2]], 4);
+      words = _mm_insert_epi16(words, wave[2][p1[2]], 5);
+      words = _mm_insert_epi16(words, wave[3][p[3]], 6);
+      words = _mm_insert_epi16(words, wave[3][p1[3]], 7);
+    }
+    // The fraction (0-8191) as {-f, f}.
     const __m128i weights = _mm_or_si128(_mm_sub_epi16(_mm_setzero_si128(), fraction), _mm_slli_epi32(fraction, 16));
     const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);
     return _mm_add_epi32(s0, _mm_srai_epi32(_mm_madd_epi16(words, weights), kTgFractionBits));
