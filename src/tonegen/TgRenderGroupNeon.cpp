@@ -78,16 +78,29 @@ struct SPlayback {
     vst1q_s32(g.fraction, fraction);
   }
 
-  // The interpolated samples at the current position, with the fraction before the advance.
+  // The interpolated samples at the current position, with the fraction before the advance:
+  // one load of each lane's word pair while every lane is below its last word, else word by
+  // word with s1 at the last word.
   int16x4_t fetch() const {
-    uint32_t p[4], p1[4];
+    uint32_t p[4];
     vst1q_u32(p, position);
-    vst1q_u32(p1, vminq_u32(vaddq_u32(position, vdupq_n_u32(1)), last));
-    int16x4_t s0 = vdup_n_s16(0), s1 = vdup_n_s16(0);
-    s0 = vld1_lane_s16(g.wave[0] + p[0], s0, 0), s1 = vld1_lane_s16(g.wave[0] + p1[0], s1, 0);
-    s0 = vld1_lane_s16(g.wave[1] + p[1], s0, 1), s1 = vld1_lane_s16(g.wave[1] + p1[1], s1, 1);
-    s0 = vld1_lane_s16(g.wave[2] + p[2], s0, 2), s1 = vld1_lane_s16(g.wave[2] + p1[2], s1, 2);
-    s0 = vld1_lane_s16(g.wave[3] + p[3], s0, 3), s1 = vld1_lane_s16(g.wave[3] + p1[3], s1, 3);
+    const uint32x4_t next = vaddq_u32(position, vdupq_n_u32(1));
+    int16x4_t s0, s1;
+    if (__builtin_expect(!any32(vcgtq_u32(next, last)), 1)) {
+      uint32_t pairs[4];
+      for (int l = 0; l < kTgLanes; ++l) std::memcpy(&pairs[l], g.wave[l] + p[l], sizeof pairs[l]);
+      const uint32x4_t words = vld1q_u32(pairs);
+      s0 = vreinterpret_s16_u16(vmovn_u32(words));
+      s1 = vreinterpret_s16_u16(vshrn_n_u32(words, 16));
+    } else {
+      uint32_t p1[4];
+      vst1q_u32(p1, vminq_u32(next, last));
+      s0 = vdup_n_s16(0), s1 = vdup_n_s16(0);
+      s0 = vld1_lane_s16(g.wave[0] + p[0], s0, 0), s1 = vld1_lane_s16(g.wave[0] + p1[0], s1, 0);
+      s0 = vld1_lane_s16(g.wave[1] + p[1], s0, 1), s1 = vld1_lane_s16(g.wave[1] + p1[1], s1, 1);
+      s0 = vld1_lane_s16(g.wave[2] + p[2], s0, 2), s1 = vld1_lane_s16(g.wave[2] + p1[2], s1, 2);
+      s0 = vld1_lane_s16(g.wave[3] + p[3], s0, 3), s1 = vld1_lane_s16(g.wave[3] + p1[3], s1, 3);
+    }
     const int32x4_t slope = vmulq_s32(fraction, vsubl_s16(s1, s0));
     return vadd_s16(s0, vmovn_s32(vshrq_n_s32(slope, kTgFractionBits)));
   }
