@@ -56,16 +56,34 @@ void renderGroupPortable(STgRenderGroup& g, int32_t (*acc)[6], int frames);
 #define TG_VECTOR_FORM "NEON"
 void renderGroupNeon(STgRenderGroup& g, int32_t (*acc)[6], int frames);
 inline void renderGroupVector(STgRenderGroup& g, int32_t (*acc)[6], int frames) { renderGroupNeon(g, acc, frames); }
+inline void renderGroupPairVector(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)[6], int frames) {
+  renderGroupNeon(a, acc, frames);
+  renderGroupNeon(b, acc, frames);
+}
 #elif defined(__SSE2__)
 #define TG_VECTOR_FORM "SSE2"
 void renderGroupSse2(STgRenderGroup& g, int32_t (*acc)[6], int frames);
+void renderGroupPairSse2(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)[6], int frames);
 inline void renderGroupVector(STgRenderGroup& g, int32_t (*acc)[6], int frames) { renderGroupSse2(g, acc, frames); }
+inline void renderGroupPairVector(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)[6], int frames) {
+  renderGroupPairSse2(a, b, acc, frames);
+}
 #endif
 inline void renderGroup(STgRenderGroup& g, int32_t (*acc)[6], int frames) {
 #if defined(TG_VECTOR_FORM)
   renderGroupVector(g, acc, frames);
 #else
   renderGroupPortable(g, acc, frames);
+#endif
+}
+// Two groups at once where the vector form has room for both: the same sums as rendering
+// a and then b.
+inline void renderGroupPair(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)[6], int frames) {
+#if defined(TG_VECTOR_FORM)
+  renderGroupPairVector(a, b, acc, frames);
+#else
+  renderGroupPortable(a, acc, frames);
+  renderGroupPortable(b, acc, frames);
 #endif
 }
 

@@ -64,12 +64,20 @@ void CTgVoicePool::render(float* const* buses, int first, int count) {
       if (v.state != Tg_VoiceFree) span = std::min(span, v.countdown);
     }
     std::memset(m_acc, 0, sizeof m_acc[0] * span);
+    STgRenderGroup* waiting = nullptr;  // a sounding group without its partner yet
     for (int g = 0; g < kTgGroups; ++g) {
       const STgVoice* lanes = &m_voices[g * kTgLanes];
-      if (lanes[0].state == Tg_VoiceSounding || lanes[1].state == Tg_VoiceSounding ||
-          lanes[2].state == Tg_VoiceSounding || lanes[3].state == Tg_VoiceSounding)
-        renderGroup(m_groups[g], m_acc, span);
+      if (lanes[0].state != Tg_VoiceSounding && lanes[1].state != Tg_VoiceSounding &&
+          lanes[2].state != Tg_VoiceSounding && lanes[3].state != Tg_VoiceSounding)
+        continue;
+      if (!waiting) {
+        waiting = &m_groups[g];
+      } else {
+        renderGroupPair(*waiting, m_groups[g], m_acc, span);
+        waiting = nullptr;
+      }
     }
+    if (waiting) renderGroup(*waiting, m_acc, span);
     for (STgVoice& v : m_voices)
       if (v.state != Tg_VoiceFree) v.countdown -= span;
     for (int b = 0; b < kTgBusCount; ++b) {

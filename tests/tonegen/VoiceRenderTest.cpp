@@ -245,6 +245,47 @@ TEST(VoiceRender, VectorAndPortableFormsAgreeLaneByLane) {
 #endif
 }
 
+// Two groups rendered as a pair give the sums and states of rendering one and then the other
+// in the portable form, including one lane passing its end in each group mid-block.
+TEST(VoiceRender, PairedGroupsAgreeWithSingleGroups) {
+  std::mt19937 rng(11);
+  std::vector<int16_t> wave(4096);
+  for (int16_t& w : wave) w = static_cast<int16_t>(rng());
+  const auto r16 = [&] { return static_cast<int16_t>(rng()); };
+  const auto randomGroup = [&](tonegen::STgRenderGroup& a, int group) {
+    a.reset(group, wave.data());
+    for (int l = 0; l < 4; ++l) {
+      a.position[l] = rng() % 2000, a.loopStart[l] = 2000 + rng() % 500, a.end[l] = 2600 + rng() % 1000;
+      a.last[l] = 4095, a.loopOn[l] = rng() & 1, a.reverse[l] = (rng() % 4) == 0, a.held[l] = (rng() % 8) == 0;
+      if (a.reverse[l]) a.end[l] = a.loopStart[l] = 0, a.position[l] = 3000;
+      a.incrementA[l] = rng() % (40 << 13), a.incrementB[l] = rng() % (40 << 13);
+      a.fourStage[l] = (rng() & 1) ? -1 : 0;
+      a.s1[l] = r16(), a.s2[l] = r16(), a.s3[l] = r16(), a.s4[l] = r16();
+      a.resonance.step[l] = r16() / 256, a.resonance.target[l] = r16(), a.resonance.current[l] = r16();
+      a.amplitude.step[l] = r16() / 256, a.amplitude.target[l] = r16(), a.amplitude.current[l] = r16();
+    }
+    if (!a.reverse[0]) a.position[0] = static_cast<uint32_t>(a.end[0] - 30);  // passes its end
+    for (int h = 0; h < 8; ++h) {
+      a.gainCoef.step[h] = r16() / 256, a.gainCoef.target[h] = r16(), a.gainCoef.current[h] = r16();
+      a.pan.step[h] = r16() / 256, a.pan.target[h] = r16(), a.pan.current[h] = r16();
+      a.sendA[h] = r16(), a.sendB[h] = r16();
+    }
+  };
+  for (int trial = 0; trial < 100; ++trial) {
+    tonegen::STgRenderGroup a[2], b[2];
+    randomGroup(a[0], 0), randomGroup(a[1], 1);
+    if (trial % 4 == 1) std::memset(a[1].sendA, 0, sizeof a[1].sendA), std::memset(a[1].sendB, 0, sizeof a[1].sendB);
+    if (trial % 4 == 2) std::memcpy(a[0].pan.target, a[0].pan.current, sizeof a[0].pan.target);
+    std::memcpy(static_cast<void*>(b), a, sizeof a);
+    int32_t accA[64][6] = {}, accB[64][6] = {};
+    tonegen::renderGroupPortable(a[0], accA, 64);
+    tonegen::renderGroupPortable(a[1], accA, 64);
+    tonegen::renderGroupPair(b[0], b[1], accB, 64);
+    ASSERT_EQ(std::memcmp(accA, accB, sizeof accA), 0) << "trial " << trial;
+    ASSERT_EQ(std::memcmp(static_cast<void*>(a), b, sizeof a), 0) << "trial " << trial;
+  }
+}
+
 }  // namespace
 
 namespace {
