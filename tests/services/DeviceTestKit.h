@@ -1,12 +1,14 @@
 #pragma once
 // Shared by the device-link tests: recording seams, a board folder of the test's own and the
 // UI messages the links post, as text.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -84,6 +86,34 @@ class RecordingSeams {
   std::vector<std::string> m_vCalls;
 };
 
+// The device links start once a process, as on the board. A case that starts one runs its
+// body in a child process of its own (a fork), so that the executable run whole, all cases in
+// one process, starts each link afresh; the child's failures fail the case.
+template <class F>
+void InOwnProcess(F&& fnBody) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        ::testing::TestPartResultArray aFailures;
+        {
+          ::testing::ScopedFakeTestPartResultReporter oReporter(
+              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &aFailures);
+          fnBody();
+        }
+        int nFailed = 0;
+        for (int i = 0; i < aFailures.size(); ++i) {
+          const ::testing::TestPartResult& rk = aFailures.GetTestPartResult(i);
+          if (!rk.failed()) continue;
+          ++nFailed;
+          std::fprintf(stderr, "%s:%d: Failure\n%s\n", rk.file_name() ? rk.file_name() : "?", rk.line_number(),
+                       rk.message());
+        }
+        std::fflush(nullptr);
+        std::_Exit(nFailed ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A fresh folder as the board root for the test's process.
 class TempBoard {
  public:
@@ -131,6 +161,12 @@ class UiMessages {
 };
 
 }  // namespace test
+
+// A case whose body starts a device link: see InOwnProcess.
+#define LINK_TEST(suite, name)                                 \
+  static void suite##_##name##_Body();                        \
+  TEST(suite, name) { test::InOwnProcess(&suite##_##name##_Body); } \
+  static void suite##_##name##_Body()
 
 namespace test {
 

@@ -102,7 +102,7 @@ TEST(PanelLinkTest, RepostOfTheMasterVolumeOnlyOnceAValueCame) {
   EXPECT_EQ((Lines{"onAnalog(0,128)", "onAnalog(0,128)"}), oUi.take());
 }
 
-TEST(PanelLinkTest, StartUpAgainstTheSimulatorAsksModeAndVersionAndEndsReady) {
+LINK_TEST(PanelLinkTest, StartUpAgainstTheSimulatorAsksModeAndVersionAndEndsReady) {
   test::MadeBoard oBoard;
   ASSERT_TRUE(oBoard.made());
   test::RecordingSeams oSeams;
@@ -146,7 +146,9 @@ TEST(PanelLinkTest, StartUpAgainstTheSimulatorAsksModeAndVersionAndEndsReady) {
   EXPECT_EQ(std::string::npos, sFds.find("eventpoll")) << sFds;
 }
 
-TEST(PanelLinkTest, SilentPanelIsFlashedWithTheImageAndTheReopenedLineWorks) {
+LINK_TEST(PanelLinkTest, SilentPanelIsFlashedWithTheImageAndTheReopenedLineWorks) {
+  resetBootMode();  // a silent panel leaves what the process held before
+  resetPanelVersion();
   test::MadeBoard oBoard;
   ASSERT_TRUE(oBoard.made());
   test::RecordingSeams oSeams;
@@ -171,7 +173,7 @@ TEST(PanelLinkTest, SilentPanelIsFlashedWithTheImageAndTheReopenedLineWorks) {
   EXPECT_EQ(3, getBootMode());
 }
 
-TEST(PanelLinkTest, BootModesOneElevenThirteenShowTheSystemVersionInTheTempoField) {
+LINK_TEST(PanelLinkTest, BootModesOneElevenThirteenShowTheSystemVersionInTheTempoField) {
   test::MadeBoard oBoard;
   ASSERT_TRUE(oBoard.made());
   test::RecordingSeams oSeams;  // main system version 2.13
@@ -191,7 +193,7 @@ TEST(PanelLinkTest, BootModesOneElevenThirteenShowTheSystemVersionInTheTempoFiel
   EXPECT_EQ(kv, oPanel.model().frames);
 }
 
-TEST(PanelLinkTest, TransmitKeepsEveryByteInOrderThroughAFullLineAndDropsWholeSendsPastTheCap) {
+LINK_TEST(PanelLinkTest, TransmitKeepsEveryByteInOrderThroughAFullLineAndDropsWholeSendsPastTheCap) {
   test::MadeBoard oBoard;
   ASSERT_TRUE(oBoard.made());
   test::RecordingSeams oSeams;

@@ -52,7 +52,7 @@ void RunCases(test::PanelRig& roRig, const SCase* pkCases, size_t uCount) {
 }
 }  // namespace
 
-TEST(LcdModelTest, SettersAndTheFramesOfTheNextUpdate) {
+LINK_TEST(LcdModelTest, SettersAndTheFramesOfTheNextUpdate) {
   test::RecordingSeams oSeams;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
@@ -137,7 +137,7 @@ TEST(LcdModelTest, SettersAndTheFramesOfTheNextUpdate) {
   RunCases(oRig, kaCases, sizeof kaCases / sizeof kaCases[0]);
 }
 
-TEST(LcdModelTest, ChordAndTransposeNames) {
+LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
   test::RecordingSeams oSeams;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
@@ -180,7 +180,7 @@ TEST(LcdModelTest, ChordAndTransposeNames) {
   }
 }
 
-TEST(LcdModelTest, UpdateSendsEveryMarkedElementOnceInTheDisplaysOrder) {
+LINK_TEST(LcdModelTest, UpdateSendsEveryMarkedElementOnceInTheDisplaysOrder) {
   test::RecordingSeams oSeams;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
@@ -215,7 +215,7 @@ TEST(LcdModelTest, UpdateSendsEveryMarkedElementOnceInTheDisplaysOrder) {
   EXPECT_TRUE(oRig.frames().empty());
 }
 
-TEST(LcdModelTest, AsyncTextsRenderCentredAndSendAtOnce) {
+LINK_TEST(LcdModelTest, AsyncTextsRenderCentredAndSendAtOnce) {
   test::RecordingSeams oSeams;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
@@ -236,7 +236,7 @@ TEST(LcdModelTest, AsyncTextsRenderCentredAndSendAtOnce) {
 
 // The UI thread and the script thread set and update the model while the key-scanner thread
 // sends key marks: every frame arrives whole, and the panel ends with each element's last value.
-TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues) {
+LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues) {
   test::RecordingSeams oSeams;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
