@@ -271,6 +271,17 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
   oScript.join();
   oKeys.join();
   lcd::updateLcd();
+  uint8_t abyLine[65] = {};
+  api::lcd::renderText("300", abyLine, 65, 1, 1);
+  uint8_t abyLower[65] = {};
+  api::lcd::renderText("299", abyLower, 65, 1, 1);
+  // On a loaded machine the link may pause longer than a quiet wait: wait for the last lines.
+  oRig.panel().waitFor(
+      [&](const hostboard::PanelModel& t) {
+        return std::equal(abyLine, abyLine + 65, t.upperLine) && std::equal(abyLower, abyLower + 65, t.lowerLine) &&
+               t.keyMarkFrames >= 2 * kRounds;
+      },
+      5000);
   oRig.frames();
   const hostboard::PanelModel m = oRig.panel().model();
   EXPECT_EQ(0u, m.strayBytes);
@@ -283,11 +294,7 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
   EXPECT_EQ(Codes("000"), std::vector<uint16_t>(m.lower, m.lower + 3));
   EXPECT_EQ(0x1F, m.beat);  // beat(4, 0) at i = 300
   for (int i = kRounds - 10; i <= kRounds; ++i) EXPECT_EQ(i % 3, m.menu[i % 11]) << i;
-  uint8_t abyLine[65] = {};
-  api::lcd::renderText("300", abyLine, 65, 1, 1);
   EXPECT_TRUE(std::equal(abyLine, abyLine + 65, m.upperLine));
-  uint8_t abyLower[65] = {};
-  api::lcd::renderText("299", abyLower, 65, 1, 1);
   EXPECT_TRUE(std::equal(abyLower, abyLower + 65, m.lowerLine));
   EXPECT_EQ(2 * kRounds, m.keyMarkFrames);
 }
