@@ -1,5 +1,7 @@
 #include "apiCommands/ScriptApi.h"
 
+#include "app/midi/SysExRouter.h"
+
 namespace apiCommands {
 namespace {
 // The keyboard parts' and style parts' default tone-generator channels.
@@ -15,7 +17,7 @@ ScriptApi scriptApiStandIns() {
   api.getSplitPoint = [] { return 60; };
   api.setQuarterTonePedalState = [](bool) {};
   api.getTrackNumber = [](int part) -> uint8_t { return part >= 0 && part < 12 ? kDefaultChannels[part] : 0; };
-  api.inSysEx = [](int, uint8_t*, size_t) {};
+  api.inSysEx = [](int source, uint8_t* data, size_t length) { api::midi::inSysEx(source, data, length); };
   api.getMidiBankAndPcFromStylePerfIndex = [](int index, api::midi::BankProgramNumber* out) {
     if (out) *out = {32, uint8_t(index / 16), uint8_t(index % 16)};
   };

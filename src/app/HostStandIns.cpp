@@ -11,6 +11,9 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
+#include "app/midi/MidiClockDetector.h"
+#include "app/midi/RawMidi.h"
+#include "audio/AudioApi.h"
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
 #include "app/Services.h"
@@ -38,17 +41,16 @@ class HostDevice final : public DeviceServices {
  public:
   void loadDigitalAmpEqNames() override {}
   void exportGpios() override {}
-  void phonesMonitorThread() override {}
+  // No headphone jack: only the lost-clock watchdog, every 500 ms.
+  void phonesMonitorThread() override {
+    for (;;) {
+      services().clock->sleepMs(500);
+      checkMidiClockLost();
+    }
+  }
   void initializePedal(int) override {}
   void initJoystickCalibration() override {}
   int runShellCommand(const char* commandLine) override { return ::runShellCommand(commandLine); }
-};
-
-class HostMidiDevices final : public MidiDevices {
- public:
-  void enumerateMidiDevices() override {}
-  void midiInputThread() override {}
-  void openMidiOutput(int) override {}
 };
 
 // The panel answers at once with boot mode 0.
@@ -107,10 +109,6 @@ class HostSequencer final : public SongSequencer {
 class HostBeatClock final : public BeatClock {
  public:
   void beatClockTick(uint32_t) override {}
-};
-class HostClockDetector final : public ClockDetector {
- public:
-  void resetMidiClockDetector() override {}
 };
 class HostSetList final : public SetList {
  public:
@@ -185,34 +183,105 @@ class HostHub final : public MidiHub {
   }
 };
 
+// Prints each message of MIDI in, "[MIDI] in: 90 3C 64".
+class HostKeyboardRouter final : public KeyboardRouter {
+ public:
+  void routeKeyboardMidiInput(int source, const uint8_t* bytes, int length) override {
+    char szLine[48];
+    int n = std::snprintf(szLine, sizeof szLine, "[MIDI] %s:", source == Source_Midi ? "in" : "keyboard");
+    for (int i = 0; i < length && i < 3; ++i) n += std::snprintf(szLine + n, sizeof szLine - size_t(n), " %02X", bytes[i]);
+    std::puts(szLine);
+  }
+};
+
+class HostEnsemble final : public Ensemble {
+ public:
+  void ensembleInitialize() override {}
+};
+
+class HostTempo final : public GlobalTempo {
+ public:
+  void setExternalTempo(int tempo) override { std::printf("[Tempo] external %d\n", tempo); }
+};
+
+// The audio engine's own.
+class EngineAudioVolume final : public AudioVolume {
+ public:
+  void setMasterVolume(float volume) override { api::audio::setMasterVolume(volume); }
+};
+
+// Prints each call, "[Diag] nextTest".
+class HostDiagnosis final : public Diagnosis {
+ public:
+  void markJigReply() override {}
+  void sendKernelVersion() override { Print("sendKernelVersion"); }
+  void sendUniqueIdByte(int code, int request) override { Print("sendUniqueIdByte", code, request); }
+  void startInternalTest() override { Print("startInternalTest"); }
+  void setAmplifierOn(bool on) override { Print("setAmplifierOn", on ? 1 : 0); }
+  void setJigParameters(int a, int b) override { Print("setJigParameters", a, b); }
+  void nextStep() override { Print("nextStep"); }
+  void previousStep() override { Print("previousStep"); }
+  void nextTest() override { Print("nextTest"); }
+  void previousTest() override { Print("previousTest"); }
+  void setJigValue(int item, int value) override { Print("setJigValue", item, value); }
+  void selectTest(int test, int step) override { Print("selectTest", test, step); }
+
+ private:
+  static void Print(const char* pszName, int a = -1, int b = -1) {
+    if (a < 0) std::printf("[Diag] %s\n", pszName);
+    else if (b < 0) std::printf("[Diag] %s(%d)\n", pszName, a);
+    else std::printf("[Diag] %s(%d, %d)\n", pszName, a, b);
+  }
+};
+
 // Built once and never destroyed: detached threads may still use them while the process ends.
 struct SHostStandIns {
   HostClock m_oClock;
   HostDevice m_oDevice;
-  HostMidiDevices m_oMidiDevices;
   HostPanel m_oPanel;
   HostKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
   HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;
-  HostClockDetector m_oClockDetector;
   HostSetList m_oSetList;
   HostSettings m_oSettings;
   HostVersions m_oVersions;
   HostPresets m_oPresets;
   HostHub m_oHub;
+  HostKeyboardRouter m_oKeyboardRouter;
+  HostEnsemble m_oEnsemble;
+  HostTempo m_oTempo;
+  EngineAudioVolume m_oAudioVolume;
+  HostDiagnosis m_oDiagnosis;
 };
 
 }  // namespace
 
 Services hostStandIns() {
   static SHostStandIns* s_pt = new SHostStandIns();
-  return Services{&s_pt->m_oClock,     &s_pt->m_oDevice,        &s_pt->m_oMidiDevices,
-                  &s_pt->m_oPanel,     &s_pt->m_oKeyScanner,    &s_pt->m_oAudio,
-                  &m52600::ui::userInterfaceService(), &apiCommands::scriptHostService(),           &s_pt->m_oSequencer,
-                  &s_pt->m_oBeatClock, &s_pt->m_oClockDetector, &s_pt->m_oSetList,
-                  &s_pt->m_oSettings,  &s_pt->m_oVersions,      &s_pt->m_oPresets,
-                  &s_pt->m_oHub};
+  Services t{};
+  t.clock = &s_pt->m_oClock;
+  t.device = &s_pt->m_oDevice;
+  t.midiDevices = &midi::rawMidi();
+  t.panel = &s_pt->m_oPanel;
+  t.keyScanner = &s_pt->m_oKeyScanner;
+  t.audio = &s_pt->m_oAudio;
+  t.ui = &m52600::ui::userInterfaceService();
+  t.script = &apiCommands::scriptHostService();
+  t.sequencer = &s_pt->m_oSequencer;
+  t.beatClock = &s_pt->m_oBeatClock;
+  t.clockDetector = &midi::midiClockDetector();
+  t.setList = &s_pt->m_oSetList;
+  t.settings = &s_pt->m_oSettings;
+  t.versions = &s_pt->m_oVersions;
+  t.presets = &s_pt->m_oPresets;
+  t.hub = &s_pt->m_oHub;
+  t.keyboardRouter = &s_pt->m_oKeyboardRouter;
+  t.ensemble = &s_pt->m_oEnsemble;
+  t.tempo = &s_pt->m_oTempo;
+  t.audioVolume = &s_pt->m_oAudioVolume;
+  t.diagnosis = &s_pt->m_oDiagnosis;
+  return t;
 }
 
 Services& services() {
@@ -220,7 +289,39 @@ Services& services() {
   return s_tServices;
 }
 
-void installServices(const Services& rkServices) { services() = rkServices; }
+namespace {
+template <class Interface>
+void Take(Interface*& rpoField, Interface* poGiven) {
+  if (poGiven) rpoField = poGiven;
+}
+}  // namespace
+
+void installServices(const Services& rk) {
+  static_assert(sizeof(Services) == 21 * sizeof(void*), "installServices takes every field");
+  Services t = hostStandIns();
+  Take(t.clock, rk.clock);
+  Take(t.device, rk.device);
+  Take(t.midiDevices, rk.midiDevices);
+  Take(t.panel, rk.panel);
+  Take(t.keyScanner, rk.keyScanner);
+  Take(t.audio, rk.audio);
+  Take(t.ui, rk.ui);
+  Take(t.script, rk.script);
+  Take(t.sequencer, rk.sequencer);
+  Take(t.beatClock, rk.beatClock);
+  Take(t.clockDetector, rk.clockDetector);
+  Take(t.setList, rk.setList);
+  Take(t.settings, rk.settings);
+  Take(t.versions, rk.versions);
+  Take(t.presets, rk.presets);
+  Take(t.hub, rk.hub);
+  Take(t.keyboardRouter, rk.keyboardRouter);
+  Take(t.ensemble, rk.ensemble);
+  Take(t.tempo, rk.tempo);
+  Take(t.audioVolume, rk.audioVolume);
+  Take(t.diagnosis, rk.diagnosis);
+  services() = t;
+}
 
 bool isSpecialBootMode() {
   switch (services().panel->getBootMode()) {

@@ -1,9 +1,10 @@
 #pragma once
-// What start-up and the engine pump call of the subsystems that are built later (device
+// What start-up, the engine pump and external MIDI call of the other subsystems (device
 // services, raw MIDI, the panel and key-scanner links, audio, the user interface, the script
 // host, the song sequencer, the beat clock, the clock detector, set lists, settings, versions,
-// preset loaders and the MIDI hub). Each is one interface; the process holds one object of
-// each, a host stand-in until the real subsystem installs itself, and tests install
+// preset loaders, the MIDI hub and its keyboard router, the ensemble generator, the global
+// tempo, the master volume and the diagnosis). Each is one interface; the process holds one
+// object of each, a host stand-in until the real subsystem installs itself, and tests install
 // recording fakes. Install before the threads start: the pointers are read without a lock.
 #include <cstdint>
 
@@ -159,6 +160,54 @@ class MidiHub {
   virtual void routeGeneratedMidi(int source, const uint8_t* bytes, int length) = 0;
 };
 
+// The MIDI hub's keyboard router: one complete channel message (1 to 3 bytes, status first)
+// of Source_Keyboard or Source_Midi.
+class KeyboardRouter {
+ public:
+  virtual ~KeyboardRouter() = default;
+  virtual void routeKeyboardMidiInput(int source, const uint8_t* bytes, int length) = 0;
+};
+
+// The ensemble harmony generator's reset, which the MIDI input thread calls as it starts.
+class Ensemble {
+ public:
+  virtual ~Ensemble() = default;
+  virtual void ensembleInitialize() = 0;
+};
+
+// The global tempo's input from the MIDI clock detector: beats per minute, -1 clock lost.
+class GlobalTempo {
+ public:
+  virtual ~GlobalTempo() = default;
+  virtual void setExternalTempo(int tempo) = 0;
+};
+
+// The audio engine's master volume (api::audio::setMasterVolume, which the process installs),
+// 0.0 to 1.0.
+class AudioVolume {
+ public:
+  virtual ~AudioVolume() = default;
+  virtual void setMasterVolume(float volume) = 0;
+};
+
+// The diagnosis functions the factory jig's SysEx commands call (m52600::ui::diag).
+class Diagnosis {
+ public:
+  virtual ~Diagnosis() = default;
+  virtual void markJigReply() = 0;
+  virtual void sendKernelVersion() = 0;
+  virtual void sendUniqueIdByte(int code, int request) = 0;
+  virtual void startInternalTest() = 0;
+  virtual void setAmplifierOn(bool on) = 0;
+  virtual void setJigParameters(int a, int b) = 0;
+  virtual void nextStep() = 0;
+  virtual void previousStep() = 0;
+  virtual void nextTest() = 0;
+  virtual void previousTest() = 0;
+  virtual void setJigValue(int item, int value) = 0;
+  virtual void selectTest(int test, int step) = 0;
+};
+
 struct Services {
   Clock* clock;
   DeviceServices* device;
@@ -176,12 +225,18 @@ struct Services {
   Versions* versions;
   PresetLoaders* presets;
   MidiHub* hub;
+  KeyboardRouter* keyboardRouter;
+  Ensemble* ensemble;
+  GlobalTempo* tempo;
+  AudioVolume* audioVolume;
+  Diagnosis* diagnosis;
 };
 
 // The installed services; the host stand-ins until something else is installed.
 Services& services();
 // The host stand-ins (every field set).
 Services hostStandIns();
+// Fields left null keep the host stand-ins.
 void installServices(const Services& rkServices);
 
 // Boot modes 1, 5, 6 and 8 to 13 (diagnosis and factory tests).

@@ -162,7 +162,9 @@ class RecordingServices final : public app::Clock,
 inline RecordingServices::RecordingServices() : m_vPerformance(1472, 0), m_tPrevious(app::services()) {
   g_poCurrent = this;
   app::installServices(
-      app::Services{this, this, this, this, this, this, this, this, this, this, this, this, this, this, this, this});
+      app::Services{this, this, this, this, this, this, this, this, this, this, this, this, this, this, this, this,
+                    // the keyboard router, ensemble, tempo, master volume and diagnosis: the stand-ins
+                    nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
 inline RecordingServices::~RecordingServices() {
