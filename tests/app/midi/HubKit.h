@@ -139,6 +139,7 @@ class Rig {
       else if (c.what == "pitchBend") std::snprintf(sz, sizeof sz, "bend %d %04X", c.a, c.b);
       else if (c.what == "channelPressure") std::snprintf(sz, sizeof sz, "pressure %d %02X", c.a, c.b);
       else if (c.what == "allSoundOff") std::snprintf(sz, sizeof sz, "allSoundOff %d", c.a);
+      else if (c.what == "resetAllControllers") std::snprintf(sz, sizeof sz, "reset %d", c.a);
       else continue;
       v.push_back(sz);
     }
