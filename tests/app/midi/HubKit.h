@@ -96,7 +96,7 @@ class Recorder final : public app::hub::HubPeers, public app::SongSequencer, pub
 // One per process (the raw MIDI devices open once).
 class Rig {
  public:
-  explicit Rig(bool bReady = true) : m_tPrevious(app::services()) {
+  explicit Rig(bool bReady = true, app::Clock* poClock = nullptr) : m_tPrevious(app::services()) {
     m_oFolder.add("0-0", "Host MIDI", false, true);
     app::setBoardRoot(m_oFolder.root().c_str());
     app::midi::rawMidi().setListingStream(nullptr);
@@ -105,6 +105,7 @@ class Rig {
     app::Services t{};
     t.sequencer = &rec;
     t.panel = &rec;
+    t.clock = poClock;
     app::installServices(t);
     app::hub::installHubPeers(&rec);
     registerMidiInputPort(&engine);
