@@ -1,7 +1,8 @@
 #pragma once
 // The hub's byte spin locks: taken by exchange, waiters yield. Not re-entrant.
 //
-// Lock order (outermost first): a keyboard-router source lock, the ensemble lock, a
+// Lock order (outermost first): the keyboard-router source locks (Source_Keyboard before
+// Source_MidiApiGenerated_KeyboardNoteOff when both are held), the ensemble lock, a
 // generated-router source lock, the note-list lock. The note-list lock is held only around
 // list operations and never while calling out; no code calls a router while holding the
 // lock that router takes for the same source.

@@ -220,6 +220,11 @@ namespace midi {
 void routeKeyboardMidiInput(int source, const uint8_t* message, int length) {
   using namespace app::hub;
   if (!acceptMessage(source, message, length, false)) return;
+  if (source == Source_MidiApiGenerated_KeyboardNoteOff) {
+    CHeldKeyLocks oLocks;
+    routeKeyboardLocked(source, message, length);
+    return;
+  }
   CByteLock oLock(hubState().keyboardLocks[source]);
   routeKeyboardLocked(source, message, length);
 }

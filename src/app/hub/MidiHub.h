@@ -169,5 +169,16 @@ void releaseNotes(CNoteList& roList, int nChannel, bool bAllSoundOff, bool bReco
 // The keyboard router's body, the source's lock held by the caller.
 void routeKeyboardLocked(int nSource, const uint8_t* pkbyMessage, int nLength);
 
+// Both keyboard sources that change the held-key memory, Source_Keyboard's lock first: held
+// by generated keyboard note-offs and by the operations that release or forget held keys, so
+// that no key is pressed between their release and their forgetting.
+class CHeldKeyLocks {
+ public:
+  CHeldKeyLocks();
+  ~CHeldKeyLocks();
+  CHeldKeyLocks(const CHeldKeyLocks&) = delete;
+  CHeldKeyLocks& operator=(const CHeldKeyLocks&) = delete;
+};
+
 }  // namespace hub
 }  // namespace app

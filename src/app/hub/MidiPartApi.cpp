@@ -85,8 +85,9 @@ void ReleaseKeyboardParts() {
   for (int nTrack = Upper1; nTrack <= Lower; ++nTrack) ReleasePart(nTrack, true, false);
 }
 
-// Every held key that feeds the engine gets a generated note-off through the keyboard routing.
-void ReleaseHeldKeys() {
+// Every held key that feeds the engine gets a generated note-off through the keyboard routing;
+// the caller holds the held-key locks.
+void ReleaseHeldKeysLocked() {
   SHubState& rt = hubState();
   if (isSpecialBootMode() || hubPeers().isDemoMode() || !toneGenerator()) return;
   for (int nKey = 0; nKey < 128; ++nKey) {
@@ -97,7 +98,6 @@ void ReleaseHeldKeys() {
     }
     if (!bFeeds) continue;
     const uint8_t aby[3] = {uint8_t(0x80 | rt.globalChannel), uint8_t(nKey), 64};
-    CByteLock oLock(rt.keyboardLocks[Source_MidiApiGenerated_KeyboardNoteOff]);
     routeKeyboardLocked(Source_MidiApiGenerated_KeyboardNoteOff, aby, 3);
   }
 }
@@ -301,8 +301,9 @@ void setStyleTrackParam(const uint8_t* trackParams) {
 
 static void SwitchMode(bool bSong) {
   SHubState& rt = hubState();
+  CHeldKeyLocks oLocks;
   if ((rt.songMode != 0) == bSong) return;
-  ReleaseHeldKeys();
+  ReleaseHeldKeysLocked();
   ReleaseKeyboardParts();
   rt.songMode = bSong;
   ClearHeldKeys();
@@ -317,9 +318,13 @@ void setRtTrackNumToDefault() { SwitchMode(false); }
 void setTrackSoundNum(int part, int soundNumber) { hubState().soundNumber[Clamp(part, 0, 19)] = soundNumber; }
 int getTrackSoundNum(int part) { return hubState().soundNumber[Clamp(part, 0, 19)]; }
 
-void rtNoteListForVarixAllNoteOff() { ReleaseHeldKeys(); }
+void rtNoteListForVarixAllNoteOff() {
+  CHeldKeyLocks oLocks;
+  ReleaseHeldKeysLocked();
+}
 
 void rtPartAllSoundOff() {
+  CHeldKeyLocks oLocks;
   ReleaseKeyboardParts();
   ClearHeldKeys();
 }
