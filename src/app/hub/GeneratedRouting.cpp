@@ -173,8 +173,9 @@ namespace midi {
 
 void routeGeneratedMidi(int source, const uint8_t* message, int length) {
   using namespace app::hub;
-  // The song player's FF 51 tempo and system messages are its own; others are channel messages.
-  const bool bSystem = source == Source_Sequencer || source == Source_ProductSpecific;
+  // System messages: the song player's (SysEx, FF 51 tempo), the diagnosis's, and the
+  // engine's real-time bytes, which go nowhere; the other sources send channel messages.
+  const bool bSystem = source == Source_Sequencer || source == Source_ProductSpecific || source == Source_Arranger;
   if (!acceptMessage(source, message, length, bSystem)) return;
   if (bSystem && message[0] == 0xFF && length < 3) return;
   CByteLock oLock(hubState().generatedLocks[source]);

@@ -143,9 +143,11 @@ TEST(GeneratedRouting, BadCallsAreRefused) {
   r.generated(12, {0x90, 0x3C, 0x64});
   r.generated(Source_Arranger, {0x90, 0x3C});
   r.generated(Source_Arranger, {0xC0, 0x85});
-  r.generated(Source_Arranger, {0xF0, 0x7E, 0xF7});  // system messages are the song player's
+  r.generated(Source_Ensemble, {0xF0, 0x7E, 0xF7});  // the ensemble sends notes only
+  r.generated(Source_Arranger, {0xF8});  // the engine's clock goes nowhere, unrefused
   EXPECT_EQ(app::hub::hubState().refusedMessages.load() - uBefore, 4u);
   EXPECT_EQ(r.midiOut(), "");
+  EXPECT_EQ(r.toneGenerator(), Lines{});
 }
 
 }  // namespace
