@@ -58,9 +58,21 @@ void dispatchToParts(const uint8_t* pkbyMessage, int nZone) {
 
 namespace {
 
+void keyboardNoteOff(uint8_t* pbyMessage);
+
 void keyboardNoteOn(int nSource, uint8_t* pbyMessage) {
   SHubState& rt = hubState();
   if (nSource == Source_Keyboard && (rt.quarterTonePedal != 0 || hubPeers().isSwitchDown(kSplitSwitch))) return;
+  // A key reported down twice first sounds off what it started, so nothing hangs.
+  bool bHeld;
+  {
+    CByteLock oLock(rt.noteListLock);
+    bHeld = rt.held[pbyMessage[1]].note >= 0;
+  }
+  if (bHeld) {
+    uint8_t abyOff[3] = {uint8_t(0x80 | (pbyMessage[0] & 0x0F)), pbyMessage[1], 64};
+    keyboardNoteOff(abyOff);
+  }
   if (nSource == Source_Keyboard && rt.fixedVelocity != 0) pbyMessage[2] = rt.fixedVelocity;
   const int nKey = pbyMessage[1];
   const int nNote = foldIntoRange(nKey + rt.transpose);

@@ -156,6 +156,17 @@ TEST(KeyboardRoutingZones, TwoLowerKeysPostFromZeroAndToZeroOnce) {
   EXPECT_EQ(r.rec.takeStartingWith("ui"), (Lines{"ui 13 3", "ui 13 2"}));
 }
 
+TEST(KeyboardRoutingZones, AKeyReportedDownTwiceSoundsOffItsFirstNoteAndNothingHangs) {
+  hubkit::Rig r;
+  On(r, 72);
+  On(r, 72, 50);
+  Off(r, 72);
+  EXPECT_EQ(r.toneGenerator(), (Lines{"on 0 48 64", "on 1 48 64", "on 2 48 64", "off 0 48", "off 1 48", "off 2 48",
+                                     "on 0 48 32", "on 1 48 32", "on 2 48 32", "off 0 48", "off 1 48", "off 2 48"}));
+  EXPECT_EQ(r.rec.takeStartingWith("ui"), (Lines{"ui 13 1", "ui 13 0", "ui 13 1", "ui 13 0"}));
+  for (const app::hub::SRtPart& ro : app::hub::hubState().rt) EXPECT_EQ(ro.notes.count(), 0);
+}
+
 TEST(KeyboardRoutingReady, BeforeTheScriptHostIsUpOnlyTheToneGeneratorHearsTheKeys) {
   hubkit::Rig r(false);
   On(r, 48);
