@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
@@ -36,6 +37,8 @@ struct SHubRig {
     char sz[] = "/tmp/m52600-hubbenchXXXXXX";
     if (!mkdtemp(sz)) std::abort();
     m_sRoot = sz;
+    // The engine port's configuration file lands in the working folder: keep it here.
+    if (chdir(sz) != 0) std::abort();
     const std::string sDir = m_sRoot + "/dev/snd/hostmidi/0-0";
     for (const std::string& s : {m_sRoot + "/dev", m_sRoot + "/dev/snd", m_sRoot + "/dev/snd/hostmidi", sDir})
       mkdir(s.c_str(), 0755);
@@ -52,7 +55,8 @@ struct SHubRig {
     app::Services t{};
     t.sequencer = &m_oRecorder;
     app::installServices(t);
-    registerMidiInputPort(&m_oEngine);
+    m_poEngine = std::make_unique<CWin32MIDIRXDriver>();
+    registerMidiInputPort(m_poEngine.get());
     setApplicationReady();
     api::midi::init();
   }
@@ -64,13 +68,13 @@ struct SHubRig {
     uint8_t aby[4096];
     while (read(m_nOut, aby, sizeof aby) > 0) {
     }
-    while (m_oEngine.Read(aby, sizeof aby) > 0) {
+    while (m_poEngine->Read(aby, sizeof aby) > 0) {
     }
   }
+  std::string m_sRoot;
   tgkit::Generator m_oTg;
   CCountingRecorder m_oRecorder;
-  CWin32MIDIRXDriver m_oEngine;
-  std::string m_sRoot;
+  std::unique_ptr<CWin32MIDIRXDriver> m_poEngine;  // made in the working folder
   int m_nOut = -1;
 };
 
