@@ -1,4 +1,6 @@
 // api::midi part functions and the selection messages.
+#include <cstring>
+
 #include "app/hub/SoundNumbering.h"
 #include "tests/app/midi/HubKit.h"
 #include "tonegen/SoundData.h"
@@ -146,6 +148,43 @@ TEST(PartFunctions, OutOfRangeArgumentsAreLimited) {
   setTrackSoundNum(25, 7);
   EXPECT_EQ(getTrackSoundNum(19), 7);
   EXPECT_EQ(getTrackNumber(1000), 15);
+}
+
+void PutWord(uint8_t* pby, uint32_t u) { std::memcpy(pby, &u, 4); }
+
+TEST(PartFunctions, APxsSetsTheKeyboardPartsAndStyleTrackParamsMuteAndReleaseStyleParts) {
+  hubkit::Rig r;
+  std::vector<uint8_t> vPxs(113 + 4 * 37, 0);
+  for (int i = 0; i < 4; ++i) {
+    uint8_t* pby = &vPxs[113 + size_t(i) * 37];
+    pby[4] = 1, pby[5] = 127;
+    PutWord(pby + 32, 1u << 24 | 1u << 25 | 1u << 22);  // bends, modulation, damper; expression on
+  }
+  uint8_t* pbyUpper2 = &vPxs[113 + 2 * 37];  // RtLower, RtUpper1, RtUpper2, RtUpper3
+  PutWord(pbyUpper2, 1u << 26);
+  pbyUpper2[4] = 10, pbyUpper2[5] = 90;
+  PutWord(pbyUpper2 + 32, 1u << 25 | 1u << 23);
+  vPxs[12] = 1;
+  setRtTrackParam(vPxs.data());
+  const app::hub::SRtPart& rk = app::hub::hubState().rt[RtUpper2];
+  EXPECT_EQ((std::vector<int>{rk.mute, rk.velocityLow, rk.velocityHigh, rk.pitchBendEnable, rk.modulationEnable,
+                              rk.damperEnable, rk.expressionEnable}),
+            (std::vector<int>{1, 10, 90, 0, 1, 0, 0}));
+  EXPECT_EQ(app::hub::hubState().rt[RtUpper1].ensemblePart, 1);
+  EXPECT_EQ(app::hub::hubState().rt[RtUpper1].mute, 0);
+
+  r.generated(Source_Arranger, {0x98, 0x24, 0x64});
+  r.toneGenerator();
+  r.midiOut();
+  r.rec.take();
+  std::vector<uint8_t> vTracks(8 * 37, 0);
+  PutWord(&vTracks[2 * 37], 1u << 26);  // StyleBass
+  setStyleTrackParam(vTracks.data());
+  EXPECT_EQ(getTrackMute(Bass), 1);
+  EXPECT_EQ(getTrackMute(Drum), 0);
+  EXPECT_EQ(r.toneGenerator(), (Lines{"allSoundOff 8", "off 8 24"}));
+  EXPECT_EQ(r.midiOut(), "88 24 40");
+  EXPECT_EQ(r.rec.take(), Lines{"rec 88 24 40"});
 }
 
 TEST(SelectionMessages, StyleKeyboardSetAndMusicStyleInTheirNumbering) {
