@@ -13,6 +13,8 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
+#include "app/hub/HubServices.h"
+#include "app/hub/MidiApi.h"
 #include "app/midi/MidiClockDetector.h"
 #include "app/midi/RawMidi.h"
 #include "audio/AudioApi.h"
@@ -76,6 +78,7 @@ class ProgramAudio final : public AudioEngine {
     audio::SAudioThreadOptions tOptions;
     tOptions.engine.boardRoot = boardRoot();
     tOptions.specialBootMode = isSpecialBootMode();
+    tOptions.engineBuilt = &api::midi::init;
     audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
@@ -88,7 +91,10 @@ class HostSequencer final : public SongSequencer {
   int getSequencerMidiOutCount() override { return 0; }
   int getSequencerMidiOutByte() override { return -1; }
   void closeSongSequencer() override {}
-  void songSequencerMidiIn(uint8_t, uint8_t, uint8_t) override {}
+  // The recorder's input, "[Seq] in: 90 3C 64".
+  void songSequencerMidiIn(uint8_t byStatus, uint8_t byData1, uint8_t byData2) override {
+    std::printf("[Seq] in: %02X %02X %02X\n", byStatus, byData1, byData2);
+  }
 };
 
 class HostBeatClock final : public BeatClock {
@@ -155,35 +161,6 @@ class HostPresets final : public PresetLoaders {
   std::vector<uint8_t> m_vRecords;
 };
 
-// Prints every message with the engine's time.
-class HostHub final : public MidiHub {
- public:
-  void routeGeneratedMidi(int source, const uint8_t* bytes, int length) override {
-    char szLine[64];
-    int n = std::snprintf(szLine, sizeof szLine, "[MIDI] %6u ms %s:", unsigned(CKernelHostPort::Instance().GetTime()),
-                          source == Source_Sequencer ? "sequencer" : "arranger");
-    for (int i = 0; i < length && n < int(sizeof szLine) - 4; ++i)
-      n += std::snprintf(szLine + n, sizeof szLine - size_t(n), " %02X", bytes[i]);
-    std::puts(szLine);
-  }
-};
-
-// Prints each message of MIDI in, "[MIDI] in: 90 3C 64".
-class HostKeyboardRouter final : public KeyboardRouter {
- public:
-  void routeKeyboardMidiInput(int source, const uint8_t* bytes, int length) override {
-    char szLine[48];
-    int n = std::snprintf(szLine, sizeof szLine, "[MIDI] %s:", source == Source_Midi ? "in" : "keyboard");
-    for (int i = 0; i < length && i < 3; ++i) n += std::snprintf(szLine + n, sizeof szLine - size_t(n), " %02X", bytes[i]);
-    std::puts(szLine);
-  }
-};
-
-class HostEnsemble final : public Ensemble {
- public:
-  void ensembleInitialize() override {}
-};
-
 class HostTempo final : public GlobalTempo {
  public:
   void setExternalTempo(int tempo) override { std::printf("[Tempo] external %d\n", tempo); }
@@ -232,9 +209,6 @@ struct SHostStandIns {
   HostSettings m_oSettings;
   HostVersions m_oVersions;
   HostPresets m_oPresets;
-  HostHub m_oHub;
-  HostKeyboardRouter m_oKeyboardRouter;
-  HostEnsemble m_oEnsemble;
   HostTempo m_oTempo;
   EngineAudioVolume m_oAudioVolume;
   HostDiagnosis m_oDiagnosis;
@@ -260,9 +234,9 @@ Services hostStandIns() {
   t.settings = &s_pt->m_oSettings;
   t.versions = &s_pt->m_oVersions;
   t.presets = &s_pt->m_oPresets;
-  t.hub = &s_pt->m_oHub;
-  t.keyboardRouter = &s_pt->m_oKeyboardRouter;
-  t.ensemble = &s_pt->m_oEnsemble;
+  t.hub = &hub::midiHubService();
+  t.keyboardRouter = &hub::keyboardRouterService();
+  t.ensemble = &hub::ensembleService();
   t.tempo = &s_pt->m_oTempo;
   t.audioVolume = &s_pt->m_oAudioVolume;
   t.diagnosis = &s_pt->m_oDiagnosis;

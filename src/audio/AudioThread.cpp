@@ -52,7 +52,10 @@ CAudioThread::~CAudioThread() {
 
 void CAudioThread::buildPipeline() {
   m_diagnosis = m_options.specialBootMode;
-  if (!m_diagnosis && !m_engine) m_engine = std::make_unique<CAudioEngine>(m_options.engine);
+  if (!m_diagnosis && !m_engine) {
+    m_engine = std::make_unique<CAudioEngine>(m_options.engine);
+    if (m_options.engineBuilt) m_options.engineBuilt();
+  }
 }
 
 snd_pcm_t* CAudioThread::openPcmDevice(const char* name, bool playback, EAudioStream stream) {

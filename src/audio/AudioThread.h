@@ -33,6 +33,9 @@ struct SAudioThreadOptions {
   void (*energizer)(StereoBlock in, StereoBlock out) = nullptr;  // none: off (a copy)
   // Sets the calling thread's policy and priority: 0 or an errno (none: pthread_setschedparam).
   int (*setScheduling)(int policy, int priority) = nullptr;
+  // Called on the audio thread once the engine and its tone generator exist (the MIDI hub's
+  // start values); none: nothing.
+  void (*engineBuilt)() = nullptr;
   // Called on the audio thread after each period's writes (tests and benchmarks).
   void (*afterPeriod)(void* context) = nullptr;
   void* afterPeriodContext = nullptr;

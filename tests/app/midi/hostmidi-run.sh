@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built program on a fresh board folder from tools/make-board: it lists the two host MIDI
 # devices, reads what is written into their "in" FIFOs (nobody opens "out") and hands it to
-# the hub stand-in, which prints "[MIDI] in: ..." lines; it then ends as usual on "__quit".
+# the hub, which hands them to the song recorder's stand-in, which prints "[Seq] in: ..."
+# lines; it then ends as usual on "__quit".
 #   hostmidi-run.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
 set -euo pipefail
 SOURCE="$1"
@@ -34,7 +35,7 @@ grep -q '^Kernel: ' "$OUT" || fail "no version block"
 printf '\x90\x3c\x64\x3c\x00' >"$MIDI/0-0/in"
 printf '\xc1\x05' >"$MIDI/1-0/in"
 for _ in $(seq 300); do
-  [ "$(grep -c '^\[MIDI\] in:' "$OUT")" -ge 3 ] && break
+  [ "$(grep -c '^\[Seq\] in:' "$OUT")" -ge 3 ] && break
   sleep 0.1
 done
 echo "__quit" >&3
@@ -46,6 +47,6 @@ wait "$program" || status=$?
 [ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -qx 'IO  hw:0,0    f_midi' "$OUT" || fail "no listing line of f_midi"
 grep -qx 'IO  hw:1,0    Host MIDI' "$OUT" || fail "no listing line of Host MIDI"
-received="$(grep '^\[MIDI\] in:' "$OUT" | sort | tr '\n' '|')"
-[ "$received" = "[MIDI] in: 90 3C 00|[MIDI] in: 90 3C 64|[MIDI] in: C1 05|" ] || fail "MIDI in: $received"
+received="$(grep '^\[Seq\] in:' "$OUT" | sort | tr '\n' '|')"
+[ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|[Seq] in: C1 05 00|" ] || fail "MIDI in: $received"
 echo "ok: both devices listed, MIDI in reached the hub, exit status 0"

@@ -1,0 +1,48 @@
+#pragma once
+// The ensemble harmony generator: harmony notes under (or around) the melody that the player
+// plays in the upper part, from the chord that chord recognition reports. Its notes go to the
+// hub as Source_Ensemble. One lock is held across each operation, its output included, so the
+// key-scanner, MIDI-input, UI and script threads never interleave inside one.
+#include <cstdint>
+
+namespace application {
+namespace chord {
+
+struct ChordData {
+  uint8_t root;   // bits 0-3 pitch class, bits 5-7 chord-word bits 12-14
+  uint8_t bass;   // bits 0-3 pitch class or 12 (= root), bits 5-7 chord-word bits 20-22
+  uint8_t type;   // 0-23, 24 no chord
+  uint8_t tension[3];
+};
+
+struct EnsembleChord {
+  uint8_t root;
+  uint8_t bass;
+  uint8_t type;  // 0-19, above 19 no chord
+  uint8_t tensionMask;
+};
+
+ChordData makeChordData(uint32_t uChordWord);
+EnsembleChord makeEnsembleChord(const ChordData& rkData);
+
+}  // namespace chord
+}  // namespace application
+
+namespace app {
+namespace hub {
+
+constexpr int kEnsembleSoundingMax = 8;
+
+void ensembleInitialize();
+void ensembleSetSwitch(int nOn);
+void ensembleSetType(int nType);
+void ensembleSetSplit(int nKey);
+void ensembleSetDynamics(int nDynamics);
+// status without channel: 0x90 or 0x80.
+void ensembleNoteEvent(int nStatus, int nChannel, int nNote, int nVelocity);
+void ensembleChordChange(const application::chord::EnsembleChord& rkChord);
+// The harmony notes sounding now (tests and the stress check).
+int ensembleSoundingCount();
+
+}  // namespace hub
+}  // namespace app
