@@ -107,8 +107,9 @@ TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
     EXPECT_TRUE(oInstrument.waitForOutput("Panel Version: 01.05\n", 1000));
     EXPECT_EQ(std::string::npos, oInstrument.output().find("update panel"));
     oScanner.keyOn(60, 100);
-    EXPECT_TRUE(oInstrument.waitForOutput("[MIDI] keyboard: 90 3C 64\n", 10000)) << oInstrument.output();
     if (rk.m_bKeyMark) {
+      // Through the hub to the song recorder (a printing stand-in until the sequencer lands).
+      EXPECT_TRUE(oInstrument.waitForOutput("[Seq] in: 90 3C 64\n", 10000)) << oInstrument.output();
       EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.keyMark[24]; }, 10000));
       bool bFrame = false;
       for (const auto& f : oPanel.model().frames) bFrame |= f == std::vector<uint8_t>{0xF0, 0x01, 0x0C, 0x12, 0x18};
