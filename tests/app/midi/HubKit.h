@@ -96,12 +96,9 @@ class Recorder final : public app::hub::HubPeers, public app::SongSequencer, pub
 // One per process (the raw MIDI devices open once).
 class Rig {
  public:
-  explicit Rig(bool bReady = true, app::Clock* poClock = nullptr) : m_tPrevious(app::services()) {
-    m_oFolder.add("0-0", "Host MIDI", false, true);
+  explicit Rig(bool bReady = true, app::Clock* poClock = nullptr) : m_oFolder(Folder()), m_tPrevious(app::services()) {
     app::setBoardRoot(m_oFolder.root().c_str());
-    app::midi::rawMidi().setListingStream(nullptr);
-    app::midi::rawMidi().enumerateMidiDevices();
-    app::midi::rawMidi().openMidiOutput(0);
+    m_oFolder.drain("0-0");  // what an earlier case of this process left
     app::Services t{};
     t.sequencer = &rec;
     t.panel = &rec;
@@ -159,7 +156,22 @@ class Rig {
   CWin32MIDIRXDriver engine;
 
  private:
-  midikit::HostMidiFolder m_oFolder;
+  // The process's one MIDI out device, opened by the first rig and kept for the rest.
+  static midikit::HostMidiFolder& Folder() {
+    static midikit::HostMidiFolder s_oFolder;
+    static const bool s_bOpened = [] {
+      s_oFolder.add("0-0", "Host MIDI", false, true);
+      app::setBoardRoot(s_oFolder.root().c_str());
+      app::midi::rawMidi().setListingStream(nullptr);
+      app::midi::rawMidi().enumerateMidiDevices();
+      app::midi::rawMidi().openMidiOutput(0);
+      return true;
+    }();
+    (void)s_bOpened;
+    return s_oFolder;
+  }
+
+  midikit::HostMidiFolder& m_oFolder;
   app::Services m_tPrevious;
 };
 
