@@ -69,7 +69,7 @@ void CTgVoicePool::recomputePriorities(int c) {
 
 int CTgVoicePool::partMode(int part) const {
   int mode = m_tg.partProgram[part][16];
-  switch (m_tg.partPolyMode[part]) {
+  switch (uint8_t(m_tg.partPolyMode[part])) {
     case 1: mode &= ~kFlagMono; break;
     case 2: mode = (mode & ~0x30) | kFlagMono | 0x20; break;
     case 3: mode = (mode & ~0x30) | kFlagMono | 0x10; break;

@@ -126,7 +126,7 @@ class CToneGenerator {
   uint8_t partIsDrumKit[kTgParts];
   int32_t partBankTag[kTgParts];
   int32_t partProgramIndex[kTgParts];
-  uint8_t partPolyMode[kTgParts];
+  TRelaxed<uint8_t> partPolyMode[kTgParts];                // shared
   uint8_t lastKey[kTgParts], lastVelocity[kTgParts];
   uint8_t partMonoVelocity[kTgParts];
   uint8_t glideFromKey[kTgParts];

@@ -310,6 +310,14 @@ static void SwitchMode(bool bSong) {
   static constexpr uint8_t kSong[4] = {Upper1Smf, Upper2Smf, Upper3Smf, LowerSmf};
   static constexpr uint8_t kDefault[4] = {Upper1Default, Upper2Default, Upper3Default, LowerDefault};
   SetKeyboardChannels(bSong ? kSong : kDefault);
+  tonegen::CToneGenerator* poTg = toneGenerator();
+  if (bSong && poTg) {
+    // The song's own parts play as their programs say, on the main bus.
+    for (int j = 0; j < 16; ++j) {
+      poTg->partPolyMode[j] = 255;
+      poTg->partToMainBus[j] = 1;
+    }
+  }
   if (hubPeers().userSetting(6) == 3) hubPeers().setQuarterToneScaleOnParts();
 }
 void setRtTrackNumToSmfMode() { SwitchMode(true); }

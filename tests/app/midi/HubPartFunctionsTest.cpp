@@ -57,7 +57,15 @@ TEST(PartFunctions, SongModeTwiceOnAndTwiceOff) {
   r.midiOut();
   r.engineInput();
   r.rec.take();
+  for (int j : {0, 15}) {  // a style's set-up: a mono override, the part off the main bus
+    r.tg.tg->partPolyMode[j] = 2;
+    r.tg.tg->partToMainBus[j] = 0;
+  }
   setRtTrackNumToSmfMode();
+  for (int j : {0, 15}) {  // the song's parts play as their programs say, on the main bus
+    EXPECT_EQ(255, r.tg.tg->partPolyMode[j]);
+    EXPECT_EQ(1, r.tg.tg->partToMainBus[j]);
+  }
   EXPECT_EQ(r.engineInput(), "80 30 40");
   EXPECT_EQ(r.toneGenerator(), (Lines{"off 3 30", "allSoundOff 0", "allSoundOff 1", "allSoundOff 2", "allSoundOff 3"}));
   setRtTrackNumToSmfMode();
