@@ -51,8 +51,9 @@ const SFxParamRange CFx017Dsp::kRanges[kCount] = {
     {2, 9, 6},      {1, 16, 1},      {0, 140, 100}, {0, 100, 50},    {1, 100, 40},
     {-100, 100, 0}, {20, 20001, 20001}, {0, 100, 80}, {0, 100, 80}};
 
-CFx017Dsp::CFx017Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx017Dsp::CFx017Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
   restartState();
   deriveAll();
 }
@@ -79,7 +80,7 @@ float CFx017Dsp::depthSamples() const {
 }
 
 void CFx017Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
 }
 
 void CFx017Dsp::writeDepth(int offset) { queueFloatChange(offset, &st().depth, depthSamples()); }
@@ -150,17 +151,6 @@ float CFx017Dsp::setParam(int id, int offset, float v) {
   }
 }
 
-float CFx017Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx017Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
 void CFx017Dsp::setTempo(int offset, float bpm) {
   CFxDsp::setTempo(offset, bpm);
   writeRate(offset);
@@ -168,11 +158,6 @@ void CFx017Dsp::setTempo(int offset, float bpm) {
 
 void CFx017Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kDryLane, offset);
-}
-
-void CFx017Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx017Dsp::reset() {
@@ -184,19 +169,6 @@ void CFx017Dsp::reset() {
   }
   s.low = s.high = s.xPrev = 0.0f;
   s.lfo.phase = 0;
-}
-
-void CFx017Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx017Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx017Dsp::advanceCounters(uint32_t frames) {

@@ -57,8 +57,9 @@ const SFxParamRange CFx018Dsp::kRanges[kCount] = {
     {0, 126, 19}, {0, 30, 15}, {0, 30, 30}, {-6, 6, 3},
     {-100, 100, 20}};
 
-CFx018Dsp::CFx018Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx018Dsp::CFx018Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
   restartState();
   deriveAll();
 }
@@ -134,24 +135,8 @@ float CFx018Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx018Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kParamLFOFreq] : 0.0f;
-}
-
-float CFx018Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamLFOFreq].normalisedDefault() : 0.0f;
-}
-
 void CFx018Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kDryLane, offset);
-}
-
-void CFx018Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx018Dsp::reset() {
@@ -160,19 +145,6 @@ void CFx018Dsp::reset() {
   std::memset(s.ring.data, 0, sizeof s.ring.data);
   s.phase = 0;
   s.lastTap1 = 0.0f;
-}
-
-void CFx018Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx018Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx018Dsp::advanceCounters(uint32_t frames) {

@@ -46,8 +46,9 @@ const SFxParamRange CFx020Dsp::kRanges[kCount] = {
     {0, 1, 0},     {39, 240, 39}, {2, 9, 6},        {1, 16, 1},       {0, 100, 50},
     {-100, 100, -50}, {20, 20001, 20001}};
 
-CFx020Dsp::CFx020Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx020Dsp::CFx020Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
   restartState();
   deriveAll();
 }
@@ -59,7 +60,7 @@ SFxConvTable CFx020Dsp::conversionTable() const {
 void CFx020Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx020State)); }
 
 void CFx020Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
 }
 
 void CFx020Dsp::deriveAll() {
@@ -114,17 +115,6 @@ float CFx020Dsp::setParam(int id, int offset, float v) {
   }
 }
 
-float CFx020Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx020Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, -100.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
 void CFx020Dsp::setTempo(int offset, float bpm) {
   CFxDsp::setTempo(offset, bpm);
   writeRate(offset);
@@ -132,11 +122,6 @@ void CFx020Dsp::setTempo(int offset, float bpm) {
 
 void CFx020Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
-}
-
-void CFx020Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx020Dsp::reset() {
@@ -147,19 +132,6 @@ void CFx020Dsp::reset() {
     s.lastRead[ch] = s.damped[ch] = 0.0f;
   }
   s.lfo.phase = 0;
-}
-
-void CFx020Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx020Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx020Dsp::advanceCounters(uint32_t frames) {

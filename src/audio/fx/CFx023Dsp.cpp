@@ -47,8 +47,9 @@ const SFxParamRange CFx023Dsp::kRanges[kCount] = {
     {39, 240, 39}, {2, 9, 6},        {1, 16, 1},      {0, 100, 90},     {0, 100, 30},
     {-100, 100, 40}, {0, 20001, 20001}};
 
-CFx023Dsp::CFx023Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx023Dsp::CFx023Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
   restartState();
   deriveAll();
 }
@@ -77,7 +78,7 @@ float CFx023Dsp::sweepDepth() const {
 }
 
 void CFx023Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
+  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
 }
 
 void CFx023Dsp::writeSweep(int offset) { writeClassLaneTarget(kSweepLane, sweepDepth(), offset); }
@@ -134,17 +135,6 @@ float CFx023Dsp::setParam(int id, int offset, float v) {
   }
 }
 
-float CFx023Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx023Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, -100.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
 void CFx023Dsp::setTempo(int offset, float bpm) {
   CFxDsp::setTempo(offset, bpm);
   writeRate(offset);
@@ -154,28 +144,10 @@ void CFx023Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
 }
 
-void CFx023Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
-}
-
 void CFx023Dsp::reset() {
   CFxDsp::reset();
   clearRunning();
   st().lfo.phase = 0;
-}
-
-void CFx023Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx023Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx023Dsp::advanceCounters(uint32_t frames) {

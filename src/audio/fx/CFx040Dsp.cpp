@@ -61,8 +61,9 @@ const SFxParamRange CFx040Dsp::kRanges[kCount] = {
     {0, 1, 0},       {0, 1, 1},   {0, 1, 0},       {0, 1, 0},   {0, 100, 52}, {49, 200, 100},
     {0, 100, 50},    {49, 200, 100}, {0, 100, 50}, {0, 100, 50}, {0, 100, 50}};
 
-CFx040Dsp::CFx040Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx040Dsp::CFx040Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
   restartState();
   deriveAll();
 }
@@ -213,22 +214,6 @@ float CFx040Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx040Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx040Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx040Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
-}
-
 void CFx040Dsp::reset() {
   CFxDsp::reset();
   SFx040State& s = st();
@@ -240,22 +225,14 @@ void CFx040Dsp::reset() {
   s.hornPhase = s.rotorPhase = 0.0f;
 }
 
-void CFx040Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
+// The switches from the stored values first: deriveAll reads them.
 void CFx040Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
   m_stop = paramSwitch(m_normalised[kParamModeSwitch - kFirst]);
   m_modeFollowsLevel = paramSwitch(m_normalised[kParamSwitch - kFirst]);
   m_fast = paramSwitch(m_normalised[kParamSpeedSwitch - kFirst]);
   m_speedFollowsLevel = paramSwitch(m_normalised[kParamSpeedSwitchSwitch - kFirst]);
   m_modeEdge = m_speedEdge = 0.0f;
-  restartState();
-  deriveAll();
+  CFxParamDsp::attachWorkBuffer(buffer);
 }
 
 void CFx040Dsp::advanceCounters(uint32_t frames) {

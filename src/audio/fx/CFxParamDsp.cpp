@@ -1,0 +1,56 @@
+#include "audio/fx/CFxParamDsp.h"
+
+#include "audio/fx/FxLfo.h"
+
+namespace audio {
+
+CFxParamDsp::CFxParamDsp(SFxWorkBuffer* buffer, uint32_t queueSets, int first, int count,
+                         const SFxParamRange* ranges, float dryWetDefault)
+    : CFxDsp(buffer, queueSets),
+      m_normalised{},
+      m_ranges(ranges),
+      m_first(first),
+      m_count(count),
+      m_dryWetDefault(dryWetDefault) {
+  for (int i = 0; i < count; ++i) m_normalised[i] = ranges[i].normalisedDefault();
+}
+
+float CFxParamDsp::getParam(int id) const {
+  if (id < kParamClassFirst) return CFxDsp::getParam(id);
+  return ownParam(id) ? m_normalised[id - m_first] : 0.0f;
+}
+
+float CFxParamDsp::getDefaultParam(int id) const {
+  if (id == kParamCmnDryWet) return m_dryWetDefault;
+  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
+  return ownParam(id) ? m_ranges[id - m_first].normalisedDefault() : 0.0f;
+}
+
+void CFxParamDsp::setSampleRate(float fs) {
+  CFxDsp::setSampleRate(fs);
+  deriveAll();
+}
+
+// The record and its running state (lines, histories) from the template, then the lanes.
+void CFxParamDsp::applyModulationNow() {
+  CFxDsp::applyModulationNow();
+  restartState();
+  deriveAll();
+  CFxDsp::reset();
+}
+
+void CFxParamDsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
+  CFxDsp::attachWorkBuffer(buffer);
+  restartState();
+  deriveAll();
+}
+
+float CFxParamDsp::rateLawHz(int freqId) const {
+  return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[freqId - m_first]), common());
+}
+
+uint32_t CFxParamDsp::rateLawIncrement(int freqId) const {
+  return fxLfoIncrement(rateLawHz(freqId), common().sampleRate);
+}
+
+}  // namespace audio
