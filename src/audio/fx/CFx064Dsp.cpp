@@ -78,27 +78,15 @@ float CFx064Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx064Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float level = a.classLanes[kLevelLane];
-    float y;
-    if (s.compFirst != 0) {
-      const float amp = 2.0f * s.amp.tick(s.voicing, s.compOut);
-      s.compOut = fxChainCompressEq(s.comp, x, level);
-      y = s.ampOut = amp;
-    } else {
-      const float comp = fxChainCompressEq(s.comp, s.ampOut, level);
-      s.ampOut = 2.0f * s.amp.tick(s.voicing, x);
-      y = s.compOut = comp;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.compFirst != 0, x, s.compOut, s.ampOut,
+        [&](float u) { return fxChainCompressEq(s.comp, u, level); },
+        [&](float u) { return 2.0f * s.amp.tick(s.voicing, u); });
+  });
 }
 
 void CFx064Dsp::reset() {

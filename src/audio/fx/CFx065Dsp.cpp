@@ -92,27 +92,15 @@ float CFx065Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx065Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float level = a.classLanes[kCompLevelLane], g = a.classLanes[kDriveLevelLane];
-    float y;
-    if (s.compFirst != 0) {
-      const float drive = s.drive.tick(s.compOut, g);
-      s.compOut = fxChainCompress(s.comp, x, level);
-      y = s.driveOut = drive;
-    } else {
-      const float comp = fxChainCompress(s.comp, s.driveOut, level);
-      s.driveOut = s.drive.tick(x, g);
-      y = s.compOut = comp;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.compFirst != 0, x, s.compOut, s.driveOut,
+        [&](float u) { return fxChainCompress(s.comp, u, level); },
+        [&](float u) { return s.drive.tick(u, g); });
+  });
 }
 
 void CFx065Dsp::reset() {

@@ -86,27 +86,15 @@ float CFx069Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx069Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float level = a.classLanes[kLevelLane];
-    float y;
-    if (s.delayFirst != 0) {
-      const float comp = fxChainCompressEq(s.comp, s.delayOut, level);
-      s.delayOut = s.delay.tickDampedLoop(x, x);
-      y = s.compOut = comp;
-    } else {
-      const float delay = s.delay.tickDampedLoop(s.compOut, s.compOut);
-      s.compOut = fxChainCompressEq(s.comp, x, level);
-      y = s.delayOut = delay;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.delayFirst != 0, x, s.delayOut, s.compOut,
+        [&](float u) { return s.delay.tickDampedLoop(u, u); },
+        [&](float u) { return fxChainCompressEq(s.comp, u, level); });
+  });
 }
 
 void CFx069Dsp::reset() {

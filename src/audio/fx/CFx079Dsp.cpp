@@ -87,27 +87,15 @@ float CFx079Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx079Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float g = a.classLanes[kLevelLane];
-    float y;
-    if (s.ampFirst != 0) {
-      const float drive = s.drive.tick(s.ampOut, g);
-      s.ampOut = 4.0f * s.amp.tick(s.voicing, x);
-      y = s.driveOut = drive;
-    } else {
-      const float amp = 4.0f * s.amp.tick(s.voicing, s.driveOut);
-      s.driveOut = s.drive.tick(x, g);
-      y = s.ampOut = amp;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.ampFirst != 0, x, s.ampOut, s.driveOut,
+        [&](float u) { return 4.0f * s.amp.tick(s.voicing, u); },
+        [&](float u) { return s.drive.tick(u, g); });
+  });
 }
 
 void CFx079Dsp::reset() {

@@ -96,23 +96,17 @@ float CFx080Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx080Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const bool driveFirst = s.driveFirst != 0;
     const float c = driveFirst ? s.driveOut : x;
     const float o = driveFirst ? x : s.chorusOut;
     s.driveOut = s.drive.tick(o, a.classLanes[kLevelLane]);
     const float t = s.chorus.tap(c);
     s.chorusOut = s.chorus.mix(c, t);
-    const float y = driveFirst ? s.chorus.mix(c, s.invert != 0 ? -t : t) : s.driveOut;
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return driveFirst ? s.chorus.mix(c, s.invert != 0 ? -t : t) : s.driveOut;
+  });
 }
 
 void CFx080Dsp::reset() {

@@ -87,16 +87,12 @@ float CFx082Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx082Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float d = s.drive.tick(clampFinite(xin, -1.0f, 1.0f), a.classLanes[kLevelLane]);
-    out.left[i] = out.right[i] = chainOut(xin, s.delay.tickDampedLoop(d, d));
-  }
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
+    const float d = s.drive.tick(x, a.classLanes[kLevelLane]);
+    return s.delay.tickDampedLoop(d, d);
+  });
 }
 
 void CFx082Dsp::reset() {

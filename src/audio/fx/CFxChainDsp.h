@@ -50,6 +50,16 @@ class CFxChainDsp : public CFxDsp {
     beginFrame(frame);
     stepClassLanes();
   }
+  // The frame loop of a chain: the lanes, then stages(x) on the input limited to -1..1 and
+  // the output stage, the same on both returns. stages is inlined: no call per frame.
+  template <class TStages>
+  void runChain(const float* in, const SFxStereoOut& out, int frames, TStages&& stages) {
+    for (int i = 0; i < frames; ++i) {
+      beginChainFrame(uint32_t(i));
+      const float xin = laneInput(in[i]);
+      out.left[i] = out.right[i] = chainOut(xin, stages(clampFinite(xin, -1.0f, 1.0f)));
+    }
+  }
   float chainOut(float xin, float y) const {
     const SFxCommonArea& a = common();
     float v = a.lanes[kLaneOutput] * (xin * a.classLanes[kChainDryLane] + a.lanes[kLaneDryWet] * y);
@@ -68,5 +78,20 @@ class CFxChainDsp : public CFxDsp {
 
 // Routing flags of the chains: all bits set or 0, queued like every other word.
 constexpr int32_t kChainFlagOn = -1;
+
+// Two stages in series, the second taking the first one's output of the previous frame
+// (pOut, qOut): with pFirst, p takes x and q follows; else q takes x and p follows. Returns
+// the second stage's output.
+template <class TP, class TQ>
+inline float fxChainSeries(bool pFirst, float x, float& pOut, float& qOut, TP&& p, TQ&& q) {
+  if (pFirst) {
+    const float y = q(pOut);
+    pOut = p(x);
+    return qOut = y;
+  }
+  const float y = p(qOut);
+  qOut = q(x);
+  return pOut = y;
+}
 
 }  // namespace audio
