@@ -74,7 +74,7 @@ CFx060Dsp::CFx060Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx060Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -91,7 +91,7 @@ void CFx060Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx060Dsp::deriveAll(int offset) { writeStages(offset); }
+void CFx060Dsp::deriveAll() { writeStages(0); }
 
 float CFx060Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);

@@ -26,18 +26,13 @@ const SFxConvRow kRows[] = {
 
 constexpr int kLevelLane = 1;
 
-int AmpType(float value) {
-  const int32_t t = saturatingTrunc(value);
-  return t < 0 ? 0 : (t >= kAmpTypes ? kAmpTypes - 1 : t);
-}
-
 }  // namespace
 
 CFx064Dsp::CFx064Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx064Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -51,9 +46,9 @@ void CFx064Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx064Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, value(kParamCompOutputLevel) * 0.01f, offset);
+void CFx064Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, value(kParamCompOutputLevel) * 0.01f, 0);
 }
 
 float CFx064Dsp::setClassParam(int id, int offset, float v) {
@@ -67,7 +62,7 @@ float CFx064Dsp::setClassParam(int id, int offset, float v) {
     case kParamEQTrim: m_comp.trimDb = x; break;
     case kParamPreLEQGain: m_comp.lowDb = x; break;
     case kParamPreHEQGain: m_comp.highDb = x; break;
-    case kParamAmpType: m_ampType = AmpType(x); break;
+    case kParamAmpType: m_ampType = fxAmpType(x); break;
     default:
       writeStages(offset);
       return paramSwitch(v) ? 1.0f : 0.0f;

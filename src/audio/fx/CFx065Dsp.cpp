@@ -44,7 +44,7 @@ CFx065Dsp::CFx065Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx065Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -58,10 +58,10 @@ void CFx065Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx065Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kCompLevelLane, value(kParamCompOutputLevel) * 0.01f, offset);
-  writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), offset);
+void CFx065Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kCompLevelLane, value(kParamCompOutputLevel) * 0.01f, 0);
+  writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), 0);
 }
 
 void CFx065Dsp::commonParamChanged(int id, int offset) {

@@ -40,7 +40,7 @@ CFx069Dsp::CFx069Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx069Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -54,9 +54,9 @@ void CFx069Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx069Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, value(kParamOutputLevel) * 0.01f, offset);
+void CFx069Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, value(kParamOutputLevel) * 0.01f, 0);
 }
 
 float CFx069Dsp::setClassParam(int id, int offset, float v) {

@@ -36,18 +36,13 @@ const SFxConvRow kRows[] = {
 
 constexpr int kLevelLane = 1;
 
-int AmpType(float value) {
-  const int32_t t = saturatingTrunc(value);
-  return t < 0 ? 0 : (t >= kAmpTypes ? kAmpTypes - 1 : t);
-}
-
 }  // namespace
 
 CFx079Dsp::CFx079Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx079Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -61,9 +56,9 @@ void CFx079Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx079Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+void CFx079Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), 0);
 }
 
 void CFx079Dsp::commonParamChanged(int id, int offset) {
@@ -78,7 +73,7 @@ float CFx079Dsp::setClassParam(int id, int offset, float v) {
     writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
     return v;
   }
-  if (id == kParamAmpType) m_ampType = AmpType(x);
+  if (id == kParamAmpType) m_ampType = fxAmpType(x);
   else if (id < kParamAmpType) m_drive.set(id - kParamHiGainOn, x);
   writeStages(offset);
   if (id == kParamHiGainOn || id == kParamRouting) return paramSwitch(v) ? 1.0f : 0.0f;

@@ -50,7 +50,7 @@ CFx080Dsp::CFx080Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx080Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -65,9 +65,9 @@ void CFx080Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx080Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+void CFx080Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), 0);
 }
 
 void CFx080Dsp::commonParamChanged(int id, int offset) {

@@ -47,7 +47,7 @@ CFx082Dsp::CFx082Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx082Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -60,9 +60,9 @@ void CFx082Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx082Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+void CFx082Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), 0);
 }
 
 void CFx082Dsp::commonParamChanged(int id, int offset) {

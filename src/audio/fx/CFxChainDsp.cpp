@@ -8,11 +8,9 @@ namespace audio {
 
 CFxChainDsp::CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxParamRange* ranges,
                          int count, SFxConvTable table)
-    : CFxDsp(buffer, queueSets),
-      m_ranges(ranges),
-      m_count(count < kChainMaxParams ? count : kChainMaxParams),
+    : CFxParamDsp(buffer, queueSets, kParamClassFirst,
+                  count < kChainMaxParams ? count : kChainMaxParams, ranges, 1.0f),
       m_table(table) {
-  for (int i = 0; i < m_count; ++i) m_params[i] = m_ranges[i].normalisedDefault();
   takeDryWetDefault();
 }
 
@@ -27,21 +25,9 @@ float CFxChainDsp::setParam(int id, int offset, float v) {
     commonParamChanged(id, offset);
     return r;
   }
-  if (id >= kParamClassFirst + m_count || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
+  if (!ownParam(id) || std::isnan(v)) return v;
+  m_normalised[id - kParamClassFirst] = v;
   return setClassParam(id, offset, v);
-}
-
-float CFxChainDsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id < kParamClassFirst + m_count ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
-float CFxChainDsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return 1.0f;
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id < kParamClassFirst + m_count ? m_ranges[id - kParamClassFirst].normalisedDefault()
-                                         : 0.0f;
 }
 
 void CFxChainDsp::applyModulation(int offset) {
@@ -51,13 +37,13 @@ void CFxChainDsp::applyModulation(int offset) {
 void CFxChainDsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   applyModulation(0);  // the dry gain's lane input follows the new coefficient
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFxChainDsp::applyModulationNow() {
   CFxDsp::applyModulationNow();
   restartState();
-  deriveAll(0);
+  deriveAll();
   reset();
 }
 
@@ -65,7 +51,7 @@ void CFxChainDsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
   takeDryWetDefault();
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 }  // namespace audio

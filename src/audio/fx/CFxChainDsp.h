@@ -1,14 +1,13 @@
 #pragma once
 // Base of the chain effects: two mono stages in series in one slot, the same signal on both
-// returns. It keeps the class parameters (normalised, with their range rows), answers the
-// parameter queries, runs the chain dry/wet law (wet gain in lane 1, dry gain in class
+// returns. On the parameter base (normalised values with their range rows) it runs the
+// chain dry/wet law (wet gain in lane 1, dry gain in class
 // lane 0; a fresh chain is fully wet) and gives the chain output stage
 // out = clamp(lane 3 (xin D + lane 1 y), -1, 1) (1 - lane 0).
 //
 // A class derives every state word from its settings in deriveAll (at restart, on a new
 // sample rate and when it attaches a buffer), so a restarted chain plays its program at once.
-#include "audio/fx/CFxDsp.h"
-#include "audio/fx/FxParamRange.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxWriteSet.h"
 
 namespace audio {
@@ -16,11 +15,9 @@ namespace audio {
 constexpr int kChainDryLane = 0;
 constexpr int kChainMaxParams = 20;
 
-class CFxChainDsp : public CFxDsp {
+class CFxChainDsp : public CFxParamDsp {
  public:
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void applyModulation(int offset) override;
   void setSampleRate(float fs) override;
   void applyModulationNow() override;
@@ -36,14 +33,9 @@ class CFxChainDsp : public CFxDsp {
   virtual float setClassParam(int id, int offset, float v) = 0;
   // A common ID after the base has taken it (DMod slot 0 moves a distortion level).
   virtual void commonParamChanged(int id, int offset) { (void)id; (void)offset; }
-  // Every derived word and class lane target at this offset.
-  virtual void deriveAll(int offset) = 0;
-  // Zeroes the class state and sets its fixed words (masks, the amp's pass-through).
-  virtual void restartState() = 0;
+  // deriveAll: every derived word and class lane target at once. restartState: zeroes the
+  // class state and sets its fixed words (masks, the amp's pass-through).
 
-  // The parameter's value on its row, limited to the row's range.
-  float value(int id) const { return m_ranges[id - kParamClassFirst].value(m_params[id - kParamClassFirst]); }
-  float normalised(int id) const { return m_params[id - kParamClassFirst]; }
   float fs() const { return common().sampleRate; }
 
   void beginChainFrame(uint32_t frame) {
@@ -70,10 +62,7 @@ class CFxChainDsp : public CFxDsp {
  private:
   void takeDryWetDefault();
 
-  const SFxParamRange* m_ranges;
-  int m_count;
   SFxConvTable m_table;
-  float m_params[kChainMaxParams];
 };
 
 // Routing flags of the chains: all bits set or 0, queued like every other word.

@@ -31,6 +31,7 @@ class CFxParamDsp : public CFxDsp {
 
   bool ownParam(int id) const { return id >= m_first && id < m_first + m_count; }
   float value(int id) const { return m_ranges[id - m_first].value(m_normalised[id - m_first]); }
+  float normalised(int id) const { return m_normalised[id - m_first]; }
   // The LFO rate law's five values from its LFOFreq on: the rate and the LFO's increment.
   float rateLawHz(int freqId) const;
   uint32_t rateLawIncrement(int freqId) const;
