@@ -51,6 +51,7 @@ const SFxParamRange CFx016Dsp::kRanges[kCount] = {
 CFx016Dsp::CFx016Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
                   normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
 }
@@ -60,10 +61,6 @@ SFxConvTable CFx016Dsp::conversionTable() const {
 }
 
 void CFx016Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx016State)); }
-
-void CFx016Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
-}
 
 void CFx016Dsp::writeDelays(int offset) {
   const float fs = common().sampleRate;
@@ -93,14 +90,7 @@ void CFx016Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx016Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamLFOWaveform] = v;
+float CFx016Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamLFOWaveform:
       queueWordChange(offset, &st().triangle, paramSwitch(v) ? 0u : 0xFFFFFFFFu);
@@ -108,13 +98,6 @@ float CFx016Dsp::setParam(int id, int offset, float v) {
     case kParamLFOPhase:
       queueWordChange(offset, &st().lfo.offsetR, fxLfoPhaseOffset(value(id)));
       return v;
-    case kParamLFOFreq:
-    case kParamBPMMIDISync:
-    case kParamBPM:
-    case kParamBPMBaseNote:
-    case kParamBPMTimes:
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
     case kParamLPreDelayTime:
     case kParamRPreDelayTime:
       writeDelays(offset);
@@ -129,11 +112,6 @@ float CFx016Dsp::setParam(int id, int offset, float v) {
       writeShelves(offset);
       return v;
   }
-}
-
-void CFx016Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx016Dsp::applyModulation(int offset) {

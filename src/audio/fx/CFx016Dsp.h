@@ -35,8 +35,6 @@ class CFx016Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -52,9 +50,10 @@ class CFx016Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx016State& st() { return *fxClassState<SFx016State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
   void restartState() override;
   void deriveAll() override;
-  void writeRate(int offset);
   void writeDelays(int offset);
   void writeDepth(int offset);
   void writeShelves(int offset);

@@ -54,6 +54,7 @@ const SFxParamRange CFx017Dsp::kRanges[kCount] = {
 CFx017Dsp::CFx017Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
                   normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
 }
@@ -77,10 +78,6 @@ float CFx017Dsp::depthSamples() const {
   const float amount = lerpParam(common().dmodAmount[1], -100.0f, 100.0f);
   const float d = clampFinite((depth + amount * common().dmodEffective[1]) * 0.01f, 0.0f, 1.0f);
   return fxDepthSamplesOnSegment(100.0f * d, depth, common().sampleRate);
-}
-
-void CFx017Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
 }
 
 void CFx017Dsp::writeDepth(int offset) { queueFloatChange(offset, &st().depth, depthSamples()); }
@@ -107,15 +104,11 @@ void CFx017Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx017Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    if (id >= 20 && id <= 22) writeDepth(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+void CFx017Dsp::commonParamChanged(int id, int offset) {
+  if (id >= 20 && id <= 22) writeDepth(offset);
+}
+
+float CFx017Dsp::setClassParam(int id, int offset, float v) {
   const float fs = common().sampleRate;
   SFx017State& s = st();
   switch (id) {
@@ -145,15 +138,9 @@ float CFx017Dsp::setParam(int id, int offset, float v) {
     case kParamHighLevel:
       writeGains(offset);
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-void CFx017Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx017Dsp::applyModulation(int offset) {

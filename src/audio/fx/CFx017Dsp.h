@@ -40,8 +40,6 @@ class CFx017Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -59,9 +57,11 @@ class CFx017Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx017State& st() { return *fxClassState<SFx017State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
   void restartState() override;
   void deriveAll() override;
-  void writeRate(int offset);
   void writeDepth(int offset);
   void writeGains(int offset);
 };

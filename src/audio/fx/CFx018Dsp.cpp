@@ -121,14 +121,11 @@ void CFx018Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx018Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeFeedback(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamLFOFreq] = v;
+void CFx018Dsp::commonParamChanged(int id, int offset) {
+  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeFeedback(offset);
+}
+
+float CFx018Dsp::setClassParam(int id, int offset, float v) {
   if (id == kParamLFOFreq) writeRate();
   else if (id == kParamTap1Feedback) writeFeedback(offset);
   else writeTap((id - kParamTap1Time) / 4, offset);

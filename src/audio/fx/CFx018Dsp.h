@@ -38,7 +38,6 @@ class CFx018Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -57,6 +56,8 @@ class CFx018Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx018State& st() { return *fxClassState<SFx018State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
   void restartState() override;
   void deriveAll() override;
   void writeRate();

@@ -90,15 +90,12 @@ void CFx019Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx019Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRates(offset);
-    if (id >= 20 && id <= 22) writeDepth(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamLFOFreq] = v;
+void CFx019Dsp::commonParamChanged(int id, int offset) {
+  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRates(offset);
+  if (id >= 20 && id <= 22) writeDepth(offset);
+}
+
+float CFx019Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamLFOFreq: writeRates(offset); break;
     case kParamDepth: writeDepth(offset); break;

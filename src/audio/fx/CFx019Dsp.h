@@ -30,7 +30,6 @@ class CFx019Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -47,6 +46,8 @@ class CFx019Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx019State& st() { return *fxClassState<SFx019State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
   void restartState() override;
   void deriveAll() override;
   void writeRates(int offset);

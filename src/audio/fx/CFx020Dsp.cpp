@@ -49,6 +49,7 @@ const SFxParamRange CFx020Dsp::kRanges[kCount] = {
 CFx020Dsp::CFx020Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
                   normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
 }
@@ -58,10 +59,6 @@ SFxConvTable CFx020Dsp::conversionTable() const {
 }
 
 void CFx020Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx020State)); }
-
-void CFx020Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
-}
 
 void CFx020Dsp::deriveAll() {
   const float fs = common().sampleRate;
@@ -77,14 +74,7 @@ void CFx020Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx020Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+float CFx020Dsp::setClassParam(int id, int offset, float v) {
   const float fs = common().sampleRate;
   SFx020State& s = st();
   switch (id) {
@@ -109,15 +99,9 @@ float CFx020Dsp::setParam(int id, int offset, float v) {
     case kParamHighDamp:
       queueFloatChange(offset, &s.dampCoef, fxDampCoefficient(value(id), fs));
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-void CFx020Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx020Dsp::applyModulation(int offset) {

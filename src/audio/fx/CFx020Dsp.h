@@ -37,8 +37,6 @@ class CFx020Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -53,9 +51,10 @@ class CFx020Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx020State& st() { return *fxClassState<SFx020State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
   void restartState() override;
   void deriveAll() override;
-  void writeRate(int offset);
 };
 
 }  // namespace audio

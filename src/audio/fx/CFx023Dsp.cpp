@@ -50,6 +50,7 @@ const SFxParamRange CFx023Dsp::kRanges[kCount] = {
 CFx023Dsp::CFx023Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
                   normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
 }
@@ -77,10 +78,6 @@ float CFx023Dsp::sweepDepth() const {
   return 40.0f * s / 7.0f - 26.0f / 7.0f;
 }
 
-void CFx023Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
-}
-
 void CFx023Dsp::writeSweep(int offset) { writeClassLaneTarget(kSweepLane, sweepDepth(), offset); }
 
 void CFx023Dsp::deriveAll() {
@@ -97,15 +94,11 @@ void CFx023Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx023Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    if (id >= 20 && id <= 22) writeSweep(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+void CFx023Dsp::commonParamChanged(int id, int offset) {
+  if (id >= 20 && id <= 22) writeSweep(offset);
+}
+
+float CFx023Dsp::setClassParam(int id, int offset, float v) {
   SFx023State& s = st();
   switch (id) {
     case kParamLFOWaveform:
@@ -129,15 +122,9 @@ float CFx023Dsp::setParam(int id, int offset, float v) {
     case kParamHighDamp:
       queueFloatChange(offset, &s.dampCoef, fxDampCoefficient(value(id), common().sampleRate));
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-void CFx023Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx023Dsp::applyModulation(int offset) {

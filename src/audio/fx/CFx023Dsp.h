@@ -37,8 +37,6 @@ class CFx023Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -55,10 +53,12 @@ class CFx023Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx023State& st() { return *fxClassState<SFx023State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
   void restartState() override;
   void clearRunning();
   void deriveAll() override;
-  void writeRate(int offset);
   void writeSweep(int offset);
 };
 

@@ -55,6 +55,7 @@ const SFxParamRange CFx039Dsp::kRanges[kCount] = {
 
 CFx039Dsp::CFx039Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault) {
+  useRateLaw(kParamLFOFreq);
   for (int i = 0; i <= kSlopeCells; ++i) {
     const double cents = 10.0 * i - 200.0;
     m_slopeTable[i] = float(std::trunc((1.0 - std::pow(2.0, cents / 1200.0)) * 4194304.0));
@@ -82,10 +83,6 @@ float CFx039Dsp::depthCents() const {
   const float amount = lerpParam(common().dmodAmount[1], -100.0f, 100.0f);
   return clampFinite(value(kParamDepth) + amount * common().dmodEffective[1] * 100.0f, -100.0f,
                      100.0f);
-}
-
-void CFx039Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, rateLawIncrement(kParamLFOFreq));
 }
 
 void CFx039Dsp::writeSlopes(int offset) {
@@ -123,15 +120,11 @@ void CFx039Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx039Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    if (id >= 20 && id <= 22) writeSlopes(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+void CFx039Dsp::commonParamChanged(int id, int offset) {
+  if (id >= 20 && id <= 22) writeSlopes(offset);
+}
+
+float CFx039Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamPitchShift:
     case kParamDepth:
@@ -143,15 +136,9 @@ float CFx039Dsp::setParam(int id, int offset, float v) {
     case kParamPan:
       writePan(offset);
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-void CFx039Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx039Dsp::applyModulation(int offset) {

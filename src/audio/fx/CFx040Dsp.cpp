@@ -178,28 +178,25 @@ void CFx040Dsp::switchFromDMod(int slot, bool followsLevel, bool& flag, float& e
   edge = d == 0.5f ? -0.01f : e;
 }
 
-float CFx040Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    switch (id) {
-      case 16: case 18:
-        switchFromDMod(0, m_modeFollowsLevel, m_stop, m_modeEdge);
-        writeSpeeds(offset);
-        break;
-      case 20: case 22:
-        switchFromDMod(1, m_speedFollowsLevel, m_fast, m_speedEdge);
-        writeSpeeds(offset);
-        break;
-      case 24: case 26:
-        writeProportionalSpeeds(offset);
-        break;
-      default:
-        break;
-    }
-    return r;
+void CFx040Dsp::commonParamChanged(int id, int offset) {
+  switch (id) {
+    case 16: case 18:
+      switchFromDMod(0, m_modeFollowsLevel, m_stop, m_modeEdge);
+      writeSpeeds(offset);
+      break;
+    case 20: case 22:
+      switchFromDMod(1, m_speedFollowsLevel, m_fast, m_speedEdge);
+      writeSpeeds(offset);
+      break;
+    case 24: case 26:
+      writeProportionalSpeeds(offset);
+      break;
+    default:
+      break;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+}
+
+float CFx040Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamModeSwitch: m_stop = paramSwitch(v); writeSpeeds(offset); break;
     case kParamSwitch: m_modeFollowsLevel = paramSwitch(v); break;

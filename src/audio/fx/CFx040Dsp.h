@@ -43,7 +43,6 @@ class CFx040Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
   void reset() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
   SFxConvTable conversionTable() const override;
@@ -63,6 +62,8 @@ class CFx040Dsp : public CFxParamDsp {
   SFx040State& st() { return *fxClassState<SFx040State>(workBuffer()); }
   float slowSpeed(bool horn) const;
   float fastSpeed() const;
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
   void restartState() override;
   void deriveAll() override;
   void writeSpeeds(int offset);

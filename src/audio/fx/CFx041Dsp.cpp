@@ -116,10 +116,7 @@ void CFx041Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx041Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) return CFxDsp::setParam(id, offset, v);
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamERType] = v;
+float CFx041Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamERType: writeType(); break;
     case kParamERTime:

@@ -38,7 +38,6 @@ class CFx041Dsp : public CFxParamDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
   void applyModulation(int offset) override;
   void reset() override;
   SFxConvTable conversionTable() const override;
@@ -54,6 +53,7 @@ class CFx041Dsp : public CFxParamDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx041State& st() { return *fxClassState<SFx041State>(workBuffer()); }
+  float setClassParam(int id, int offset, float v) override;
   void restartState() override;
   void deriveAll() override;
   void writeTaps();

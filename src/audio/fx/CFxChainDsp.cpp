@@ -19,17 +19,6 @@ void CFxChainDsp::takeDryWetDefault() {
   applyModulation(0);
 }
 
-float CFxChainDsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    commonParamChanged(id, offset);
-    return r;
-  }
-  if (!ownParam(id) || std::isnan(v)) return v;
-  m_normalised[id - kParamClassFirst] = v;
-  return setClassParam(id, offset, v);
-}
-
 void CFxChainDsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kChainDryLane, offset);
 }

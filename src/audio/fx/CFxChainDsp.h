@@ -17,7 +17,6 @@ constexpr int kChainMaxParams = 20;
 
 class CFxChainDsp : public CFxParamDsp {
  public:
-  float setParam(int id, int offset, float v) override;
   void applyModulation(int offset) override;
   void setSampleRate(float fs) override;
   void applyModulationNow() override;
@@ -28,11 +27,6 @@ class CFxChainDsp : public CFxParamDsp {
   CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxParamRange* ranges,
               int count, SFxConvTable table);
 
-  // A class ID (32..31 + count) with its stored normalised value v: update the settings and
-  // queue what follows; the result is what setParam returns (switches give 1 or 0).
-  virtual float setClassParam(int id, int offset, float v) = 0;
-  // A common ID after the base has taken it (DMod slot 0 moves a distortion level).
-  virtual void commonParamChanged(int id, int offset) { (void)id; (void)offset; }
   // deriveAll: every derived word and class lane target at once. restartState: zeroes the
   // class state and sets its fixed words (masks, the amp's pass-through).
 

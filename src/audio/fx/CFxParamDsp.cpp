@@ -1,5 +1,7 @@
 #include "audio/fx/CFxParamDsp.h"
 
+#include <cmath>
+
 #include "audio/fx/FxLfo.h"
 
 namespace audio {
@@ -13,6 +15,23 @@ CFxParamDsp::CFxParamDsp(SFxWorkBuffer* buffer, uint32_t queueSets, int first, i
       m_count(count),
       m_dryWetDefault(dryWetDefault) {
   for (int i = 0; i < count; ++i) m_normalised[i] = ranges[i].normalisedDefault();
+}
+
+float CFxParamDsp::setParam(int id, int offset, float v) {
+  const bool rateLaw = m_rateFreqId >= 0;
+  if (id < kParamClassFirst) {
+    const float r = CFxDsp::setParam(id, offset, v);
+    if (rateLaw && id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
+    commonParamChanged(id, offset);
+    return r;
+  }
+  if (!ownParam(id) || std::isnan(v)) return v;
+  m_normalised[id - m_first] = v;
+  if (rateLaw && id >= m_rateFreqId && id < m_rateFreqId + 5) {
+    writeRate(offset);
+    return fxLfoRateParamResult(id - m_rateFreqId, v);
+  }
+  return setClassParam(id, offset, v);
 }
 
 float CFxParamDsp::getParam(int id) const {
@@ -49,8 +68,15 @@ float CFxParamDsp::rateLawHz(int freqId) const {
   return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[freqId - m_first]), common());
 }
 
-uint32_t CFxParamDsp::rateLawIncrement(int freqId) const {
-  return fxLfoIncrement(rateLawHz(freqId), common().sampleRate);
+void CFxParamDsp::writeRate(int offset) {
+  if (m_rateFreqId < 0) return;
+  queueWordChange(offset, rateIncrement(),
+                  fxLfoIncrement(rateLawHz(m_rateFreqId), common().sampleRate));
+}
+
+void CFxParamDsp::setTempo(int offset, float bpm) {
+  CFxDsp::setTempo(offset, bpm);
+  writeRate(offset);
 }
 
 }  // namespace audio
