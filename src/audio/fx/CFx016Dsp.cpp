@@ -50,14 +50,11 @@ const SFxParamRange CFx016Dsp::kRanges[kCount] = {
 
 CFx016Dsp::CFx016Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f),
+                  fxConvTable(kRows)) {
   useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx016Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx016Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx016State)); }

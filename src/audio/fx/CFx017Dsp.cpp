@@ -53,14 +53,11 @@ const SFxParamRange CFx017Dsp::kRanges[kCount] = {
 
 CFx017Dsp::CFx017Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx017Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx017Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx017State)); }

@@ -59,13 +59,10 @@ const SFxParamRange CFx018Dsp::kRanges[kCount] = {
 
 CFx018Dsp::CFx018Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx018Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx018Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx018State)); }

@@ -40,7 +40,6 @@ class CFx018Dsp : public CFxParamDsp {
                int index) override;
   void applyModulation(int offset) override;
   void reset() override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 

@@ -40,13 +40,10 @@ const SFxParamRange CFx019Dsp::kRanges[kCount] = {{1, 100, 50}, {0, 100, 50}, {0
 
 CFx019Dsp::CFx019Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx019Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx019Dsp::restartState() {

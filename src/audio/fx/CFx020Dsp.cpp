@@ -48,14 +48,11 @@ const SFxParamRange CFx020Dsp::kRanges[kCount] = {
 
 CFx020Dsp::CFx020Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f),
+                  fxConvTable(kRows)) {
   useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx020Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx020Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx020State)); }

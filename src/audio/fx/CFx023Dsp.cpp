@@ -49,14 +49,11 @@ const SFxParamRange CFx023Dsp::kRanges[kCount] = {
 
 CFx023Dsp::CFx023Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, -100.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f),
+                  fxConvTable(kRows)) {
   useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx023Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx023Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx023State)); }

@@ -54,7 +54,8 @@ const SFxParamRange CFx039Dsp::kRanges[kCount] = {
     {2, 9, 6},       {1, 16, 1}, {-100, 100, -5}, {0, 100, 50}};
 
 CFx039Dsp::CFx039Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault) {
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault,
+                  fxConvTable(kRows)) {
   useRateLaw(kParamLFOFreq);
   for (int i = 0; i <= kSlopeCells; ++i) {
     const double cents = 10.0 * i - 200.0;
@@ -62,10 +63,6 @@ CFx039Dsp::CFx039Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
   }
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx039Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx039Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx039State)); }

@@ -63,13 +63,10 @@ const SFxParamRange CFx040Dsp::kRanges[kCount] = {
 
 CFx040Dsp::CFx040Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
-                  normaliseParam(kDryWetDefault, 0.0f, 100.0f)) {
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx040Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx040Dsp::restartState() {

@@ -45,7 +45,6 @@ class CFx040Dsp : public CFxParamDsp {
                int index) override;
   void reset() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 

@@ -59,13 +59,10 @@ const SFxParamRange CFx041Dsp::kRanges[kCount] = {
     {0, 3, 0}, {10, 170, 130}, {0, 200, 0}, {-24, 0, 0}, {-15, 15, 0}, {-15, 15, 0}};
 
 CFx041Dsp::CFx041Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault / 100.0f) {
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault / 100.0f,
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx041Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 float CFx041Dsp::erTimeMs(float y) {

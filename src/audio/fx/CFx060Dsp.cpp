@@ -72,7 +72,7 @@ float fxChainEqCutoff(int band, float step) {
 
 CFx060Dsp::CFx060Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
 }

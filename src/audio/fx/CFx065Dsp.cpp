@@ -42,7 +42,7 @@ constexpr int kCompLevelLane = 1, kDriveLevelLane = 2;
 
 CFx065Dsp::CFx065Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
 }

@@ -48,7 +48,7 @@ constexpr int kLevelLane = 1;
 
 CFx080Dsp::CFx080Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
 }

@@ -45,7 +45,7 @@ constexpr int kLevelLane = 1;
 
 CFx082Dsp::CFx082Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
 }

@@ -43,7 +43,7 @@ using Delay = SFxChainDelaySettings;
 
 CFx087Dsp::CFx087Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
 }

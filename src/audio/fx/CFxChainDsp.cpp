@@ -9,8 +9,7 @@ namespace audio {
 CFxChainDsp::CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxParamRange* ranges,
                          int count, SFxConvTable table)
     : CFxParamDsp(buffer, queueSets, kParamClassFirst,
-                  count < kChainMaxParams ? count : kChainMaxParams, ranges, 1.0f),
-      m_table(table) {
+                  count < kChainMaxParams ? count : kChainMaxParams, ranges, 1.0f, table) {
   takeDryWetDefault();
 }
 

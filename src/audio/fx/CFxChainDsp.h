@@ -21,7 +21,6 @@ class CFxChainDsp : public CFxParamDsp {
   void setSampleRate(float fs) override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override { return m_table; }
 
  protected:
   CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxParamRange* ranges,
@@ -55,8 +54,6 @@ class CFxChainDsp : public CFxParamDsp {
 
  private:
   void takeDryWetDefault();
-
-  SFxConvTable m_table;
 };
 
 // Routing flags of the chains: all bits set or 0, queued like every other word.

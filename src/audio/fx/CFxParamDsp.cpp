@@ -7,13 +7,15 @@
 namespace audio {
 
 CFxParamDsp::CFxParamDsp(SFxWorkBuffer* buffer, uint32_t queueSets, int first, int count,
-                         const SFxParamRange* ranges, float dryWetDefault)
+                         const SFxParamRange* ranges, float dryWetDefault,
+                         SFxConvTable table)
     : CFxDsp(buffer, queueSets),
       m_normalised{},
       m_ranges(ranges),
       m_first(first),
       m_count(count),
-      m_dryWetDefault(dryWetDefault) {
+      m_dryWetDefault(dryWetDefault),
+      m_table(table) {
   for (int i = 0; i < count; ++i) m_normalised[i] = ranges[i].normalisedDefault();
 }
 

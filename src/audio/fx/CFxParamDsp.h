@@ -23,12 +23,14 @@ class CFxParamDsp : public CFxDsp {
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
   void setTempo(int offset, float bpm) override;
+  SFxConvTable conversionTable() const override { return m_table; }
 
  protected:
   // Values first..first + count - 1 start at their rows' defaults; dryWetDefault is the
-  // class's normalised CmnDryWet default. The class calls restartState and deriveAll itself.
+  // class's normalised CmnDryWet default, table its packed settings' conversion table. The
+  // class calls restartState and deriveAll itself.
   CFxParamDsp(SFxWorkBuffer* buffer, uint32_t queueSets, int first, int count,
-              const SFxParamRange* ranges, float dryWetDefault);
+              const SFxParamRange* ranges, float dryWetDefault, SFxConvTable table);
 
   virtual void restartState() = 0;
   virtual void deriveAll() = 0;
@@ -54,6 +56,7 @@ class CFxParamDsp : public CFxDsp {
   const SFxParamRange* m_ranges;
   int m_first, m_count;
   float m_dryWetDefault;
+  SFxConvTable m_table;
   int m_rateFreqId = -1;  // none
 };
 
