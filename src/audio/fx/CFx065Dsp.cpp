@@ -43,6 +43,7 @@ constexpr int kCompLevelLane = 1, kDriveLevelLane = 2;
 CFx065Dsp::CFx065Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kDriveLevelLane);
   restartState();
   deriveAll();
 }
@@ -61,12 +62,7 @@ void CFx065Dsp::writeStages(int offset) {
 void CFx065Dsp::deriveAll() {
   writeStages(0);
   writeClassLaneTarget(kCompLevelLane, value(kParamCompOutputLevel) * 0.01f, 0);
-  writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), 0);
-}
-
-void CFx065Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), offset);
+  writeDriveLevel(0);
 }
 
 float CFx065Dsp::setClassParam(int id, int offset, float v) {
@@ -79,7 +75,7 @@ float CFx065Dsp::setClassParam(int id, int offset, float v) {
       return v;
     case kParamOutputLevel:
       m_drive.set(id - kParamHiGainOn, x);
-      writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), offset);
+      writeDriveLevel(offset);
       return v;
     case kParamRouting:
       writeStages(offset);

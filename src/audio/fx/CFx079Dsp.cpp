@@ -41,6 +41,7 @@ constexpr int kLevelLane = 1;
 CFx079Dsp::CFx079Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kLevelLane);
   restartState();
   deriveAll();
 }
@@ -58,19 +59,14 @@ void CFx079Dsp::writeStages(int offset) {
 
 void CFx079Dsp::deriveAll() {
   writeStages(0);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), 0);
-}
-
-void CFx079Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+  writeDriveLevel(0);
 }
 
 float CFx079Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   if (id == kParamOutputLevel) {
     m_drive.set(id - kParamHiGainOn, x);
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+    writeDriveLevel(offset);
     return v;
   }
   if (id == kParamAmpType) m_ampType = fxAmpType(x);

@@ -33,7 +33,6 @@ class CFx079Dsp : public CFxChainDsp {
 
  private:
   float setClassParam(int id, int offset, float v) override;
-  void commonParamChanged(int id, int offset) override;
   void deriveAll() override;
   void restartState() override;
   SState& st() { return *fxClassState<SState>(workBuffer()); }

@@ -49,6 +49,7 @@ constexpr int kLevelLane = 1;
 CFx080Dsp::CFx080Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kLevelLane);
   restartState();
   deriveAll();
 }
@@ -67,12 +68,7 @@ void CFx080Dsp::writeStages(int offset) {
 
 void CFx080Dsp::deriveAll() {
   writeStages(0);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), 0);
-}
-
-void CFx080Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+  writeDriveLevel(0);
 }
 
 float CFx080Dsp::setClassParam(int id, int offset, float v) {
@@ -80,7 +76,7 @@ float CFx080Dsp::setClassParam(int id, int offset, float v) {
   if (id <= kParamEQMid2Gain) {
     m_drive.set(id - kParamHiGainOn, x);
     if (id == kParamOutputLevel) {
-      writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+      writeDriveLevel(offset);
       return v;
     }
   } else if (id <= kParamChoFlngWetDry) {

@@ -46,6 +46,7 @@ constexpr int kLevelLane = 1;
 CFx082Dsp::CFx082Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
                   fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kLevelLane);
   restartState();
   deriveAll();
 }
@@ -62,12 +63,7 @@ void CFx082Dsp::writeStages(int offset) {
 
 void CFx082Dsp::deriveAll() {
   writeStages(0);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), 0);
-}
-
-void CFx082Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+  writeDriveLevel(0);
 }
 
 float CFx082Dsp::setClassParam(int id, int offset, float v) {
@@ -75,7 +71,7 @@ float CFx082Dsp::setClassParam(int id, int offset, float v) {
   if (id <= kParamEQMid2Gain) {
     m_drive.set(id - kParamHiGainOn, x);
     if (id == kParamOutputLevel) {
-      writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+      writeDriveLevel(offset);
       return v;
     }
   } else {

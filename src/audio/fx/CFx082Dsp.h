@@ -32,7 +32,6 @@ class CFx082Dsp : public CFxChainDsp {
 
  private:
   float setClassParam(int id, int offset, float v) override;
-  void commonParamChanged(int id, int offset) override;
   void deriveAll() override;
   void restartState() override;
   SState& st() { return *fxClassState<SState>(workBuffer()); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/fx/FxDriveStage.h"
 #include "audio/fx/FxDryWetLaw.h"
 
 namespace audio {
@@ -16,6 +17,14 @@ CFxChainDsp::CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxPar
 void CFxChainDsp::takeDryWetDefault() {
   area().dryWet = 1.0f;  // fully wet until a program says otherwise
   applyModulation(0);
+}
+
+void CFxChainDsp::writeDriveLevel(int offset) {
+  if (m_drive) writeClassLaneTarget(m_driveLane, m_drive->levelTarget(common()), offset);
+}
+
+void CFxChainDsp::commonParamChanged(int id, int offset) {
+  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeDriveLevel(offset);
 }
 
 void CFxChainDsp::applyModulation(int offset) {

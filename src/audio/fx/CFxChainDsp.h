@@ -12,6 +12,8 @@
 
 namespace audio {
 
+struct SFxDriveSettings;
+
 constexpr int kChainDryLane = 0;
 constexpr int kChainMaxParams = 20;
 
@@ -30,6 +32,14 @@ class CFxChainDsp : public CFxParamDsp {
   // class state and sets its fixed words (masks, the amp's pass-through).
 
   float fs() const { return common().sampleRate; }
+  // A distortion stage's level in class lane `lane`: DMod slot 0 moves it, writeDriveLevel
+  // queues it after a change of the settings.
+  void useDriveLevel(const SFxDriveSettings& drive, int lane) {
+    m_drive = &drive;
+    m_driveLane = lane;
+  }
+  void writeDriveLevel(int offset);
+  void commonParamChanged(int id, int offset) override;
 
   void beginChainFrame(uint32_t frame) {
     beginFrame(frame);
@@ -54,6 +64,9 @@ class CFxChainDsp : public CFxParamDsp {
 
  private:
   void takeDryWetDefault();
+
+  const SFxDriveSettings* m_drive = nullptr;
+  int m_driveLane = 0;
 };
 
 // Routing flags of the chains: all bits set or 0, queued like every other word.
