@@ -54,18 +54,14 @@ void CFx064Dsp::deriveAll() {
 float CFx064Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   switch (id) {
-    case kParamSensitivity: m_comp.sensitivity = x; break;
-    case kParamAttack: m_comp.attackMs = x; break;
     case kParamCompOutputLevel:
       writeClassLaneTarget(kLevelLane, x * 0.01f, offset);
       return v;
-    case kParamEQTrim: m_comp.trimDb = x; break;
-    case kParamPreLEQGain: m_comp.lowDb = x; break;
-    case kParamPreHEQGain: m_comp.highDb = x; break;
     case kParamAmpType: m_ampType = fxAmpType(x); break;
-    default:
+    case kParamRouting:
       writeStages(offset);
       return paramSwitch(v) ? 1.0f : 0.0f;
+    default: m_comp.set(id - kParamSensitivity, x); break;
   }
   writeStages(offset);
   return v;

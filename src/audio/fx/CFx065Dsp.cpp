@@ -68,8 +68,8 @@ void CFx065Dsp::deriveAll() {
 float CFx065Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   switch (id) {
-    case kParamSensitivity: m_comp.sensitivity = x; break;
-    case kParamAttack: m_comp.attackMs = x; break;
+    case kParamSensitivity:
+    case kParamAttack: m_comp.set(id - kParamSensitivity, x); break;
     case kParamCompOutputLevel:
       writeClassLaneTarget(kCompLevelLane, x * 0.01f, offset);
       return v;

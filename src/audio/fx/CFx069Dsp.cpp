@@ -62,23 +62,16 @@ void CFx069Dsp::deriveAll() {
 float CFx069Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   switch (id) {
-    case kParamSensitivity: m_comp.sensitivity = x; break;
-    case kParamAttack: m_comp.attackMs = x; break;
     case kParamOutputLevel:
       writeClassLaneTarget(kLevelLane, x * 0.01f, offset);
       return v;
-    case kParamEQTrim: m_comp.trimDb = x; break;
-    case kParamPreLEQGain: m_comp.lowDb = x; break;
-    case kParamPreHEQGain: m_comp.highDb = x; break;
-    case kParamDTap1DelayTime: m_delay.set(SFxChainDelaySettings::kTap1Time, x); break;
-    case kParamDTap1Level: m_delay.set(SFxChainDelaySettings::kTap1Level, x); break;
-    case kParamDTap2DelayTime: m_delay.set(SFxChainDelaySettings::kTap2Time, x); break;
-    case kParamDFeedback: m_delay.set(SFxChainDelaySettings::kFeedback, x); break;
-    case kParamHighDamp: m_delay.set(SFxChainDelaySettings::kHighDamp, x); break;
-    case kParamMtDelayWetDry: m_delay.set(SFxChainDelaySettings::kWetDry, x); break;
-    default:
+    case kParamRouting:
       writeStages(offset);
       return paramSwitch(v) ? 1.0f : 0.0f;
+    default:
+      if (id < kParamDTap1DelayTime) m_comp.set(id - kParamSensitivity, x);
+      else m_delay.set(id - kParamDTap1DelayTime, x);
+      break;
   }
   writeStages(offset);
   return v;
