@@ -17,12 +17,11 @@ namespace fxbench {
 using Settings = std::initializer_list<std::pair<int, float>>;
 constexpr double kBlockSeconds = 64.0 / 32000.0;
 
-// The effect number's DSP restarted at the engine rate, every ID but the level lanes' and
-// the DMod values' 8..15 at its default, then the settings.
-inline std::unique_ptr<audio::CFxDsp> AtDefaults(int effectNumber, Settings settings = {}) {
+// The DSP at the table index restarted at the engine rate, every ID but 8..15 at its
+// default, then the settings.
+inline std::unique_ptr<audio::CFxDsp> IndexAtDefaults(int dspIndex, Settings settings = {}) {
   audio::flushDenormalsOnThisThread();
-  std::unique_ptr<audio::CFxDsp> d =
-      audio::createFxDsp(audio::getFxDspIndex(effectNumber), nullptr);
+  std::unique_ptr<audio::CFxDsp> d = audio::createFxDsp(dspIndex, nullptr);
   d->applyModulationNow();
   d->setSampleRate(audio::kFxEngineRate);
   d->reset();
@@ -30,6 +29,10 @@ inline std::unique_ptr<audio::CFxDsp> AtDefaults(int effectNumber, Settings sett
     if (id < 8 || id >= 16) d->setParam(id, 0, d->getDefaultParam(id));
   for (const auto& s : settings) d->setParam(s.first, 0, s.second);
   return d;
+}
+// The same by effect number.
+inline std::unique_ptr<audio::CFxDsp> AtDefaults(int effectNumber, Settings settings = {}) {
+  return IndexAtDefaults(audio::getFxDspIndex(effectNumber), settings);
 }
 
 // Blocks of fresh noise through the DSP, so lines, histories and lanes are filled.
