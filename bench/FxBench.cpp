@@ -9,6 +9,7 @@
 
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFx.h"
+#include "FxBenchKit.h"
 #include "audio/fx/FxDspTable.h"
 #include "tests/audio/FxProcessorKit.h"
 
@@ -69,14 +70,8 @@ BENCHMARK(BM_FxProcessSwitchBlock)->UseManualTime();
 
 // One DSP index alone at its defaults, full-scale noise in, per block.
 void BM_FxDspType(benchmark::State& state) {
-  flushDenormalsOnThisThread();
   const int index = int(state.range(0));
-  std::unique_ptr<CFxDsp> d = createFxDsp(index, nullptr);
-  d->applyModulationNow();
-  d->setSampleRate(kFxEngineRate);
-  d->reset();
-  for (int id = 0; id < kFxParamCount; ++id)
-    if (id < 8 || id >= 16) d->setParam(id, 0, d->getDefaultParam(id));
+  std::unique_ptr<CFxDsp> d = fxbench::IndexAtDefaults(index);
   fxtest::DspBlock b;
   fxtest::Noise noise;
   for (float& x : b.in) x = noise.sample();

@@ -1,11 +1,6 @@
 // The chain effects per 64-frame block, full-scale noise in: each type at its defaults, the
 // routed chains with the switch on as well, the delay chains at their longest taps with full
 // feedback and damping, the distortion chains in their hi-gain voicing.
-#include <benchmark/benchmark.h>
-
-#include <initializer_list>
-#include <memory>
-
 #include "audio/fx/CFx060Dsp.h"
 #include "audio/fx/CFx064Dsp.h"
 #include "audio/fx/CFx065Dsp.h"
@@ -14,31 +9,13 @@
 #include "audio/fx/CFx080Dsp.h"
 #include "audio/fx/CFx082Dsp.h"
 #include "audio/fx/CFx087Dsp.h"
-#include "audio/fx/FxDspTable.h"
-#include "tests/audio/FxSpectrumKit.h"
+#include "FxBenchKit.h"
 
 namespace {
 
 using namespace audio;
 
-struct Setting {
-  int id;
-  float v;
-};
-
-void RunBlock(benchmark::State& state, int dspIndex, std::initializer_list<Setting> settings) {
-  std::unique_ptr<CFxDsp> d = createFxDsp(dspIndex, nullptr);
-  fxtest::Prepare(*d);
-  for (const Setting& s : settings) d->setParam(s.id, 0, s.v);
-  fxtest::DspBlock b;
-  fxtest::Noise noise;
-  for (float& x : b.in) x = noise.sample();
-  for (auto _ : state) {
-    b.run(*d);
-    benchmark::DoNotOptimize(b.left[0]);
-  }
-  state.SetLabel(fxDspClass(dspIndex).name);
-}
+using fxbench::RunBlock;
 
 void BM_Chain060EqChorus(benchmark::State& s) { RunBlock(s, 28, {}); }
 void BM_Chain064CompAmp(benchmark::State& s) { RunBlock(s, 29, {}); }

@@ -1,20 +1,14 @@
 // The feedback delays per 64-frame block, full-scale noise in: 43, 44, 45, 49 and 50 at their
 // defaults and at their longest setting (longest taps, full feedback, all damping on).
-#include <benchmark/benchmark.h>
-
-#include <initializer_list>
 #include <memory>
-#include <utility>
 
-#include "audio/FlushDenormals.h"
-#include "audio/fx/FxDspTable.h"
-#include "tests/audio/FxTestKit.h"
+#include "FxBenchKit.h"
 
 namespace {
 
 using namespace audio;
 
-using Settings = std::initializer_list<std::pair<int, float>>;
+using fxbench::Settings;
 
 // The longest setting of each type: IDs and normalised values.
 Settings Longest(int effectNumber) {
@@ -36,22 +30,11 @@ Settings Longest(int effectNumber) {
 
 // range(0): effect number; range(1): 0 defaults, 1 longest setting.
 void BM_FxDelay(benchmark::State& state) {
-  flushDenormalsOnThisThread();
   const int number = int(state.range(0));
-  std::unique_ptr<CFxDsp> d = createFxDsp(getFxDspIndex(number), nullptr);
-  d->applyModulationNow();
-  d->setSampleRate(kFxEngineRate);
-  d->reset();
-  for (int id = 0; id < kFxParamCount; ++id)
-    if (id < 8 || id >= 16) d->setParam(id, 0, d->getDefaultParam(id));
-  if (state.range(1) != 0)
-    for (const auto& s : Longest(number)) d->setParam(s.first, 0, s.second);
+  std::unique_ptr<CFxDsp> d =
+      fxbench::AtDefaults(number, state.range(1) ? Longest(number) : Settings{});
   fxtest::DspBlock b;
-  fxtest::Noise noise;
-  for (int k = 0; k < 600; ++k) {
-    for (float& x : b.in) x = noise.sample();
-    b.run(*d);
-  }
+  fxbench::Settle(*d, b, 600);
   for (auto _ : state) {
     b.run(*d);
     benchmark::DoNotOptimize(b.left[0]);

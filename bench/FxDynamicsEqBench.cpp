@@ -1,39 +1,17 @@
 // The amp simulator, compressor, limiter, overdrive, parametric and graphic EQs and exciter
 // per 64-frame block, full-scale noise in, at their defaults and at their heaviest settings
 // (every stage switched in).
-#include <benchmark/benchmark.h>
-
-#include <memory>
-
 #include "audio/fx/CFx003Dsp.h"
 #include "audio/fx/CFx006Dsp.h"
 #include "audio/fx/CFx007Dsp.h"
 #include "audio/fx/CFx011Dsp.h"
-#include "audio/fx/FxDspTable.h"
-#include "tests/audio/FxSpectrumKit.h"
+#include "FxBenchKit.h"
 
 namespace {
 
 using namespace audio;
 
-struct Setting {
-  int id;
-  float v;
-};
-
-void RunBlock(benchmark::State& state, int dspIndex, std::initializer_list<Setting> settings) {
-  std::unique_ptr<CFxDsp> d = createFxDsp(dspIndex, nullptr);
-  fxtest::Prepare(*d);
-  for (const Setting& s : settings) d->setParam(s.id, 0, s.v);
-  fxtest::DspBlock b;
-  fxtest::Noise noise;
-  for (float& x : b.in) x = noise.sample();
-  for (auto _ : state) {
-    b.run(*d);
-    benchmark::DoNotOptimize(b.left[0]);
-  }
-  state.SetLabel(fxDspClass(dspIndex).name);
-}
+using fxbench::RunBlock;
 
 void BM_AmpType2(benchmark::State& s) { RunBlock(s, 1, {{32, 1.0f}}); }
 void BM_Compressor(benchmark::State& s) { RunBlock(s, 2, {{33, 1.0f}, {36, 1.0f}, {37, 0.0f}}); }

@@ -2,23 +2,16 @@
 // four-tap chorus 18, the ensemble 19, the flanger 20, the phaser 23, the pitch shifter 39
 // and the rotary speaker 40, at their defaults and at a busy setting (deepest, fastest
 // modulation, full feedback, DMod slot 1 driving the depth).
-#include <benchmark/benchmark.h>
-
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <utility>
 
-#include "audio/FlushDenormals.h"
-#include "audio/fx/FxDspTable.h"
-#include "tests/audio/FxTestKit.h"
+#include "FxBenchKit.h"
 
 namespace {
 
 using namespace audio;
 
-using Settings = std::initializer_list<std::pair<int, float>>;
-constexpr double kBlockSeconds = 64.0 / 32000.0;
+using fxbench::Settings;
 
 // IDs and normalised values; DMod slot 1 from a controller at half its value.
 Settings Busy(int effectNumber) {
@@ -45,22 +38,12 @@ Settings Busy(int effectNumber) {
 
 // range(0): effect number; range(1): 0 defaults, 1 busy setting.
 void BM_FxModulation(benchmark::State& state) {
-  flushDenormalsOnThisThread();
   const int number = int(state.range(0));
-  std::unique_ptr<CFxDsp> d = createFxDsp(getFxDspIndex(number), nullptr);
-  d->applyModulationNow();
-  d->setSampleRate(kFxEngineRate);
-  d->reset();
-  for (int id = 0; id < kFxParamCount; ++id)
-    if (id < 8 || id >= 16) d->setParam(id, 0, d->getDefaultParam(id));
-  if (state.range(1) != 0)
-    for (const auto& s : Busy(number)) d->setParam(s.first, 0, s.second);
+  std::unique_ptr<CFxDsp> d =
+      fxbench::AtDefaults(number, state.range(1) ? Busy(number) : Settings{});
   fxtest::DspBlock b;
+  fxbench::Settle(*d, b, 600);
   fxtest::Noise noise;
-  for (int k = 0; k < 600; ++k) {
-    for (float& x : b.in) x = noise.sample();
-    b.run(*d);
-  }
   for (auto _ : state) {
     for (float& x : b.in) x = noise.sample();
     b.run(*d);
@@ -68,10 +51,7 @@ void BM_FxModulation(benchmark::State& state) {
   }
   state.SetLabel(std::string(fxDspClass(getFxDspIndex(number)).name) +
                  (state.range(1) ? " busy" : " defaults"));
-  // Time per block over the block's own duration, in per cent of one core.
-  state.counters["core%"] = benchmark::Counter(double(state.iterations()) * kBlockSeconds / 100.0,
-                                               benchmark::Counter::kIsRate |
-                                                   benchmark::Counter::kInvert);
+  fxbench::CoreShare(state);
 }
 BENCHMARK(BM_FxModulation)->ArgsProduct({{17, 18, 19, 20, 23, 39, 40}, {0, 1}});
 

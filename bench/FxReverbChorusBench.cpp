@@ -2,42 +2,20 @@
 // the reverbs 52-57 and the stereo chorus 16, loud (full-scale noise in) and in the
 // decaying tail (silence in, 1 s and 30 s after the noise stopped: with denormals flushed
 // the cost stays flat); and the default pair, reverb 52 and chorus 16, together.
-#include <benchmark/benchmark.h>
-
 #include <memory>
+#include <string>
 
-#include "audio/FlushDenormals.h"
-#include "audio/fx/FxDspTable.h"
-#include "tests/audio/FxTestKit.h"
+#include "FxBenchKit.h"
 
 namespace {
 
 using namespace audio;
 
-constexpr double kBlockSeconds = 64.0 / 32000.0;
-
 // Built, restarted, at its defaults, with two seconds of noise behind it.
 std::unique_ptr<CFxDsp> Ready(int effectNumber, fxtest::DspBlock& b) {
-  flushDenormalsOnThisThread();
-  std::unique_ptr<CFxDsp> d = createFxDsp(getFxDspIndex(effectNumber), nullptr);
-  d->applyModulationNow();
-  d->setSampleRate(kFxEngineRate);
-  d->reset();
-  for (int id = 0; id < kFxParamCount; ++id)
-    if (id < 8 || id >= 16) d->setParam(id, 0, d->getDefaultParam(id));
-  fxtest::Noise noise;
-  for (int k = 0; k < 1000; ++k) {
-    for (float& x : b.in) x = noise.sample();
-    b.run(*d);
-  }
+  std::unique_ptr<CFxDsp> d = fxbench::AtDefaults(effectNumber);
+  fxbench::Settle(*d, b, 1000);
   return d;
-}
-
-void CoreShare(benchmark::State& state) {
-  // Time per block over the block's own duration, in per cent of one core.
-  state.counters["core%"] = benchmark::Counter(double(state.iterations()) * kBlockSeconds / 100.0,
-                                               benchmark::Counter::kIsRate |
-                                                   benchmark::Counter::kInvert);
 }
 
 // range(0): effect number; range(1): 0 loud, else seconds of silence before the timed blocks.
@@ -58,7 +36,7 @@ void BM_FxDefaultEffect(benchmark::State& state) {
   }
   state.SetLabel(std::string(fxDspClass(getFxDspIndex(int(state.range(0)))).name) +
                  (tail ? " tail" : " loud"));
-  CoreShare(state);
+  fxbench::CoreShare(state);
 }
 BENCHMARK(BM_FxDefaultEffect)
     ->ArgsProduct({{41, 52, 53, 54, 55, 56, 57, 16}, {0, 1, 30}});
@@ -79,7 +57,7 @@ void BM_FxDefaultPair(benchmark::State& state) {
     benchmark::DoNotOptimize(reverbBlock.left[0]);
     benchmark::DoNotOptimize(chorusBlock.left[0]);
   }
-  CoreShare(state);
+  fxbench::CoreShare(state);
 }
 BENCHMARK(BM_FxDefaultPair);
 

@@ -30,10 +30,7 @@ CFx001Dsp::CFx001Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
   writeVoicing(0, 0);
 }
 
-int CFx001Dsp::typeOf(float v) {
-  const int t = saturatingTrunc(kAmpType.map(v));
-  return t < 0 ? 0 : (t >= kAmpTypes ? kAmpTypes - 1 : t);
-}
+int CFx001Dsp::typeOf(float v) { return fxAmpType(kAmpType.map(v)); }
 
 void CFx001Dsp::writeVoicing(int type, int offset) {
   CFxWriteSet set(*this);

@@ -48,30 +48,16 @@ const SFxParamRange CFx016Dsp::kRanges[kCount] = {
     {2, 9, 6},     {1, 16, 4},       {0, 140, 25},  {0, 140, 20}, {0, 100, 40},
     {-24, 0, 0},   {-15, 15, 0},     {-15, 15, 0}};
 
-CFx016Dsp::CFx016Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx016Dsp::CFx016Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f),
+                  fxConvTable(kRows)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
 }
 
-SFxConvTable CFx016Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
-}
-
-SFxLfoRate CFx016Dsp::rateParams() const {
-  return fxLfoRateFromParams(&m_normalised[kParamLFOFreq - kParamLFOWaveform]);
-}
-
 void CFx016Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx016State)); }
-
-void CFx016Dsp::writeWord(int offset, void* target, uint32_t value) {
-  const SFxWordWrite w{wordIndexOf(target), value};
-  queueWrites(offset, &w, 1);
-}
-
-void CFx016Dsp::writeRate(int offset) {
-  writeWord(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
-}
 
 void CFx016Dsp::writeDelays(int offset) {
   const float fs = common().sampleRate;
@@ -91,9 +77,8 @@ void CFx016Dsp::writeShelves(int offset) {
 }
 
 void CFx016Dsp::deriveAll() {
-  writeWord(0, &st().triangle,
-            paramSwitch(m_normalised[0]) ? 0u : 0xFFFFFFFFu);
-  writeWord(0, &st().lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
+  queueWordChange(0, &st().triangle, paramSwitch(m_normalised[0]) ? 0u : 0xFFFFFFFFu);
+  queueWordChange(0, &st().lfo.offsetR, fxLfoPhaseOffset(value(kParamLFOPhase)));
   queueFloatChange(0, &st().trim, fxDbToGain(value(kParamEQTrim)));
   writeRate(0);
   writeDelays(0);
@@ -102,28 +87,14 @@ void CFx016Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx016Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamLFOWaveform] = v;
+float CFx016Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamLFOWaveform:
-      writeWord(offset, &st().triangle, paramSwitch(v) ? 0u : 0xFFFFFFFFu);
+      queueWordChange(offset, &st().triangle, paramSwitch(v) ? 0u : 0xFFFFFFFFu);
       return paramSwitch(v) ? 1.0f : 0.0f;
     case kParamLFOPhase:
-      writeWord(offset, &st().lfo.offsetR, fxLfoPhaseOffset(value(id)));
+      queueWordChange(offset, &st().lfo.offsetR, fxLfoPhaseOffset(value(id)));
       return v;
-    case kParamLFOFreq:
-    case kParamBPMMIDISync:
-    case kParamBPM:
-    case kParamBPMBaseNote:
-    case kParamBPMTimes:
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
     case kParamLPreDelayTime:
     case kParamRPreDelayTime:
       writeDelays(offset);
@@ -140,29 +111,8 @@ float CFx016Dsp::setParam(int id, int offset, float v) {
   }
 }
 
-float CFx016Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kParamLFOWaveform] : 0.0f;
-}
-
-float CFx016Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, -100.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamLFOWaveform].normalisedDefault() : 0.0f;
-}
-
-void CFx016Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
-}
-
 void CFx016Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
-}
-
-void CFx016Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx016Dsp::reset() {
@@ -171,19 +121,6 @@ void CFx016Dsp::reset() {
   std::memset(s.ring.data, 0, sizeof s.ring.data);
   s.lfo.phase = 0;
   s.eq = SFxShelfPairState{};
-}
-
-void CFx016Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();  // lines and histories cleared with the record
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx016Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx016Dsp::advanceCounters(uint32_t frames) {

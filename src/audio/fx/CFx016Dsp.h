@@ -4,10 +4,9 @@
 // Both channels carry the same send, so one ring serves both reads.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
 #include "audio/fx/FxLfo.h"
-#include "audio/fx/FxParamRange.h"
 #include "audio/fx/FxShelvingEq.h"
 
 namespace audio {
@@ -24,7 +23,7 @@ struct SFx016State {
   TDelayRing<32768> ring;
 };
 
-class CFx016Dsp : public CFxDsp {
+class CFx016Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamLFOWaveform = 32, kParamLFOPhase, kParamLFOFreq, kParamBPMMIDISync, kParamBPM,
@@ -36,40 +35,27 @@ class CFx016Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
   const SFx016State& state() const { return *fxClassState<SFx016State>(workBuffer()); }
   // The rate the LFO runs at for the current settings, in Hz.
-  float lfoRateHz() const { return fxLfoRateHz(rateParams(), common()); }
+  float lfoRateHz() const { return rateLawHz(kParamLFOFreq); }
 
  private:
-  static constexpr int kCount = kParamLast - kParamLFOWaveform + 1;
+  static constexpr int kFirst = kParamLFOWaveform;
+  static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx016State& st() { return *fxClassState<SFx016State>(workBuffer()); }
-  float value(int id) const {
-    return kRanges[id - kParamLFOWaveform].value(m_normalised[id - kParamLFOWaveform]);
-  }
-  SFxLfoRate rateParams() const;
-  void restartState();
-  void deriveAll();
-  void writeRate(int offset);
+  float setClassParam(int id, int offset, float v) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
+  void restartState() override;
+  void deriveAll() override;
   void writeDelays(int offset);
   void writeDepth(int offset);
   void writeShelves(int offset);
-  void writeWord(int offset, void* target, uint32_t value);
-
-  float m_normalised[kCount];
 };
 
 }  // namespace audio

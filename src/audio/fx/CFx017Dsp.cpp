@@ -51,14 +51,13 @@ const SFxParamRange CFx017Dsp::kRanges[kCount] = {
     {2, 9, 6},      {1, 16, 1},      {0, 140, 100}, {0, 100, 50},    {1, 100, 40},
     {-100, 100, 0}, {20, 20001, 20001}, {0, 100, 80}, {0, 100, 80}};
 
-CFx017Dsp::CFx017Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx017Dsp::CFx017Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx017Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx017Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx017State)); }
@@ -76,10 +75,6 @@ float CFx017Dsp::depthSamples() const {
   const float amount = lerpParam(common().dmodAmount[1], -100.0f, 100.0f);
   const float d = clampFinite((depth + amount * common().dmodEffective[1]) * 0.01f, 0.0f, 1.0f);
   return fxDepthSamplesOnSegment(100.0f * d, depth, common().sampleRate);
-}
-
-void CFx017Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
 }
 
 void CFx017Dsp::writeDepth(int offset) { queueFloatChange(offset, &st().depth, depthSamples()); }
@@ -106,15 +101,11 @@ void CFx017Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx017Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    if (id >= 20 && id <= 22) writeDepth(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+void CFx017Dsp::commonParamChanged(int id, int offset) {
+  if (id >= 20 && id <= 22) writeDepth(offset);
+}
+
+float CFx017Dsp::setClassParam(int id, int offset, float v) {
   const float fs = common().sampleRate;
   SFx017State& s = st();
   switch (id) {
@@ -144,35 +135,13 @@ float CFx017Dsp::setParam(int id, int offset, float v) {
     case kParamHighLevel:
       writeGains(offset);
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-float CFx017Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx017Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx017Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx017Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kDryLane, offset);
-}
-
-void CFx017Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx017Dsp::reset() {
@@ -184,19 +153,6 @@ void CFx017Dsp::reset() {
   }
   s.low = s.high = s.xPrev = 0.0f;
   s.lfo.phase = 0;
-}
-
-void CFx017Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx017Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx017Dsp::advanceCounters(uint32_t frames) {

@@ -5,10 +5,9 @@
 // the sign of the feedback.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
 #include "audio/fx/FxLfo.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -28,7 +27,7 @@ struct SFx017State {
   TDelayRing<16384> ring[2];
 };
 
-class CFx017Dsp : public CFxDsp {
+class CFx017Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamLFOWaveform = 32, kParamLFOPhase, kParamLFOFreq, kParamBPMMIDISync, kParamBPM,
@@ -41,23 +40,13 @@ class CFx017Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
   const SFx017State& state() const { return *fxClassState<SFx017State>(workBuffer()); }
-  float lfoRateHz() const {
-    return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[kParamLFOFreq - kFirst]), common());
-  }
+  float lfoRateHz() const { return rateLawHz(kParamLFOFreq); }
   // The crossover coefficient c of a SplitPoint value 1..100.
   static float splitCoefficient(float splitPoint);
   float depthSamples() const;
@@ -67,14 +56,13 @@ class CFx017Dsp : public CFxDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx017State& st() { return *fxClassState<SFx017State>(workBuffer()); }
-  float value(int id) const { return kRanges[id - kFirst].value(m_normalised[id - kFirst]); }
-  void restartState();
-  void deriveAll();
-  void writeRate(int offset);
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
+  void restartState() override;
+  void deriveAll() override;
   void writeDepth(int offset);
   void writeGains(int offset);
-
-  float m_normalised[kCount];
 };
 
 }  // namespace audio

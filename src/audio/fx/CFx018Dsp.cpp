@@ -57,14 +57,12 @@ const SFxParamRange CFx018Dsp::kRanges[kCount] = {
     {0, 126, 19}, {0, 30, 15}, {0, 30, 30}, {-6, 6, 3},
     {-100, 100, 20}};
 
-CFx018Dsp::CFx018Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx018Dsp::CFx018Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx018Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx018Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx018State)); }
@@ -120,38 +118,19 @@ void CFx018Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx018Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeFeedback(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamLFOFreq] = v;
+void CFx018Dsp::commonParamChanged(int id, int offset) {
+  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeFeedback(offset);
+}
+
+float CFx018Dsp::setClassParam(int id, int offset, float v) {
   if (id == kParamLFOFreq) writeRate();
   else if (id == kParamTap1Feedback) writeFeedback(offset);
   else writeTap((id - kParamTap1Time) / 4, offset);
   return v;
 }
 
-float CFx018Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kParamLFOFreq] : 0.0f;
-}
-
-float CFx018Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamLFOFreq].normalisedDefault() : 0.0f;
-}
-
 void CFx018Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kDryLane, offset);
-}
-
-void CFx018Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx018Dsp::reset() {
@@ -160,19 +139,6 @@ void CFx018Dsp::reset() {
   std::memset(s.ring.data, 0, sizeof s.ring.data);
   s.phase = 0;
   s.lastTap1 = 0.0f;
-}
-
-void CFx018Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx018Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx018Dsp::advanceCounters(uint32_t frames) {

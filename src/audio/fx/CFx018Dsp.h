@@ -5,9 +5,8 @@
 // ones a modulated multi-tap echo.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -23,7 +22,7 @@ struct SFx018State {
   TDelayRing<131072> ring;
 };
 
-class CFx018Dsp : public CFxDsp {
+class CFx018Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamLFOFreq = 32,
@@ -39,15 +38,8 @@ class CFx018Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
@@ -59,19 +51,17 @@ class CFx018Dsp : public CFxDsp {
   static float tapDepthSamples(float step);
 
  private:
-  static constexpr int kCount = kParamLast - kParamLFOFreq + 1;
+  static constexpr int kFirst = kParamLFOFreq;
+  static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx018State& st() { return *fxClassState<SFx018State>(workBuffer()); }
-  float value(int id) const {
-    return kRanges[id - kParamLFOFreq].value(m_normalised[id - kParamLFOFreq]);
-  }
-  void restartState();
-  void deriveAll();
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  void restartState() override;
+  void deriveAll() override;
   void writeRate();
   void writeFeedback(int offset);
   void writeTap(int n, int offset);
-
-  float m_normalised[kCount];
 };
 
 }  // namespace audio

@@ -38,14 +38,12 @@ const SFxConvRow kRows[] = {
 
 const SFxParamRange CFx019Dsp::kRanges[kCount] = {{1, 100, 50}, {0, 100, 50}, {0, 100, 50}};
 
-CFx019Dsp::CFx019Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx019Dsp::CFx019Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx019Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx019Dsp::restartState() {
@@ -89,15 +87,12 @@ void CFx019Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx019Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRates(offset);
-    if (id >= 20 && id <= 22) writeDepth(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamLFOFreq] = v;
+void CFx019Dsp::commonParamChanged(int id, int offset) {
+  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRates(offset);
+  if (id >= 20 && id <= 22) writeDepth(offset);
+}
+
+float CFx019Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamLFOFreq: writeRates(offset); break;
     case kParamDepth: writeDepth(offset); break;
@@ -106,24 +101,8 @@ float CFx019Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx019Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kParamLFOFreq] : 0.0f;
-}
-
-float CFx019Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamLFOFreq].normalisedDefault() : 0.0f;
-}
-
 void CFx019Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kDryLane, offset);
-}
-
-void CFx019Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx019Dsp::reset() {
@@ -134,19 +113,6 @@ void CFx019Dsp::reset() {
   s.slowWeight = kSlowWeight;
   s.offsetA = 0u - kQuarter;
   s.offsetB = kQuarter;
-}
-
-void CFx019Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx019Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx019Dsp::advanceCounters(uint32_t frames) {

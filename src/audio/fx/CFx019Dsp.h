@@ -4,9 +4,8 @@
 // voices 2 and 3. The rates are fixed multiples of one speed value.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -23,7 +22,7 @@ struct SFx019State {
   TDelayRing<4096> ring;
 };
 
-class CFx019Dsp : public CFxDsp {
+class CFx019Dsp : public CFxParamDsp {
  public:
   enum : int { kParamLFOFreq = 32, kParamDepth, kParamShimmer, kParamLast = kParamShimmer };
 
@@ -31,15 +30,8 @@ class CFx019Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
@@ -49,18 +41,16 @@ class CFx019Dsp : public CFxDsp {
   float depthSamples() const;
 
  private:
-  static constexpr int kCount = kParamLast - kParamLFOFreq + 1;
+  static constexpr int kFirst = kParamLFOFreq;
+  static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx019State& st() { return *fxClassState<SFx019State>(workBuffer()); }
-  float value(int id) const {
-    return kRanges[id - kParamLFOFreq].value(m_normalised[id - kParamLFOFreq]);
-  }
-  void restartState();
-  void deriveAll();
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  void restartState() override;
+  void deriveAll() override;
   void writeRates(int offset);
   void writeDepth(int offset);
-
-  float m_normalised[kCount];
 };
 
 }  // namespace audio

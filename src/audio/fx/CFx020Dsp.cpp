@@ -46,21 +46,16 @@ const SFxParamRange CFx020Dsp::kRanges[kCount] = {
     {0, 1, 0},     {39, 240, 39}, {2, 9, 6},        {1, 16, 1},       {0, 100, 50},
     {-100, 100, -50}, {20, 20001, 20001}};
 
-CFx020Dsp::CFx020Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx020Dsp::CFx020Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f),
+                  fxConvTable(kRows)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
 }
 
-SFxConvTable CFx020Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
-}
-
 void CFx020Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx020State)); }
-
-void CFx020Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
-}
 
 void CFx020Dsp::deriveAll() {
   const float fs = common().sampleRate;
@@ -76,14 +71,7 @@ void CFx020Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx020Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+float CFx020Dsp::setClassParam(int id, int offset, float v) {
   const float fs = common().sampleRate;
   SFx020State& s = st();
   switch (id) {
@@ -108,35 +96,13 @@ float CFx020Dsp::setParam(int id, int offset, float v) {
     case kParamHighDamp:
       queueFloatChange(offset, &s.dampCoef, fxDampCoefficient(value(id), fs));
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-float CFx020Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx020Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, -100.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx020Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx020Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
-}
-
-void CFx020Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx020Dsp::reset() {
@@ -147,19 +113,6 @@ void CFx020Dsp::reset() {
     s.lastRead[ch] = s.damped[ch] = 0.0f;
   }
   s.lfo.phase = 0;
-}
-
-void CFx020Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx020Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx020Dsp::advanceCounters(uint32_t frames) {

@@ -4,10 +4,9 @@
 // damping low-pass into its own line.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
 #include "audio/fx/FxLfo.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -26,7 +25,7 @@ struct SFx020State {
   TDelayRing<32768> ring[2];
 };
 
-class CFx020Dsp : public CFxDsp {
+class CFx020Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamDelayTime = 32, kParamLFOWaveform, kParamLFOShape, kParamLFOPhase, kParamLFOFreq,
@@ -38,35 +37,23 @@ class CFx020Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
   const SFx020State& state() const { return *fxClassState<SFx020State>(workBuffer()); }
-  float lfoRateHz() const {
-    return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[kParamLFOFreq - kFirst]), common());
-  }
+  float lfoRateHz() const { return rateLawHz(kParamLFOFreq); }
 
  private:
   static constexpr int kFirst = kParamDelayTime;
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx020State& st() { return *fxClassState<SFx020State>(workBuffer()); }
-  float value(int id) const { return kRanges[id - kFirst].value(m_normalised[id - kFirst]); }
-  void restartState();
-  void deriveAll();
-  void writeRate(int offset);
-
-  float m_normalised[kCount];
+  float setClassParam(int id, int offset, float v) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
+  void restartState() override;
+  void deriveAll() override;
 };
 
 }  // namespace audio

@@ -47,14 +47,13 @@ const SFxParamRange CFx023Dsp::kRanges[kCount] = {
     {39, 240, 39}, {2, 9, 6},        {1, 16, 1},      {0, 100, 90},     {0, 100, 30},
     {-100, 100, 40}, {0, 20001, 20001}};
 
-CFx023Dsp::CFx023Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx023Dsp::CFx023Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, -100.0f, 100.0f),
+                  fxConvTable(kRows)) {
+  useRateLaw(kParamLFOFreq);
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx023Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx023Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx023State)); }
@@ -76,10 +75,6 @@ float CFx023Dsp::sweepDepth() const {
   return 40.0f * s / 7.0f - 26.0f / 7.0f;
 }
 
-void CFx023Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
-}
-
 void CFx023Dsp::writeSweep(int offset) { writeClassLaneTarget(kSweepLane, sweepDepth(), offset); }
 
 void CFx023Dsp::deriveAll() {
@@ -96,15 +91,11 @@ void CFx023Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx023Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    if (id >= 20 && id <= 22) writeSweep(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+void CFx023Dsp::commonParamChanged(int id, int offset) {
+  if (id >= 20 && id <= 22) writeSweep(offset);
+}
+
+float CFx023Dsp::setClassParam(int id, int offset, float v) {
   SFx023State& s = st();
   switch (id) {
     case kParamLFOWaveform:
@@ -128,54 +119,19 @@ float CFx023Dsp::setParam(int id, int offset, float v) {
     case kParamHighDamp:
       queueFloatChange(offset, &s.dampCoef, fxDampCoefficient(value(id), common().sampleRate));
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-float CFx023Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx023Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, -100.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx023Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx023Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
 }
 
-void CFx023Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
-}
-
 void CFx023Dsp::reset() {
   CFxDsp::reset();
   clearRunning();
   st().lfo.phase = 0;
-}
-
-void CFx023Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx023Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx023Dsp::advanceCounters(uint32_t frames) {

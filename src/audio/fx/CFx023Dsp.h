@@ -5,9 +5,8 @@
 // notches appear where the processor adds it to the dry signal.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxLfo.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -26,7 +25,7 @@ struct SFx023State {
   float coef[2];
 };
 
-class CFx023Dsp : public CFxDsp {
+class CFx023Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamLFOWaveform = 32, kParamLFOShape, kParamLFOPhase, kParamLFOFreq, kParamBPMMIDISync,
@@ -38,23 +37,13 @@ class CFx023Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
   const SFx023State& state() const { return *fxClassState<SFx023State>(workBuffer()); }
-  float lfoRateHz() const {
-    return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[kParamLFOFreq - kFirst]), common());
-  }
+  float lfoRateHz() const { return rateLawHz(kParamLFOFreq); }
   // The sweep depth L (0..2) after DMod slot 1: the coefficient spans M x L - manual.
   float sweepDepth() const;
 
@@ -63,14 +52,13 @@ class CFx023Dsp : public CFxDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx023State& st() { return *fxClassState<SFx023State>(workBuffer()); }
-  float value(int id) const { return kRanges[id - kFirst].value(m_normalised[id - kFirst]); }
-  void restartState();
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
+  void restartState() override;
   void clearRunning();
-  void deriveAll();
-  void writeRate(int offset);
+  void deriveAll() override;
   void writeSweep(int offset);
-
-  float m_normalised[kCount];
 };
 
 }  // namespace audio

@@ -11,6 +11,8 @@
 namespace audio {
 namespace {
 
+constexpr float kDryWetDefault = 1.0f;  // normalised: the full effect, normal polarity
+
 constexpr int kDryLane = 0;
 constexpr float kTapSpan = 512.0f;  // each tap sweeps 0..1024 samples
 constexpr float kWindowSlope = 1.42797852f;
@@ -51,18 +53,16 @@ const SFxParamRange CFx039Dsp::kRanges[kCount] = {
     {-100, 100, -5}, {0, 1, 0}, {1, 230, 50}, {0, 1, 0},       {39, 240, 39},
     {2, 9, 6},       {1, 16, 1}, {-100, 100, -5}, {0, 100, 50}};
 
-CFx039Dsp::CFx039Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
+CFx039Dsp::CFx039Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault,
+                  fxConvTable(kRows)) {
+  useRateLaw(kParamLFOFreq);
   for (int i = 0; i <= kSlopeCells; ++i) {
     const double cents = 10.0 * i - 200.0;
     m_slopeTable[i] = float(std::trunc((1.0 - std::pow(2.0, cents / 1200.0)) * 4194304.0));
   }
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx039Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx039Dsp::restartState() { std::memset(&st(), 0, sizeof(SFx039State)); }
@@ -80,10 +80,6 @@ float CFx039Dsp::depthCents() const {
   const float amount = lerpParam(common().dmodAmount[1], -100.0f, 100.0f);
   return clampFinite(value(kParamDepth) + amount * common().dmodEffective[1] * 100.0f, -100.0f,
                      100.0f);
-}
-
-void CFx039Dsp::writeRate(int offset) {
-  queueWordChange(offset, &st().lfo.increment, fxLfoIncrement(lfoRateHz(), common().sampleRate));
 }
 
 void CFx039Dsp::writeSlopes(int offset) {
@@ -121,15 +117,11 @@ void CFx039Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx039Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeRate(offset);
-    if (id >= 20 && id <= 22) writeSlopes(offset);
-    return r;
-  }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+void CFx039Dsp::commonParamChanged(int id, int offset) {
+  if (id >= 20 && id <= 22) writeSlopes(offset);
+}
+
+float CFx039Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamPitchShift:
     case kParamDepth:
@@ -141,35 +133,13 @@ float CFx039Dsp::setParam(int id, int offset, float v) {
     case kParamPan:
       writePan(offset);
       return v;
-    default:  // the rate law's five
-      writeRate(offset);
-      return fxLfoRateParamResult(id - kParamLFOFreq, v);
+    default:  // the rate law's five are the base's
+      return v;
   }
-}
-
-float CFx039Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx039Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return 1.0f;  // the full effect, normal polarity
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx039Dsp::setTempo(int offset, float bpm) {
-  CFxDsp::setTempo(offset, bpm);
-  writeRate(offset);
 }
 
 void CFx039Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kBipolar, kDryLane, offset);
-}
-
-void CFx039Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx039Dsp::reset() {
@@ -178,19 +148,6 @@ void CFx039Dsp::reset() {
   std::memset(s.ring.data, 0, sizeof s.ring.data);
   s.lfo.phase = 0;
   s.position = 0;
-}
-
-void CFx039Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx039Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx039Dsp::advanceCounters(uint32_t frames) {

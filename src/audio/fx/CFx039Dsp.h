@@ -4,10 +4,9 @@
 // and one pan control places the shifted signal and the unshifted input across the field.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
 #include "audio/fx/FxLfo.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -23,7 +22,7 @@ struct SFx039State {
   TDelayRing<32768> ring;
 };
 
-class CFx039Dsp : public CFxDsp {
+class CFx039Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamPitchShift = 32, kParamLFOWaveform, kParamLFOFreq, kParamBPMMIDISync, kParamBPM,
@@ -35,23 +34,13 @@ class CFx039Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
-  void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
   const SFx039State& state() const { return *fxClassState<SFx039State>(workBuffer()); }
-  float lfoRateHz() const {
-    return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[kParamLFOFreq - kFirst]), common());
-  }
+  float lfoRateHz() const { return rateLawHz(kParamLFOFreq); }
   // The change of the tap delay per sample (2^-22 samples) that shifts by the given cents,
   // interpolated in the 10-cent cells; the cents are limited to +-200.
   float slope(float cents) const;
@@ -63,14 +52,14 @@ class CFx039Dsp : public CFxDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx039State& st() { return *fxClassState<SFx039State>(workBuffer()); }
-  float value(int id) const { return kRanges[id - kFirst].value(m_normalised[id - kFirst]); }
-  void restartState();
-  void deriveAll();
-  void writeRate(int offset);
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  uint32_t* rateIncrement() override { return &st().lfo.increment; }
+  void restartState() override;
+  void deriveAll() override;
   void writeSlopes(int offset);
   void writePan(int offset);
 
-  float m_normalised[kCount];
   float m_slopeTable[kSlopeCells + 1];
 };
 

@@ -61,14 +61,12 @@ const SFxParamRange CFx040Dsp::kRanges[kCount] = {
     {0, 1, 0},       {0, 1, 1},   {0, 1, 0},       {0, 1, 0},   {0, 100, 52}, {49, 200, 100},
     {0, 100, 50},    {49, 200, 100}, {0, 100, 50}, {0, 100, 50}, {0, 100, 50}};
 
-CFx040Dsp::CFx040Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < kCount; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx040Dsp::CFx040Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges,
+                  normaliseParam(kDryWetDefault, 0.0f, 100.0f),
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx040Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 void CFx040Dsp::restartState() {
@@ -177,28 +175,25 @@ void CFx040Dsp::switchFromDMod(int slot, bool followsLevel, bool& flag, float& e
   edge = d == 0.5f ? -0.01f : e;
 }
 
-float CFx040Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    switch (id) {
-      case 16: case 18:
-        switchFromDMod(0, m_modeFollowsLevel, m_stop, m_modeEdge);
-        writeSpeeds(offset);
-        break;
-      case 20: case 22:
-        switchFromDMod(1, m_speedFollowsLevel, m_fast, m_speedEdge);
-        writeSpeeds(offset);
-        break;
-      case 24: case 26:
-        writeProportionalSpeeds(offset);
-        break;
-      default:
-        break;
-    }
-    return r;
+void CFx040Dsp::commonParamChanged(int id, int offset) {
+  switch (id) {
+    case 16: case 18:
+      switchFromDMod(0, m_modeFollowsLevel, m_stop, m_modeEdge);
+      writeSpeeds(offset);
+      break;
+    case 20: case 22:
+      switchFromDMod(1, m_speedFollowsLevel, m_fast, m_speedEdge);
+      writeSpeeds(offset);
+      break;
+    case 24: case 26:
+      writeProportionalSpeeds(offset);
+      break;
+    default:
+      break;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kFirst] = v;
+}
+
+float CFx040Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamModeSwitch: m_stop = paramSwitch(v); writeSpeeds(offset); break;
     case kParamSwitch: m_modeFollowsLevel = paramSwitch(v); break;
@@ -213,22 +208,6 @@ float CFx040Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx040Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kFirst] : 0.0f;
-}
-
-float CFx040Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return normaliseParam(kDryWetDefault, 0.0f, 100.0f);
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx040Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
-}
-
 void CFx040Dsp::reset() {
   CFxDsp::reset();
   SFx040State& s = st();
@@ -240,22 +219,14 @@ void CFx040Dsp::reset() {
   s.hornPhase = s.rotorPhase = 0.0f;
 }
 
-void CFx040Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();
-  deriveAll();
-  CFxDsp::reset();
-}
-
+// The switches from the stored values first: deriveAll reads them.
 void CFx040Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
   m_stop = paramSwitch(m_normalised[kParamModeSwitch - kFirst]);
   m_modeFollowsLevel = paramSwitch(m_normalised[kParamSwitch - kFirst]);
   m_fast = paramSwitch(m_normalised[kParamSpeedSwitch - kFirst]);
   m_speedFollowsLevel = paramSwitch(m_normalised[kParamSpeedSwitchSwitch - kFirst]);
   m_modeEdge = m_speedEdge = 0.0f;
-  restartState();
-  deriveAll();
+  CFxParamDsp::attachWorkBuffer(buffer);
 }
 
 void CFx040Dsp::advanceCounters(uint32_t frames) {

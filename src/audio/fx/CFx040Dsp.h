@@ -6,10 +6,9 @@
 // the brake and speed switches and as a continuous speed control.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxBiquadCascade.h"
 #include "audio/fx/FxDelayLine.h"
-#include "audio/fx/FxParamRange.h"
 
 namespace audio {
 
@@ -32,7 +31,7 @@ struct SFx040State {
   TDelayRing<256> hornRing, rotorRing;
 };
 
-class CFx040Dsp : public CFxDsp {
+class CFx040Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamModeSwitch = 32, kParamSwitch, kParamSpeedSwitch, kParamSpeedSwitchSwitch,
@@ -44,14 +43,8 @@ class CFx040Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
@@ -66,11 +59,12 @@ class CFx040Dsp : public CFxDsp {
   static constexpr int kCount = kParamLast - kFirst + 1;
   static const SFxParamRange kRanges[kCount];
   SFx040State& st() { return *fxClassState<SFx040State>(workBuffer()); }
-  float value(int id) const { return kRanges[id - kFirst].value(m_normalised[id - kFirst]); }
   float slowSpeed(bool horn) const;
   float fastSpeed() const;
-  void restartState();
-  void deriveAll();
+  float setClassParam(int id, int offset, float v) override;
+  void commonParamChanged(int id, int offset) override;
+  void restartState() override;
+  void deriveAll() override;
   void writeSpeeds(int offset);
   void writeProportionalSpeeds(int offset);
   void writeRatios(int offset);
@@ -79,7 +73,6 @@ class CFx040Dsp : public CFxDsp {
   void writeBalance(int offset);
   void switchFromDMod(int slot, bool followsLevel, bool& flag, float& edge);
 
-  float m_normalised[kCount];
   bool m_stop = false, m_modeFollowsLevel = true, m_fast = false, m_speedFollowsLevel = false;
   float m_modeEdge = 0.0f, m_speedEdge = 0.0f;  // last DMod value - 0.5
 };

@@ -55,17 +55,14 @@ const float CFx041Dsp::kTypeGains[4][16] = {
      0.142629f, -0.1860453f, 0.2418518f, 0.2961222f, 0.3240051f, -0.3329976f, -0.3333232f,
      -0.3255717f, -0.2713114f}};
 
-const SFxParamRange CFx041Dsp::kRanges[6] = {
+const SFxParamRange CFx041Dsp::kRanges[kCount] = {
     {0, 3, 0}, {10, 170, 130}, {0, 200, 0}, {-24, 0, 0}, {-15, 15, 0}, {-15, 15, 0}};
 
-CFx041Dsp::CFx041Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
-  for (int i = 0; i < 6; ++i) m_normalised[i] = kRanges[i].normalisedDefault();
+CFx041Dsp::CFx041Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxParamDsp(buffer, queueSets, kFirst, kCount, kRanges, kDryWetDefault / 100.0f,
+                  fxConvTable(kRows)) {
   restartState();
   deriveAll();
-}
-
-SFxConvTable CFx041Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 float CFx041Dsp::erTimeMs(float y) {
@@ -116,10 +113,7 @@ void CFx041Dsp::deriveAll() {
   applyModulation(0);
 }
 
-float CFx041Dsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) return CFxDsp::setParam(id, offset, v);
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_normalised[id - kParamERType] = v;
+float CFx041Dsp::setClassParam(int id, int offset, float v) {
   switch (id) {
     case kParamERType: writeType(); break;
     case kParamERTime:
@@ -130,24 +124,8 @@ float CFx041Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx041Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_normalised[id - kParamERType] : 0.0f;
-}
-
-float CFx041Dsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return kDryWetDefault / 100.0f;
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamERType].normalisedDefault() : 0.0f;
-}
-
 void CFx041Dsp::applyModulation(int offset) {
   fxWriteDryWet(*this, EFxDryWetLaw::kUnipolar, kDryLane, offset);
-}
-
-void CFx041Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  deriveAll();
 }
 
 void CFx041Dsp::reset() {
@@ -156,19 +134,6 @@ void CFx041Dsp::reset() {
   std::memset(s.line.data, 0, sizeof s.line.data);
   for (auto& l : s.allPassLine) std::memset(l.data, 0, sizeof l.data);
   s.eq = SFxShelfPairState{};
-}
-
-void CFx041Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  restartState();  // lines and histories cleared with the record
-  deriveAll();
-  CFxDsp::reset();
-}
-
-void CFx041Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  restartState();
-  deriveAll();
 }
 
 void CFx041Dsp::advanceCounters(uint32_t frames) {

@@ -5,9 +5,8 @@
 // all-pass per output. Calls of any length run in chunks of 64 frames.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxParamDsp.h"
 #include "audio/fx/FxDelayLine.h"
-#include "audio/fx/FxParamRange.h"
 #include "audio/fx/FxShelvingEq.h"
 
 namespace audio {
@@ -26,7 +25,7 @@ struct SFx041State {
   TDelayRing<2048> allPassLine[4];
 };
 
-class CFx041Dsp : public CFxDsp {
+class CFx041Dsp : public CFxParamDsp {
  public:
   enum : int {
     kParamERType = 32, kParamERTime, kParamPreDelay, kParamEQTrim, kParamPreLEQGain,
@@ -39,15 +38,8 @@ class CFx041Dsp : public CFxDsp {
 
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
-  float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void applyModulation(int offset) override;
-  void setSampleRate(float fs) override;
   void reset() override;
-  void applyModulationNow() override;
-  void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override;
 
@@ -56,20 +48,18 @@ class CFx041Dsp : public CFxDsp {
   const SFx041State& state() const { return *fxClassState<SFx041State>(workBuffer()); }
 
  private:
-  static const SFxParamRange kRanges[6];
+  static constexpr int kFirst = kParamERType;
+  static constexpr int kCount = kParamLast - kFirst + 1;
+  static const SFxParamRange kRanges[kCount];
   SFx041State& st() { return *fxClassState<SFx041State>(workBuffer()); }
-  float value(int id) const {
-    return kRanges[id - kParamERType].value(m_normalised[id - kParamERType]);
-  }
-  void restartState();
-  void deriveAll();
+  float setClassParam(int id, int offset, float v) override;
+  void restartState() override;
+  void deriveAll() override;
   void writeTaps();
   void writeType();
   void writeTrim(int offset);
   void writeShelves(int offset);
   void processChunk(const float* in, float* outL, float* outR, int first, int n);
-
-  float m_normalised[6];
 };
 
 }  // namespace audio

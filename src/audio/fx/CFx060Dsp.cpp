@@ -72,9 +72,9 @@ float fxChainEqCutoff(int band, float step) {
 
 CFx060Dsp::CFx060Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx060Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -91,7 +91,7 @@ void CFx060Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx060Dsp::deriveAll(int offset) { writeStages(offset); }
+void CFx060Dsp::deriveAll() { writeStages(0); }
 
 float CFx060Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
@@ -110,16 +110,12 @@ float CFx060Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx060Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float e = s.eq.tick(s.bands, clampFinite(xin, -1.0f, 1.0f) * s.trim);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
+    const float e = s.eq.tick(s.bands, x * s.trim);
     const float t = s.chorus.tap(e);
-    out.left[i] = out.right[i] = chainOut(xin, s.chorus.mix(e, s.invert != 0 ? -t : t));
-  }
+    return s.chorus.mix(e, s.invert != 0 ? -t : t);
+  });
   for (auto& m : s.eq.mem) fxSnapTiny(m[0], m[1]);
 }
 

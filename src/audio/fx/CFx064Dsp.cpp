@@ -26,18 +26,13 @@ const SFxConvRow kRows[] = {
 
 constexpr int kLevelLane = 1;
 
-int AmpType(float value) {
-  const int32_t t = saturatingTrunc(value);
-  return t < 0 ? 0 : (t >= kAmpTypes ? kAmpTypes - 1 : t);
-}
-
 }  // namespace
 
 CFx064Dsp::CFx064Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx064Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -51,26 +46,22 @@ void CFx064Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx064Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, value(kParamCompOutputLevel) * 0.01f, offset);
+void CFx064Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, value(kParamCompOutputLevel) * 0.01f, 0);
 }
 
 float CFx064Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   switch (id) {
-    case kParamSensitivity: m_comp.sensitivity = x; break;
-    case kParamAttack: m_comp.attackMs = x; break;
     case kParamCompOutputLevel:
       writeClassLaneTarget(kLevelLane, x * 0.01f, offset);
       return v;
-    case kParamEQTrim: m_comp.trimDb = x; break;
-    case kParamPreLEQGain: m_comp.lowDb = x; break;
-    case kParamPreHEQGain: m_comp.highDb = x; break;
-    case kParamAmpType: m_ampType = AmpType(x); break;
-    default:
+    case kParamAmpType: m_ampType = fxAmpType(x); break;
+    case kParamRouting:
       writeStages(offset);
       return paramSwitch(v) ? 1.0f : 0.0f;
+    default: m_comp.set(id - kParamSensitivity, x); break;
   }
   writeStages(offset);
   return v;
@@ -78,27 +69,15 @@ float CFx064Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx064Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float level = a.classLanes[kLevelLane];
-    float y;
-    if (s.compFirst != 0) {
-      const float amp = 2.0f * s.amp.tick(s.voicing, s.compOut);
-      s.compOut = fxChainCompressEq(s.comp, x, level);
-      y = s.ampOut = amp;
-    } else {
-      const float comp = fxChainCompressEq(s.comp, s.ampOut, level);
-      s.ampOut = 2.0f * s.amp.tick(s.voicing, x);
-      y = s.compOut = comp;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.compFirst != 0, x, s.compOut, s.ampOut,
+        [&](float u) { return fxChainCompressEq(s.comp, u, level); },
+        [&](float u) { return 2.0f * s.amp.tick(s.voicing, u); });
+  });
 }
 
 void CFx064Dsp::reset() {

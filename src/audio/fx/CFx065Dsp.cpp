@@ -42,9 +42,10 @@ constexpr int kCompLevelLane = 1, kDriveLevelLane = 2;
 
 CFx065Dsp::CFx065Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kDriveLevelLane);
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx065Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -58,28 +59,23 @@ void CFx065Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx065Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kCompLevelLane, value(kParamCompOutputLevel) * 0.01f, offset);
-  writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), offset);
-}
-
-void CFx065Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), offset);
+void CFx065Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kCompLevelLane, value(kParamCompOutputLevel) * 0.01f, 0);
+  writeDriveLevel(0);
 }
 
 float CFx065Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   switch (id) {
-    case kParamSensitivity: m_comp.sensitivity = x; break;
-    case kParamAttack: m_comp.attackMs = x; break;
+    case kParamSensitivity:
+    case kParamAttack: m_comp.set(id - kParamSensitivity, x); break;
     case kParamCompOutputLevel:
       writeClassLaneTarget(kCompLevelLane, x * 0.01f, offset);
       return v;
     case kParamOutputLevel:
       m_drive.set(id - kParamHiGainOn, x);
-      writeClassLaneTarget(kDriveLevelLane, m_drive.levelTarget(common()), offset);
+      writeDriveLevel(offset);
       return v;
     case kParamRouting:
       writeStages(offset);
@@ -92,27 +88,15 @@ float CFx065Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx065Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float level = a.classLanes[kCompLevelLane], g = a.classLanes[kDriveLevelLane];
-    float y;
-    if (s.compFirst != 0) {
-      const float drive = s.drive.tick(s.compOut, g);
-      s.compOut = fxChainCompress(s.comp, x, level);
-      y = s.driveOut = drive;
-    } else {
-      const float comp = fxChainCompress(s.comp, s.driveOut, level);
-      s.driveOut = s.drive.tick(x, g);
-      y = s.compOut = comp;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.compFirst != 0, x, s.compOut, s.driveOut,
+        [&](float u) { return fxChainCompress(s.comp, u, level); },
+        [&](float u) { return s.drive.tick(u, g); });
+  });
 }
 
 void CFx065Dsp::reset() {

@@ -38,9 +38,9 @@ constexpr int kLevelLane = 1;
 
 CFx069Dsp::CFx069Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx069Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -54,31 +54,24 @@ void CFx069Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx069Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, value(kParamOutputLevel) * 0.01f, offset);
+void CFx069Dsp::deriveAll() {
+  writeStages(0);
+  writeClassLaneTarget(kLevelLane, value(kParamOutputLevel) * 0.01f, 0);
 }
 
 float CFx069Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   switch (id) {
-    case kParamSensitivity: m_comp.sensitivity = x; break;
-    case kParamAttack: m_comp.attackMs = x; break;
     case kParamOutputLevel:
       writeClassLaneTarget(kLevelLane, x * 0.01f, offset);
       return v;
-    case kParamEQTrim: m_comp.trimDb = x; break;
-    case kParamPreLEQGain: m_comp.lowDb = x; break;
-    case kParamPreHEQGain: m_comp.highDb = x; break;
-    case kParamDTap1DelayTime: m_delay.set(SFxChainDelaySettings::kTap1Time, x); break;
-    case kParamDTap1Level: m_delay.set(SFxChainDelaySettings::kTap1Level, x); break;
-    case kParamDTap2DelayTime: m_delay.set(SFxChainDelaySettings::kTap2Time, x); break;
-    case kParamDFeedback: m_delay.set(SFxChainDelaySettings::kFeedback, x); break;
-    case kParamHighDamp: m_delay.set(SFxChainDelaySettings::kHighDamp, x); break;
-    case kParamMtDelayWetDry: m_delay.set(SFxChainDelaySettings::kWetDry, x); break;
-    default:
+    case kParamRouting:
       writeStages(offset);
       return paramSwitch(v) ? 1.0f : 0.0f;
+    default:
+      if (id < kParamDTap1DelayTime) m_comp.set(id - kParamSensitivity, x);
+      else m_delay.set(id - kParamDTap1DelayTime, x);
+      break;
   }
   writeStages(offset);
   return v;
@@ -86,27 +79,15 @@ float CFx069Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx069Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float level = a.classLanes[kLevelLane];
-    float y;
-    if (s.delayFirst != 0) {
-      const float comp = fxChainCompressEq(s.comp, s.delayOut, level);
-      s.delayOut = s.delay.tickDampedLoop(x, x);
-      y = s.compOut = comp;
-    } else {
-      const float delay = s.delay.tickDampedLoop(s.compOut, s.compOut);
-      s.compOut = fxChainCompressEq(s.comp, x, level);
-      y = s.delayOut = delay;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.delayFirst != 0, x, s.delayOut, s.compOut,
+        [&](float u) { return s.delay.tickDampedLoop(u, u); },
+        [&](float u) { return fxChainCompressEq(s.comp, u, level); });
+  });
 }
 
 void CFx069Dsp::reset() {

@@ -34,7 +34,7 @@ class CFx069Dsp : public CFxChainDsp {
 
  private:
   float setClassParam(int id, int offset, float v) override;
-  void deriveAll(int offset) override;
+  void deriveAll() override;
   void restartState() override;
   SState& st() { return *fxClassState<SState>(workBuffer()); }
   void writeStages(int offset);

@@ -36,18 +36,14 @@ const SFxConvRow kRows[] = {
 
 constexpr int kLevelLane = 1;
 
-int AmpType(float value) {
-  const int32_t t = saturatingTrunc(value);
-  return t < 0 ? 0 : (t >= kAmpTypes ? kAmpTypes - 1 : t);
-}
-
 }  // namespace
 
 CFx079Dsp::CFx079Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kLevelLane);
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx079Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -61,24 +57,19 @@ void CFx079Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx079Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
-}
-
-void CFx079Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+void CFx079Dsp::deriveAll() {
+  writeStages(0);
+  writeDriveLevel(0);
 }
 
 float CFx079Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);
   if (id == kParamOutputLevel) {
     m_drive.set(id - kParamHiGainOn, x);
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+    writeDriveLevel(offset);
     return v;
   }
-  if (id == kParamAmpType) m_ampType = AmpType(x);
+  if (id == kParamAmpType) m_ampType = fxAmpType(x);
   else if (id < kParamAmpType) m_drive.set(id - kParamHiGainOn, x);
   writeStages(offset);
   if (id == kParamHiGainOn || id == kParamRouting) return paramSwitch(v) ? 1.0f : 0.0f;
@@ -87,27 +78,15 @@ float CFx079Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx079Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const float g = a.classLanes[kLevelLane];
-    float y;
-    if (s.ampFirst != 0) {
-      const float drive = s.drive.tick(s.ampOut, g);
-      s.ampOut = 4.0f * s.amp.tick(s.voicing, x);
-      y = s.driveOut = drive;
-    } else {
-      const float amp = 4.0f * s.amp.tick(s.voicing, s.driveOut);
-      s.driveOut = s.drive.tick(x, g);
-      y = s.ampOut = amp;
-    }
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return fxChainSeries(
+        s.ampFirst != 0, x, s.ampOut, s.driveOut,
+        [&](float u) { return 4.0f * s.amp.tick(s.voicing, u); },
+        [&](float u) { return s.drive.tick(u, g); });
+  });
 }
 
 void CFx079Dsp::reset() {

@@ -48,9 +48,10 @@ constexpr int kLevelLane = 1;
 
 CFx080Dsp::CFx080Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kLevelLane);
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx080Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -65,14 +66,9 @@ void CFx080Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx080Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
-}
-
-void CFx080Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+void CFx080Dsp::deriveAll() {
+  writeStages(0);
+  writeDriveLevel(0);
 }
 
 float CFx080Dsp::setClassParam(int id, int offset, float v) {
@@ -80,7 +76,7 @@ float CFx080Dsp::setClassParam(int id, int offset, float v) {
   if (id <= kParamEQMid2Gain) {
     m_drive.set(id - kParamHiGainOn, x);
     if (id == kParamOutputLevel) {
-      writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+      writeDriveLevel(offset);
       return v;
     }
   } else if (id <= kParamChoFlngWetDry) {
@@ -96,23 +92,17 @@ float CFx080Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx080Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
     const bool driveFirst = s.driveFirst != 0;
     const float c = driveFirst ? s.driveOut : x;
     const float o = driveFirst ? x : s.chorusOut;
     s.driveOut = s.drive.tick(o, a.classLanes[kLevelLane]);
     const float t = s.chorus.tap(c);
     s.chorusOut = s.chorus.mix(c, t);
-    const float y = driveFirst ? s.chorus.mix(c, s.invert != 0 ? -t : t) : s.driveOut;
-    out.left[i] = out.right[i] = chainOut(xin, y);
-  }
+    return driveFirst ? s.chorus.mix(c, s.invert != 0 ? -t : t) : s.driveOut;
+  });
 }
 
 void CFx080Dsp::reset() {

@@ -37,8 +37,7 @@ class CFx080Dsp : public CFxChainDsp {
 
  private:
   float setClassParam(int id, int offset, float v) override;
-  void commonParamChanged(int id, int offset) override;
-  void deriveAll(int offset) override;
+  void deriveAll() override;
   void restartState() override;
   SState& st() { return *fxClassState<SState>(workBuffer()); }
   void writeStages(int offset);

@@ -45,9 +45,10 @@ constexpr int kLevelLane = 1;
 
 CFx082Dsp::CFx082Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
+  useDriveLevel(m_drive, kLevelLane);
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx082Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -60,14 +61,9 @@ void CFx082Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx082Dsp::deriveAll(int offset) {
-  writeStages(offset);
-  writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
-}
-
-void CFx082Dsp::commonParamChanged(int id, int offset) {
-  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value)
-    writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+void CFx082Dsp::deriveAll() {
+  writeStages(0);
+  writeDriveLevel(0);
 }
 
 float CFx082Dsp::setClassParam(int id, int offset, float v) {
@@ -75,7 +71,7 @@ float CFx082Dsp::setClassParam(int id, int offset, float v) {
   if (id <= kParamEQMid2Gain) {
     m_drive.set(id - kParamHiGainOn, x);
     if (id == kParamOutputLevel) {
-      writeClassLaneTarget(kLevelLane, m_drive.levelTarget(common()), offset);
+      writeDriveLevel(offset);
       return v;
     }
   } else {
@@ -87,16 +83,12 @@ float CFx082Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx082Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
   const SFxCommonArea& a = common();
   SState& s = st();
-  for (int i = 0; i < frames; ++i) {
-    beginChainFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float d = s.drive.tick(clampFinite(xin, -1.0f, 1.0f), a.classLanes[kLevelLane]);
-    out.left[i] = out.right[i] = chainOut(xin, s.delay.tickDampedLoop(d, d));
-  }
+  runChain(inputs[index], outputs[index], frames, [&](float x) {
+    const float d = s.drive.tick(x, a.classLanes[kLevelLane]);
+    return s.delay.tickDampedLoop(d, d);
+  });
 }
 
 void CFx082Dsp::reset() {

@@ -43,9 +43,9 @@ using Delay = SFxChainDelaySettings;
 
 CFx087Dsp::CFx087Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
     : CFxChainDsp(buffer, queueSets, kRanges, kParamLast - kParamClassFirst + 1,
-                  SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])}) {
+                  fxConvTable(kRows)) {
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFx087Dsp::restartState() { std::memset(&st(), 0, sizeof(SState)); }
@@ -60,7 +60,7 @@ void CFx087Dsp::writeStages(int offset) {
   set.queue(offset);
 }
 
-void CFx087Dsp::deriveAll(int offset) { writeStages(offset); }
+void CFx087Dsp::deriveAll() { writeStages(0); }
 
 float CFx087Dsp::setClassParam(int id, int offset, float v) {
   const float x = value(id);

@@ -2,17 +2,15 @@
 
 #include <cmath>
 
+#include "audio/fx/FxDriveStage.h"
 #include "audio/fx/FxDryWetLaw.h"
 
 namespace audio {
 
 CFxChainDsp::CFxChainDsp(SFxWorkBuffer* buffer, uint32_t queueSets, const SFxParamRange* ranges,
                          int count, SFxConvTable table)
-    : CFxDsp(buffer, queueSets),
-      m_ranges(ranges),
-      m_count(count < kChainMaxParams ? count : kChainMaxParams),
-      m_table(table) {
-  for (int i = 0; i < m_count; ++i) m_params[i] = m_ranges[i].normalisedDefault();
+    : CFxParamDsp(buffer, queueSets, kParamClassFirst,
+                  count < kChainMaxParams ? count : kChainMaxParams, ranges, 1.0f, table) {
   takeDryWetDefault();
 }
 
@@ -21,27 +19,12 @@ void CFxChainDsp::takeDryWetDefault() {
   applyModulation(0);
 }
 
-float CFxChainDsp::setParam(int id, int offset, float v) {
-  if (id < kParamClassFirst) {
-    const float r = CFxDsp::setParam(id, offset, v);
-    commonParamChanged(id, offset);
-    return r;
-  }
-  if (id >= kParamClassFirst + m_count || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
-  return setClassParam(id, offset, v);
+void CFxChainDsp::writeDriveLevel(int offset) {
+  if (m_drive) writeClassLaneTarget(m_driveLane, m_drive->levelTarget(common()), offset);
 }
 
-float CFxChainDsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id < kParamClassFirst + m_count ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
-float CFxChainDsp::getDefaultParam(int id) const {
-  if (id == kParamCmnDryWet) return 1.0f;
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id < kParamClassFirst + m_count ? m_ranges[id - kParamClassFirst].normalisedDefault()
-                                         : 0.0f;
+void CFxChainDsp::commonParamChanged(int id, int offset) {
+  if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeDriveLevel(offset);
 }
 
 void CFxChainDsp::applyModulation(int offset) {
@@ -51,13 +34,13 @@ void CFxChainDsp::applyModulation(int offset) {
 void CFxChainDsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   applyModulation(0);  // the dry gain's lane input follows the new coefficient
-  deriveAll(0);
+  deriveAll();
 }
 
 void CFxChainDsp::applyModulationNow() {
   CFxDsp::applyModulationNow();
   restartState();
-  deriveAll(0);
+  deriveAll();
   reset();
 }
 
@@ -65,7 +48,7 @@ void CFxChainDsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
   takeDryWetDefault();
   restartState();
-  deriveAll(0);
+  deriveAll();
 }
 
 }  // namespace audio

@@ -1,5 +1,7 @@
 #include "audio/fx/FxAmpCore.h"
 
+#include "audio/fx/FxConversions.h"
+
 namespace audio {
 namespace {
 
@@ -43,6 +45,11 @@ const SFxAmpVoicing kVoicings[kAmpTypes] = {
 
 const SFxAmpVoicing& fxAmpVoicing(int type) {
   return kVoicings[type < 0 ? 0 : (type >= kAmpTypes ? kAmpTypes - 1 : type)];
+}
+
+int fxAmpType(float value) {
+  const int32_t t = saturatingTrunc(value);
+  return t < 0 ? 0 : (t >= kAmpTypes ? kAmpTypes - 1 : t);
 }
 
 }  // namespace audio

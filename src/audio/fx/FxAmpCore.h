@@ -17,6 +17,8 @@ static_assert(sizeof(SFxAmpVoicing) == 31 * 4, "gain and 30 coefficients");
 
 // The voicing of an amp type (limited to 0..2).
 const SFxAmpVoicing& fxAmpVoicing(int type);
+// The amp type of an AmpType value on its 0..2 row: truncated, limited to 0..2.
+int fxAmpType(float value);
 
 struct SFxAmpChannel {
   TBiquadCascade<kAmpSections> cascade;

@@ -4,6 +4,17 @@
 
 namespace audio {
 
+void SFxChainCompSettings::set(int k, float value) {
+  switch (k) {
+    case kSensitivity: sensitivity = value; break;
+    case kAttack: attackMs = value; break;
+    case kTrim: trimDb = value; break;
+    case kLowGain: lowDb = value; break;
+    case kHighGain: highDb = value; break;
+    default: break;
+  }
+}
+
 void SFxChainCompSettings::write(CFxWriteSet& set, const SFxCompressorChannel& stage,
                                  float fs) const {
   set.add(&stage.weight, 1.0f)

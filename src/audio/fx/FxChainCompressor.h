@@ -14,6 +14,10 @@ struct SFxChainCompSettings {
   float attackMs = 2.1f;
   float trimDb = 0.0f, lowDb = 0.0f, highDb = 0.0f;
 
+  // The settings in the chains' ID order from Sensitivity; kLevel is the chain's class lane.
+  enum { kSensitivity, kAttack, kLevel, kTrim, kLowGain, kHighGain };
+  void set(int k, float value);
+
   // Every word of the stage that follows from the settings and the sample rate.
   void write(CFxWriteSet& set, const SFxCompressorChannel& stage, float fs) const;
 };

@@ -2,6 +2,7 @@
 // Packed effect settings (16 bytes and an effect number) and the table-driven decoder that
 // turns them into a slot's 64 normalised parameter floats. Each effect class has its own
 // read-only table of rows.
+#include <cstddef>
 #include <cstdint>
 
 namespace audio {
@@ -48,6 +49,11 @@ struct SFxConvTable {
   const SFxConvRow* rows;
   int count;
 };
+
+template <size_t N>
+SFxConvTable fxConvTable(const SFxConvRow (&rows)[N]) {
+  return SFxConvTable{rows, int(N)};
+}
 
 // Bytes a row of this kind reads (0 for an unknown kind).
 int fxConvKindWidth(uint8_t kind);
