@@ -80,10 +80,17 @@ void CTgVoicePool::render(float* const* buses, int first, int count) {
     if (waiting) renderGroup(*waiting, m_acc, span);
     for (STgVoice& v : m_voices)
       if (v.state != Tg_VoiceFree) v.countdown -= span;
-    for (int b = 0; b < kTgBusCount; ++b) {
-      float* out = buses[b] + first + done;
-      const float scale = b < 4 ? kSendScale : kDryScale;
-      for (int i = 0; i < span; ++i) out[i] = static_cast<float>(m_acc[i][b]) * scale;
+    // Frame by frame, so each frame's six sums are converted together.
+    float* out[kTgBusCount];
+    for (int b = 0; b < kTgBusCount; ++b) out[b] = buses[b] + first + done;
+    for (int i = 0; i < span; ++i) {
+      const int32_t* sums = m_acc[i];
+      out[0][i] = static_cast<float>(sums[0]) * kSendScale;
+      out[1][i] = static_cast<float>(sums[1]) * kSendScale;
+      out[2][i] = static_cast<float>(sums[2]) * kSendScale;
+      out[3][i] = static_cast<float>(sums[3]) * kSendScale;
+      out[4][i] = static_cast<float>(sums[4]) * kDryScale;
+      out[5][i] = static_cast<float>(sums[5]) * kDryScale;
     }
     done += span;
   }

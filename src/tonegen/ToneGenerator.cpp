@@ -278,18 +278,25 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
   }
   m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   // The countdown is the value before the next sample's decrement; a sample that finds it
-  // at 1 or less executes the ring and restarts the period with itself.
+  // at 1 or less executes the ring and restarts the period with itself. The voices are
+  // rendered up to such a sample only when the ring has something to execute there: an empty
+  // ring changes nothing, so the frames on both sides of it render in one call.
   int32_t countdown = eventCountdown;
+  int rendered = 0;
   for (int i = 0; i < frames;) {
     if (countdown <= 1) {
-      executeRing();
+      if (m_count.load(std::memory_order_acquire) > 0) {
+        if (i > rendered) m_voices->render(buses, rendered, i - rendered);
+        rendered = i;
+        executeRing();
+      }
       countdown = kTgEventPeriod + 1;
     }
     const int span = std::min(countdown - 1, frames - i);
-    m_voices->render(buses, i, span);
     countdown -= span;
     i += span;
   }
+  if (frames > rendered) m_voices->render(buses, rendered, frames - rendered);
   eventCountdown = countdown;
   m_renderedBlocks.fetch_add(1, std::memory_order_release);
 }
