@@ -9,6 +9,7 @@
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
 #include "app/Services.h"
+#include "services/ShellCommand.h"
 
 namespace {
 std::atomic<uint8_t> g_byApplicationReady{0};
@@ -99,8 +100,8 @@ void resetStartupFlags() {
 }
 
 std::string keyScannerFlashLine() {
-  return boardPath("/home/root/tmp/write-keyscanner-flash") + " " +
-         boardPath("/home/root/tmp/m52600_KeyScannerSystem.bin");
+  return ::shellQuote(boardPath("/home/root/tmp/write-keyscanner-flash")) + " " +
+         ::shellQuote(boardPath("/home/root/tmp/m52600_KeyScannerSystem.bin"));
 }
 
 void waitFor(const char* pszStep, bool (*pfnReady)(), int nPollMs) {

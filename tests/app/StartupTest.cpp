@@ -116,8 +116,8 @@ TEST(StartupTest, KeyScannerThatNeverAnswersIsStoppedFlashedWithTheBoardPathsAnd
   const StartupRun tRun = StartUp(oFakes);
   const std::string sRoot = szRoot;
   const std::vector<std::string> vFlash = {"stopKeyScannerThread",
-                                           "runShellCommand(" + sRoot + "/home/root/tmp/write-keyscanner-flash " +
-                                               sRoot + "/home/root/tmp/m52600_KeyScannerSystem.bin)",
+                                           "runShellCommand('" + sRoot + "/home/root/tmp/write-keyscanner-flash' '" +
+                                               sRoot + "/home/root/tmp/m52600_KeyScannerSystem.bin')",
                                            "keyScannerThread"};
   EXPECT_EQ(Join({kDeviceSteps, kPresetSteps, kKeyScannerUpToDate, vFlash, kToTheEnd}), tRun.m_vSteps);
   rmdir(szRoot);
