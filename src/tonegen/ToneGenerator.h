@@ -109,7 +109,7 @@ class CToneGenerator {
   int32_t eventCountdown = kTgEventPeriod;
   TRelaxed<uint8_t> takeProgramEffects{0};      // shared
   TRelaxed<float> tempo{120.0f};                // shared
-  int8_t program[kTgParts];
+  TRelaxed<int8_t> program[kTgParts];           // shared
   int32_t pitchBend[kTgParts];
   uint8_t channelPressure[kTgParts];
   uint8_t polyPressure[kTgParts][128];

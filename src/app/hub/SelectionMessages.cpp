@@ -86,7 +86,7 @@ void getMidiBankAndPcFromSoundPart(int trackIndex, BankProgramNumber* out) {
   if (!pkoTg || nChannel < 0 || nChannel >= tonegen::kTgParts) return;
   const int nPart = pkoTg->findPartByChannel(nChannel);
   *out = {pkoTg->controllers[nChannel][0], pkoTg->controllers[nChannel][32],
-          uint8_t(nPart >= 0 ? pkoTg->program[nPart] : 0)};
+          uint8_t(nPart >= 0 ? int(pkoTg->program[nPart]) : 0)};
 }
 
 }  // namespace midi
