@@ -69,6 +69,12 @@ inline void renderGroupPairVector(STgRenderGroup& a, STgRenderGroup& b, int32_t 
   renderGroupPairSse2(a, b, acc, frames);
 }
 #endif
+#if defined(__SSE2__) && !defined(__ARM_NEON) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Four groups on 256-bit vectors where the processor has AVX2 (asked once, at run time).
+#define TG_HAVE_AVX2_FORM 1
+bool avx2FormAvailable();
+void renderGroupQuadAvx2(STgRenderGroup& a, STgRenderGroup& b, STgRenderGroup& c, STgRenderGroup& d, int32_t (*acc)[6], int frames);
+#endif
 inline void renderGroup(STgRenderGroup& g, int32_t (*acc)[6], int frames) {
 #if defined(TG_VECTOR_FORM)
   renderGroupVector(g, acc, frames);
@@ -85,6 +91,16 @@ inline void renderGroupPair(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)
   renderGroupPortable(a, acc, frames);
   renderGroupPortable(b, acc, frames);
 #endif
+}
+// Four groups at once: the same sums as rendering a, b, c and then d.
+inline void renderGroupQuad(STgRenderGroup& a, STgRenderGroup& b, STgRenderGroup& c, STgRenderGroup& d,
+                            int32_t (*acc)[6], int frames) {
+#if defined(TG_HAVE_AVX2_FORM)
+  static const bool avx2 = avx2FormAvailable();
+  if (avx2) return renderGroupQuadAvx2(a, b, c, d, acc, frames);
+#endif
+  renderGroupPair(a, b, acc, frames);
+  renderGroupPair(c, d, acc, frames);
 }
 
 }  // namespace tonegen
