@@ -18,6 +18,7 @@ namespace {
 
 // Only these functions use AVX2: nothing shared with the other forms is compiled for it.
 #define TG_AVX2 __attribute__((target("avx2")))
+#define TG_INLINE inline __attribute__((always_inline))
 
 // VQDMULH from the product halves (see the SSE2 form).
 TG_AVX2 inline __m256i q(__m256i a, __m256i b) {
@@ -101,33 +102,33 @@ struct SPlayback {
   }
 
   // The interpolated samples (as 32-bit lanes, within 16 bits) at the current position.
-  TG_AVX2 __m256i fetch() const {
+  // {s0, s1} of each lane in its 32-bit lane: one load of the word pair while every lane is
+  // below its last word, else word by word with s1 at the last word (out of line: rare).
+  TG_AVX2 TG_INLINE __m256i fetch() const {
     const __m256i next = _mm256_add_epi32(position, _mm256_set1_epi32(1));
     const __m256i atLast = _mm256_cmpgt_epi32(next, last);
-    alignas(32) uint32_t p[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p), position);
-    // {s0, s1} of each lane in its 32-bit lane: one load of the word pair while every lane is
-    // below its last word, else word by word with s1 at the last word.
-    __m256i words;
-    if (__builtin_expect(_mm256_movemask_epi8(atLast) == 0, 1)) {
-      const auto pair = [&](int l) TG_AVX2 {
-        int32_t both;
-        std::memcpy(&both, wave[l] + p[l], sizeof both);
-        return both;
-      };
-      words = eightWords(pair);
-    } else {
-      alignas(32) uint32_t p1[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(p1), select(atLast, last, next));
-      const auto pair = [&](int l) TG_AVX2 {
-        return static_cast<int32_t>(static_cast<uint16_t>(wave[l][p[l]]) | uint32_t{static_cast<uint16_t>(wave[l][p1[l]])} << 16);
-      };
-      words = eightWords(pair);
-    }
+    const __m256i words = __builtin_expect(_mm256_movemask_epi8(atLast) == 0, 1) ? wordPairs() : wordsNearLast(select(atLast, last, next));
     // The fraction (0-8191) as {-f, f}.
     const __m256i weights = _mm256_or_si256(_mm256_sub_epi16(_mm256_setzero_si256(), fraction), _mm256_slli_epi32(fraction, 16));
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
     return _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_madd_epi16(words, weights), kTgFractionBits));
+  }
+  TG_AVX2 TG_INLINE __m256i wordPairs() const {
+    alignas(32) uint32_t p[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), position);
+    return eightWords([&](int l) TG_AVX2 {
+      int32_t both;
+      std::memcpy(&both, wave[l] + p[l], sizeof both);
+      return both;
+    });
+  }
+  TG_AVX2 __attribute__((noinline)) __m256i wordsNearLast(__m256i second) const {
+    alignas(32) uint32_t p[8], p1[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), position);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p1), second);
+    return eightWords([&](int l) TG_AVX2 {
+      return static_cast<int32_t>(static_cast<uint16_t>(wave[l][p[l]]) | uint32_t{static_cast<uint16_t>(wave[l][p1[l]])} << 16);
+    });
   }
 
   // Phase advance; a lane that passes its end goes through the shared scalar code.
