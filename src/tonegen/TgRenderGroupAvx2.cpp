@@ -177,6 +177,7 @@ bool avx2FormAvailable() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
+const bool kTgAvx2Form = avx2FormAvailable();
 
 TG_AVX2 void renderGroupQuadAvx2(STgRenderGroup& a, STgRenderGroup& b, STgRenderGroup& c, STgRenderGroup& d,
                          int32_t (*acc)[6], int frames) {

@@ -301,7 +301,7 @@ TEST(VoiceRender, PairedAndQuadGroupsAgreeWithSingleGroups) {
     }
   }
 #if defined(TG_HAVE_AVX2_FORM)
-  std::printf("quad form: %s\n", tonegen::avx2FormAvailable() ? "AVX2" : "two SSE2 pairs");
+  std::printf("quad form: %s\n", tonegen::kTgAvx2Form ? "AVX2" : "two SSE2 pairs");
 #endif
 }
 
