@@ -78,11 +78,14 @@ TG_AVX2 inline __m256i eightWords(const F& pair) {
 struct SPlayback {
   STgRenderGroup* g[2];
   const int16_t* wave[8];
+  bool oneWave;
   __m256i position, fraction, last, end, reverse, held, increment;
 
   TG_AVX2 void load(STgRenderGroup& a, STgRenderGroup& b) {
     g[0] = &a, g[1] = &b;
     for (int l = 0; l < kTgLanes; ++l) wave[l] = a.wave[l], wave[l + 4] = b.wave[l];
+    oneWave = true;
+    for (int l = 1; l < 8; ++l) oneWave = oneWave && wave[l] == wave[0];
     position = join32(a.position, b.position), fraction = join32(a.fraction, b.fraction);
     last = join32(a.last, b.last), end = join32(a.end, b.end);
     reverse = mask32(a.reverse, b.reverse);
@@ -113,9 +116,18 @@ struct SPlayback {
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
     return _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_madd_epi16(words, weights), kTgFractionBits));
   }
+  // Usually every lane plays from the same wave memory, whose base then stays in a register.
   TG_AVX2 TG_INLINE __m256i wordPairs() const {
     alignas(32) uint32_t p[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(p), position);
+    if (oneWave) {
+      const int16_t* const w = wave[0];
+      return eightWords([&](int l) TG_AVX2 {
+        int32_t both;
+        std::memcpy(&both, w + p[l], sizeof both);
+        return both;
+      });
+    }
     return eightWords([&](int l) TG_AVX2 {
       int32_t both;
       std::memcpy(&both, wave[l] + p[l], sizeof both);

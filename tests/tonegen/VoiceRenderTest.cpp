@@ -250,11 +250,13 @@ TEST(VoiceRender, VectorAndPortableFormsAgreeLaneByLane) {
 // form, including one lane passing its end in each group mid-block.
 TEST(VoiceRender, PairedAndQuadGroupsAgreeWithSingleGroups) {
   std::mt19937 rng(11);
-  std::vector<int16_t> wave(4096);
+  std::vector<int16_t> wave(4096), otherWave(4096);  // most lanes play the first
   for (int16_t& w : wave) w = static_cast<int16_t>(rng());
+  for (int16_t& w : otherWave) w = static_cast<int16_t>(rng());
   const auto r16 = [&] { return static_cast<int16_t>(rng()); };
   const auto randomGroup = [&](tonegen::STgRenderGroup& a, int group) {
     a.reset(group, wave.data());
+    if (rng() % 3 == 0) a.wave[rng() % 4] = otherWave.data();
     for (int l = 0; l < 4; ++l) {
       a.position[l] = rng() % 2000, a.loopStart[l] = 2000 + rng() % 500, a.end[l] = 2600 + rng() % 1000;
       a.last[l] = 4095, a.loopOn[l] = rng() & 1, a.reverse[l] = (rng() % 4) == 0, a.held[l] = (rng() % 8) == 0;
