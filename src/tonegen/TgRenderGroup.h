@@ -49,8 +49,8 @@ struct alignas(16) STgRenderGroup {
 
 // Adds `frames` samples of the group to the six 32-bit accumulators of each frame,
 // acc[frame][bus]: reverb and chorus of effect groups 0 and 1, dry left and right. The
-// portable form, the NEON form (the board) and the SSE2 form (x86 build machines) give the
-// same results lane by lane.
+// portable form, the NEON form (the board), the SSE2 form (x86 build machines) and the AVX2
+// form (four groups at once, where the processor has it) give the same results lane by lane.
 void renderGroupPortable(STgRenderGroup& g, int32_t (*acc)[6], int frames);
 #if defined(__ARM_NEON)
 #define TG_VECTOR_FORM "NEON"
@@ -69,6 +69,14 @@ inline void renderGroupPairVector(STgRenderGroup& a, STgRenderGroup& b, int32_t 
   renderGroupPairSse2(a, b, acc, frames);
 }
 #endif
+#if defined(__SSE2__) && !defined(__ARM_NEON) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Four groups on 256-bit vectors where the processor has AVX2: asked once, before main, so
+// the audio thread only reads the answer.
+#define TG_HAVE_AVX2_FORM 1
+bool avx2FormAvailable();
+extern const bool kTgAvx2Form;
+void renderGroupQuadAvx2(STgRenderGroup& a, STgRenderGroup& b, STgRenderGroup& c, STgRenderGroup& d, int32_t (*acc)[6], int frames);
+#endif
 inline void renderGroup(STgRenderGroup& g, int32_t (*acc)[6], int frames) {
 #if defined(TG_VECTOR_FORM)
   renderGroupVector(g, acc, frames);
@@ -85,6 +93,15 @@ inline void renderGroupPair(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)
   renderGroupPortable(a, acc, frames);
   renderGroupPortable(b, acc, frames);
 #endif
+}
+// Four groups at once: the same sums as rendering a, b, c and then d.
+inline void renderGroupQuad(STgRenderGroup& a, STgRenderGroup& b, STgRenderGroup& c, STgRenderGroup& d,
+                            int32_t (*acc)[6], int frames) {
+#if defined(TG_HAVE_AVX2_FORM)
+  if (kTgAvx2Form) return renderGroupQuadAvx2(a, b, c, d, acc, frames);
+#endif
+  renderGroupPair(a, b, acc, frames);
+  renderGroupPair(c, d, acc, frames);
 }
 
 }  // namespace tonegen

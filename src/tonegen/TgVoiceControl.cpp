@@ -217,10 +217,12 @@ int32_t CTgVoicePool::connection(const STgVoice& v, const uint8_t* pair, int sca
 }
 
 // The two rate connections of each LFO record (bytes 6-9) scale its rate through the
-// exponential factor table, 256 at index 128.
+// exponential factor table, 256 at index 128. Without either connection the factor is 256
+// and the rate stays the base rate it started with.
 void CTgVoicePool::scaleLfoRates(STgVoice& v) const {
   for (int i = 0; i < 2; ++i) {
     const uint8_t* record = v.elementRecord + 12 + 10 * i;
+    if (record[7] == 0 && record[9] == 0) continue;
     const int32_t modulation = (connection(v, record + 6, 331, 14) + connection(v, record + 8, 331, 14)) * 2 >> 8;
     v.lfo[i].scaleRate(tables::timeFactor(128 + modulation));
   }

@@ -64,20 +64,18 @@ void CTgVoicePool::render(float* const* buses, int first, int count) {
       if (v.state != Tg_VoiceFree) span = std::min(span, v.countdown);
     }
     std::memset(m_acc, 0, sizeof m_acc[0] * span);
-    STgRenderGroup* waiting = nullptr;  // a sounding group without its partner yet
+    STgRenderGroup* sounding[kTgGroups];
+    int n = 0;
     for (int g = 0; g < kTgGroups; ++g) {
       const STgVoice* lanes = &m_voices[g * kTgLanes];
-      if (lanes[0].state != Tg_VoiceSounding && lanes[1].state != Tg_VoiceSounding &&
-          lanes[2].state != Tg_VoiceSounding && lanes[3].state != Tg_VoiceSounding)
-        continue;
-      if (!waiting) {
-        waiting = &m_groups[g];
-      } else {
-        renderGroupPair(*waiting, m_groups[g], m_acc, span);
-        waiting = nullptr;
-      }
+      if (lanes[0].state == Tg_VoiceSounding || lanes[1].state == Tg_VoiceSounding ||
+          lanes[2].state == Tg_VoiceSounding || lanes[3].state == Tg_VoiceSounding)
+        sounding[n++] = &m_groups[g];
     }
-    if (waiting) renderGroup(*waiting, m_acc, span);
+    int g = 0;
+    for (; g + 4 <= n; g += 4) renderGroupQuad(*sounding[g], *sounding[g + 1], *sounding[g + 2], *sounding[g + 3], m_acc, span);
+    for (; g + 2 <= n; g += 2) renderGroupPair(*sounding[g], *sounding[g + 1], m_acc, span);
+    if (g < n) renderGroup(*sounding[g], m_acc, span);
     for (STgVoice& v : m_voices)
       if (v.state != Tg_VoiceFree) v.countdown -= span;
     // Frame by frame, so each frame's six sums are converted together.

@@ -245,15 +245,18 @@ TEST(VoiceRender, VectorAndPortableFormsAgreeLaneByLane) {
 #endif
 }
 
-// Two groups rendered as a pair give the sums and states of rendering one and then the other
-// in the portable form, including one lane passing its end in each group mid-block.
-TEST(VoiceRender, PairedGroupsAgreeWithSingleGroups) {
+// Two groups rendered as a pair, and four as a quad (AVX2 where the processor has it, else
+// two pairs), give the sums and states of rendering one group after the other in the portable
+// form, including one lane passing its end in each group mid-block.
+TEST(VoiceRender, PairedAndQuadGroupsAgreeWithSingleGroups) {
   std::mt19937 rng(11);
-  std::vector<int16_t> wave(4096);
+  std::vector<int16_t> wave(4096), otherWave(4096);  // most lanes play the first
   for (int16_t& w : wave) w = static_cast<int16_t>(rng());
+  for (int16_t& w : otherWave) w = static_cast<int16_t>(rng());
   const auto r16 = [&] { return static_cast<int16_t>(rng()); };
   const auto randomGroup = [&](tonegen::STgRenderGroup& a, int group) {
     a.reset(group, wave.data());
+    if (rng() % 3 == 0) a.wave[rng() % 4] = otherWave.data();
     for (int l = 0; l < 4; ++l) {
       a.position[l] = rng() % 2000, a.loopStart[l] = 2000 + rng() % 500, a.end[l] = 2600 + rng() % 1000;
       a.last[l] = 4095, a.loopOn[l] = rng() & 1, a.reverse[l] = (rng() % 4) == 0, a.held[l] = (rng() % 8) == 0;
@@ -265,25 +268,43 @@ TEST(VoiceRender, PairedGroupsAgreeWithSingleGroups) {
       a.amplitude.step[l] = r16() / 256, a.amplitude.target[l] = r16(), a.amplitude.current[l] = r16();
     }
     if (!a.reverse[0]) a.position[0] = static_cast<uint32_t>(a.end[0] - 30);  // passes its end
+    if (group == 3) {  // a reverse lane starting between its last word and the one above
+      a.reverse[2] = 1, a.held[2] = 0, a.end[2] = a.loopStart[2] = 0;
+      a.last[2] = 4000, a.position[2] = 4000, a.fraction[2] = 4000;
+    }
     for (int h = 0; h < 8; ++h) {
       a.gainCoef.step[h] = r16() / 256, a.gainCoef.target[h] = r16(), a.gainCoef.current[h] = r16();
       a.pan.step[h] = r16() / 256, a.pan.target[h] = r16(), a.pan.current[h] = r16();
       a.sendA[h] = r16(), a.sendB[h] = r16();
     }
   };
-  for (int trial = 0; trial < 100; ++trial) {
-    tonegen::STgRenderGroup a[2], b[2];
-    randomGroup(a[0], 0), randomGroup(a[1], 1);
-    if (trial % 4 == 1) std::memset(a[1].sendA, 0, sizeof a[1].sendA), std::memset(a[1].sendB, 0, sizeof a[1].sendB);
-    if (trial % 4 == 2) std::memcpy(a[0].pan.target, a[0].pan.current, sizeof a[0].pan.target);
-    std::memcpy(static_cast<void*>(b), a, sizeof a);
-    int32_t accA[64][6] = {}, accB[64][6] = {};
-    tonegen::renderGroupPortable(a[0], accA, 64);
-    tonegen::renderGroupPortable(a[1], accA, 64);
-    tonegen::renderGroupPair(b[0], b[1], accB, 64);
-    ASSERT_EQ(std::memcmp(accA, accB, sizeof accA), 0) << "trial " << trial;
-    ASSERT_EQ(std::memcmp(static_cast<void*>(a), b, sizeof a), 0) << "trial " << trial;
+  for (const int groups : {2, 4}) {
+    for (int trial = 0; trial < 100; ++trial) {
+      tonegen::STgRenderGroup a[4], b[4];
+      for (int i = 0; i < groups; ++i) randomGroup(a[i], i);
+      if (trial % 4 == 1) std::memset(a[1].sendA, 0, sizeof a[1].sendA), std::memset(a[1].sendB, 0, sizeof a[1].sendB);
+      if (trial % 4 == 2) std::memcpy(a[0].pan.target, a[0].pan.current, sizeof a[0].pan.target);
+      if (trial % 4 == 3) {  // no sends and no moving ramps anywhere
+        for (tonegen::STgRenderGroup& x : a) {
+          std::memset(x.sendA, 0, sizeof x.sendA), std::memset(x.sendB, 0, sizeof x.sendB);
+          std::memcpy(x.gainCoef.target, x.gainCoef.current, sizeof x.gainCoef.target);
+          std::memcpy(x.pan.target, x.pan.current, sizeof x.pan.target);
+          std::memcpy(x.amplitude.target, x.amplitude.current, sizeof x.amplitude.target);
+          std::memcpy(x.resonance.target, x.resonance.current, sizeof x.resonance.target);
+        }
+      }
+      std::memcpy(static_cast<void*>(b), a, sizeof a);
+      int32_t accA[64][6] = {}, accB[64][6] = {};
+      for (int i = 0; i < groups; ++i) tonegen::renderGroupPortable(a[i], accA, 64);
+      if (groups == 2) tonegen::renderGroupPair(b[0], b[1], accB, 64);
+      else tonegen::renderGroupQuad(b[0], b[1], b[2], b[3], accB, 64);
+      ASSERT_EQ(std::memcmp(accA, accB, sizeof accA), 0) << groups << " groups, trial " << trial;
+      ASSERT_EQ(std::memcmp(static_cast<void*>(a), b, sizeof a), 0) << groups << " groups, trial " << trial;
+    }
   }
+#if defined(TG_HAVE_AVX2_FORM)
+  std::printf("quad form: %s\n", tonegen::kTgAvx2Form ? "AVX2" : "two SSE2 pairs");
+#endif
 }
 
 }  // namespace
