@@ -3,9 +3,9 @@
 #include <sched.h>
 
 #include <atomic>
-#include <cstdio>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
+#include "Drivers/MIDIDriver/MidiPortError.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/Services.h"
 
@@ -57,13 +57,7 @@ CWin32MIDIRXDriver::~CWin32MIDIRXDriver() {
   Close(nullptr);
 }
 
-void CWin32MIDIRXDriver::PrintError(MMRESULT nError) const {
-  char szText[128];
-  if (midiInGetErrorText(nError, szText, sizeof szText) == MMSYSERR_NOERROR)
-    std::printf("MidiIn: Error %03d: %s\n", int(nError), szText);
-  else
-    std::printf("MidiIn: unknown error!\n");
-}
+void CWin32MIDIRXDriver::PrintError(MMRESULT nError) const { printMidiPortError("MidiIn", midiInGetErrorText, nError); }
 
 BOOL CWin32MIDIRXDriver::Open(const void*) {
   if (m_byOpened || m_nDevice == -1) return FALSE;

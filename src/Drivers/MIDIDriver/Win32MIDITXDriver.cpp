@@ -1,8 +1,7 @@
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
 
-#include <cstdio>
-
 #include "Drivers/MIDIDriver/MIDIConfig.h"
+#include "Drivers/MIDIDriver/MidiPortError.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 namespace {
@@ -43,13 +42,7 @@ CWin32MIDITXDriver::CWin32MIDITXDriver(const char* pszName, BYTE bySequencer)
 
 CWin32MIDITXDriver::~CWin32MIDITXDriver() { Close(nullptr); }
 
-void CWin32MIDITXDriver::PrintError(MMRESULT nError) const {
-  char szText[128];
-  if (midiOutGetErrorText(nError, szText, sizeof szText) == MMSYSERR_NOERROR)
-    std::printf("MidiOut: Error %03d: %s\n", int(nError), szText);
-  else
-    std::printf("MidiOut: unknown error!\n");
-}
+void CWin32MIDITXDriver::PrintError(MMRESULT nError) const { printMidiPortError("MidiOut", midiOutGetErrorText, nError); }
 
 BOOL CWin32MIDITXDriver::Open(const void*) {
   if (m_byOpened || m_nDevice == -1) return FALSE;
