@@ -111,11 +111,7 @@ void CFx045Dsp::queueSpread(int offset) {
 }
 
 void CFx045Dsp::queueDamping(int offset) {
-  const float fs = common().sampleRate;
-  const float a = fxHighDampCoeff(m_highHz, fs), c = fxLowDampCoeff(m_lowHz, fs);
-  SRecord& r = m_state->r;
-  CFxWriteSet(*this).add(&r.a[0], a).add(&r.a[1], a).add(&r.c[0], c).add(&r.c[1], c)
-      .queue(offset);
+  fxQueueLoopDamping(*this, m_state->r.a, m_state->r.c, 2, m_highHz, m_lowHz, offset);
 }
 
 float CFx045Dsp::setParam(int id, int offset, float v) {

@@ -26,6 +26,8 @@ class CFxClassParamsDsp : public CFxDsp {
   bool ownParam(int id) const { return id >= m_first && id < m_first + m_count; }
   // Keeps v for an own ID; false, keeping nothing, for another ID or a NaN.
   bool storeParam(int id, float v);
+  // Keeps what a set of an own ID came to (a switch's 1 or 0, a whole step).
+  void keepParam(int id, float v) { m_normalised[id - m_first] = v; }
   // Every value back to its row's default.
   void takeParamDefaults();
   const SFxParamRange& range(int id) const { return m_ranges[id - m_first]; }
