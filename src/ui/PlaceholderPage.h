@@ -20,25 +20,7 @@ class PlaceholderPage : public ProductController {
   ~PlaceholderPage() override;
   int id() const { return m_id; }
 
-  void onTimer() override;
-  void onSwitch(int id, int state) override;
-  void onAnalog(int id, int value) override;
-  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
-  void onDial(int id, int delta) override;
-  void onDcJack(int state) override;
-  void onBattery(int level) override;
-  void onChord(const application::chord::ChordData& chord) override;
-  void onBarHead(int source, int value) override;
-  void onBeat(int source, int value) override;
-  void onArrangerStatus(int item, int state) override;
-  void onPageChange(int* pageId) override;
-  void onStyleActivated() override;
-  void onZoneActivity(int code) override;
-  void onPlaybackEnded() override;
-  void onJigStep(int step) override;
-  void onJigValue(int item, int value) override;
-  void onDigitValue(int value) override;
-  void onUsbMediaState(int state) override;
+  M52600_UI_MESSAGE_OVERRIDES;
 
  private:
   int m_id;

@@ -38,3 +38,26 @@ class ProductController : public ui_core::Controller {
 
 }  // namespace ui
 }  // namespace m52600
+
+// Every message operation above as an override, for the classes that take each one
+// themselves (a front controller hands each to its page, the placeholder page notes each).
+#define M52600_UI_MESSAGE_OVERRIDES                                             \
+  void onTimer() override;                                                     \
+  void onSwitch(int id, int state) override;                                   \
+  void onAnalog(int id, int value) override;                                   \
+  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;         \
+  void onDial(int id, int delta) override;                                     \
+  void onDcJack(int state) override;                                           \
+  void onBattery(int level) override;                                          \
+  void onChord(const application::chord::ChordData& chord) override;           \
+  void onBarHead(int source, int value) override;                              \
+  void onBeat(int source, int value) override;                                 \
+  void onArrangerStatus(int item, int state) override;                         \
+  void onPageChange(int* pageId) override;                                     \
+  void onStyleActivated() override;                                            \
+  void onZoneActivity(int code) override;                                      \
+  void onPlaybackEnded() override;                                             \
+  void onJigStep(int step) override;                                           \
+  void onJigValue(int item, int value) override;                               \
+  void onDigitValue(int value) override;                                       \
+  void onUsbMediaState(int state) override

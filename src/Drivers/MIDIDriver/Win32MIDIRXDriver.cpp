@@ -3,9 +3,9 @@
 #include <sched.h>
 
 #include <atomic>
-#include <cstdio>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
+#include "Drivers/MIDIDriver/MidiPortError.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/Services.h"
 
@@ -57,32 +57,16 @@ CWin32MIDIRXDriver::~CWin32MIDIRXDriver() {
   Close(nullptr);
 }
 
-void CWin32MIDIRXDriver::PrintError(MMRESULT nError) const {
-  char szText[128];
-  if (midiInGetErrorText(nError, szText, sizeof szText) == MMSYSERR_NOERROR)
-    std::printf("MidiIn: Error %03d: %s\n", int(nError), szText);
-  else
-    std::printf("MidiIn: unknown error!\n");
-}
+void CWin32MIDIRXDriver::PrintError(MMRESULT nError) const { printMidiPortError("MidiIn", midiInGetErrorText, nError); }
 
 BOOL CWin32MIDIRXDriver::Open(const void*) {
   if (m_byOpened || m_nDevice == -1) return FALSE;
   MMRESULT nResult = midiInOpen(&m_hIn, m_nDevice, nullptr, 0);
   if (nResult == MMSYSERR_NOERROR) {
-    m_ppHeaders = new MIDIHDR*[size_t(m_nBufferCount)]();
-    m_ppBuffers = new char*[size_t(m_nBufferCount)]();
-    m_ppPrepared = new MIDIHDR*[size_t(m_nBufferCount)]();
-    for (int i = 0; i < m_nBufferCount && nResult == MMSYSERR_NOERROR; ++i) {
-      m_ppHeaders[i] = static_cast<MIDIHDR*>(GlobalLock(GlobalAlloc(0, sizeof(MIDIHDR))));
-      m_ppBuffers[i] = static_cast<char*>(GlobalLock(GlobalAlloc(0, size_t(m_nBufferSize))));
-      m_ppHeaders[i]->lpData = m_ppBuffers[i];
-      m_ppHeaders[i]->dwBufferLength = uint32_t(m_nBufferSize);
-      nResult = midiInPrepareHeader(m_hIn, m_ppHeaders[i], sizeof(MIDIHDR));
-      if (nResult == MMSYSERR_NOERROR) {
-        m_ppPrepared[i] = m_ppHeaders[i];
-        nResult = midiInAddBuffer(m_hIn, m_ppHeaders[i], sizeof(MIDIHDR));
-      }
-    }
+    nResult = m_oHeaders.Prepare(
+        m_nBufferCount, m_nBufferSize,
+        [this](MIDIHDR* ptHeader) { return midiInPrepareHeader(m_hIn, ptHeader, sizeof(MIDIHDR)); },
+        [this](MIDIHDR* ptHeader) { return midiInAddBuffer(m_hIn, ptHeader, sizeof(MIDIHDR)); });
     if (nResult == MMSYSERR_NOERROR) nResult = midiInStart(m_hIn);
   }
   if (nResult != MMSYSERR_NOERROR) {
@@ -97,20 +81,10 @@ BOOL CWin32MIDIRXDriver::Open(const void*) {
 }
 
 void CWin32MIDIRXDriver::FreeBuffers() {
-  for (int i = 0; m_ppHeaders && i < m_nBufferCount; ++i) {
-    if (m_ppPrepared[i]) {
-      const MMRESULT nResult = midiInUnprepareHeader(m_hIn, m_ppPrepared[i], sizeof(MIDIHDR));
-      if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
-    }
-    GlobalFree(GlobalUnlock(m_ppBuffers[i]));
-    GlobalFree(GlobalUnlock(m_ppHeaders[i]));
-  }
-  delete[] m_ppHeaders;
-  delete[] m_ppBuffers;
-  delete[] m_ppPrepared;
-  m_ppHeaders = nullptr;
-  m_ppBuffers = nullptr;
-  m_ppPrepared = nullptr;
+  m_oHeaders.Free([this](MIDIHDR* ptHeader) {
+    const MMRESULT nResult = midiInUnprepareHeader(m_hIn, ptHeader, sizeof(MIDIHDR));
+    if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
+  });
 }
 
 BOOL CWin32MIDIRXDriver::Close(const void*) {

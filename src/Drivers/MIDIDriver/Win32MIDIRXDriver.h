@@ -3,6 +3,7 @@
 // bytes with their host times, filled by the MIDI hub through midiInDataCallback and emptied
 // by one consumer (the engine pump). The port the callback fills is registered explicitly.
 #include "Drivers/MIDIDriver/MidiCallLayer.h"
+#include "Drivers/MIDIDriver/MidiHeaderSet.h"
 #include "Varix/Interfaces/TMI/MIDIRXDriver.h"
 #include "Varix/Kernel/Utils/CircBufAtomic.h"
 
@@ -50,9 +51,7 @@ class CWin32MIDIRXDriver : public IMIDIRXDriver {
   int m_nBufferSize;
   int m_nDevice;
   HMIDIIN m_hIn = 0;
-  MIDIHDR** m_ppHeaders = nullptr;
-  char** m_ppBuffers = nullptr;
-  MIDIHDR** m_ppPrepared = nullptr;
+  CMidiHeaderSet m_oHeaders;
   BYTE m_byOpened = 0;
   BYTE m_byStarted = 0;
 };

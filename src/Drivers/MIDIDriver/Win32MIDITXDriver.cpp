@@ -1,8 +1,7 @@
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
 
-#include <cstdio>
-
 #include "Drivers/MIDIDriver/MIDIConfig.h"
+#include "Drivers/MIDIDriver/MidiPortError.h"
 #include "Varix/Kernel/Utils/VarixAssert.h"
 
 namespace {
@@ -43,30 +42,17 @@ CWin32MIDITXDriver::CWin32MIDITXDriver(const char* pszName, BYTE bySequencer)
 
 CWin32MIDITXDriver::~CWin32MIDITXDriver() { Close(nullptr); }
 
-void CWin32MIDITXDriver::PrintError(MMRESULT nError) const {
-  char szText[128];
-  if (midiOutGetErrorText(nError, szText, sizeof szText) == MMSYSERR_NOERROR)
-    std::printf("MidiOut: Error %03d: %s\n", int(nError), szText);
-  else
-    std::printf("MidiOut: unknown error!\n");
-}
+void CWin32MIDITXDriver::PrintError(MMRESULT nError) const { printMidiPortError("MidiOut", midiOutGetErrorText, nError); }
 
 BOOL CWin32MIDITXDriver::Open(const void*) {
   if (m_byOpened || m_nDevice == -1) return FALSE;
   MMRESULT nResult = midiOutOpen(&m_hOut, m_nDevice, &CWin32MIDITXDriver::Callback, uintptr_t(this));
   if (nResult == MMSYSERR_NOERROR) nResult = midiOutReset(m_hOut);
   if (nResult == MMSYSERR_NOERROR) {
-    m_ppHeaders = new MIDIHDR*[size_t(m_nBufferCount)]();
-    m_ppBuffers = new char*[size_t(m_nBufferCount)]();
-    m_ppPrepared = new MIDIHDR*[size_t(m_nBufferCount)]();
-    for (int i = 0; i < m_nBufferCount && nResult == MMSYSERR_NOERROR; ++i) {
-      m_ppHeaders[i] = static_cast<MIDIHDR*>(GlobalLock(GlobalAlloc(0, sizeof(MIDIHDR))));
-      m_ppBuffers[i] = static_cast<char*>(GlobalLock(GlobalAlloc(0, size_t(m_nBufferSize))));
-      m_ppHeaders[i]->lpData = m_ppBuffers[i];
-      m_ppHeaders[i]->dwBufferLength = uint32_t(m_nBufferSize);
-      nResult = midiOutPrepareHeader(m_hOut, m_ppHeaders[i], sizeof(MIDIHDR));
-      if (nResult == MMSYSERR_NOERROR) m_ppPrepared[i] = m_ppHeaders[i];
-    }
+    nResult = m_oHeaders.Prepare(
+        m_nBufferCount, m_nBufferSize,
+        [this](MIDIHDR* ptHeader) { return midiOutPrepareHeader(m_hOut, ptHeader, sizeof(MIDIHDR)); },
+        [](MIDIHDR*) { return MMSYSERR_NOERROR; });  // an output queues none on opening
   }
   if (nResult != MMSYSERR_NOERROR) {
     PrintError(nResult);
@@ -80,24 +66,14 @@ BOOL CWin32MIDITXDriver::Open(const void*) {
 }
 
 void CWin32MIDITXDriver::FreeBuffers() {
-  for (int i = 0; m_ppHeaders && i < m_nBufferCount; ++i) {
-    if (m_ppPrepared[i]) {
-      MMRESULT nResult;
-      int nTries = 0;
-      do {
-        nResult = midiOutUnprepareHeader(m_hOut, m_ppPrepared[i], sizeof(MIDIHDR));
-      } while (nResult == MIDIERR_STILLPLAYING && ++nTries < 1002);
-      if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
-    }
-    GlobalFree(GlobalUnlock(m_ppBuffers[i]));
-    GlobalFree(GlobalUnlock(m_ppHeaders[i]));
-  }
-  delete[] m_ppHeaders;
-  delete[] m_ppBuffers;
-  delete[] m_ppPrepared;
-  m_ppHeaders = nullptr;
-  m_ppBuffers = nullptr;
-  m_ppPrepared = nullptr;
+  m_oHeaders.Free([this](MIDIHDR* ptHeader) {
+    MMRESULT nResult;
+    int nTries = 0;
+    do {
+      nResult = midiOutUnprepareHeader(m_hOut, ptHeader, sizeof(MIDIHDR));
+    } while (nResult == MIDIERR_STILLPLAYING && ++nTries < 1002);
+    if (nResult != MMSYSERR_NOERROR) PrintError(nResult);
+  });
 }
 
 BOOL CWin32MIDITXDriver::Close(const void*) {

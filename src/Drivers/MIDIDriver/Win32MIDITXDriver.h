@@ -3,6 +3,7 @@
 // generated-MIDI router through the MIDI call layer, as the arranger's, or as the
 // sequencer's for the port built with the sequencer flag ("MIDIFromSeq").
 #include "Drivers/MIDIDriver/MidiCallLayer.h"
+#include "Drivers/MIDIDriver/MidiHeaderSet.h"
 #include "Varix/Interfaces/TMI/MIDITXDriver.h"
 
 class CWin32MIDITXDriver : public IMIDITXDriver {
@@ -49,9 +50,7 @@ class CWin32MIDITXDriver : public IMIDITXDriver {
   int m_nBufferCount;
   int m_nBufferSize;
   int m_nDevice;
-  MIDIHDR** m_ppHeaders = nullptr;
-  char** m_ppBuffers = nullptr;
-  MIDIHDR** m_ppPrepared = nullptr;
+  CMidiHeaderSet m_oHeaders;
   HMIDIOUT m_hOut = 0;
   BYTE m_byOpened = 0;
   BYTE m_bySysExPending = 0;

@@ -26,7 +26,8 @@ CFx001Dsp::SState Template() {
 }  // namespace
 
 CFx001Dsp::CFx001Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : CFxClassParamsDsp(buffer, queueSets, kParamAmpType, 1, &kAmpType, fxConvTable(kRows)),
+      m_state(fxClassState<SState>(workBuffer())) {
   writeVoicing(0, 0);
 }
 
@@ -56,20 +57,9 @@ void CFx001Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
 
 float CFx001Dsp::setParam(int id, int offset, float v) {
   if (id < kParamClassFirst) return CFxDsp::setParam(id, offset, v);
-  if (id != kParamAmpType || std::isnan(v)) return v;
-  m_ampType = v;
+  if (!storeParam(id, v)) return v;
   writeVoicing(typeOf(v), offset);
   return v;
-}
-
-float CFx001Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id == kParamAmpType ? m_ampType : 0.0f;
-}
-
-float CFx001Dsp::getDefaultParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id == kParamAmpType ? kAmpType.normalisedDefault() : 0.0f;
 }
 
 void CFx001Dsp::reset() {
@@ -87,10 +77,6 @@ void CFx001Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
   m_state = fxClassState<SState>(workBuffer());
   writeVoicing(0, 0);
-}
-
-SFxConvTable CFx001Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

@@ -1,12 +1,12 @@
 #pragma once
 // Effect number 1, amp simulator: the input gain and six sections of the chosen amp type,
 // a left and a right chain fed with the same input; the wet path is doubled.
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 #include "audio/fx/FxAmpCore.h"
 
 namespace audio {
 
-class CFx001Dsp : public CFxDsp {
+class CFx001Dsp : public CFxClassParamsDsp {
  public:
   enum : int { kParamAmpType = 32 };
   struct SState {
@@ -18,12 +18,9 @@ class CFx001Dsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void reset() override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override { return 0.5f; }
 
   const SState& state() const { return *m_state; }
@@ -32,7 +29,6 @@ class CFx001Dsp : public CFxDsp {
  private:
   void writeVoicing(int type, int offset);
 
-  float m_ampType = 0.0f;
   SState* m_state;
 };
 

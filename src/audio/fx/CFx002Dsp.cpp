@@ -39,15 +39,16 @@ float Db(float db) { return std::pow(10.0f, db / 20.0f); }
 }  // namespace
 
 CFx002Dsp::CFx002Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : CFxClassParamsDsp(buffer, queueSets, kParamClassFirst, kParamLast - kParamClassFirst + 1,
+                        kRanges, fxConvTable(kRows)),
+      m_state(fxClassState<SState>(workBuffer())) {
   takeDefaults();
 }
 
 void CFx002Dsp::takeDefaults() {
-  for (int i = 0; i <= kParamLast - kParamClassFirst; ++i)
-    m_params[i] = kRanges[i].normalisedDefault();
+  takeParamDefaults();
   m_level = 0.35f;
-  m_lowDb = m_highDb = 0.0f;
+  m_shelves.lowDb = m_shelves.highDb = 0.0f;
   m_attackMs = 2.1f;
 }
 
@@ -70,8 +71,7 @@ void CFx002Dsp::process(const float* const* inputs, const SFxStereoOut* outputs,
 }
 
 void CFx002Dsp::writeShelf(bool high, int offset) {
-  const SFxFirstOrder c = high ? fxFirstOrderShelf(kHighShelf, fxDbToGain(m_highDb), m_highK)
-                                : fxFirstOrderShelf(kLowShelf, fxDbToGain(m_lowDb), m_lowK);
+  const SFxFirstOrder c = m_shelves.design(high);
   CFxWriteSet set(*this);
   for (SFxCompressorChannel& ch : m_state->channel)
     set.addStruct(high ? &ch.eq.shelves.high : &ch.eq.shelves.low, c);
@@ -91,9 +91,8 @@ float CFx002Dsp::setParam(int id, int offset, float v) {
     if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeLevel(offset);
     return r;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
-  const float value = kRanges[id - kParamClassFirst].map(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).map(v);
   const float fs = common().sampleRate;
   CFxWriteSet set(*this);
   switch (id) {
@@ -115,11 +114,11 @@ float CFx002Dsp::setParam(int id, int offset, float v) {
       for (SFxCompressorChannel& ch : m_state->channel) set.add(&ch.eq.trim, Db(value));
       break;
     case kParamPreLEQGain:
-      m_lowDb = value;
+      m_shelves.lowDb = value;
       writeShelf(false, offset);
       return v;
     case kParamPreHEQGain:
-      m_highDb = value;
+      m_shelves.highDb = value;
       writeShelf(true, offset);
       return v;
     default:
@@ -131,21 +130,10 @@ float CFx002Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx002Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
-float CFx002Dsp::getDefaultParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamClassFirst].normalisedDefault() : 0.0f;
-}
-
 void CFx002Dsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   fs = common().sampleRate;
-  m_lowK = prewarpTan(kFxLowShelfHz, fs);
-  m_highK = prewarpCot(kFxHighShelfHz, fs);
+  m_shelves.setSampleRate(fs);
   writeShelf(false, 0);
   writeShelf(true, 0);
   writeLevel(0);
@@ -175,10 +163,6 @@ void CFx002Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
 
 void CFx002Dsp::advanceCounters(uint32_t frames) {
   for (SFxCompressorChannel& ch : m_state->channel) ch.counter += frames;
-}
-
-SFxConvTable CFx002Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

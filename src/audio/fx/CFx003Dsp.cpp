@@ -52,13 +52,14 @@ float ReleaseCoeff(float ms, float fs) { return std::pow(0.1f, 1000.0f / (ms * f
 }  // namespace
 
 CFx003Dsp::CFx003Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : CFxClassParamsDsp(buffer, queueSets, kParamClassFirst, kParamLast - kParamClassFirst + 1,
+                        kRanges, fxConvTable(kRows)),
+      m_state(fxClassState<SState>(workBuffer())) {
   takeDefaults();
 }
 
 void CFx003Dsp::takeDefaults() {
-  for (int i = 0; i <= kParamLast - kParamClassFirst; ++i)
-    m_params[i] = kRanges[i].normalisedDefault();
+  takeParamDefaults();
   m_fc = 100.0f;
   m_q = 5.0f;
   m_eqGain = 1.0f;
@@ -128,9 +129,8 @@ float CFx003Dsp::setParam(int id, int offset, float v) {
     if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeLevel(offset);
     return r;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
-  const float value = kRanges[id - kParamClassFirst].map(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).map(v);
   const float fs = common().sampleRate;
   CFxWriteSet set(*this);
   switch (id) {
@@ -177,16 +177,6 @@ float CFx003Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx003Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
-float CFx003Dsp::getDefaultParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamClassFirst].normalisedDefault() : 0.0f;
-}
-
 void CFx003Dsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   fs = common().sampleRate;
@@ -217,10 +207,6 @@ void CFx003Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
   m_state = fxClassState<SState>(workBuffer());
   takeDefaults();
-}
-
-SFxConvTable CFx003Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

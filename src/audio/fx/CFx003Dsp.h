@@ -4,12 +4,12 @@
 // output gain adjust that DMod slot 0 moves. No look-ahead; two channels, the same input.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 #include "audio/fx/FxFilters.h"
 
 namespace audio {
 
-class CFx003Dsp : public CFxDsp {
+class CFx003Dsp : public CFxClassParamsDsp {
  public:
   enum : int {
     kParamEnvelopeSelect = 32,
@@ -44,13 +44,10 @@ class CFx003Dsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void setSampleRate(float fs) override;
   void reset() override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override { return 0.05f; }
 
   const SState& state() const { return *m_state; }
@@ -62,7 +59,6 @@ class CFx003Dsp : public CFxDsp {
   void writeSideEq(int offset);
   void writeLevel(int offset);
 
-  float m_params[kParamLast - kParamClassFirst + 1];
   SState* m_state;
   float m_fc = 100.0f, m_q = 5.0f, m_eqGain = 1.0f, m_w0 = 0.0f, m_k = 0.0f;
   float m_gainAdjust = 5.0f, m_attackMs = 1.35f, m_releaseMs = 123.0f;

@@ -60,13 +60,14 @@ int EqBand(int id) { return id < CFx006Dsp::kParamEQMid1Cutoff ? 0 : (id < CFx00
 }  // namespace
 
 CFx006Dsp::CFx006Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : CFxClassParamsDsp(buffer, queueSets, kParamClassFirst, kParamLast - kParamClassFirst + 1,
+                        kRanges, fxConvTable(kRows)),
+      m_state(fxClassState<SState>(workBuffer())) {
   takeDefaults();
 }
 
 void CFx006Dsp::takeDefaults() {
-  for (int i = 0; i <= kParamLast - kParamClassFirst; ++i)
-    m_params[i] = kRanges[i].normalisedDefault();
+  takeParamDefaults();
   m_wahOn = m_prevSwitch = m_latched = 0.0f;
   m_momentary = true;
   m_hiGain = false;
@@ -169,9 +170,8 @@ float CFx006Dsp::setParam(int id, int offset, float v) {
     else if (id >= 24 && id <= 26) writeLevel(offset);
     return r;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
-  const float value = kRanges[id - kParamClassFirst].map(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).map(v);
   switch (id) {
     case kParamWahOn:
       m_wahOn = valueToIndex(2, 0, v) != 0 ? 1.0f : 0.0f;
@@ -226,15 +226,9 @@ float CFx006Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx006Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
 float CFx006Dsp::getDefaultParam(int id) const {
   if (id == 20) return 10.0f / 27.0f;  // DMod source 10 moves the pedal
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamClassFirst].normalisedDefault() : 0.0f;
+  return CFxClassParamsDsp::getDefaultParam(id);
 }
 
 void CFx006Dsp::setSampleRate(float fs) {
@@ -271,10 +265,6 @@ void CFx006Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
   m_state = fxClassState<SState>(workBuffer());
   takeDefaults();
-}
-
-SFxConvTable CFx006Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

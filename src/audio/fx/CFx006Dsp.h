@@ -3,12 +3,12 @@
 // speaker simulation, mono in, the same signal on both returns. DMod slot 0 switches the wah
 // (momentary or latching), slot 1 moves its pedal, slot 2 the level. With the speaker
 // simulation on the return carries the speaker cascade's output, off the amp EQ's.
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 #include "audio/fx/FxOverdriveCore.h"
 
 namespace audio {
 
-class CFx006Dsp : public CFxDsp {
+class CFx006Dsp : public CFxClassParamsDsp {
  public:
   enum : int {
     kParamWahOn = 32,
@@ -38,13 +38,11 @@ class CFx006Dsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
   float getDefaultParam(int id) const override;
   void setSampleRate(float fs) override;
   void reset() override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override { return 17.0f; }  // the input high-pass goes down to 0.234 Hz
   void advanceCounters(uint32_t frames) override { m_state->channel.wahCounter -= frames; }
 
@@ -61,7 +59,6 @@ class CFx006Dsp : public CFxDsp {
   void writeSpeakerVoicing(int offset);
   void writeBand(int band, int offset);
 
-  float m_params[kParamLast - kParamClassFirst + 1];
   SState* m_state;
   SBiquadCoeffs m_speakerVoicing[2][2];  // [hi-gain][section 3, 4]
   float m_wahOn = 0.0f, m_prevSwitch = 0.0f, m_latched = 0.0f, m_wahTarget = 0.0f;

@@ -41,41 +41,18 @@ const SFxConvRow kRows[] = {
     {kConvByte, 15, 0xFF, 0, 128, 100, 1.0f / 200.0f, 5, "kParamCmnDryWetDModAmount"},
 };
 
-CFx007Dsp::SState Template() {
-  CFx007Dsp::SState s{};
-  s.bands[0].b0 = 1.0f;
-  return s;
-}
-
 }  // namespace
 
 CFx007Dsp::CFx007Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : TFxEqDsp(buffer, queueSets, kParamLast - kParamClassFirst + 1, kRanges, fxConvTable(kRows)) {
   takeDefaults();
 }
 
 void CFx007Dsp::takeDefaults() {
-  for (int i = 0; i <= kParamLast - kParamClassFirst; ++i)
-    m_params[i] = kRanges[i].normalisedDefault();
+  takeParamDefaults();
   const float cutoffs[kBands] = {80.0f, 1000.0f, 6300.0f, 16000.0f};
   for (int b = 0; b < kBands; ++b)
     m_bands[b] = SFxEqBand{kEqPeaking, b == 0 ? kLowShelf : kHighShelf, cutoffs[b], 1.0f, 0.0f};
-}
-
-void CFx007Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
-                        int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
-  const SFxCommonArea& a = common();
-  SState& s = *m_state;
-  for (int i = 0; i < frames; ++i) {
-    beginFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
-    const float w = a.lanes[kLaneDryWet];
-    out.left[i] = finishFrame(xin, w * s.channel[0].tick(s.bands, s.trim, x));
-    out.right[i] = finishFrame(xin, w * s.channel[1].tick(s.bands, s.trim, x));
-  }
 }
 
 float CFx007Dsp::band2Db() const {
@@ -84,12 +61,10 @@ float CFx007Dsp::band2Db() const {
   return clampFinite(m_bands[1].gainDb + amount * a.dmodEffective[0], -kMaxBandDb, kMaxBandDb);
 }
 
-void CFx007Dsp::writeBand(int band, int offset) {
+SFxEqBand CFx007Dsp::bandDesign(int band) const {
   SFxEqBand b = m_bands[band];
   if (band == 1) b.gainDb = band2Db();
-  CFxWriteSet set(*this);
-  set.addStruct(&m_state->bands[band], fxEqBandCoeffs(b, common().sampleRate));
-  set.queue(offset);
+  return b;
 }
 
 float CFx007Dsp::setParam(int id, int offset, float v) {
@@ -98,11 +73,10 @@ float CFx007Dsp::setParam(int id, int offset, float v) {
     if (id >= kParamCmnDMod0Source && id <= kParamCmnDMod0Value) writeBand(1, offset);
     return r;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
-  const float value = kRanges[id - kParamClassFirst].map(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).map(v);
   if (id == kParamTrim) {
-    queueFloatChange(offset, &m_state->trim, std::pow(10.0f, value / 20.0f));
+    writeTrim(value, offset);
     return v;
   }
   if (id == kParamBand1Type || id == kParamBand4Type) {
@@ -121,41 +95,9 @@ float CFx007Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx007Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
 float CFx007Dsp::getDefaultParam(int id) const {
   if (id == kParamCmnDMod0Source) return 6.0f / 27.0f;  // DMod source 6 moves band 2
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamClassFirst].normalisedDefault() : 0.0f;
-}
-
-void CFx007Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  for (int b = 0; b < kBands; ++b) writeBand(b, 0);
-}
-
-void CFx007Dsp::reset() {
-  CFxDsp::reset();
-  for (TFxEqChannel<kBands>& ch : m_state->channel) ch = TFxEqChannel<kBands>{};
-}
-
-void CFx007Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  m_state = restartFxClassState(workBuffer(), Template());
-  reset();
-}
-
-void CFx007Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  m_state = fxClassState<SState>(workBuffer());
-  takeDefaults();
-}
-
-SFxConvTable CFx007Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
+  return TFxEqDsp::getDefaultParam(id);
 }
 
 }  // namespace audio

@@ -8,9 +8,13 @@
 namespace audio {
 namespace {
 
-const SFxParamRange kBandType{0.0f, 11.0f, 0.0f};
-const SFxParamRange kTrim{-24.0f, 0.0f, 0.0f};
-const SFxParamRange kBandGain{-18.0f, 18.0f, 0.0f};
+constexpr SFxParamRange kBandType{0.0f, 11.0f, 0.0f};
+constexpr SFxParamRange kTrim{-24.0f, 0.0f, 0.0f};
+constexpr SFxParamRange kBandGain{-18.0f, 18.0f, 0.0f};
+constexpr SFxParamRange kRanges[] = {kBandType, kTrim,     kBandGain, kBandGain, kBandGain,
+                                     kBandGain, kBandGain, kBandGain, kBandGain};
+static_assert(sizeof kRanges / sizeof kRanges[0] == CFx008Dsp::kParamLast - kParamClassFirst + 1,
+              "a range row a parameter");
 
 const float kCentres[CFx008Dsp::kLayouts][CFx008Dsp::kBands] = {
     {80, 220, 500, 1000, 2500, 6300, 16000},     {120, 320, 630, 1200, 3200, 8000, 18000},
@@ -34,12 +38,6 @@ const SFxConvRow kRows[] = {
 };
 #undef GEQ_BAND
 
-CFx008Dsp::SState Template() {
-  CFx008Dsp::SState s{};
-  s.bands[0].b0 = 1.0f;
-  return s;
-}
-
 }  // namespace
 
 float CFx008Dsp::layoutCentre(int layout, int band) {
@@ -47,46 +45,21 @@ float CFx008Dsp::layoutCentre(int layout, int band) {
 }
 
 CFx008Dsp::CFx008Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : TFxEqDsp(buffer, queueSets, kParamLast - kParamClassFirst + 1, kRanges, fxConvTable(kRows)) {
   takeDefaults();
 }
 
 void CFx008Dsp::takeDefaults() {
-  m_params[0] = kBandType.normalisedDefault();
-  m_params[1] = kTrim.normalisedDefault();
+  takeParamDefaults();
   for (int b = 0; b < kBands; ++b) {
-    m_params[2 + b] = kBandGain.normalisedDefault();
     m_bands[b] = SFxEqBand{kEqPeaking, kLowShelf, layoutCentre(0, b), 1.0f, 0.0f};
   }
   m_layout = 0;
 }
 
-void CFx008Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
-                        int index) {
-  const float* in = inputs[index];
-  const SFxStereoOut out = outputs[index];
-  const SFxCommonArea& a = common();
-  SState& s = *m_state;
-  for (int i = 0; i < frames; ++i) {
-    beginFrame(uint32_t(i));
-    const float xin = laneInput(in[i]);
-    const float x = clampFinite(xin, -1.0f, 1.0f);
-    const float w = a.lanes[kLaneDryWet];
-    out.left[i] = finishFrame(xin, w * s.channel[0].tick(s.bands, s.trim, x));
-    out.right[i] = finishFrame(xin, w * s.channel[1].tick(s.bands, s.trim, x));
-  }
-}
-
-void CFx008Dsp::writeBand(int band, int offset) {
-  CFxWriteSet set(*this);
-  set.addStruct(&m_state->bands[band], fxEqBandCoeffs(m_bands[band], common().sampleRate));
-  set.queue(offset);
-}
-
 float CFx008Dsp::setParam(int id, int offset, float v) {
   if (id < kParamClassFirst) return CFxDsp::setParam(id, offset, v);
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
+  if (!storeParam(id, v)) return v;
   if (id == kParamBandType) {
     const int32_t layout = saturatingTrunc(kBandType.map(v));
     m_layout = layout < 0 ? 0 : (layout >= kLayouts ? kLayouts - 1 : layout);
@@ -94,55 +67,17 @@ float CFx008Dsp::setParam(int id, int offset, float v) {
     CFxWriteSet set(*this);
     for (int b = 0; b < kBands; ++b) {
       m_bands[b].cutoff = layoutCentre(m_layout, b);
-      set.addStruct(&m_state->bands[b], fxEqBandCoeffs(m_bands[b], common().sampleRate));
+      set.addStruct(&m_state->bands[b], fxEqBandCoeffs(bandDesign(b), common().sampleRate));
     }
     set.queue(offset);
   } else if (id == kParamTrim) {
-    queueFloatChange(offset, &m_state->trim, std::pow(10.0f, kTrim.map(v) / 20.0f));
+    writeTrim(kTrim.map(v), offset);
   } else {
     const int band = id - kParamBand1Gain;
     m_bands[band].gainDb = kBandGain.map(v);
     writeBand(band, offset);
   }
   return v;
-}
-
-float CFx008Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
-float CFx008Dsp::getDefaultParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  if (id == kParamBandType) return kBandType.normalisedDefault();
-  if (id == kParamTrim) return kTrim.normalisedDefault();
-  return id <= kParamLast ? kBandGain.normalisedDefault() : 0.0f;
-}
-
-void CFx008Dsp::setSampleRate(float fs) {
-  CFxDsp::setSampleRate(fs);
-  for (int b = 0; b < kBands; ++b) writeBand(b, 0);
-}
-
-void CFx008Dsp::reset() {
-  CFxDsp::reset();
-  for (TFxEqChannel<kBands>& ch : m_state->channel) ch = TFxEqChannel<kBands>{};
-}
-
-void CFx008Dsp::applyModulationNow() {
-  CFxDsp::applyModulationNow();
-  m_state = restartFxClassState(workBuffer(), Template());
-  reset();
-}
-
-void CFx008Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
-  CFxDsp::attachWorkBuffer(buffer);
-  m_state = fxClassState<SState>(workBuffer());
-  takeDefaults();
-}
-
-SFxConvTable CFx008Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

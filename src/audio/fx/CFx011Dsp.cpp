@@ -42,17 +42,18 @@ int32_t DelaySamples(float v, float fs) {
 }  // namespace
 
 CFx011Dsp::CFx011Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxDsp(buffer, queueSets), m_state(fxClassState<SState>(workBuffer())) {
+    : CFxClassParamsDsp(buffer, queueSets, kParamClassFirst, kParamLast - kParamClassFirst + 1,
+                        kRanges, fxConvTable(kRows)),
+      m_state(fxClassState<SState>(workBuffer())) {
   takeDefaults();
 }
 
 void CFx011Dsp::takeDefaults() {
-  for (int i = 0; i <= kParamLast - kParamClassFirst; ++i)
-    m_params[i] = kRanges[i].normalisedDefault();
+  takeParamDefaults();
   m_blend = 0.5f;
   m_point = 2.0f;
   m_depth = 0.0f;
-  m_lowDb = m_highDb = 0.0f;
+  m_shelves.lowDb = m_shelves.highDb = 0.0f;
 }
 
 void CFx011Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
@@ -121,8 +122,7 @@ void CFx011Dsp::writeDepth(int offset) {
 }
 
 void CFx011Dsp::writeShelf(bool high, int offset) {
-  const SFxFirstOrder c = high ? fxFirstOrderShelf(kHighShelf, fxDbToGain(m_highDb), m_highK)
-                                : fxFirstOrderShelf(kLowShelf, fxDbToGain(m_lowDb), m_lowK);
+  const SFxFirstOrder c = m_shelves.design(high);
   CFxWriteSet set(*this);
   for (SFxTrimmedShelves& eq : m_state->eq) set.addStruct(high ? &eq.shelves.high : &eq.shelves.low, c);
   set.queue(offset);
@@ -136,9 +136,8 @@ float CFx011Dsp::setParam(int id, int offset, float v) {
     else if (id >= 24 && id <= 26) writeDepth(offset);
     return r;
   }
-  if (id > kParamLast || std::isnan(v)) return v;
-  m_params[id - kParamClassFirst] = v;
-  const float value = kRanges[id - kParamClassFirst].map(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).map(v);
   const float fs = common().sampleRate;
   switch (id) {
     case kParamBlend: m_blend = value * 0.01f; writeBlend(offset); break;
@@ -152,27 +151,16 @@ float CFx011Dsp::setParam(int id, int offset, float v) {
       set.queue(offset);
       break;
     }
-    case kParamLEQGain: m_lowDb = value; writeShelf(false, offset); break;
-    default: m_highDb = value; writeShelf(true, offset); break;
+    case kParamLEQGain: m_shelves.lowDb = value; writeShelf(false, offset); break;
+    default: m_shelves.highDb = value; writeShelf(true, offset); break;
   }
   return v;
-}
-
-float CFx011Dsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id <= kParamLast ? m_params[id - kParamClassFirst] : 0.0f;
-}
-
-float CFx011Dsp::getDefaultParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return id <= kParamLast ? kRanges[id - kParamClassFirst].normalisedDefault() : 0.0f;
 }
 
 void CFx011Dsp::setSampleRate(float fs) {
   CFxDsp::setSampleRate(fs);
   fs = common().sampleRate;
-  m_lowK = prewarpTan(kFxLowShelfHz, fs);
-  m_highK = prewarpCot(kFxHighShelfHz, fs);
+  m_shelves.setSampleRate(fs);
   writeShelf(false, 0);
   writeShelf(true, 0);
   writeBlend(0);
@@ -203,10 +191,6 @@ void CFx011Dsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
   CFxDsp::attachWorkBuffer(buffer);
   m_state = fxClassState<SState>(workBuffer());
   takeDefaults();
-}
-
-SFxConvTable CFx011Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

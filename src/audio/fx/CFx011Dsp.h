@@ -5,12 +5,12 @@
 // the blend, the exciter delay and the depth.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 #include "audio/fx/FxCompressorCore.h"
 
 namespace audio {
 
-class CFx011Dsp : public CFxDsp {
+class CFx011Dsp : public CFxClassParamsDsp {
  public:
   static constexpr uint32_t kTypeTag = 0x65787431;  // 'ext1'
   enum : int {
@@ -39,13 +39,10 @@ class CFx011Dsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
-  float getDefaultParam(int id) const override;
   void setSampleRate(float fs) override;
   void reset() override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override { return 0.1f; }
   void advanceCounters(uint32_t frames) override { m_state->counter -= frames; }
 
@@ -60,10 +57,9 @@ class CFx011Dsp : public CFxDsp {
   void writeDepth(int offset);
   void writeShelf(bool high, int offset);
 
-  float m_params[kParamLast - kParamClassFirst + 1];
   SState* m_state;
   float m_blend = 0.5f, m_point = 2.0f, m_depth = 0.0f;
-  float m_lowDb = 0.0f, m_highDb = 0.0f, m_lowK = 0.0f, m_highK = 0.0f;
+  SFxShelfSettings m_shelves;
 };
 
 }  // namespace audio

@@ -37,7 +37,7 @@ const SFxConvRow kRows[] = {
 }  // namespace
 
 CFx043Dsp::CFx043Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxLcrDelayDsp(buffer, queueSets, kTypeTag, kLineMask, kLayout) {
+    : CFxLcrDelayDsp(buffer, queueSets, kTypeTag, kLineMask, kLayout, fxConvTable(kRows)) {
   setTapDefaults();
   writeTaps();
 }
@@ -58,10 +58,6 @@ float CFx043Dsp::setTapParam(int id, float v) {
 
 uint32_t CFx043Dsp::tapSamples(int k) const {
   return fxMsToSamples(m_tapMs[k], kMaxMs, common().sampleRate, kLineMask);
-}
-
-SFxConvTable CFx043Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

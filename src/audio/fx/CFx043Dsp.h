@@ -10,7 +10,6 @@ class CFx043Dsp : public CFxLcrDelayDsp {
   static constexpr uint32_t kLineMask = 65535;
 
   CFx043Dsp(SFxWorkBuffer* buffer, uint32_t queueSets);
-  SFxConvTable conversionTable() const override;
 
  protected:
   float setTapParam(int id, float v) override;

@@ -36,7 +36,7 @@ const SFxConvRow kRows[] = {
 }  // namespace
 
 CFx044Dsp::CFx044Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxStereoDelayDsp(buffer, queueSets, kTypeTag, kLayout) {
+    : CFxStereoDelayDsp(buffer, queueSets, kTypeTag, kLayout, fxConvTable(kRows)) {
   setOwnDefaults();
 }
 
@@ -49,7 +49,7 @@ float CFx044Dsp::setOwnParam(int id, int offset, float v) {
       const uint32_t same = paramSwitch(v) ? 0u : ~0u;
       CFxWriteSet(*this).add(&r.same[0], same).add(&r.same[1], same).queue(offset);
       const float stored = paramSwitch(v) ? 1.0f : 0.0f;
-      storeValue(id, stored);
+      keepParam(id, stored);
       return stored;
     }
     case 33:
@@ -58,7 +58,7 @@ float CFx044Dsp::setOwnParam(int id, int offset, float v) {
       m_ms[k] = valueToIndex(kMaxMs + 1, 0, v);
       queueTap(k, offset);
       const float stored = float(m_ms[k]) / float(kMaxMs);
-      storeValue(id, stored);
+      keepParam(id, stored);
       return stored;
     }
     default: {  // 40, spread
@@ -72,10 +72,6 @@ float CFx044Dsp::setOwnParam(int id, int offset, float v) {
 
 uint32_t CFx044Dsp::tapSamples(int k) const {
   return fxMsToSamples(float(m_ms[k]), kMaxMs, common().sampleRate, kMask);
-}
-
-SFxConvTable CFx044Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

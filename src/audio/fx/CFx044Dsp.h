@@ -10,7 +10,6 @@ class CFx044Dsp : public CFxStereoDelayDsp {
   static constexpr uint32_t kTypeTag = 0x73746431;  // 'std1'
 
   CFx044Dsp(SFxWorkBuffer* buffer, uint32_t queueSets);
-  SFxConvTable conversionTable() const override;
 
  protected:
   float setOwnParam(int id, int offset, float v) override;

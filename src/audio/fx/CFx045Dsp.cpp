@@ -56,7 +56,8 @@ const SFxConvRow kRows[] = {
 
 }  // namespace
 
-CFx045Dsp::CFx045Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer, queueSets) {
+CFx045Dsp::CFx045Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
+    : CFxClassParamsDsp(buffer, queueSets, kFirst, kCount, kRanges, fxConvTable(kRows)) {
   m_state = fxClassState<SState>(workBuffer());
   restartRecord();
   setDefaults();
@@ -65,7 +66,7 @@ CFx045Dsp::CFx045Dsp(SFxWorkBuffer* buffer, uint32_t queueSets) : CFxDsp(buffer,
 void CFx045Dsp::restartRecord() { m_state->r = kInitial; }
 
 void CFx045Dsp::setDefaults() {
-  for (int i = 0; i < kCount; ++i) m_values[i] = kRanges[i].normalisedDefault();
+  takeParamDefaults();
   m_tapMs[0] = m_tapMs[2] = 500;
   m_tapMs[1] = m_tapMs[3] = 350;
   m_feedback = 0.2f;
@@ -110,11 +111,7 @@ void CFx045Dsp::queueSpread(int offset) {
 }
 
 void CFx045Dsp::queueDamping(int offset) {
-  const float fs = common().sampleRate;
-  const float a = fxHighDampCoeff(m_highHz, fs), c = fxLowDampCoeff(m_lowHz, fs);
-  SRecord& r = m_state->r;
-  CFxWriteSet(*this).add(&r.a[0], a).add(&r.a[1], a).add(&r.c[0], c).add(&r.c[1], c)
-      .queue(offset);
+  fxQueueLoopDamping(*this, m_state->r.a, m_state->r.c, 2, m_highHz, m_lowHz, offset);
 }
 
 float CFx045Dsp::setParam(int id, int offset, float v) {
@@ -126,9 +123,8 @@ float CFx045Dsp::setParam(int id, int offset, float v) {
     else if (id >= 24 && id <= 26) queueSpread(offset);
     return stored;
   }
-  if (id >= kFirst + kCount) return v;
-  m_values[id - kFirst] = v;
-  const float value = kRanges[id - kFirst].value(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).value(v);
   SRecord& r = m_state->r;
   switch (id) {
     case 32: {
@@ -174,15 +170,9 @@ float CFx045Dsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFx045Dsp::getParam(int id) const {
-  if (id < kFirst) return CFxDsp::getParam(id);
-  return id < kFirst + kCount ? m_values[id - kFirst] : 0.0f;
-}
-
 float CFx045Dsp::getDefaultParam(int id) const {
   if (id == kParamCmnDryWet) return 0.5f;
-  if (id < kFirst) return CFxDsp::getDefaultParam(id);
-  return id < kFirst + kCount ? kRanges[id - kFirst].normalisedDefault() : 0.0f;
+  return CFxClassParamsDsp::getDefaultParam(id);
 }
 
 void CFx045Dsp::setTempo(int offset, float bpm) {
@@ -216,10 +206,6 @@ void CFx045Dsp::applyModulationNow() {
   CFxDsp::applyModulationNow();
   restartRecord();
   reset();
-}
-
-SFxConvTable CFx045Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 float CFx045Dsp::tailSeconds() const {

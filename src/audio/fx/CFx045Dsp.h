@@ -2,11 +2,11 @@
 // Effect number 45, the two-tap delay: a left and a right line in one interleaved memory,
 // each read by two taps, feedback from the second tap through the loop damping, four
 // routing modes and a spread cross-fade at the output.
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 
 namespace audio {
 
-class CFx045Dsp : public CFxDsp {
+class CFx045Dsp : public CFxClassParamsDsp {
  public:
   static constexpr uint32_t kTypeTag = 0x64743032;  // 'dt02'
   static constexpr uint32_t kFrames = 32768;        // frames of the stereo memory
@@ -34,7 +34,6 @@ class CFx045Dsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
   float getDefaultParam(int id) const override;
   void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
@@ -42,7 +41,6 @@ class CFx045Dsp : public CFxDsp {
   void reset() override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
-  SFxConvTable conversionTable() const override;
   float tailSeconds() const override;
   void advanceCounters(uint32_t frames) override { m_state->r.writeCount += frames; }
 
@@ -58,7 +56,6 @@ class CFx045Dsp : public CFxDsp {
   void queueDamping(int offset);
 
   SState* m_state;
-  float m_values[9];
   float m_feedback, m_inputDepth, m_highHz, m_lowHz, m_spread;
   int32_t m_tapMs[4];
 };

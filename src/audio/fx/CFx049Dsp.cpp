@@ -43,7 +43,7 @@ const SFxConvRow kRows[] = {
 }  // namespace
 
 CFx049Dsp::CFx049Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxLcrDelayDsp(buffer, queueSets, kTypeTag, kLineMask, kLayout) {
+    : CFxLcrDelayDsp(buffer, queueSets, kTypeTag, kLineMask, kLayout, fxConvTable(kRows)) {
   setTapDefaults();
   writeTaps();
 }
@@ -84,10 +84,6 @@ uint32_t CFx049Dsp::tapSamples(int k) const {
 void CFx049Dsp::setTempo(int offset, float bpm) {
   CFxDsp::setTempo(offset, bpm);
   writeTaps();
-}
-
-SFxConvTable CFx049Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

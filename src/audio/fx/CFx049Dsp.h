@@ -13,7 +13,6 @@ class CFx049Dsp : public CFxLcrDelayDsp {
 
   CFx049Dsp(SFxWorkBuffer* buffer, uint32_t queueSets);
   void setTempo(int offset, float bpm) override;
-  SFxConvTable conversionTable() const override;
 
  protected:
   float setTapParam(int id, float v) override;

@@ -42,7 +42,7 @@ const SFxConvRow kRows[] = {
 }  // namespace
 
 CFx050Dsp::CFx050Dsp(SFxWorkBuffer* buffer, uint32_t queueSets)
-    : CFxStereoDelayDsp(buffer, queueSets, kTypeTag, kLayout) {
+    : CFxStereoDelayDsp(buffer, queueSets, kTypeTag, kLayout, fxConvTable(kRows)) {
   setOwnDefaults();
 }
 
@@ -77,7 +77,7 @@ float CFx050Dsp::setOwnParam(int id, int offset, float v) {
       queueTap(id - 37, offset);
       return v;
   }
-  storeValue(id, stored);
+  keepParam(id, stored);
   return stored;
 }
 
@@ -85,10 +85,6 @@ uint32_t CFx050Dsp::tapSamples(int k) const {
   const float fs = common().sampleRate;
   const float bpm = m_bpm < 40.0f ? common().tempo : m_bpm;
   return fxNoteSamples(m_note[k], bpm, float(m_multiple[k]), fs + m_adjust[k] * fs, kMask);
-}
-
-SFxConvTable CFx050Dsp::conversionTable() const {
-  return SFxConvTable{kRows, int(sizeof kRows / sizeof kRows[0])};
 }
 
 }  // namespace audio

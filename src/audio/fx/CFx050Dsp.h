@@ -11,7 +11,6 @@ class CFx050Dsp : public CFxStereoDelayDsp {
   static constexpr uint32_t kTypeTag = 0x73746432;  // 'std2'
 
   CFx050Dsp(SFxWorkBuffer* buffer, uint32_t queueSets);
-  SFxConvTable conversionTable() const override;
 
  protected:
   float setOwnParam(int id, int offset, float v) override;

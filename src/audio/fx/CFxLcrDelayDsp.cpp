@@ -9,8 +9,11 @@
 
 namespace audio {
 CFxLcrDelayDsp::CFxLcrDelayDsp(SFxWorkBuffer* buffer, uint32_t queueSets, uint32_t typeTag,
-                               uint32_t lineMask, const SLayout& layout)
-    : CFxDsp(buffer, queueSets), m_typeTag(typeTag), m_mask(lineMask), m_layout(layout) {
+                               uint32_t lineMask, const SLayout& layout, SFxConvTable table)
+    : CFxClassParamsDsp(buffer, queueSets, kParamClassFirst, layout.count, layout.ranges, table),
+      m_typeTag(typeTag),
+      m_mask(lineMask),
+      m_layout(layout) {
   m_state = fxClassState<SState>(workBuffer());
   restart();
   setDefaults();
@@ -23,7 +26,7 @@ void CFxLcrDelayDsp::restart() {
 }
 
 void CFxLcrDelayDsp::setDefaults() {
-  for (int i = 0; i < m_layout.count; ++i) m_values[i] = m_layout.ranges[i].normalisedDefault();
+  takeParamDefaults();
   auto def = [this](int id) { return m_layout.ranges[id - kParamClassFirst].def; };
   m_feedback = def(m_layout.feedback) / 100.0f;
   m_inputDepth = def(m_layout.inputDepth) / 100.0f;
@@ -59,10 +62,7 @@ void CFxLcrDelayDsp::queueInputGain(int offset) {
 }
 
 void CFxLcrDelayDsp::queueDamping(int offset) {
-  const float fs = common().sampleRate;
-  SRecord& r = m_state->r;
-  CFxWriteSet(*this).add(&r.a, fxHighDampCoeff(m_highHz, fs))
-      .add(&r.c, fxLowDampCoeff(m_lowHz, fs)).queue(offset);
+  fxQueueLoopDamping(*this, &m_state->r.a, &m_state->r.c, 1, m_highHz, m_lowHz, offset);
 }
 
 float CFxLcrDelayDsp::setParam(int id, int offset, float v) {
@@ -73,9 +73,8 @@ float CFxLcrDelayDsp::setParam(int id, int offset, float v) {
     else if (id >= 20 && id <= 22) queueInputGain(offset);
     return stored;
   }
-  if (id >= kParamClassFirst + m_layout.count) return v;
-  m_values[id - kParamClassFirst] = v;
-  const float value = m_layout.ranges[id - kParamClassFirst].value(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).value(v);
   SRecord& r = m_state->r;
   const SLayout& l = m_layout;
   if (id == l.level[0] || id == l.level[1] || id == l.level[2]) {
@@ -102,16 +101,9 @@ float CFxLcrDelayDsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFxLcrDelayDsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id < kParamClassFirst + m_layout.count ? m_values[id - kParamClassFirst] : 0.0f;
-}
-
 float CFxLcrDelayDsp::getDefaultParam(int id) const {
   if (id == kParamCmnDryWet) return 0.5f;
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  if (id >= kParamClassFirst + m_layout.count) return 0.0f;
-  return m_layout.ranges[id - kParamClassFirst].normalisedDefault();
+  return CFxClassParamsDsp::getDefaultParam(id);
 }
 
 void CFxLcrDelayDsp::applyModulation(int offset) {

@@ -3,12 +3,12 @@
 // and a right tap; the centre tap feeds back through the loop damping; each output carries
 // its own tap and the centre tap, with a spread cross-fade. The classes differ in how the
 // tap lengths are given (milliseconds, or note values at a tempo) and in the line's size.
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 #include "audio/fx/FxDelayLoop.h"
 
 namespace audio {
 
-class CFxLcrDelayDsp : public CFxDsp {
+class CFxLcrDelayDsp : public CFxClassParamsDsp {
  public:
   static constexpr uint32_t kLongestLine = 1u << 18;
 
@@ -39,7 +39,6 @@ class CFxLcrDelayDsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
   float getDefaultParam(int id) const override;
   void applyModulation(int offset) override;
   void setSampleRate(float fs) override;
@@ -54,7 +53,7 @@ class CFxLcrDelayDsp : public CFxDsp {
 
  protected:
   CFxLcrDelayDsp(SFxWorkBuffer* buffer, uint32_t queueSets, uint32_t typeTag, uint32_t lineMask,
-                 const SLayout& layout);
+                 const SLayout& layout, SFxConvTable table);
   // A class's own parameter (the tap times); v is stored already. Returns what setParam returns.
   virtual float setTapParam(int id, float v) = 0;
   // Length of tap k (0 L, 1 C, 2 R) in samples, at most the line mask.
@@ -62,7 +61,6 @@ class CFxLcrDelayDsp : public CFxDsp {
   // Restores the class's cached tap settings to their defaults.
   virtual void setTapDefaults() = 0;
   void writeTaps();
-  float storedValue(int id) const { return m_values[id - kParamClassFirst]; }
 
  private:
   void restart();
@@ -75,7 +73,6 @@ class CFxLcrDelayDsp : public CFxDsp {
   uint32_t m_mask;
   SLayout m_layout;
   SState* m_state;
-  float m_values[32];
   float m_feedback, m_inputDepth, m_highHz, m_lowHz;
 };
 

@@ -1,7 +1,5 @@
 #include "audio/fx/CFxParamDsp.h"
 
-#include <cmath>
-
 #include "audio/fx/FxLfo.h"
 
 namespace audio {
@@ -9,15 +7,8 @@ namespace audio {
 CFxParamDsp::CFxParamDsp(SFxWorkBuffer* buffer, uint32_t queueSets, int first, int count,
                          const SFxParamRange* ranges, float dryWetDefault,
                          SFxConvTable table)
-    : CFxDsp(buffer, queueSets),
-      m_normalised{},
-      m_ranges(ranges),
-      m_first(first),
-      m_count(count),
-      m_dryWetDefault(dryWetDefault),
-      m_table(table) {
-  for (int i = 0; i < count; ++i) m_normalised[i] = ranges[i].normalisedDefault();
-}
+    : CFxClassParamsDsp(buffer, queueSets, first, count, ranges, table),
+      m_dryWetDefault(dryWetDefault) {}
 
 float CFxParamDsp::setParam(int id, int offset, float v) {
   const bool rateLaw = m_rateFreqId >= 0;
@@ -27,8 +18,7 @@ float CFxParamDsp::setParam(int id, int offset, float v) {
     commonParamChanged(id, offset);
     return r;
   }
-  if (!ownParam(id) || std::isnan(v)) return v;
-  m_normalised[id - m_first] = v;
+  if (!storeParam(id, v)) return v;
   if (rateLaw && id >= m_rateFreqId && id < m_rateFreqId + 5) {
     writeRate(offset);
     return fxLfoRateParamResult(id - m_rateFreqId, v);
@@ -36,15 +26,9 @@ float CFxParamDsp::setParam(int id, int offset, float v) {
   return setClassParam(id, offset, v);
 }
 
-float CFxParamDsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return ownParam(id) ? m_normalised[id - m_first] : 0.0f;
-}
-
 float CFxParamDsp::getDefaultParam(int id) const {
   if (id == kParamCmnDryWet) return m_dryWetDefault;
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  return ownParam(id) ? m_ranges[id - m_first].normalisedDefault() : 0.0f;
+  return CFxClassParamsDsp::getDefaultParam(id);
 }
 
 void CFxParamDsp::setSampleRate(float fs) {
@@ -67,7 +51,7 @@ void CFxParamDsp::attachWorkBuffer(SFxWorkBuffer* buffer) {
 }
 
 float CFxParamDsp::rateLawHz(int freqId) const {
-  return fxLfoRateHz(fxLfoRateFromParams(&m_normalised[freqId - m_first]), common());
+  return fxLfoRateHz(fxLfoRateFromParams(&normalised(freqId)), common());
 }
 
 void CFxParamDsp::writeRate(int offset) {

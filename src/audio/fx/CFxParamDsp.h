@@ -1,29 +1,23 @@
 #pragma once
-// Base of the classes whose own parameters are a run of normalised values with a range row
-// each: it keeps the values, answers getParam and getDefaultParam for them, takes a set (a
-// common ID, then the class's commonParamChanged; a class ID stored, then setClassParam),
-// and rebuilds the class's state record on a new sample rate, restart or work buffer through
-// the class's restartState (the record from its template) and deriveAll (every change
-// queued anew). A class with the LFO rate law leaves its five values and the tempo to it.
+// Base of the classes whose state follows from their own parameter values alone: it takes a
+// set (a common ID, then the class's commonParamChanged; a class ID stored, then
+// setClassParam), answers the class's CmnDryWet default, and rebuilds the class's state
+// record on a new sample rate, restart or work buffer through the class's restartState (the
+// record from its template) and deriveAll (every change queued anew). A class with the LFO rate law leaves its five values and the tempo to it.
 #include <cstdint>
 
-#include "audio/fx/CFxDsp.h"
-#include "audio/fx/FxParamRange.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 
 namespace audio {
 
-class CFxParamDsp : public CFxDsp {
+class CFxParamDsp : public CFxClassParamsDsp {
  public:
-  static constexpr int kMaxClassParams = 32;  // IDs 32..63
-
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
   float getDefaultParam(int id) const override;
   void setSampleRate(float fs) override;
   void applyModulationNow() override;
   void attachWorkBuffer(SFxWorkBuffer* buffer) override;
   void setTempo(int offset, float bpm) override;
-  SFxConvTable conversionTable() const override { return m_table; }
 
  protected:
   // Values first..first + count - 1 start at their rows' defaults; dryWetDefault is the
@@ -40,9 +34,6 @@ class CFxParamDsp : public CFxDsp {
   // A common ID after the base has taken it (DMod slots move depths, levels, rates).
   virtual void commonParamChanged(int id, int offset) { (void)id; (void)offset; }
 
-  bool ownParam(int id) const { return id >= m_first && id < m_first + m_count; }
-  float value(int id) const { return m_ranges[id - m_first].value(m_normalised[id - m_first]); }
-  float normalised(int id) const { return m_normalised[id - m_first]; }
   // The LFO rate law's five values from freqId (LFOFreq) on, DMod slot 0 and the tempo
   // drive the increment word rateIncrement names.
   void useRateLaw(int freqId) { m_rateFreqId = freqId; }
@@ -50,13 +41,8 @@ class CFxParamDsp : public CFxDsp {
   float rateLawHz(int freqId) const;
   void writeRate(int offset);
 
-  float m_normalised[kMaxClassParams];
-
  private:
-  const SFxParamRange* m_ranges;
-  int m_first, m_count;
   float m_dryWetDefault;
-  SFxConvTable m_table;
   int m_rateFreqId = -1;  // none
 };
 

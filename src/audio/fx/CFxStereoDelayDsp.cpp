@@ -9,8 +9,11 @@
 
 namespace audio {
 CFxStereoDelayDsp::CFxStereoDelayDsp(SFxWorkBuffer* buffer, uint32_t queueSets,
-                                     uint32_t typeTag, const SLayout& layout)
-    : CFxDsp(buffer, queueSets), m_typeTag(typeTag), m_layout(layout) {
+                                     uint32_t typeTag, const SLayout& layout,
+                                     SFxConvTable table)
+    : CFxClassParamsDsp(buffer, queueSets, kParamClassFirst, layout.count, layout.ranges, table),
+      m_typeTag(typeTag),
+      m_layout(layout) {
   m_state = fxClassState<SState>(workBuffer());
   restart();
   setDefaults();
@@ -27,7 +30,7 @@ void CFxStereoDelayDsp::restart() {
 }
 
 void CFxStereoDelayDsp::setDefaults() {
-  for (int i = 0; i < m_layout.count; ++i) m_values[i] = m_layout.ranges[i].normalisedDefault();
+  takeParamDefaults();
   auto def = [this](int id) { return m_layout.ranges[id - kParamClassFirst].def; };
   m_feedback[0] = def(m_layout.feedback[0]) / 100.0f;
   m_feedback[1] = def(m_layout.feedback[1]) / 100.0f;
@@ -65,11 +68,7 @@ void CFxStereoDelayDsp::queueInputGain(int offset) {
 }
 
 void CFxStereoDelayDsp::queueDamping(int offset) {
-  const float fs = common().sampleRate;
-  const float a = fxHighDampCoeff(m_highHz, fs), c = fxLowDampCoeff(m_lowHz, fs);
-  SRecord& r = m_state->r;
-  CFxWriteSet(*this).add(&r.a[0], a).add(&r.a[1], a).add(&r.c[0], c).add(&r.c[1], c)
-      .queue(offset);
+  fxQueueLoopDamping(*this, m_state->r.a, m_state->r.c, 2, m_highHz, m_lowHz, offset);
 }
 
 float CFxStereoDelayDsp::setParam(int id, int offset, float v) {
@@ -81,9 +80,8 @@ float CFxStereoDelayDsp::setParam(int id, int offset, float v) {
     else if (id >= 24 && id <= 26) queueInputGain(offset);
     return stored;
   }
-  if (id >= kParamClassFirst + m_layout.count) return v;
-  m_values[id - kParamClassFirst] = v;
-  const float value = m_layout.ranges[id - kParamClassFirst].value(v);
+  if (!storeParam(id, v)) return v;
+  const float value = range(id).value(v);
   if (id == m_layout.feedback[0] || id == m_layout.feedback[1]) {
     const int k = id == m_layout.feedback[0] ? 0 : 1;
     m_feedback[k] = value / 100.0f;
@@ -103,16 +101,9 @@ float CFxStereoDelayDsp::setParam(int id, int offset, float v) {
   return v;
 }
 
-float CFxStereoDelayDsp::getParam(int id) const {
-  if (id < kParamClassFirst) return CFxDsp::getParam(id);
-  return id < kParamClassFirst + m_layout.count ? m_values[id - kParamClassFirst] : 0.0f;
-}
-
 float CFxStereoDelayDsp::getDefaultParam(int id) const {
   if (id == kParamCmnDryWet) return 0.5f;
-  if (id < kParamClassFirst) return CFxDsp::getDefaultParam(id);
-  if (id >= kParamClassFirst + m_layout.count) return 0.0f;
-  return m_layout.ranges[id - kParamClassFirst].normalisedDefault();
+  return CFxClassParamsDsp::getDefaultParam(id);
 }
 
 void CFxStereoDelayDsp::setTempo(int offset, float bpm) {

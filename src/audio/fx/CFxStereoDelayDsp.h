@@ -4,12 +4,12 @@
 // first echo is damped too), routed stereo (each line feeds itself) or cross (each feeds the
 // other), with a spread cross-fade at the output. The classes differ in how the times are
 // given (milliseconds, or note values at a tempo).
-#include "audio/fx/CFxDsp.h"
+#include "audio/fx/CFxClassParamsDsp.h"
 #include "audio/fx/FxDelayLoop.h"
 
 namespace audio {
 
-class CFxStereoDelayDsp : public CFxDsp {
+class CFxStereoDelayDsp : public CFxClassParamsDsp {
  public:
   static constexpr uint32_t kFrames = 32768;
   static constexpr uint32_t kMask = kFrames - 1;
@@ -42,7 +42,6 @@ class CFxStereoDelayDsp : public CFxDsp {
   void process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                int index) override;
   float setParam(int id, int offset, float v) override;
-  float getParam(int id) const override;
   float getDefaultParam(int id) const override;
   void setTempo(int offset, float bpm) override;
   void applyModulation(int offset) override;
@@ -57,7 +56,7 @@ class CFxStereoDelayDsp : public CFxDsp {
 
  protected:
   CFxStereoDelayDsp(SFxWorkBuffer* buffer, uint32_t queueSets, uint32_t typeTag,
-                    const SLayout& layout);
+                    const SLayout& layout, SFxConvTable table);
   // A class's own parameter; v is stored already. Returns what setParam returns.
   virtual float setOwnParam(int id, int offset, float v) = 0;
   // Length of side k (0 left, 1 right) in samples, at most the mask.
@@ -66,7 +65,6 @@ class CFxStereoDelayDsp : public CFxDsp {
   void queueTap(int k, int offset);
   void queueTaps(int offset);
   SRecord& rec() { return m_state->r; }
-  void storeValue(int id, float v) { m_values[id - kParamClassFirst] = v; }
 
  private:
   void restart();
@@ -78,7 +76,6 @@ class CFxStereoDelayDsp : public CFxDsp {
   uint32_t m_typeTag;
   SLayout m_layout;
   SState* m_state;
-  float m_values[32];
   float m_feedback[2], m_inputDepth, m_highHz, m_lowHz;
 };
 

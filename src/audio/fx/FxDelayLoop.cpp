@@ -41,6 +41,16 @@ uint32_t fxNoteSamples(int32_t noteIndex, float bpm, float multiple, float rate,
   return uint32_t(n) > limit ? limit : uint32_t(n);
 }
 
+void fxQueueLoopDamping(CFxDsp& dsp, float* a, float* c, int lines, float highHz, float lowHz,
+                        int offset) {
+  const float fs = dsp.common().sampleRate;
+  const float ak = fxHighDampCoeff(highHz, fs), ck = fxLowDampCoeff(lowHz, fs);
+  CFxWriteSet set(dsp);
+  for (int k = 0; k < lines; ++k) set.add(&a[k], ak);
+  for (int k = 0; k < lines; ++k) set.add(&c[k], ck);
+  set.queue(offset);
+}
+
 float fxFeedbackTail(float loopGain, uint32_t loopSamples, float fs) {
   const float g = std::fabs(loopGain);
   if (g < 1e-6f || loopSamples == 0) return float(loopSamples) / fs;

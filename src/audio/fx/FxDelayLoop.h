@@ -38,6 +38,11 @@ uint32_t fxMsToSamples(float ms, float maxMs, float fs, uint32_t limit);
 // rate that is not, gives a length of 0 or the limit, never an undefined conversion.
 uint32_t fxNoteSamples(int32_t noteIndex, float bpm, float multiple, float rate, uint32_t limit);
 
+// A delay's loop damping as one set: the high-damp coefficient of highHz to each of its lines'
+// a[0 .. lines - 1], then the low-damp coefficient of lowHz to each c.
+void fxQueueLoopDamping(CFxDsp& dsp, float* a, float* c, int lines, float highHz, float lowHz,
+                        int offset);
+
 // Seconds until a loop of this gain and length falls by 120 dB (0 without feedback).
 float fxFeedbackTail(float loopGain, uint32_t loopSamples, float fs);
 

@@ -15,6 +15,16 @@ SFxShelfPair fxShelfPairDesign(float lowDb, float highDb, float fs) {
           fxFirstOrderShelf(kHighShelf, fxDbToGain(highDb), prewarpCot(kFxHighShelfHz, fs))};
 }
 
+void SFxShelfSettings::setSampleRate(float fs) {
+  lowK = prewarpTan(kFxLowShelfHz, fs);
+  highK = prewarpCot(kFxHighShelfHz, fs);
+}
+
+SFxFirstOrder SFxShelfSettings::design(bool high) const {
+  return high ? fxFirstOrderShelf(kHighShelf, fxDbToGain(highDb), highK)
+              : fxFirstOrderShelf(kLowShelf, fxDbToGain(lowDb), lowK);
+}
+
 float fxDbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
 }  // namespace audio

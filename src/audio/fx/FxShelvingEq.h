@@ -49,6 +49,16 @@ inline float fxShelfPairTick(const SFxShelfPair& c, SFxShelfPairState& s, float 
   return y;
 }
 
+// A class's settings of the pair: the gains in dB and the pre-warp terms of its sample rate,
+// so a change of one gain designs that shelf alone.
+struct SFxShelfSettings {
+  float lowDb = 0.0f, highDb = 0.0f;
+  float lowK = 0.0f, highK = 0.0f;
+
+  void setSampleRate(float fs);
+  SFxFirstOrder design(bool high) const;
+};
+
 // An input trim in front of the pair, coefficients and memories in one record (the
 // compressor's and the exciter's send path, a chain's compressor stage).
 struct SFxTrimmedShelves {
