@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/EngineHooks.h"
+#include "app/style/StyleSelection.h"
 #include "audio/HostHooks.h"
 #include "audio/MetronomeApi.h"
 #include "ui/PostMessage.h"
@@ -49,9 +50,6 @@ void setSeqTimeSignature(int numerator, int denominatorExp) {
 void tellArrangerBeatPosition(int, int) {}
 
 }  // namespace sequencer
-namespace style {
-void updateStyleData() {}
-}  // namespace style
 }  // namespace api
 
 namespace app {

@@ -1,6 +1,6 @@
 #pragma once
 // The application's side of the engine's calls on the engine pump's thread, in their least
-// real form until the song sequencer, the beat clock and the style settings exist: each call
+// real form until the song sequencer and the beat clock exist: each call
 // keeps the state it sets. installEngineHooks puts them, the audio engine's and the user
 // interface's into the engine's hook table; the engine pump calls it before the host port's
 // Start.
@@ -44,8 +44,4 @@ void setSeqTimeSignature(int numerator, int denominatorExp);
 // The song sequencer has no beat phase to correct yet: returns at once.
 void tellArrangerBeatPosition(int beat, int denominatorExp);
 }  // namespace sequencer
-namespace style {
-// No parts exist yet to take the style performance's settings: returns at once.
-void updateStyleData();
-}  // namespace style
 }  // namespace api
