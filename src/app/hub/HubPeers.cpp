@@ -1,9 +1,11 @@
 #include "app/hub/HubPeers.h"
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/presets/PresetTables.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
+#include "app/tempo/GlobalTempo.h"
 #include "ui/PostMessage.h"
 
 namespace app {
@@ -11,7 +13,8 @@ namespace hub {
 namespace {
 
 // A performance page, no demo, no switch held; style, keyboard-set and sound selections go to
-// style selection and the synth, the quarter-tone scale to the scales; UI messages go to the
+// style selection and the synth, the quarter-tone scale to the scales, the counts come from the
+// preset tables and the song's tempo goes to the global tempo; UI messages go to the
 // user interface's queue; local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
@@ -26,14 +29,14 @@ class HostHubPeers final : public HubPeers {
   int changeStyleFromMidi(int nIndex) override { return api::style::changeStyleFromMidi(nIndex); }
   int selectMusicStyleFromMidi(int) override { return 0; }
   void selectNextKeyboardSet(int nIndex) override { ::selectNextKeyboardSet(nIndex); }
-  int keyboardSetCount() override { return 0; }
-  int musicStyleCount() override { return 64; }
+  int keyboardSetCount() override { return getKeyboardSetCount(); }
+  int musicStyleCount() override { return getMusicStyleCount(); }
   void setTrackSoundNumFromProgramChange(int nPart, int nMsb, int nLsb, int nProgram) override {
     api::synth::setTrackSoundNumFromProgramChange(nPart, nMsb, nLsb, nProgram);
   }
   void setPartSoundUnlessMusicStyle(int, int) override {}
   void storePartSound(int, int) override {}
-  void setTempoFromSequencer(int) override {}
+  void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
   void energizerSetSw(bool) override {}
   void energizerSetGain(int) override {}
   void energizerSetMix(int) override {}
