@@ -301,3 +301,4 @@ void tickSoundNameBlinkDelay() {
   }
   if (n == 1) api::lcd::soundNameBlink(true);
 }
+int soundNameBlinkDelay() { return g_nBlinkDelay.load(std::memory_order_relaxed); }

@@ -64,3 +64,4 @@ int getTrackExpression(int part);
 void startSoundNameBlinkDelay();
 void cancelSoundNameBlinkDelay();
 void tickSoundNameBlinkDelay();
+int soundNameBlinkDelay();  // ticks left, 0 when idle
