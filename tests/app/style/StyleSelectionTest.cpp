@@ -32,6 +32,9 @@ struct SSelectionCase {
 };
 
 const int kNone = 0;
+// A keyboard-set selection sends the keyboard parts' volumes as the keyboard-set volume scales
+// them (the settings give Upper1 100, the other parts 80).
+#define KEYBOARD_VOLUMES "B0 07 64 B1 07 50 B2 07 50 B3 07 50"
 
 TEST(StyleSelectionTest, SelectionsLimitTheirIndicesApplyTheirSettingAndTellMidiOut) {
   const SSelectionCase kaCases[] = {
@@ -51,17 +54,18 @@ TEST(StyleSelectionTest, SelectionsLimitTheirIndicesApplyTheirSettingAndTellMidi
          setMusicStyleMode();
          peers().musicStyle = 3;
        },
-       [] { return selectKeyboardSet(0), 0; }, 0, -1, 0, 0, musicProgram(3, 0), "B0 00 21 B0 20 7F C0 00"},
+       [] { return selectKeyboardSet(0), 0; }, 0, -1, 0, 0, musicProgram(3, 0), KEYBOARD_VOLUMES " B0 00 21 B0 20 7F C0 00"},
       {"keyboard set 0 applies the style's setting 0", 10, 5, 0, [] { setStyleNumber(4); },
-       [] { return selectKeyboardSet(0), 0; }, 0, -1, 4, 0, styleProgram(4, 0), "B0 00 21 B0 20 7F C0 00"},
+       [] { return selectKeyboardSet(0), 0; }, 0, -1, 4, 0, styleProgram(4, 0),
+       KEYBOARD_VOLUMES " B0 00 21 B0 20 7F C0 00"},
       {"keyboard set 3", 10, 5, 0, [] {}, [] { return selectKeyboardSet(3), 0; }, 0, -1, 0, 3, keyboardSetProgram(2),
-       "B0 00 21 B0 20 00 C0 02"},
+       KEYBOARD_VOLUMES " B0 00 21 B0 20 00 C0 02"},
       {"keyboard set past the count takes the last", 10, 5, 0, [] {}, [] { return selectKeyboardSet(31), 0; }, 0, -1,
-       0, 5, keyboardSetProgram(4), "B0 00 21 B0 20 00 C0 04"},
-      {"selectNextKeyboardSet(-1) selects 0 without MIDI out", 10, 5, 0, [] { setKeyboardSetNumber(2); },
-       [] { return selectNextKeyboardSet(-1); }, 1, -1, 0, 0, styleProgram(0, 0), ""},
+       0, 5, keyboardSetProgram(4), KEYBOARD_VOLUMES " B0 00 21 B0 20 00 C0 04"},
+      {"selectNextKeyboardSet(-1) selects 0 without the selection message", 10, 5, 0, [] { setKeyboardSetNumber(2); },
+       [] { return selectNextKeyboardSet(-1); }, 1, -1, 0, 0, styleProgram(0, 0), KEYBOARD_VOLUMES},
       {"selectNextKeyboardSet(1) selects 2", 10, 5, 0, [] {}, [] { return selectNextKeyboardSet(1); }, 1, -1, 0, 2,
-       keyboardSetProgram(1), ""},
+       keyboardSetProgram(1), KEYBOARD_VOLUMES},
       {"selectNextKeyboardSet in main mode 2 is refused", 10, 5, 0,
        [] {
          peers().mode = 2;
@@ -103,8 +107,7 @@ TEST(StyleSelectionTest, SelectionsLimitTheirIndicesApplyTheirSettingAndTellMidi
     stylekit::loadPresets(stylekit::styleFile(rk.styles), stylekit::keyboardSetFile(rk.keyboardSets),
                           stylekit::musicStyleFile(rk.musicStyles));
     stylekit::Rig oRig;
-    getPendingStyleRequest();
-    while (getPendingStyleRequest() != -1) requestStylePerformance(-1);
+    requestStylePerformance(-1);
     rk.setUp();
     peers().take();
     EXPECT_EQ(rk.result, rk.act());
@@ -165,11 +168,11 @@ TEST(StyleSelectionTest, UpdateStyleDataAppliesTheStylePartsItsSettingAndItsTemp
     std::vector<std::string> log;
   } const kaCases[] = {
       {"style's setting 0", 0, 0, false, false, stylekit::accProgram(6), styleProgram(6, 0),
-       {"resetStylePageState", "applyStyleTempo 6", "showCurrentStyle"}},
+       {"copyCCs 3", "copyCCs 0", "copyCCs 1", "copyCCs 2", "resetStylePageState", "applyStyleTempo 6", "showCurrentStyle"}},
       {"a keyboard set keeps the keyboard parts", 0, 2, false, false, stylekit::accProgram(6), 0,
        {"resetStylePageState", "applyStyleTempo 6", "showCurrentStyle"}},
       {"set-list recall waiting", 0, 0, false, true, stylekit::accProgram(6), styleProgram(6, 0),
-       {"applySetListStage2", "resetStylePageState", "applyStyleTempo 6", "showCurrentStyle"}},
+       {"copyCCs 3", "copyCCs 0", "copyCCs 1", "copyCCs 2", "applySetListStage2", "resetStylePageState", "applyStyleTempo 6", "showCurrentStyle"}},
       {"music-style mode", 2, 0, false, false, 0, 0, {}},
       {"demo mode", 0, 0, true, false, 0, 0, {}},
   };
@@ -205,8 +208,9 @@ TEST(StyleSelectionTest, MidiStyleChangeInSongModeAppliesTheStyleAtOnce) {
   EXPECT_EQ(127, getKeyboardSetVolume());
   EXPECT_EQ(styleProgram(4, 0), oRig.upper1Program());
   EXPECT_EQ(stylekit::accProgram(4), oRig.program(api::midi::Acc1));
-  const std::vector<std::string> vLog = {"resetSongMixer", "resetStylePageState", "applyStyleTempo 4",
-                                         "showCurrentStyle"};
+  const std::vector<std::string> vLog = {"resetSongMixer",    "copyCCs 3",         "copyCCs 0",
+                                         "copyCCs 1",         "copyCCs 2",         "resetStylePageState",
+                                         "applyStyleTempo 4", "showCurrentStyle"};
   EXPECT_EQ(vLog, peers().take());
 }
 
