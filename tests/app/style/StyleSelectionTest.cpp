@@ -28,13 +28,13 @@ struct SSelectionCase {
   int styleNumber;  // AppState afterwards
   int keyboardSet;
   int upper1Program;  // the setting applied (0: none)
-  const char* midiOut;
+  std::string midiOut;
 };
 
 const int kNone = 0;
 // A keyboard-set selection sends the keyboard parts' volumes as the keyboard-set volume scales
 // them (the settings give Upper1 100, the other parts 80).
-#define KEYBOARD_VOLUMES "B0 07 64 B1 07 50 B2 07 50 B3 07 50"
+const std::string kVolumes = "B0 07 64 B1 07 50 B2 07 50 B3 07 50";
 
 TEST(StyleSelectionTest, SelectionsLimitTheirIndicesApplyTheirSettingAndTellMidiOut) {
   const SSelectionCase kaCases[] = {
@@ -54,18 +54,18 @@ TEST(StyleSelectionTest, SelectionsLimitTheirIndicesApplyTheirSettingAndTellMidi
          setMusicStyleMode();
          peers().musicStyle = 3;
        },
-       [] { return selectKeyboardSet(0), 0; }, 0, -1, 0, 0, musicProgram(3, 0), KEYBOARD_VOLUMES " B0 00 21 B0 20 7F C0 00"},
+       [] { return selectKeyboardSet(0), 0; }, 0, -1, 0, 0, musicProgram(3, 0), kVolumes + " B0 00 21 B0 20 7F C0 00"},
       {"keyboard set 0 applies the style's setting 0", 10, 5, 0, [] { setStyleNumber(4); },
        [] { return selectKeyboardSet(0), 0; }, 0, -1, 4, 0, styleProgram(4, 0),
-       KEYBOARD_VOLUMES " B0 00 21 B0 20 7F C0 00"},
+       kVolumes + " B0 00 21 B0 20 7F C0 00"},
       {"keyboard set 3", 10, 5, 0, [] {}, [] { return selectKeyboardSet(3), 0; }, 0, -1, 0, 3, keyboardSetProgram(2),
-       KEYBOARD_VOLUMES " B0 00 21 B0 20 00 C0 02"},
+       kVolumes + " B0 00 21 B0 20 00 C0 02"},
       {"keyboard set past the count takes the last", 10, 5, 0, [] {}, [] { return selectKeyboardSet(31), 0; }, 0, -1,
-       0, 5, keyboardSetProgram(4), KEYBOARD_VOLUMES " B0 00 21 B0 20 00 C0 04"},
+       0, 5, keyboardSetProgram(4), kVolumes + " B0 00 21 B0 20 00 C0 04"},
       {"selectNextKeyboardSet(-1) selects 0 without the selection message", 10, 5, 0, [] { setKeyboardSetNumber(2); },
-       [] { return selectNextKeyboardSet(-1); }, 1, -1, 0, 0, styleProgram(0, 0), KEYBOARD_VOLUMES},
+       [] { return selectNextKeyboardSet(-1); }, 1, -1, 0, 0, styleProgram(0, 0), kVolumes},
       {"selectNextKeyboardSet(1) selects 2", 10, 5, 0, [] {}, [] { return selectNextKeyboardSet(1); }, 1, -1, 0, 2,
-       keyboardSetProgram(1), KEYBOARD_VOLUMES},
+       keyboardSetProgram(1), kVolumes},
       {"selectNextKeyboardSet in main mode 2 is refused", 10, 5, 0,
        [] {
          peers().mode = 2;
