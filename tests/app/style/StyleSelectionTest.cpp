@@ -9,6 +9,7 @@
 #include "app/state/AppState.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
+#include "app/synth/SynthApi.h"
 #include "tests/app/style/StyleKit.h"
 
 namespace {
@@ -233,6 +234,31 @@ TEST(StyleSelectionTest, TheActiveSettingsScaleIsTheKeyboardSetsOrElseTheStyles)
     const tonegen::STgScale& rkScale = oRig.hub.tg.tg->partScale[api::midi::getTrackNumber(api::midi::Upper1)];
     EXPECT_EQ(rk.type, int(rkScale.type));
     EXPECT_EQ(rk.key, int(rkScale.key));
+  }
+}
+
+TEST(StyleSelectionTest, UpperPartsBendRangeFollowsTheUserSettingOrTheActiveSetting) {
+  presetfix::CStylePerformanceFile tStyles = stylekit::styleFile(2);
+  presetfix::CKeyboardSetFile tSets = stylekit::keyboardSetFile(1);
+  for (int i = 1; i < 4; ++i) {
+    tStyles.performances[1].pxs[0].tracks[size_t(i)].bendRange = uint8_t(4 + i);
+    tSets.sets[0].pxs.tracks[size_t(i)].bendRange = uint8_t(8 + i);
+  }
+  stylekit::loadPresets(tStyles, tSets, stylekit::musicStyleFile(0));
+  struct {
+    int user, keyboardSet;
+    int bend[3];
+  } const kaCases[] = {{-1, 0, {5, 6, 7}}, {-1, 1, {9, 10, 11}}, {12, 1, {12, 12, 12}}};
+  for (const auto& rk : kaCases) {
+    SCOPED_TRACE(std::to_string(rk.user) + " " + std::to_string(rk.keyboardSet));
+    stylekit::Rig oRig;
+    peers().settings[5] = rk.user;
+    setStyleNumber(1);
+    setKeyboardSetNumber(rk.keyboardSet);
+    api::synth::setRTPartPitchBendRange();
+    oRig.hub.toneGenerator();
+    for (int nPart = 0; nPart < 3; ++nPart)
+      EXPECT_EQ(rk.bend[nPart], int(oRig.hub.tg.tg->bendRange[nPart])) << nPart;  // Upper1-3 play on channels 0-2
   }
 }
 
