@@ -52,15 +52,18 @@ inline presetfix::CMusicStyleFile musicStyleFile(int n) {
 // Writes the three files into a fresh folder and loads them into the tables.
 inline void loadPresets(const presetfix::CStylePerformanceFile& rkStyles, const presetfix::CKeyboardSetFile& rkSets,
                         const presetfix::CMusicStyleFile& rkMusic) {
-  static const std::string s_sFolder = [] {
-    char sz[] = "/tmp/m52600-stylesXXXXXX";
-    const std::string s = mkdtemp(sz) ? sz : "/tmp";
-    std::atexit([] { std::filesystem::remove_all(s_sFolder); });
-    return s;
+  // A fixed buffer, not a string: the folder goes at exit, after the statics are destroyed.
+  static char s_szFolder[] = "/tmp/m52600-stylesXXXXXX";
+  static const bool s_bMade = [] {
+    if (!mkdtemp(s_szFolder)) return false;
+    std::atexit([] { std::filesystem::remove_all(s_szFolder); });
+    return true;
   }();
+  ASSERT_TRUE(s_bMade);
+  const std::string sFolder = s_szFolder;
   presets::clearPresetTables();
-  const std::string sStyles = s_sFolder + "/styles.bin", sSets = s_sFolder + "/sets.bin",
-                    sMusic = s_sFolder + "/music.bin";
+  const std::string sStyles = sFolder + "/styles.bin", sSets = sFolder + "/sets.bin",
+                    sMusic = sFolder + "/music.bin";
   ASSERT_TRUE(presetfix::WriteBytes(sStyles, rkStyles.Encode()));
   ASSERT_TRUE(presetfix::WriteBytes(sSets, rkSets.Encode()));
   ASSERT_TRUE(presetfix::WriteBytes(sMusic, rkMusic.Encode()));
