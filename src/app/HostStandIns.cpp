@@ -133,18 +133,25 @@ class BoardPresets final : public PresetLoaders {
   }
   void initializeStyles() override { api::style::initialize(); }
   void appendStylePerformanceData(const char* path) override {
-    api::style::appendStylePerformanceData(boardPath(path).c_str());
+    Report(path, api::style::appendStylePerformanceData, "style performance(s)");
   }
   void initializeKeyboardSetData() override { ::initializeKeyboardSetData(); }
-  void appendKeyboardSetData(const char* path) override { ::appendKeyboardSetData(boardPath(path).c_str()); }
+  void appendKeyboardSetData(const char* path) override { Report(path, ::appendKeyboardSetData, "keyboard set(s)"); }
   void initializeMusicStyleData() override { ::initializeMusicStyleData(); }
-  void appendMusicStyleData(const char* path) override { ::appendMusicStyleData(boardPath(path).c_str()); }
+  void appendMusicStyleData(const char* path) override { Report(path, ::appendMusicStyleData, "music style(s)"); }
   void resetAppState() override { ::resetAppState(); }
   const uint8_t* stylePerformanceAt(int n) override {
     return reinterpret_cast<const uint8_t*>(::stylePerformanceAt(n));
   }
   const uint8_t* getMusicStylePerformance(int n) override {
     return reinterpret_cast<const uint8_t*>(::getMusicStylePerformance(n));
+  }
+
+ private:
+  // "[Main] .../TM-62_KeyboardSetAll.bin: 3 keyboard set(s)"
+  static void Report(const char* path, int (*pfnAppend)(const char*), const char* pszWhat) {
+    const std::string sPath = boardPath(path);
+    std::printf("[Main] %s: %d %s\n", sPath.c_str(), pfnAppend(sPath.c_str()), pszWhat);
   }
 };
 
