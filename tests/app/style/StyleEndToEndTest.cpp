@@ -51,7 +51,9 @@ constexpr uint8_t kaSlotEffects[4] = {52, 16, 41, 43};
 
 presetfix::CStylePerformanceFile Styles() {
   presetfix::CStylePerformanceFile t = stylekit::styleFile(4);  // resources 0 (Pop), 1 (Waltz), 0, 1
-  for (presetfix::SStylePerformance& r : t.performances) {
+  for (size_t s = 0; s < t.performances.size(); ++s) {
+    presetfix::SStylePerformance& r = t.performances[s];
+    r.pxs[0].tracks[1].velocityLow = uint8_t(10 + s);  // the hub's Upper1 answers from it
     r.effectGroup[1] = kaSlotEffects[0];
     r.effectGroup[19] = kaSlotEffects[1];
     r.pxs[0].effectGroup[1] = kaSlotEffects[2];
@@ -154,6 +156,7 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
     EXPECT_EQ(90, int(rt.controllers[nAcc1][7]));  // the fixture's Acc1 volume
     EXPECT_EQ(90, getPartVolumeSetting(api::midi::Acc1));
     EXPECT_EQ(styleProgram(1, 0), oRig.upper1Program());
+    EXPECT_EQ(11, int(app::hub::hubState().rt[api::midi::RtUpper1].velocityLow));
     EXPECT_EQ(50, getEffect1Send(api::midi::Upper1));
     EXPECT_EQ(-1, getEffect1Variation());
     for (int nSlot = 0; nSlot < 4; ++nSlot)
