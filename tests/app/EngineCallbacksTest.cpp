@@ -50,7 +50,7 @@ TEST(EngineCallbacksTest, InstalledHooksAreCompleteAndReachTheApplication) {
   rkHooks.setBeatsPerMeasure(7);
   EXPECT_EQ(7, app::engineCallState().beatsPerMeasure);
   rkHooks.followToStyleTimeSig(6, 3);
-  EXPECT_EQ(8, audio::beatClockState().denominator);
+  EXPECT_STREQ("6 / 8", reinterpret_cast<const char*>(api::metronome::getTimeSigText()));
   rkHooks.markStyleChanging();
   EXPECT_TRUE(m52600::ui::isStyleChanging());
   m52600::ui::clearStyleChanging();

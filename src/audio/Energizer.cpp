@@ -1,0 +1,89 @@
+#include "audio/Energizer.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "audio/SampleConvert.h"
+
+namespace audio {
+namespace {
+
+std::atomic<float> g_gain{16.0f};
+std::atomic<float> g_mix{0.0f};
+std::atomic<uint8_t> g_on{1};
+std::atomic<EnergizerState*> g_state{nullptr};
+
+constexpr float kToUnit = 1.0f / 8388608.0f;  // 2^-23
+
+// {b0, b1, b2, -a1, -a2} at 44100 Hz.
+constexpr SBiquadCoeffs kHighPass20 = {0.99857724f, -0.99857724f, 0.0f, 0.99715453f, 0.0f};
+constexpr SBiquadCoeffs kLowPass90 = {0.0063706562f, 0.0063706562f, 0.0f, 0.98725867f, 0.0f};
+constexpr SBiquadCoeffs kLowPass90Q = {4.0736311e-05f, 8.1472623e-05f, 4.0736311e-05f, 1.9818662f, -0.9820292f};
+constexpr SBiquadCoeffs kLowPass250Q = {3.0935425e-04f, 6.1870849e-04f, 3.0935425e-04f, 1.9496374f, -0.95087487f};
+
+int amountOf(int a) { return a < 0 ? 0 : (a > 127 ? 127 : a); }
+
+}  // namespace
+
+void initEnergizer(EnergizerState& s) {
+  s = EnergizerState();
+  s.hp = kHighPass20;
+  s.lp1 = kLowPass90;
+  s.lpa = kLowPass90Q;
+  s.lpb = kLowPass250Q;
+  s.gain = g_gain.load(std::memory_order_relaxed);
+  s.mix = g_mix.load(std::memory_order_relaxed);
+  s.on = g_on.load(std::memory_order_relaxed);
+  g_state.store(&s, std::memory_order_release);
+}
+
+void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
+  s.gain = g_gain.load(std::memory_order_relaxed);
+  s.mix = g_mix.load(std::memory_order_relaxed);
+  s.on = g_on.load(std::memory_order_relaxed);
+  if (!s.on) {
+    copyBlock(in, out);
+    return;
+  }
+  const float gain = s.gain, mix = s.mix;
+  for (int i = 0; i < kPeriodFrames; ++i) {
+    float h[2];
+    const int32_t* x[2] = {in.left, in.right};
+    for (int c = 0; c < 2; ++c)
+      h[c] = biquadTick(s.hp, s.inputHp[c][1], biquadTick(s.hp, s.inputHp[c][0], float(x[c][i]) * kToUnit));
+    const float m = (h[0] + h[1]) * 0.5f;
+    const float l = biquadTick(s.lpa, s.lpaState, biquadTick(s.lp1, s.lp1State, m));
+    const float d = limitUnit(l * gain);
+    const float sat = limitUnit(d - d * std::fabs(d) * 0.5f);
+    const float p = limitUnit(sat * (0.7931468f + sat * (-0.19144922f + sat * 0.015403961f)));
+    const float e = limitUnit(p - sat);
+    const float b = biquadTick(s.lpb, s.lpbState, e);
+    int32_t* y[2] = {out.left, out.right};
+    for (int c = 0; c < 2; ++c) {
+      const float o = biquadTick(s.hp, s.outputHp[c][1], biquadTick(s.hp, s.outputHp[c][0], h[c] + mix * b));
+      y[c][i] = saturateToInt(limitUnit(o), kEngineToSample, INT32_MIN, INT32_MAX);
+    }
+  }
+}
+
+EnergizerState* energizerState() { return g_state.load(std::memory_order_acquire); }
+
+void resetEnergizerSettings() {
+  g_gain.store(16.0f);
+  g_mix.store(0.0f);
+  g_on.store(1);
+}
+
+}  // namespace audio
+
+namespace api {
+namespace energizer {
+
+void setSw(int on) { audio::g_on.store(on != 0, std::memory_order_relaxed); }
+void setGain(int amount) {
+  audio::g_gain.store(float(double(audio::amountOf(amount)) * 16.0 / 127.0), std::memory_order_relaxed);
+}
+void setMix(int amount) { audio::g_mix.store(float(audio::amountOf(amount)) * 0.007874016f, std::memory_order_relaxed); }
+
+}  // namespace energizer
+}  // namespace api
