@@ -12,6 +12,9 @@ std::atomic<float> g_gain{16.0f};
 std::atomic<float> g_mix{0.0f};
 std::atomic<uint8_t> g_on{1};
 std::atomic<EnergizerState*> g_state{nullptr};
+// The program's state, in static storage: nothing is allocated on the audio thread.
+EnergizerState g_threadState;
+bool g_threadStateMade = false;  // audio thread only
 
 constexpr float kToUnit = 1.0f / 8388608.0f;  // 2^-23
 
@@ -64,6 +67,14 @@ void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
       y[c][i] = saturateToInt(limitUnit(o), kEngineToSample, INT32_MIN, INT32_MAX);
     }
   }
+}
+
+void energizerPeriod(StereoBlock in, StereoBlock out) {
+  if (!g_threadStateMade) {
+    initEnergizer(g_threadState);
+    g_threadStateMade = true;
+  }
+  processEnergizer(g_threadState, in, out);
 }
 
 EnergizerState* energizerState() { return g_state.load(std::memory_order_acquire); }

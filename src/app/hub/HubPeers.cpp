@@ -1,6 +1,7 @@
 #include "app/hub/HubPeers.h"
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "audio/Energizer.h"
 #include "ui/PostMessage.h"
 
 namespace app {
@@ -8,7 +9,8 @@ namespace hub {
 namespace {
 
 // A performance page, no demo, no switch held, nothing to select; UI messages go to the
-// user interface's queue; local control on (user setting 15), touch normal.
+// user interface's queue; the energizer's controllers reach api::energizer; local control on
+// (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
   bool isDemoMode() override { return false; }
@@ -28,9 +30,9 @@ class HostHubPeers final : public HubPeers {
   void setPartSoundUnlessMusicStyle(int, int) override {}
   void storePartSound(int, int) override {}
   void setTempoFromSequencer(int) override {}
-  void energizerSetSw(bool) override {}
-  void energizerSetGain(int) override {}
-  void energizerSetMix(int) override {}
+  void energizerSetSw(bool bOn) override { api::energizer::setSw(bOn ? 1 : 0); }
+  void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }
+  void energizerSetMix(int nValue) override { api::energizer::setMix(nValue); }
   void refreshEffectVariationDisplay() override {}
   int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
   void keyScannerSend(const uint8_t*, int) override {}

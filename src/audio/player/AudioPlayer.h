@@ -39,7 +39,7 @@ float getTimeLoopLength();
 float getMaxTimeLoopLength();
 bool getTimeLoopEnabled();
 // Audio thread.
-void fillAudioBuffer(audio::StereoBlock block, int frames);
+void fillAudioBuffer(::audio::StereoBlock block, int frames);
 
 }  // namespace audioPlayer
 }  // namespace api
