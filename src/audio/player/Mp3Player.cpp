@@ -23,7 +23,8 @@ int Mp3Player::open(const char* path) {
   int err = MPG123_OK;
   m_handle = mpg123_new(nullptr, &err);
   if (!m_handle) return kRejected;
-  mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  // No decoder chatter on the terminal; a mono stream is decoded onto both channels.
+  mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0);
   long rate = 0;
   int channels = 0, encoding = 0;
   if (mpg123_open(m_handle, path) != MPG123_OK || mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK ||
