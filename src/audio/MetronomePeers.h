@@ -15,13 +15,4 @@ void beatClockRestartAtBar();
 int songNumBeats();
 int songBeatNote();
 
-// The beat clock's meter as last set (inspection while the beat clock is a stand-in).
-struct BeatClockState {
-  int numerator = 4;
-  int denominator = 4;
-  int unit = 4;
-  int restarts = 0;
-};
-const BeatClockState& beatClockState();
-
 }  // namespace audio

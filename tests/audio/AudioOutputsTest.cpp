@@ -76,6 +76,7 @@ TEST(AudioOutputs, AFileFromTheUsbFolderReachesBothOutputs) {
     CRunning running(thread);
     ASSERT_TRUE(running.waitReady());
     ASSERT_EQ(0, api::audioPlayer::openFile(path.c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder decodes ahead
     api::audioPlayer::togglePlayPause();
     for (int i = 0; i < 3000 && api::audioPlayer::getState() == api::audioPlayer::Play; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,6 +1,8 @@
 #include "app/hub/HubPeers.h"
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/presets/PresetTables.h"
+#include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
 #include "ui/PostMessage.h"
 
@@ -8,9 +10,10 @@ namespace app {
 namespace hub {
 namespace {
 
-// A performance page, no demo, no switch held, nothing to select; UI messages go to the
-// user interface's queue; the energizer's controllers reach api::energizer; local control on
-// (user setting 15), touch normal.
+// A performance page, no demo, no switch held, nothing to select (the preset tables give
+// the counts; the song's tempo goes to the global tempo); UI messages go to the user
+// interface's queue; the energizer's controllers reach api::energizer; local control on (user
+// setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
   bool isDemoMode() override { return false; }
@@ -24,12 +27,12 @@ class HostHubPeers final : public HubPeers {
   int changeStyleFromMidi(int) override { return 0; }
   int selectMusicStyleFromMidi(int) override { return 0; }
   void selectNextKeyboardSet(int) override {}
-  int keyboardSetCount() override { return 0; }
-  int musicStyleCount() override { return 64; }
+  int keyboardSetCount() override { return getKeyboardSetCount(); }
+  int musicStyleCount() override { return getMusicStyleCount(); }
   void setTrackSoundNumFromProgramChange(int, int, int, int) override {}
   void setPartSoundUnlessMusicStyle(int, int) override {}
   void storePartSound(int, int) override {}
-  void setTempoFromSequencer(int) override {}
+  void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
   void energizerSetSw(bool bOn) override { api::energizer::setSw(bOn ? 1 : 0); }
   void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }
   void energizerSetMix(int nValue) override { api::energizer::setMix(nValue); }
