@@ -11,7 +11,6 @@ namespace {
 std::atomic<float> g_gain{16.0f};
 std::atomic<float> g_mix{0.0f};
 std::atomic<uint8_t> g_on{1};
-std::atomic<EnergizerState*> g_state{nullptr};
 // The program's state, in static storage: nothing is allocated on the audio thread.
 EnergizerState g_threadState;
 bool g_threadStateMade = false;  // audio thread only
@@ -37,7 +36,6 @@ void initEnergizer(EnergizerState& s) {
   s.gain = g_gain.load(std::memory_order_relaxed);
   s.mix = g_mix.load(std::memory_order_relaxed);
   s.on = g_on.load(std::memory_order_relaxed);
-  g_state.store(&s, std::memory_order_release);
 }
 
 void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
@@ -76,8 +74,6 @@ void energizerPeriod(StereoBlock in, StereoBlock out) {
   }
   processEnergizer(g_threadState, in, out);
 }
-
-EnergizerState* energizerState() { return g_state.load(std::memory_order_acquire); }
 
 void resetEnergizerSettings() {
   g_gain.store(16.0f);

@@ -30,8 +30,6 @@ void processEnergizer(EnergizerState& state, StereoBlock in, StereoBlock out);
 // The period pipeline's energizer hook: the audio thread's state, made and initialised at its
 // first period.
 void energizerPeriod(StereoBlock in, StereoBlock out);
-// The audio thread's state (null before it is made).
-EnergizerState* energizerState();
 // The settings back to their start values (tests).
 void resetEnergizerSettings();
 

@@ -125,7 +125,6 @@ TEST(Energizer, SettingsAreLimitedAndApplyBeforeTheStateExists) {
   EXPECT_FLOAT_EQ(8.062992f, state.gain);
   EXPECT_FLOAT_EQ(64 * 0.007874016f, state.mix);
   EXPECT_EQ(0, state.on);
-  EXPECT_EQ(&state, audio::energizerState());
   const struct {
     int in;
     float gain, mix;
