@@ -63,6 +63,19 @@ double rms(const std::vector<int32_t>& words, size_t firstFrame, size_t frames) 
   return std::sqrt(sum / double(frames));
 }
 
+// While a file plays: the heap counted 20 and 220 periods after its first period.
+struct SPlayingHeap {
+  std::atomic<uint32_t> playing{0};
+  std::atomic<size_t> before{0}, after{0};
+};
+void CountWhilePlaying(void* context) {
+  SPlayingHeap& h = *static_cast<SPlayingHeap*>(context);
+  if (api::audioPlayer::getState() != api::audioPlayer::Play) return;
+  const uint32_t n = ++h.playing;
+  if (n == 20) h.before = test::HeapAllocations();
+  if (n == 220) h.after = test::HeapAllocations();
+}
+
 TEST(AudioOutputs, AFileFromTheUsbFolderReachesBothOutputs) {
   CSinkBoard board;
   audio::resetAudioApi();
@@ -71,7 +84,11 @@ TEST(AudioOutputs, AFileFromTheUsbFolderReachesBothOutputs) {
   const std::string path = writeUsbWav(board);
   api::audio::setMasterVolume(0.5f);  // Q15 8192
   api::audioPlayer::setAudioPlayerVolume(64);  // Q15 8321
-  audio::CAudioThread thread(programOptions(board));
+  SPlayingHeap heap;
+  audio::SAudioThreadOptions options = programOptions(board);
+  options.afterPeriod = CountWhilePlaying;
+  options.afterPeriodContext = &heap;
+  audio::CAudioThread thread(options);
   {
     CRunning running(thread);
     ASSERT_TRUE(running.waitReady());
@@ -104,6 +121,8 @@ TEST(AudioOutputs, AFileFromTheUsbFolderReachesBothOutputs) {
   bool differs = false;
   for (size_t i = start; i < start + 64; ++i) differs = differs || second[2 * i] != -first[2 * i];
   EXPECT_TRUE(differs) << "the energizer shapes the second output";
+  EXPECT_NE(0u, heap.before.load());
+  EXPECT_EQ(heap.before.load(), heap.after.load()) << "nothing allocated while the file plays";
   audio::resetAudioApi();
 }
 
