@@ -46,25 +46,30 @@ void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
     copyBlock(in, out);
     return;
   }
+  // The histories live in locals for the period and are written back once.
   const float gain = s.gain, mix = s.mix;
+  const SBiquadCoeffs hp = s.hp, lp1 = s.lp1, lpa = s.lpa, lpb = s.lpb;
+  SBiquadState inHp[2][2] = {{s.inputHp[0][0], s.inputHp[0][1]}, {s.inputHp[1][0], s.inputHp[1][1]}};
+  SBiquadState outHp[2][2] = {{s.outputHp[0][0], s.outputHp[0][1]}, {s.outputHp[1][0], s.outputHp[1][1]}};
+  SBiquadState lp1State = s.lp1State, lpaState = s.lpaState, lpbState = s.lpbState;
   for (int i = 0; i < kPeriodFrames; ++i) {
-    float h[2];
-    const int32_t* x[2] = {in.left, in.right};
-    for (int c = 0; c < 2; ++c)
-      h[c] = biquadTick(s.hp, s.inputHp[c][1], biquadTick(s.hp, s.inputHp[c][0], float(x[c][i]) * kToUnit));
-    const float m = (h[0] + h[1]) * 0.5f;
-    const float l = biquadTick(s.lpa, s.lpaState, biquadTick(s.lp1, s.lp1State, m));
+    const float hL = biquadTick(hp, inHp[0][1], biquadTick(hp, inHp[0][0], float(in.left[i]) * kToUnit));
+    const float hR = biquadTick(hp, inHp[1][1], biquadTick(hp, inHp[1][0], float(in.right[i]) * kToUnit));
+    const float m = (hL + hR) * 0.5f;
+    const float l = biquadTick(lpa, lpaState, biquadTick(lp1, lp1State, m));
     const float d = limitUnit(l * gain);
     const float sat = limitUnit(d - d * std::fabs(d) * 0.5f);
     const float p = limitUnit(sat * (0.7931468f + sat * (-0.19144922f + sat * 0.015403961f)));
     const float e = limitUnit(p - sat);
-    const float b = biquadTick(s.lpb, s.lpbState, e);
-    int32_t* y[2] = {out.left, out.right};
-    for (int c = 0; c < 2; ++c) {
-      const float o = biquadTick(s.hp, s.outputHp[c][1], biquadTick(s.hp, s.outputHp[c][0], h[c] + mix * b));
-      y[c][i] = saturateToInt(limitUnit(o), kEngineToSample, INT32_MIN, INT32_MAX);
-    }
+    const float b = mix * biquadTick(lpb, lpbState, e);
+    const float oL = biquadTick(hp, outHp[0][1], biquadTick(hp, outHp[0][0], hL + b));
+    const float oR = biquadTick(hp, outHp[1][1], biquadTick(hp, outHp[1][0], hR + b));
+    out.left[i] = saturateToInt(limitUnit(oL), kEngineToSample, INT32_MIN, INT32_MAX);
+    out.right[i] = saturateToInt(limitUnit(oR), kEngineToSample, INT32_MIN, INT32_MAX);
   }
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 2; ++k) s.inputHp[c][k] = inHp[c][k], s.outputHp[c][k] = outHp[c][k];
+  s.lp1State = lp1State, s.lpaState = lpaState, s.lpbState = lpbState;
 }
 
 void energizerPeriod(StereoBlock in, StereoBlock out) {
