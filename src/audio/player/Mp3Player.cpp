@@ -78,7 +78,7 @@ int Mp3Player::read(audio::StereoBlock block, int frames) {
   const size_t wanted = size_t(frames) * 2 * sizeof(int16_t);
   size_t have = 0;
   bool ended = false;
-  while (have < wanted) {
+  for (int attempt = 0; have < wanted && attempt < 16; ++attempt) {
     size_t done = 0;
     const int ret = mpg123_read(m_handle, reinterpret_cast<unsigned char*>(m_buffer) + have, wanted - have, &done);
     have += done;
