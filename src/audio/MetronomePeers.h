@@ -14,5 +14,7 @@ void beatClockRestartAtBar();
 // exists: 4 / 4).
 int songNumBeats();
 int songBeatNote();
+// What the stand-in answers (tests).
+void setSongMeterStandIn(int beats, int beatNote);
 
 }  // namespace audio
