@@ -2,19 +2,19 @@
 
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/midi/SysExRouter.h"
+#include "audio/MetronomeApi.h"
 
 namespace apiCommands {
 namespace {
 // The keyboard parts' and style parts' default tone-generator channels.
 const uint8_t kDefaultChannels[12] = {0, 1, 2, 3, 9, 10, 8, 11, 12, 13, 14, 15};
-const unsigned char kTimeSig[] = "4 / 4";
 }  // namespace
 
 ScriptApi scriptApiStandIns() {
   ScriptApi api = {};
   api.tempoChange = &api::chordVariation::tempoChange;
-  api.advanceTimeSigIndex = [](int) {};
-  api.getTimeSigText = []() -> const unsigned char* { return kTimeSig; };
+  api.advanceTimeSigIndex = static_cast<void (*)(int)>(&api::metronome::advanceTimeSigIndex);
+  api.getTimeSigText = &api::metronome::getTimeSigText;
   api.getSplitPoint = [] { return 60; };
   api.setQuarterTonePedalState = [](bool) {};
   api.getTrackNumber = [](int part) -> uint8_t { return part >= 0 && part < 12 ? kDefaultChannels[part] : 0; };

@@ -27,6 +27,8 @@
 #include "ui/UiService.h"
 #include "app/Services.h"
 #include "audio/AudioThread.h"
+#include "audio/Energizer.h"
+#include "audio/player/AudioPlayer.h"
 #include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
@@ -84,6 +86,8 @@ class ProgramAudio final : public AudioEngine {
     tOptions.engine.boardRoot = boardRoot();
     tOptions.specialBootMode = isSpecialBootMode();
     tOptions.engineBuilt = &api::midi::init;
+    tOptions.fillPlayer = &audio::fillPlayerBlock;
+    tOptions.energizer = &audio::energizerPeriod;
     audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }

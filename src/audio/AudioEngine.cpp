@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/MetronomeClick.h"
 #include "audio/fx/CFx.h"
 #include "tonegen/TgFxLink.h"
 #include "tonegen/ToneGenerator.h"
@@ -10,20 +11,22 @@ std::atomic<CAudioEngine*> g_pAudioEngine{nullptr};
 
 // One engine block on the buses: the tone generator writes all six (the bus table is its
 // input and output), the effects processor adds its returns to the main pair, and the
-// metronome click would add its clicks there (silent until it is built).
+// metronome click adds its clicks there, after the effects.
 class CEngineCore final : public IEngineBlockSource {
  public:
   explicit CEngineCore(const SAudioEngineOptions& options)
-      : m_fx(FxOptions(options)), m_link(m_fx), m_tg(TgOptions(options, m_link)) {}
+      : m_fx(FxOptions(options)), m_link(m_fx), m_tg(TgOptions(options, m_link)), m_click(m_tg) {}
 
   void renderBuses(float* const* buses, int frames) override {
     m_tg.render(buses, buses, frames);
     m_fx.process(buses, buses, frames);
+    m_click.render(buses, frames);
   }
 
   CFx m_fx;
   tonegen::CTgFxLink m_link;
   tonegen::CToneGenerator m_tg;
+  MetronomeClick m_click;
 
  private:
   static SFxOptions FxOptions(const SAudioEngineOptions& options) {

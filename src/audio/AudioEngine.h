@@ -1,7 +1,7 @@
 #pragma once
 // The engine the audio thread builds once before its first period: the effects processor,
-// the tone generator (which loads the sound data), the metronome click (silent until it is
-// built) and the block renderer with its resampler; and procTgTest's main-bus capture.
+// the tone generator (which loads the sound data), the metronome click and the block
+// renderer with its resampler; and procTgTest's main-bus capture.
 #include <atomic>
 #include <memory>
 #include <string>

@@ -1,29 +1,126 @@
 #include "audio/MetronomeApi.h"
 
-#include "app/tempo/BeatClock.h"
+#include <atomic>
+#include <cstdio>
 
+#include "audio/MetronomeClick.h"
+#include "audio/MetronomePeers.h"
+
+namespace audio {
 namespace {
-audio::BeatClockState g_beatClock;
+
+constexpr int kTimeSigCount = 11;
+struct SMeter {
+  int numerator, denominator;
+};
+// Indexes 2..10; 0 and 1 follow the song.
+constexpr SMeter kMeters[kTimeSigCount] = {{0, 0}, {0, 0}, {2, 2}, {2, 4}, {3, 4}, {4, 4},
+                                           {5, 4}, {7, 4}, {6, 8}, {8, 8}, {16, 16}};
+
+std::atomic<int> g_numerator{4};
+std::atomic<int> g_denominator{4};
+std::atomic<uint8_t> g_on{0};
+char g_text[32];
+
+int indexOf(int numerator, int denominator) {
+  if (numerator == 2 && denominator == 2) return 2;
+  if (denominator == 4) {
+    switch (numerator) {
+      case 1: return 0;
+      case 2: return 3;
+      case 3: return 4;
+      case 4: return 5;
+      case 5: return 6;
+      case 6: return 4;  // 6/4 counts as 3/4
+      case 7: return 7;
+      default: return -1;
+    }
+  }
+  if (numerator == 6 && denominator == 8) return 8;
+  if (numerator == 8 && denominator == 8) return 9;
+  if (numerator == 16 && denominator == 16) return 10;
+  return -1;
+}
+
+// What the beat clock can hold: a beat of 1, 2, 4, 8 or 16 and at least one beat a bar.
+bool beatClockTakes(int numerator, int denominator) {
+  return numerator >= 1 && (denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8 ||
+                            denominator == 16);
+}
+
 }  // namespace
+
+void setMetronomeTimeSignature(int numerator, int denominator) {
+  if (numerator == g_numerator.load(std::memory_order_relaxed) &&
+      denominator == g_denominator.load(std::memory_order_relaxed))
+    return;
+  g_numerator.store(numerator, std::memory_order_relaxed);
+  g_denominator.store(denominator, std::memory_order_relaxed);
+  const int index = indexOf(numerator, denominator);
+  if (index >= 0 && index != metronomeTimeSigIndexSetting()) storeMetronomeTimeSigIndexSetting(index);
+}
+
+void stepMetronomeTimeSignature(int step) {
+  const int current = metronomeTimeSigIndexSetting() % kTimeSigCount;
+  const int i = ((current + step % kTimeSigCount) % kTimeSigCount + kTimeSigCount) % kTimeSigCount;
+  int numerator = kMeters[i].numerator, denominator = kMeters[i].denominator;
+  if (i == 0) {
+    numerator = 1;
+    denominator = songBeatNote();
+  } else if (i == 1) {
+    numerator = songNumBeats();
+    denominator = songBeatNote();
+  }
+  g_numerator.store(numerator, std::memory_order_relaxed);
+  g_denominator.store(denominator, std::memory_order_relaxed);
+  storeMetronomeTimeSigIndexSetting(i);
+  if (beatClockTakes(numerator, denominator)) beatClockMeter(numerator, denominator);
+}
+
+int metronomeNumerator() { return g_numerator.load(std::memory_order_relaxed); }
+int metronomeDenominator() { return g_denominator.load(std::memory_order_relaxed); }
+
+void resetMetronomeApi() {
+  g_numerator.store(4);
+  g_denominator.store(4);
+  g_on.store(0);
+  MetronomeClick::resetControls();
+}
+
+}  // namespace audio
 
 namespace api {
 namespace metronome {
 
+void initialize() { audio::MetronomeClick::setLevel(0, 100.0f); }
+void setLevel(int level) { audio::MetronomeClick::setLevel(0, float(level)); }
+void lowTrigger() { audio::MetronomeClick::trigger(0); }
+void highTrigger() { audio::MetronomeClick::trigger(1); }
+void pcmTrigger(int layer) { audio::MetronomeClick::trigger(layer); }
+void setPcmLevel(int layer, int level) { audio::MetronomeClick::setLayerLevel(layer, level); }
+void setMetronomeOffOn(int on) { audio::g_on.store(on != 0, std::memory_order_relaxed); }
+bool isMetronomeOn() { return audio::g_on.load(std::memory_order_relaxed) != 0; }
+bool selectedClickHi() { return audio::metronomeTimeSigIndexSetting() == 0; }
+bool selectedClickLow() { return audio::metronomeTimeSigIndexSetting() == 1; }
+void advanceTimeSigIndex(int step) { audio::stepMetronomeTimeSignature(step); }
+void advanceTimeSigIndex() { audio::stepMetronomeTimeSignature(1); }
+
 void followToStyleTimeSig(int numerator, int denominatorExp) {
-  g_beatClock.numerator = numerator;
-  g_beatClock.denominator = denominatorExp >= 0 && denominatorExp < 31 ? 1 << denominatorExp : 0;
-  beatClockSetTimeSignature(numerator, g_beatClock.denominator);
-  beatClockSetBeatUnit(g_beatClock.denominator);
+  if (denominatorExp < 0 || denominatorExp > 4) return;
+  const int denominator = 1 << denominatorExp;
+  audio::setMetronomeTimeSignature(numerator, denominator);
+  if (!audio::beatClockTakes(numerator, denominator)) return;
+  audio::beatClockMeter(numerator, denominator);
+  audio::beatClockUnit(denominator);
 }
 
-void restart() {
-  ++g_beatClock.restarts;
-  beatClockRestart();
+void restart() { audio::beatClockRestartAtBar(); }
+
+const unsigned char* getTimeSigText() {
+  std::snprintf(audio::g_text, sizeof audio::g_text, "%d / %d", audio::metronomeNumerator(),
+                audio::metronomeDenominator());
+  return reinterpret_cast<const unsigned char*>(audio::g_text);
 }
 
 }  // namespace metronome
 }  // namespace api
-
-namespace audio {
-const BeatClockState& beatClockState() { return g_beatClock; }
-}  // namespace audio

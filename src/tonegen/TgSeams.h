@@ -5,6 +5,8 @@
 // the audio thread.
 #pragma once
 
+#include <cstdint>
+
 #include "audio/fx/FxConvParam.h"
 
 namespace tonegen {
@@ -46,6 +48,11 @@ class ITgVoices {
   // The sounding notes of the key keep their channel's volume, expression, pan and sends as
   // private copies; the key leaves the note priorities.
   virtual void copyPartCCsToKeyVoices(int /*key*/) {}
+  // Starts the key on the channel at once and answers the first started voice's increment and
+  // amplitude target, then frees every voice; false (nothing touched) when none started.
+  virtual bool probeKey(int /*channel*/, int /*part*/, int /*key*/, int32_t* /*increment*/, int32_t* /*level*/) {
+    return false;
+  }
 };
 
 }  // namespace tonegen

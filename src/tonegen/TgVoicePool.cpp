@@ -49,6 +49,27 @@ void CTgVoicePool::reset() {
   m_sounding.store(0, std::memory_order_relaxed);
 }
 
+bool CTgVoicePool::probeKey(int channel, int part, int key, int32_t* increment, int32_t* level) {
+  noteOn(channel, key, 100);
+  STgVoice* started = nullptr;
+  bool allocated = false;
+  for (STgVoice& v : m_voices)
+    if (v.startPending && v.key == key && v.part == part) {
+      allocated = true;
+      startVoice(v);
+      if (v.state == Tg_VoiceSounding) started = &v;
+      break;
+    }
+  if (started) {
+    *increment = started->group->incrementA[started->lane];
+    *level = started->ampTarget;
+    freeVoice(*started);
+  }
+  noteOff(channel, key);
+  if (allocated) reset();
+  return started != nullptr;
+}
+
 void CTgVoicePool::act(STgVoice& v) {
   if (v.ending) freeVoice(v);
   else if (v.startPending) startVoice(v);

@@ -87,6 +87,7 @@ class CTgVoicePool final : public ITgVoices {
   void render(float* const* buses, int first, int count) override;
   int activeVoices() const override { return m_sounding.load(std::memory_order_relaxed); }
   void copyPartCCsToKeyVoices(int key) override;
+  bool probeKey(int channel, int part, int key, int32_t* increment, int32_t* level) override;
 
   // Inspection (tests, benchmarks).
   const STgVoice& voice(int v) const { return m_voices[v]; }

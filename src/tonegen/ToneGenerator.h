@@ -85,6 +85,16 @@ class CToneGenerator {
   // The highest part whose receive channel is `channel`, -1 when none.
   int findPartByChannel(int channel) const;
   int testHook(int value) const { return value; }
+
+  // The 32-byte record of a kit key: MSB 120 only; LSB below 64 the factory kit the drum-kit
+  // map gives for the program, LSB 64 the user drum bank; null for anything else or missing.
+  const uint8_t* getDrumKeyRecord(int msb, int lsb, int program, int key) const;
+  // Set-up time, on the audio thread before notes are played: selects the program on the part,
+  // starts the key at velocity 100 on the part's channel and answers the started voice's lane
+  // increment (1/8192 sample per 32 kHz sample) and amplitude target (Q15); then every voice
+  // and voice node is free again. 1 when a voice started; 0 (outputs 0, voices untouched)
+  // when the key has no sound.
+  int32_t probeKey(int part, int msb, int lsb, int program, int key, uint32_t* increment, uint16_t* level);
   // Any thread: the voices sounding now.
   int countActiveVoices() const { return m_voices->activeVoices(); }
   // Audio thread: the sounding notes of the key keep private copies of their channel's

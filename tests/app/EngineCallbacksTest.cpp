@@ -51,7 +51,7 @@ TEST(EngineCallbacksTest, InstalledHooksAreCompleteAndReachTheApplication) {
   rkHooks.setBeatsPerMeasure(7);
   EXPECT_EQ(7, getBeatsPerMeasure());
   rkHooks.followToStyleTimeSig(6, 3);
-  EXPECT_EQ(8, audio::beatClockState().denominator);
+  EXPECT_STREQ("6 / 8", reinterpret_cast<const char*>(api::metronome::getTimeSigText()));
   rkHooks.markStyleChanging();
   EXPECT_TRUE(m52600::ui::isStyleChanging());
   m52600::ui::clearStyleChanging();

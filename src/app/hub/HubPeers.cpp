@@ -6,6 +6,7 @@
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
+#include "audio/Energizer.h"
 #include "ui/PostMessage.h"
 
 namespace app {
@@ -14,8 +15,9 @@ namespace {
 
 // A performance page, no demo, no switch held; style, keyboard-set and sound selections go to
 // style selection and the synth, the quarter-tone scale to the scales, the counts come from the
-// preset tables and the song's tempo goes to the global tempo; UI messages go to the
-// user interface's queue; local control on (user setting 15), touch normal.
+// preset tables and the song's tempo goes to the global tempo; the energizer's controllers
+// reach api::energizer; UI messages go to the user interface's queue; local control on (user
+// setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
   bool isDemoMode() override { return false; }
@@ -37,9 +39,9 @@ class HostHubPeers final : public HubPeers {
   void setPartSoundUnlessMusicStyle(int, int) override {}
   void storePartSound(int, int) override {}
   void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
-  void energizerSetSw(bool) override {}
-  void energizerSetGain(int) override {}
-  void energizerSetMix(int) override {}
+  void energizerSetSw(bool bOn) override { api::energizer::setSw(bOn ? 1 : 0); }
+  void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }
+  void energizerSetMix(int nValue) override { api::energizer::setMix(nValue); }
   void refreshEffectVariationDisplay() override {}
   int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
   void keyScannerSend(const uint8_t*, int) override {}

@@ -1,0 +1,63 @@
+#pragma once
+// api::audioPlayer: one audio file (MP3 or WAV) at a time, played through the audio thread.
+// The script and the media pages open it, start, pause and stop it, seek by two seconds and set
+// A-B loops or a time loop over the last 1..9 seconds; the audio thread takes one 64-frame
+// block per period with fillAudioBuffer. Positions (tell, A, B) count the frames delivered to
+// the audio thread. Every call but fillAudioBuffer may block briefly on the feeder.
+#include <cstdint>
+
+#include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "audio/StereoBlock.h"
+
+namespace api {
+namespace audioPlayer {
+
+enum State : uint8_t { NoFile = 0, FileLoad = 1, Stop = 2, Pause = 3, Play = 4, Ff = 5, Rew = 6, End = 7 };
+enum OpenResult { NoError = 0, FileNotFound = 1, FileOpenError = 2, FileFormatNotSupported = 3, PlayerCreateError = 4 };
+enum LoopMode { Mode_Ab = 0, Mode_Time = 1, ModeDefault = 0 };
+constexpr int32_t InvalidPoint = -1;
+
+// 0; 4 for an extension other than ".mp3" and ".wav"; -22 for a file the player refuses.
+int openFile(const char* path);
+void deleteActiveInstance();
+uint8_t getState();
+uint8_t togglePlayPause();
+int stop();
+void fastForward();
+void rewind();
+float getCurrentPositionSec();
+void enableSeek();
+void setAudioPlayerVolume(int volume);  // 0..127
+void setAbLoopStartPoint();
+void setAbLoopEndPoint();
+void disableAbLoop();
+void enableTimeLoop();
+void disableTimeLoop();
+void setTimeLoopLength(float seconds);  // limited to 1..9; NaN ignored
+void advanceTimeLoopLength(float step);
+float getTimeLoopLength();
+float getMaxTimeLoopLength();
+bool getTimeLoopEnabled();
+// Audio thread.
+void fillAudioBuffer(::audio::StereoBlock block, int frames);
+
+}  // namespace audioPlayer
+}  // namespace api
+
+namespace audio {
+
+// The period pipeline's player hook: fillAudioBuffer of 64 frames.
+void fillPlayerBlock(StereoBlock block);
+// Inspection: the frames delivered (tell), A, B, the Q15 volume gain, the periods without a
+// ready block while playing.
+int64_t audioPlayerTell();
+int32_t audioPlayerLoopA();
+int32_t audioPlayerLoopB();
+int32_t audioPlayerGain();
+uint32_t audioPlayerUnderruns();
+// Where the playback-ended messages go (the user interface's queue; tests record them).
+void setAudioPlayerMessageSink(void (*post)(const ui_core::QueueEntry& entry));
+// No player, state NoFile, loops and volume at their start values (tests).
+void resetAudioPlayer();
+
+}  // namespace audio
