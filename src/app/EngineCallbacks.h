@@ -1,7 +1,7 @@
 #pragma once
 // The application's side of the engine's calls on the engine pump's thread, in their least
-// real form until the song sequencer, the beat clock and the style settings exist: each call
-// keeps the state it sets. installEngineHooks puts them, the audio engine's and the user
+// real form until the beat clock and the style settings exist: each call keeps the state it
+// sets. The song sequencer's entries are its own (app/sequencer/SequencerApi.h). installEngineHooks puts them, the audio engine's and the user
 // interface's into the engine's hook table; the engine pump calls it before the host port's
 // Start.
 #include "Varix/Interfaces/TMI/DriverRegistry.h"
@@ -12,9 +12,6 @@ struct EngineCallState {
   int beatsPerMeasure = 4;
   int metronomeNumerator = 4;
   int metronomeDenominator = 4;
-  int seqNumerator = 4;
-  int seqDenominator = 4;
-  int songTempo = 120;
 };
 const EngineCallState& engineCallState();
 
@@ -22,11 +19,6 @@ void installEngineHooks();
 
 }  // namespace app
 
-// Limits the tempo to 30..240 BPM and keeps it as the song sequencer's; answers its tick
-// increment per millisecond (480 ticks per quarter, 16.16 fixed point).
-int songSequencerSetTempo(int nBpm);
-// The song sequencer does not follow positions yet: returns at once.
-void notifySongPosition(int nMeasure, int nBeat, int nTick, int nNumerator, int nDenomExp);
 // The metronome's time signature, and setBeatsPerMeasure with the numerator.
 void notifyTimeSignature(int numerator, int denominatorExp);
 // Keeps 1-9, else the old value.
@@ -38,12 +30,6 @@ int beatClockSyncToArrangerBeat();
 void RegisterMIDIDrivers(IDriverRegistry& roRegistry);
 
 namespace api {
-namespace sequencer {
-// Numerator 1-16; denominator 1, 2, 4, 8 or 16 (others are refused).
-void setSeqTimeSignature(int numerator, int denominatorExp);
-// The song sequencer has no beat phase to correct yet: returns at once.
-void tellArrangerBeatPosition(int beat, int denominatorExp);
-}  // namespace sequencer
 namespace style {
 // No parts exist yet to take the style performance's settings: returns at once.
 void updateStyleData();

@@ -17,6 +17,7 @@
 #include "app/hub/MidiApi.h"
 #include "app/midi/MidiClockDetector.h"
 #include "app/midi/RawMidi.h"
+#include "app/sequencer/SequencerService.h"
 #include "audio/AudioApi.h"
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
@@ -82,19 +83,6 @@ class ProgramAudio final : public AudioEngine {
     audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
-};
-
-class HostSequencer final : public SongSequencer {
- public:
-  void initSongSequencer() override {}
-  void songSequencerTick(uint32_t) override {}
-  int getSequencerMidiOutCount() override { return 0; }
-  int getSequencerMidiOutByte() override { return -1; }
-  void closeSongSequencer() override {}
-  // The recorder's input, "[Seq] in: 90 3C 64".
-  void songSequencerMidiIn(uint8_t byStatus, uint8_t byData1, uint8_t byData2) override {
-    std::printf("[Seq] in: %02X %02X %02X\n", byStatus, byData1, byData2);
-  }
 };
 
 class HostBeatClock final : public BeatClock {
@@ -203,7 +191,6 @@ struct SHostStandIns {
   BoardPanel m_oPanel;
   BoardKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
-  HostSequencer m_oSequencer;
   HostBeatClock m_oBeatClock;
   HostSetList m_oSetList;
   HostSettings m_oSettings;
@@ -227,7 +214,7 @@ Services hostStandIns() {
   t.audio = &s_pt->m_oAudio;
   t.ui = &m52600::ui::userInterfaceService();
   t.script = &apiCommands::scriptHostService();
-  t.sequencer = &s_pt->m_oSequencer;
+  t.sequencer = &sequencer::songSequencerService();
   t.beatClock = &s_pt->m_oBeatClock;
   t.clockDetector = &midi::midiClockDetector();
   t.setList = &s_pt->m_oSetList;

@@ -1,17 +1,18 @@
 #include "app/hub/HubPeers.h"
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/sequencer/DemoSongs.h"
 #include "ui/PostMessage.h"
 
 namespace app {
 namespace hub {
 namespace {
 
-// A performance page, no demo, no switch held, nothing to select; UI messages go to the
+// A performance page, the demo songs' demo mode, no switch held, nothing to select; UI messages go to the
 // user interface's queue; local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
-  bool isDemoMode() override { return false; }
+  bool isDemoMode() override { return ::isDemoMode(); }
   bool isSwitchDown(int) override { return false; }
   bool isPerformancePage() override { return true; }
   void postUiMessage(int nKind, int nParam) override {
