@@ -119,7 +119,6 @@ void SongSequencer::prepareRecord(int nMeasure, bool bContinue) {
 void SongSequencer::armRecord() {
   CByteLock oLock(m_byObjectLock);
   for (auto& rby : m_abyTrackModes) rby.store(1, std::memory_order_relaxed);
-  for (uint8_t& rby : m_abyPendingModes) rby = 1;
   if (!(status() & Status_Recording)) m_dwStatus.fetch_or(Status_Standby, std::memory_order_release);
 }
 

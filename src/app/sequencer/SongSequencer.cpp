@@ -70,6 +70,8 @@ void SongSequencer::initialize(int nReserve) {
   m_nSyncCorrection = 0;
   std::memset(m_abyEditMarks, 0, sizeof m_abyEditMarks);
   for (auto& rby : m_abyTrackModes) rby.store(2, std::memory_order_relaxed);
+  // Pending modes start as play, so that setting one channel's leaves the others playing.
+  std::memset(m_abyPendingModes, 2, sizeof m_abyPendingModes);
   m_bManualTempo = false;
   m_dwRequests.store(0, std::memory_order_relaxed);
   m_dwClearMask = m_dwSetMask = 0;
