@@ -183,15 +183,17 @@ void SongSequencer::emitPartSetup() {
   m_dwSetMask |= Status_Recording;
   m_dwRequests.fetch_or(Request_Transport, std::memory_order_relaxed);
   putSetupBlock();
-  m_bSetupPending = true;
+  // Only a song that starts here gets the set-up measure; a take behind a song keeps its time.
+  m_bSetupPending = m_nRecord == 0;
 }
 
 void SongSequencer::emitStyleSounds() { putSetupBlock(); }
 
 void SongSequencer::requestRecordStop() {
   CByteLock oLock(m_byObjectLock);
+  // A punch pass whose punch-out has already stopped recording is finished here too.
   const bool bStarting = (m_dwSetMask & Status_Recording) || (m_dwRequests.load(std::memory_order_relaxed) & Request_StandbyStart);
-  if (!(status() & Status_Recording) && !bStarting) {
+  if (!(status() & Status_Recording) && !bStarting && !m_bPunchedIn) {
     m_dwStatus.fetch_and(~uint32_t(Status_Standby), std::memory_order_relaxed);
     return;
   }

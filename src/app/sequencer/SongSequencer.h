@@ -186,6 +186,7 @@ class SongSequencer {
   void closeHangingNotes(int nFrom, int nTime, bool bRecorded);
   bool mergeTake();
   void removeTrailingMarks();
+  void seekPlayPosition();
 
   std::atomic<uint32_t> m_dwStatus{0};
   uint32_t m_dwTickFlags = 0;

@@ -102,7 +102,27 @@ void SongSequencer::finishRecording() {
   m_nSongLength = 0;
   for (int i = 0; i < m_nSongEnd; ++i)
     if (m_atMemory[i].kind() == Kind_Mark && m_atMemory[i].time() > m_nSongLength) m_nSongLength = m_atMemory[i].time();
+  if (status() & Status_Playing) seekPlayPosition();
   m_bWriterBusy.store(false, std::memory_order_release);
+}
+
+// Playback goes on in the song as it is now: from the first event after the current time.
+void SongSequencer::seekPlayPosition() {
+  if (m_nMeasure < 0) {
+    m_nPlay = 0;
+    return;
+  }
+  const int nMark = findMark(m_nMeasure, m_nSongEnd);
+  if (nMark < 0) {
+    m_nPlay = m_nSongEnd > 0 ? m_nSongEnd - 1 : 0;
+    return;
+  }
+  int i = nMark + 1;
+  while (i < m_nSongEnd && m_atMemory[i].kind() != Kind_Mark && m_atMemory[i].kind() != Kind_End &&
+         m_atMemory[i].time() <= (m_nPosition >> 16))
+    ++i;
+  m_nPlay = i;
+  m_dwTickFlags |= Status_MeasureStarted;
 }
 
 // The song [0, take start) ends in its end event; the take [take start, record position) ends
