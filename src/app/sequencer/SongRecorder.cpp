@@ -119,7 +119,10 @@ void SongSequencer::prepareRecord(int nMeasure, bool bContinue) {
 void SongSequencer::armRecord() {
   CByteLock oLock(m_byObjectLock);
   for (auto& rby : m_abyTrackModes) rby.store(1, std::memory_order_relaxed);
-  if (!(status() & Status_Recording)) m_dwStatus.fetch_or(Status_Standby, std::memory_order_release);
+  if (status() & Status_Recording) return;
+  // The first qualifying message of this standby starts it; the rest follow it in the ring.
+  m_bStandbyStartTaken.store(false, std::memory_order_relaxed);
+  m_dwStatus.fetch_or(Status_Standby, std::memory_order_release);
 }
 
 void SongSequencer::setTrackRecordMode(int nChannel, int nMode) {

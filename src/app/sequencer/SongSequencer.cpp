@@ -286,7 +286,6 @@ int SongSequencer::tick(uint32_t dwMs) {
 void SongSequencer::standbyStartStep() {
   if (!(m_dwRequests.load(std::memory_order_relaxed) & Request_StandbyStart)) return;
   m_dwRequests.fetch_and(~uint32_t(Request_StandbyStart), std::memory_order_relaxed);
-  m_bStandbyStartTaken.store(false, std::memory_order_relaxed);
   if (!(status() & Status_Standby)) return;
   m_bSetupPending = true;
   m_nDisplayPosition = m_nDisplayBarLength;
