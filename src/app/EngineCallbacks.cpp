@@ -4,6 +4,8 @@
 
 #include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "app/sequencer/SequencerApi.h"
+#include "app/tempo/BeatClock.h"
+#include "app/tempo/GlobalTempo.h"
 #include "audio/HostHooks.h"
 #include "audio/MetronomeApi.h"
 #include "ui/PostMessage.h"
@@ -22,11 +24,6 @@ void notifyTimeSignature(int numerator, int denominatorExp) {
   setBeatsPerMeasure(numerator);
 }
 
-void setBeatsPerMeasure(int numerator) {
-  if (numerator >= 1 && numerator <= 9) g_state.beatsPerMeasure = numerator;
-}
-
-int beatClockSyncToArrangerBeat() { return 0; }
 
 namespace api {
 namespace style {

@@ -1,7 +1,9 @@
 #pragma once
 // The application's side of the engine's calls on the engine pump's thread, in their least
-// real form until the beat clock and the style settings exist: each call keeps the state it
-// sets. The song sequencer's entries are its own (app/sequencer/SequencerApi.h). installEngineHooks puts them, the audio engine's and the user
+// real form until the style settings exist: each call keeps the state it sets. The song
+// sequencer's entries are its own (app/sequencer/SequencerApi.h), the beats per measure and the
+// beat clock's snap the global tempo's and the beat clock's (app/tempo). installEngineHooks
+// puts them, the audio engine's and the user
 // interface's into the engine's hook table; the engine pump calls it before the host port's
 // Start.
 #include "Varix/Interfaces/TMI/DriverRegistry.h"
@@ -9,7 +11,6 @@
 namespace app {
 
 struct EngineCallState {
-  int beatsPerMeasure = 4;
   int metronomeNumerator = 4;
   int metronomeDenominator = 4;
 };
@@ -19,13 +20,8 @@ void installEngineHooks();
 
 }  // namespace app
 
-// The metronome's time signature, and setBeatsPerMeasure with the numerator.
+// The metronome's time signature, and the global tempo's beats per measure with the numerator.
 void notifyTimeSignature(int numerator, int denominatorExp);
-// Keeps 1-9, else the old value.
-void setBeatsPerMeasure(int numerator);
-// A stand-in until the audio engine's beat clock exists: there is no clock position to snap,
-// so it corrects nothing and answers 0 units.
-int beatClockSyncToArrangerBeat();
 // Registers "MIDIRXDriver", then "MIDITXDriver".
 void RegisterMIDIDrivers(IDriverRegistry& roRegistry);
 

@@ -1,14 +1,17 @@
 #include "app/hub/HubPeers.h"
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/presets/PresetTables.h"
 #include "app/sequencer/DemoSongs.h"
+#include "app/tempo/GlobalTempo.h"
 #include "ui/PostMessage.h"
 
 namespace app {
 namespace hub {
 namespace {
 
-// A performance page, the demo songs' demo mode, no switch held, nothing to select; UI messages go to the
+// A performance page, the demo songs' demo mode, no switch held, nothing to select (the
+// preset tables give the counts; the song's tempo goes to the global tempo); UI messages go to the
 // user interface's queue; local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
@@ -23,12 +26,12 @@ class HostHubPeers final : public HubPeers {
   int changeStyleFromMidi(int) override { return 0; }
   int selectMusicStyleFromMidi(int) override { return 0; }
   void selectNextKeyboardSet(int) override {}
-  int keyboardSetCount() override { return 0; }
-  int musicStyleCount() override { return 64; }
+  int keyboardSetCount() override { return getKeyboardSetCount(); }
+  int musicStyleCount() override { return getMusicStyleCount(); }
   void setTrackSoundNumFromProgramChange(int, int, int, int) override {}
   void setPartSoundUnlessMusicStyle(int, int) override {}
   void storePartSound(int, int) override {}
-  void setTempoFromSequencer(int) override {}
+  void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
   void energizerSetSw(bool) override {}
   void energizerSetGain(int) override {}
   void energizerSetMix(int) override {}

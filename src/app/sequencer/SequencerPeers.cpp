@@ -4,6 +4,8 @@
 #include "app/hub/MidiApi.h"
 #include "app/hub/MidiHub.h"
 #include "app/sequencer/SequencerApi.h"
+#include "app/state/AppState.h"
+#include "app/tempo/BeatClock.h"
 #include "tonegen/ToneGenerator.h"
 
 namespace app {
@@ -11,8 +13,8 @@ namespace sequencer {
 namespace {
 
 // The song page is the sequencer's own transport; the style is the pump's current request;
-// no keyboard set; volume and expression are the tone generator's controllers 7 and 11 of
-// the part's channel.
+// the keyboard set is the application state's; volume and expression are the tone
+// generator's controllers 7 and 11 of the part's channel; the beat clock is the real one.
 class HostSequencerPeers final : public SequencerPeers {
  public:
   bool isSongTransportPlaying() override { return api::sequencer::isPlaying() != 0; }
@@ -25,10 +27,10 @@ class HostSequencerPeers final : public SequencerPeers {
     pbyOut[1] = t.bankSelectLsb;
     pbyOut[2] = t.programChange;
   }
-  int keyboardSetNumber() override { return 0; }
+  int keyboardSetNumber() override { return getKeyboardSetNumber(); }
   int partVolume(int nTrackIndex) override { return controller(nTrackIndex, 7, 100); }
   int partExpression(int nTrackIndex) override { return controller(nTrackIndex, 11, 127); }
-  void setBeatClockUnit(int) override {}
+  void setBeatClockUnit(int nDenominator) override { beatClockSetBeatUnit(nDenominator); }
 
  private:
   static int controller(int nTrackIndex, int nController, int nDefault) {

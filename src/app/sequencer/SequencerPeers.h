@@ -23,8 +23,8 @@ class SequencerPeers {
   // The tone generator's part volume and expression of panel part 0 to 11.
   virtual int partVolume(int nTrackIndex) = 0;
   virtual int partExpression(int nTrackIndex) = 0;
-  // The beat unit of the free-running beat clock, in ticks (a whole note over the denominator).
-  virtual void setBeatClockUnit(int nTicks) = 0;
+  // The beat unit of the free-running beat clock: a whole note over this denominator.
+  virtual void setBeatClockUnit(int nDenominator) = 0;
 };
 
 SequencerPeers& sequencerPeers();

@@ -486,7 +486,7 @@ void SongSequencer::playStep() {
       m_nNextBeat = m_nBeatLength;
       m_nDisplayBeatLength = m_nBeatLength;
       m_nDisplayBarLength = m_nBarLength;
-      sequencerPeers().setBeatClockUnit(1920 / denominator());
+      sequencerPeers().setBeatClockUnit(denominator());
       ++m_nPlay;
       continue;
     }
