@@ -90,7 +90,7 @@ int SongSequencer::loadSmf(const char* pszPath) {
       }
     }
   }
-  if (bFull) closeHangingNotes(0, int(nPosition >> 16), false);
+  if (bFull) closeHangingNotes(0, int(nPosition >> 16));
   m_atMemory[m_nRecord++] = makeEnd(nCounter, false);
   m_nSongEnd = m_nRecord;
   m_nPunchInStart = m_nPunchOutEnd = m_nSongEnd;

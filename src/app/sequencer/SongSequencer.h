@@ -145,9 +145,6 @@ class SongSequencer {
   void setSong(const SSongEvent* pktEvents, int nCount);
 
  private:
-  friend class SmfConverter;
-  class CLock;
-
   // Tick steps.
   void applyTransportRequest();
   void fastForwardStep();
@@ -183,7 +180,7 @@ class SongSequencer {
 
   // Take finishing (TakeFinisher.cpp).
   void finishRecording();
-  void closeHangingNotes(int nFrom, int nTime, bool bRecorded);
+  void closeHangingNotes(int nFrom, int nTime);
   bool mergeTake();
   void removeTrailingMarks();
   void seekPlayPosition();

@@ -48,7 +48,7 @@ struct SSource {
 
 // Closes what is still sounding in [nFrom, record position): a note off of velocity 64 for
 // each note and a control change 64 of value 0 for each held pedal, at tick nTime.
-void SongSequencer::closeHangingNotes(int nFrom, int nTime, bool bRecorded) {
+void SongSequencer::closeHangingNotes(int nFrom, int nTime) {
   static uint8_t s_aabySounding[16][128];
   static bool s_abPedal[16];
   std::memset(s_aabySounding, 0, sizeof s_aabySounding);
@@ -64,7 +64,6 @@ void SongSequencer::closeHangingNotes(int nFrom, int nTime, bool bRecorded) {
     else if (rk.kind() == Kind_Control && rk.byData1 == 64) s_abPedal[nChannel] = rk.byData2 != 0;
   }
   if (nTime < nLastTime) nTime = nLastTime;
-  (void)bRecorded;
   for (int nChannel = 0; nChannel < 16; ++nChannel) {
     for (int nNote = 0; nNote < 128; ++nNote)
       if (s_aabySounding[nChannel][nNote] && !store(makeEvent(Kind_NoteOff, nTime, uint8_t(nNote), 64, nChannel))) return;
@@ -80,7 +79,7 @@ void SongSequencer::finishRecording() {
       break;
     }
   if (m_nRecord > nTakeStart) {
-    closeHangingNotes(nTakeStart, int(m_dwStopPosition & 0xFFFF), true);
+    closeHangingNotes(nTakeStart, int(m_dwStopPosition & 0xFFFF));
     int nEndMeasure = m_nMeasure < 0 ? 0 : m_nMeasure;
     if (!(m_nPosition == 0 && m_nBeat == 0)) ++nEndMeasure;
     // The end event always finds its slot: the capacity stays below the memory's size.
