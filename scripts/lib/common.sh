@@ -20,7 +20,8 @@ ensure_packages() {
 HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind liblua5.3-dev libasound2-dev
   libmpg123-dev libsndfile1-dev
   libsamplerate0-dev  # libsamplerate: a reference of the resampler's measurements only
-  libfluidsynth-dev)  # FluidSynth: a benchmark peer of the tone generator only, never linked into it
+  libfluidsynth-dev  # FluidSynth: a benchmark peer of the tone generator only, never linked into it
+  python3-mido midicsv)  # two MIDI file readers of their own: the song writer's cross-check only
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user liblua5.3-dev:armhf libasound2-dev:armhf
   libmpg123-dev:armhf libsndfile1-dev:armhf)
 # The fuzz harnesses: clang with libFuzzer and the sanitizers.

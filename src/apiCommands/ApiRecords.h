@@ -1,17 +1,13 @@
 #pragma once
 // The two application-core records that scripts see as classes, and the opaque records the
-// script only passes on. The records belong to the application core; they stand here until
-// it lands.
+// script only passes on. The records belong to the application core; those not landed yet
+// stand here.
 #include <cstdint>
 #include <string>
 
+#include "app/sequencer/SequencerApi.h"
+
 namespace api {
-namespace sequencer {
-struct SeqFileListItem {
-  std::string fileName;
-  std::string filePath;
-};
-}  // namespace sequencer
 namespace midi {
 struct BankProgramNumber {
   uint8_t bankSelectMsb = 0;

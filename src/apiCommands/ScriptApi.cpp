@@ -22,9 +22,9 @@ ScriptApi scriptApiStandIns() {
   api.getMidiBankAndPcFromStylePerfIndex = [](int index, api::midi::BankProgramNumber* out) {
     if (out) *out = {32, uint8_t(index / 16), uint8_t(index % 16)};
   };
-  api.rec = [](uint16_t) {};
-  api.eventFromMidiIn = [](uint8_t*, size_t) {};
-  api.getSongInfo = [](int) -> api::sequencer::SeqFileListItem* { return nullptr; };
+  api.rec = &api::sequencer::rec;
+  api.eventFromMidiIn = &api::sequencer::eventFromMidiIn;
+  api.getSongInfo = &api::sequencer::getSongInfo;
   api.setEffectGroup = [](SEffectGroup*, int) {};
   api.soundNumberString = [](const char*, int) {};
   api.styleNumberString = [](const char*, int) {};

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/EngineHooks.h"
+#include "app/sequencer/SequencerApi.h"
 #include "app/style/StyleSelection.h"
 #include "app/tempo/BeatClock.h"
 #include "app/tempo/GlobalTempo.h"
@@ -18,15 +19,6 @@ int denominatorOf(int denominatorExp) {
 }
 }  // namespace
 
-int songSequencerSetTempo(int nBpm) {
-  if (nBpm < 30) nBpm = 30;
-  if (nBpm > 240) nBpm = 240;
-  g_state.songTempo = nBpm;
-  return static_cast<int>((static_cast<int64_t>(nBpm) * 480 * 65536) / 60000);
-}
-
-void notifySongPosition(int, int, int, int, int) {}
-
 void notifyTimeSignature(int numerator, int denominatorExp) {
   g_state.metronomeNumerator = numerator;
   g_state.metronomeDenominator = denominatorOf(denominatorExp);
@@ -35,18 +27,6 @@ void notifyTimeSignature(int numerator, int denominatorExp) {
 
 
 namespace api {
-namespace sequencer {
-
-void setSeqTimeSignature(int numerator, int denominatorExp) {
-  const int denominator = denominatorOf(denominatorExp);
-  if (numerator < 1 || numerator > 16 || denominator < 1 || denominator > 16) return;
-  g_state.seqNumerator = numerator;
-  g_state.seqDenominator = denominator;
-}
-
-void tellArrangerBeatPosition(int, int) {}
-
-}  // namespace sequencer
 }  // namespace api
 
 namespace app {

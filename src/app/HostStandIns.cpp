@@ -19,6 +19,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/midi/RawMidi.h"
 #include "app/presets/PresetTables.h"
+#include "app/sequencer/SequencerService.h"
 #include "app/state/AppState.h"
 #include "app/tempo/BeatClock.h"
 #include "app/tempo/GlobalTempo.h"
@@ -91,19 +92,6 @@ class ProgramAudio final : public AudioEngine {
     audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
-};
-
-class HostSequencer final : public SongSequencer {
- public:
-  void initSongSequencer() override {}
-  void songSequencerTick(uint32_t) override {}
-  int getSequencerMidiOutCount() override { return 0; }
-  int getSequencerMidiOutByte() override { return -1; }
-  void closeSongSequencer() override {}
-  // The recorder's input, "[Seq] in: 90 3C 64".
-  void songSequencerMidiIn(uint8_t byStatus, uint8_t byData1, uint8_t byData2) override {
-    std::printf("[Seq] in: %02X %02X %02X\n", byStatus, byData1, byData2);
-  }
 };
 
 class HostSetList final : public SetList {
@@ -202,7 +190,6 @@ struct SHostStandIns {
   BoardPanel m_oPanel;
   BoardKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
-  HostSequencer m_oSequencer;
   HostSetList m_oSetList;
   HostSettings m_oSettings;
   HostVersions m_oVersions;
@@ -225,7 +212,7 @@ Services hostStandIns() {
   t.audio = &s_pt->m_oAudio;
   t.ui = &m52600::ui::userInterfaceService();
   t.script = &apiCommands::scriptHostService();
-  t.sequencer = &s_pt->m_oSequencer;
+  t.sequencer = &sequencer::songSequencerService();
   t.beatClock = &beatClockService();
   t.clockDetector = &midi::midiClockDetector();
   t.setList = &s_pt->m_oSetList;

@@ -2,12 +2,14 @@
 
 #include <atomic>
 
+#include "app/sequencer/SequencerApi.h"
 #include "app/state/AppState.h"
 #include "app/tempo/BeatClock.h"
 
 namespace audio {
 namespace {
-std::atomic<int> g_songBeats{4}, g_songBeatNote{4};
+// Below 0: no override, the sequencer answers.
+std::atomic<int> g_songBeats{-1}, g_songBeatNote{-1};
 }  // namespace
 
 int metronomeTimeSigIndexSetting() { return getMetronomeTimeSignatureSetting(); }
@@ -17,9 +19,15 @@ void beatClockMeter(int numerator, int denominator) { beatClockSetTimeSignature(
 void beatClockUnit(int denominator) { beatClockSetBeatUnit(denominator); }
 void beatClockRestartAtBar() { beatClockRestart(); }
 
-int songNumBeats() { return g_songBeats.load(std::memory_order_relaxed); }
-int songBeatNote() { return g_songBeatNote.load(std::memory_order_relaxed); }
-void setSongMeterStandIn(int beats, int beatNote) {
+int songNumBeats() {
+  const int nBeats = g_songBeats.load(std::memory_order_relaxed);
+  return nBeats >= 0 ? nBeats : api::sequencer::getNumBeats();
+}
+int songBeatNote() {
+  const int nNote = g_songBeatNote.load(std::memory_order_relaxed);
+  return nNote >= 0 ? nNote : api::sequencer::getBeatNote();
+}
+void overrideSongMeter(int beats, int beatNote) {
   g_songBeats.store(beats, std::memory_order_relaxed);
   g_songBeatNote.store(beatNote, std::memory_order_relaxed);
 }

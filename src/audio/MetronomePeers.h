@@ -10,11 +10,11 @@ void storeMetronomeTimeSigIndexSetting(int index);
 void beatClockMeter(int numerator, int denominator);
 void beatClockUnit(int denominator);
 void beatClockRestartAtBar();
-// The song's meter: beats per bar and the beat note (a stand-in until the song sequencer
-// exists: 4 / 4).
+// The song's meter from the song sequencer: beats per bar and the beat note.
 int songNumBeats();
 int songBeatNote();
-// What the stand-in answers (tests).
-void setSongMeterStandIn(int beats, int beatNote);
+// Tests: a meter answered in place of the sequencer's (one the sequencer would refuse, too);
+// -1, -1 asks the sequencer again.
+void overrideSongMeter(int beats, int beatNote);
 
 }  // namespace audio

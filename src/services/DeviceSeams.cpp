@@ -4,6 +4,7 @@
 
 #include "app/Services.h"
 #include "app/midi/MidiClockDetector.h"
+#include "app/sequencer/DemoSongs.h"
 #include "app/synth/SynthApi.h"
 
 namespace {
@@ -21,7 +22,7 @@ DeviceSeams deviceSeamStandIns() {
   t.setMasterVolume = [](float fVolume) { app::services().audioVolume->setMasterVolume(fVolume); };
   t.isSpeakerOff = [] { return g_bSpeakerOff.load(std::memory_order_relaxed); };
   t.checkMidiClockLost = &::checkMidiClockLost;
-  t.isDemoMode = [] { return 0; };
+  t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
   t.isQuarterTonePedalMode = [] { return false; };
   t.getTransposeSetting = [] { return 0; };
   t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;

@@ -18,28 +18,6 @@ TEST(EngineCallbacksTest, TimeSignatureReachesMetronomeAndBeatsPerMeasureWithinT
   EXPECT_EQ(4, getBeatsPerMeasure());
 }
 
-TEST(EngineCallbacksTest, SequencerTimeSignatureRefusesWhatTheSongSequencerCannotHold) {
-  api::sequencer::setSeqTimeSignature(6, 3);
-  EXPECT_EQ(6, app::engineCallState().seqNumerator);
-  EXPECT_EQ(8, app::engineCallState().seqDenominator);
-  for (auto [num, exp] : {std::pair{17, 2}, std::pair{0, 2}, std::pair{4, 5}, std::pair{4, -1}}) {
-    api::sequencer::setSeqTimeSignature(num, exp);
-    EXPECT_EQ(6, app::engineCallState().seqNumerator);
-    EXPECT_EQ(8, app::engineCallState().seqDenominator);
-  }
-}
-
-// 480 ticks per quarter in 16.16 ticks per millisecond, from the limited tempo.
-TEST(EngineCallbacksTest, SongSequencerTempoIsLimitedAndAnswersItsTickIncrement) {
-  struct {
-    int nBpm, nKept, nIncrement;
-  } const atCases[] = {{120, 120, 62914}, {10, 30, 15728}, {300, 240, 125829}};
-  for (const auto& rt : atCases) {
-    EXPECT_EQ(rt.nIncrement, songSequencerSetTempo(rt.nBpm)) << rt.nBpm;
-    EXPECT_EQ(rt.nKept, app::engineCallState().songTempo) << rt.nBpm;
-  }
-}
-
 // What the engine pump installs reaches the application's, the audio engine's and the user
 // interface's own functions, and leaves no entry for Start to refuse.
 TEST(EngineCallbacksTest, InstalledHooksAreCompleteAndReachTheApplication) {

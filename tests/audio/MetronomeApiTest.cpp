@@ -56,18 +56,18 @@ TEST(MetronomeTimeSignature, StepsWrapModuloElevenAndSetTheBeatClock) {
     EXPECT_EQ(audio::metronomeDenominator(), clockDenominator());
   }
   // The song's meter for indexes 0 and 1; a beat note of 0 leaves the beat clock alone.
-  audio::setSongMeterStandIn(3, 8);
+  audio::overrideSongMeter(3, 8);
   setIndex(0);
   api::metronome::advanceTimeSigIndex(1);
   EXPECT_EQ("3 / 8", text());
   EXPECT_EQ(3, clockNumerator());
   EXPECT_EQ(8, clockDenominator());
-  audio::setSongMeterStandIn(5, 0);
+  audio::overrideSongMeter(5, 0);
   api::metronome::advanceTimeSigIndex(-1);
   EXPECT_EQ("1 / 0", text());
   EXPECT_EQ(3, clockNumerator());
   EXPECT_EQ(8, clockDenominator());
-  audio::setSongMeterStandIn(4, 4);
+  audio::overrideSongMeter(-1, -1);
   setIndex(9);
   api::metronome::advanceTimeSigIndex();
   EXPECT_EQ(10, audio::metronomeTimeSigIndexSetting());

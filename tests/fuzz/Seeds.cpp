@@ -1,6 +1,7 @@
 #include "fuzz/Seeds.h"
 
 #include "presetfix/DemoPresets.h"
+#include "smffix/SmfFixture.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 
@@ -70,6 +71,13 @@ std::vector<TInput> PresetFiles() {
   return vSeeds;
 }
 
+// The two demo songs, and the first with running status.
+std::vector<TInput> SmfFiles() {
+  smffix::SFile oRunning = smffix::DemoSong(1);
+  oRunning.runningStatus = true;
+  return {smffix::Encode(smffix::DemoSong(1)), smffix::Encode(smffix::DemoSong(2)), smffix::Encode(oRunning)};
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -78,6 +86,7 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzChoVarFile") return ChoVarFiles();
   if (rkHarness == "FuzzPool") return Pools();
   if (rkHarness == "FuzzPresetFile") return PresetFiles();
+  if (rkHarness == "FuzzSmfFile") return SmfFiles();
   return {};
 }
 

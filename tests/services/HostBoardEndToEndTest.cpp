@@ -30,7 +30,8 @@ bool HasKeyMarkFrame(const PanelModel& m) {
 class Instrument {
  public:
   explicit Instrument(const test::MadeBoard& rkBoard) : m_rkBoard(rkBoard) {
-    const std::string sLine = "exec " + std::string(M52600_EMULATOR) + " " + shellQuote(M52600_BUILD_DIR "/m52600") +
+    // The recorder prints what reaches it.
+    const std::string sLine = "M52600_TRACE_RECORDER=1 exec " + std::string(M52600_EMULATOR) + " " + shellQuote(M52600_BUILD_DIR "/m52600") +
                               " --board-root " + shellQuote(rkBoard.root()) + " > " + shellQuote(rkBoard.path("/out.txt")) +
                               " 2>&1";
     m_nIn = open(rkBoard.path("/host/lua.in").c_str(), O_RDWR | O_CLOEXEC);
@@ -108,7 +109,7 @@ TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
     EXPECT_EQ(std::string::npos, oInstrument.output().find("update panel"));
     oScanner.keyOn(60, 100);
     if (rk.m_bKeyMark) {
-      // Through the hub to the song recorder (a printing stand-in until the sequencer lands).
+      // Through the hub to the song recorder.
       EXPECT_TRUE(oInstrument.waitForOutput("[Seq] in: 90 3C 64\n", 10000)) << oInstrument.output();
       EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.keyMark[24]; }, 10000));
       bool bFrame = false;

@@ -2,6 +2,7 @@
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "app/presets/PresetTables.h"
+#include "app/sequencer/DemoSongs.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -13,14 +14,14 @@ namespace app {
 namespace hub {
 namespace {
 
-// A performance page, no demo, no switch held; style, keyboard-set and sound selections go to
-// style selection and the synth, the quarter-tone scale to the scales, the counts come from the
-// preset tables and the song's tempo goes to the global tempo; the energizer's controllers
-// reach api::energizer; UI messages go to the user interface's queue; local control on (user
-// setting 15), touch normal.
+// A performance page, the demo songs' demo mode, no switch held; style, keyboard-set and sound
+// selections go to style selection and the synth, the quarter-tone scale to the scales, the
+// counts come from the preset tables and the song's tempo goes to the global tempo; the
+// energizer's controllers reach api::energizer; UI messages go to the user interface's queue;
+// local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
-  bool isDemoMode() override { return false; }
+  bool isDemoMode() override { return ::isDemoMode(); }
   bool isSwitchDown(int) override { return false; }
   bool isPerformancePage() override { return true; }
   void postUiMessage(int nKind, int nParam) override {

@@ -1,11 +1,13 @@
-// The stand-ins behind the performance seams: the synth's entries are the synth API's own;
-// the song sequencer's tempo entries do nothing yet; the display calls reach the panel's display model; the user
-// interface's queries answer from the page manager, the MIDI hub's peers and the device
-// seams, with nothing running and no transport.
+// The stand-ins behind the performance seams: the synth's entries are the synth API's own; the
+// song sequencer's tempo entries and the demo mode are the sequencer's own; the display calls
+// reach the panel's display model; the user interface's queries answer from the page manager,
+// the MIDI hub's peers and the device seams, with nothing running and no transport.
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "app/hub/HubPeers.h"
+#include "app/sequencer/DemoSongs.h"
+#include "app/sequencer/SequencerApi.h"
 #include "app/state/PerformanceSeams.h"
 #include "app/synth/SynthApi.h"
 #include "services/DeviceSeams.h"
@@ -26,10 +28,13 @@ SynthSeam SynthStandIns() {
 
 SequencerTempoSeam SequencerStandIns() {
   SequencerTempoSeam t{};
-  t.setSeqtempo = [](int) {};
-  t.requestRecTempo = [](int) {};
-  t.useManualTempo = [](int) {};
-  t.isPlayingOrRecording = []() { return false; };
+  t.setSeqtempo = [](int bpm) { api::sequencer::setSeqtempo(bpm); };
+  // The sequencer records its own tempo, which the global tempo has just set.
+  t.requestRecTempo = [](int) { api::sequencer::requestRecTempo(); };
+  t.useManualTempo = [](int on) {
+    if (on) api::sequencer::useManualTempo();
+  };
+  t.isPlayingOrRecording = []() { return api::sequencer::isPlaying() || api::sequencer::isRecording(); };
   return t;
 }
 
@@ -48,7 +53,7 @@ PerformanceUiSeam UiStandIns() {
     tEntry.set(uint32_t(kind), uintptr_t(param), uintptr_t(value));
     m52600::ui::postMessage(tEntry);
   };
-  t.isDemoMode = []() { return deviceSeams().isDemoMode() != 0; };
+  t.isDemoMode = []() { return ::isDemoMode(); };
   t.userSetting = [](int index) { return hub::hubPeers().userSetting(index); };
   t.currentMode = []() { return m52600::ui::currentMode(); };
   t.currentPage = []() { return m52600::ui::currentPage(); };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built program on a fresh board folder from tools/make-board: it lists the two host MIDI
 # devices, reads what is written into their "in" FIFOs (nobody opens "out") and hands it to
-# the hub, which hands them to the song recorder's stand-in, which prints "[Seq] in: ..."
-# lines; it then ends as usual on "__quit".
+# the hub, which hands them to the song recorder, which prints "[Seq] in: ..." lines (its
+# trace, M52600_TRACE_RECORDER=1); it then ends as usual on "__quit".
 #   hostmidi-run.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
 set -euo pipefail
 SOURCE="$1"
@@ -17,7 +17,7 @@ OUT="$BOARD/out.txt"
 MIDI="$BOARD/dev/snd/hostmidi"
 cd "$WORK"
 exec 3<>"$BOARD/host/lua.in" 4<>"$BOARD/host/lua.out"
-timeout 120 ${EMULATOR[@]+"${EMULATOR[@]}"} "$BUILD/m52600" --board-root "$BOARD" >"$OUT" 2>&1 &
+M52600_TRACE_RECORDER=1 timeout 120 ${EMULATOR[@]+"${EMULATOR[@]}"} "$BUILD/m52600" --board-root "$BOARD" >"$OUT" 2>&1 &
 program=$!
 fail() {
   echo "FAIL: $*"

@@ -1,0 +1,208 @@
+// The user songs: files of the song folder, the list file, the current song, new songs saved
+// under the next free number. Files the instrument writes are replaced through a temporary
+// file; only "UserSong_" files of the song folder are ever removed.
+#include "app/sequencer/UserSongs.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "app/sequencer/DemoSongs.h"
+#include "app/sequencer/SequencerPeers.h"
+#include "app/sequencer/SongSequencer.h"
+
+namespace api {
+namespace sequencer {
+
+namespace {
+
+constexpr const char* kPrefix = "UserSong_";
+constexpr size_t kPrefixLength = 9;
+
+bool startsWith(const std::string& s, const char* pszPrefix) { return s.compare(0, std::strlen(pszPrefix), pszPrefix) == 0; }
+
+// Text into a file through "<file>.tmp": written, synced, renamed. False (and printed) when
+// any step fails; the old file then stays.
+bool replaceFile(const std::string& sPath, const std::string& sText) {
+  const std::string sTemp = sPath + ".tmp";
+  const int nFd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (nFd < 0) {
+    std::printf("[Seq] cannot write %s: %s\n", sTemp.c_str(), std::strerror(errno));
+    return false;
+  }
+  const char* pk = sText.data();
+  size_t u = sText.size();
+  bool bOk = true;
+  while (u > 0 && bOk) {
+    const ssize_t n = ::write(nFd, pk, u);
+    if (n < 0 && errno == EINTR) continue;
+    bOk = n > 0;
+    if (bOk) {
+      pk += n;
+      u -= size_t(n);
+    }
+  }
+  bOk = bOk && ::fsync(nFd) == 0;
+  bOk = ::close(nFd) == 0 && bOk;
+  bOk = bOk && ::rename(sTemp.c_str(), sPath.c_str()) == 0;
+  if (!bOk) {
+    std::printf("[Seq] cannot write %s: %s\n", sPath.c_str(), std::strerror(errno));
+    ::unlink(sTemp.c_str());
+  }
+  return bOk;
+}
+
+std::string readFile(const char* pszPath) {
+  std::ifstream oIn(pszPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(oIn), std::istreambuf_iterator<char>());
+}
+
+// The list file anew from the folder, in directory order; nothing when the folder does not open.
+void writeListFromFolder() {
+  DIR* pDir = ::opendir(hostPath(kSongFolder).c_str());
+  if (!pDir) return;
+  std::string sText;
+  while (const dirent* pk = ::readdir(pDir)) {
+    const std::string sName = pk->d_name;
+    if (startsWith(sName, kPrefix)) sText += sName + ":" + kSongFolder + sName + "\n";
+  }
+  ::closedir(pDir);
+  replaceFile(kSongListFile, sText);
+}
+
+// The number after the prefix, or -1 when there is none or it does not fit 32 bits.
+long songNumberOf(const std::string& sName) {
+  if (!startsWith(sName, kPrefix) || sName.size() == kPrefixLength) return -1;
+  const std::string sDigits = sName.substr(kPrefixLength);
+  if (sDigits.find_first_not_of("0123456789") != std::string::npos || sDigits.size() > 10) return -1;
+  const long long n = std::strtoll(sDigits.c_str(), nullptr, 10);
+  return n > 2147483646 ? -1 : long(n);
+}
+
+// A path the list names that is a song of ours: the song folder, then "UserSong_..." and no
+// further "/".
+bool isUserSongPath(const std::string& sPath) {
+  const size_t uFolder = std::strlen(kSongFolder);
+  if (sPath.compare(0, uFolder, kSongFolder) != 0) return false;
+  const std::string sName = sPath.substr(uFolder);
+  return startsWith(sName, kPrefix) && sName.find('/') == std::string::npos && sName.size() > kPrefixLength;
+}
+
+}  // namespace
+
+SUserSongs& userSongs() {
+  static SUserSongs s_t;
+  return s_t;
+}
+
+int nextSongNumber() { return userSongs().nextNumber; }
+
+void initializeSeqFolder() {
+  const std::string sFolder = hostPath(kSongFolder);
+  if (::mkdir(sFolder.c_str(), 0755) != 0 && errno != EEXIST)
+    std::printf("[Seq] cannot make %s: %s\n", sFolder.c_str(), std::strerror(errno));
+  if (DIR* pDir = ::opendir(sFolder.c_str())) {
+    while (const dirent* pk = ::readdir(pDir)) {
+      const std::string sName = pk->d_name;
+      if (startsWith(sName, "YourSong_")) ::unlink((sFolder + sName).c_str());
+    }
+    ::closedir(pDir);
+  }
+  writeListFromFolder();
+}
+
+void rebuildSongList() { writeListFromFolder(); }
+
+int getSeqFileList() {
+  SUserSongs& rt = userSongs();
+  rt.list.clear();
+  std::ifstream oIn(kSongListFile);
+  std::string sLine;
+  int nLines = 0;
+  while (std::getline(oIn, sLine)) {
+    ++nLines;
+    if (!sLine.empty() && sLine.back() == '\r') sLine.pop_back();
+    const size_t uColon = sLine.find(':');
+    SeqFileListItem t;
+    t.fileName = sLine.substr(0, uColon);
+    t.filePath = uColon == std::string::npos ? std::string() : sLine.substr(uColon + 1);
+    const long n = songNumberOf(t.fileName);
+    if (n >= 0 && n + 1 > rt.nextNumber) rt.nextNumber = int(n + 1);
+    rt.list.push_back(t);
+  }
+  return nLines > 0 ? 1 : 0;
+}
+
+int getSeqFileListSize() { return int(userSongs().list.size()); }
+
+SeqFileListItem* getSongInfo(int index) {
+  SUserSongs& rt = userSongs();
+  if (index < 0 || size_t(index) >= rt.list.size()) return nullptr;
+  return &rt.list[size_t(index)];
+}
+
+int setCurrentSeqSongNumber(int index) {
+  SUserSongs& rt = userSongs();
+  if (index < 0 || size_t(index) >= rt.list.size()) return 0;
+  rt.current = index;
+  rt.currentName = rt.list[size_t(index)].fileName;
+  rt.currentPath = rt.list[size_t(index)].filePath;
+  rt.loadAllowed = true;
+  return 1;
+}
+
+int getCurrentSeqSongNumber() { return userSongs().current; }
+std::string getCurrentSeqSongName() { return userSongs().currentName; }
+std::string getCurrentSeqSongPath() { return userSongs().currentPath; }
+bool isUserSongMax() { return userSongs().list.size() >= size_t(kMaxUserSongs); }
+
+void deleteSong(int index) {
+  SUserSongs& rt = userSongs();
+  if (index < 0 || size_t(index) >= rt.list.size()) return;
+  const std::string sPath = rt.list[size_t(index)].filePath;
+  if (!isUserSongPath(sPath)) {
+    std::printf("[Seq] not a user song, not removed: %s\n", sPath.c_str());
+    return;
+  }
+  if (::unlink(hostPath(sPath.c_str()).c_str()) != 0) {
+    std::printf("[Seq] cannot remove %s: %s\n", sPath.c_str(), std::strerror(errno));
+    return;
+  }
+  writeListFromFolder();
+  getSeqFileList();
+}
+
+int saveRawSequence(bool asNew) {
+  SUserSongs& rt = userSongs();
+  if (!asNew) {
+    if (rt.currentPath.empty()) return -ENOENT;
+    return saveSmf(rt.currentPath.c_str());
+  }
+  if (isUserSongMax()) return kListFull;
+  const std::string sName = kPrefix + std::to_string(rt.nextNumber);
+  const std::string sPath = kSongFolder + sName;
+  const int nSaved = saveSmf(sPath.c_str());
+  if (nSaved != 0) return nSaved;  // nothing listed, the number stays free
+  std::string sList = readFile(kSongListFile);
+  if (!sList.empty() && sList.back() != '\n') sList += '\n';
+  if (!replaceFile(kSongListFile, sList + sName + ":" + sPath + "\n")) {
+    ::unlink(hostPath(sPath.c_str()).c_str());
+    return -EIO;
+  }
+  ++rt.nextNumber;
+  getSeqFileList();
+  setCurrentSeqSongNumber(getSeqFileListSize() - 1);
+  app::sequencer::sequencerPeers().selectSong(getDemoSongCount() + getSeqFileListSize() - 1);
+  return 0;
+}
+
+}  // namespace sequencer
+}  // namespace api

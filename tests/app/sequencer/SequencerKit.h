@@ -1,0 +1,128 @@
+#pragma once
+// The song sequencer's tests: a sequencer of the test's own ticked at chosen times, songs put
+// together event by event, Standard MIDI Files written byte by byte, and the notifications.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/sequencer/SongSequencer.h"
+
+namespace seqkit {
+
+using app::sequencer::SSongEvent;
+using app::sequencer::SongSequencer;
+using Bytes = std::vector<uint8_t>;
+
+// What the notification slots were called with, in order: {slot, value}.
+inline std::vector<std::pair<int, int>>& notes() {
+  static std::vector<std::pair<int, int>> s_v;
+  return s_v;
+}
+template <int Slot>
+void record(int n) {
+  notes().push_back({Slot, n});
+}
+inline int countOf(int nSlot, int nValue) {
+  int n = 0;
+  for (const auto& r : notes()) n += r.first == nSlot && r.second == nValue;
+  return n;
+}
+
+// A sequencer initialised as the system does, every slot recorded, its clock at 0 ms.
+struct Rig {
+  std::unique_ptr<SongSequencer> seq{new SongSequencer()};
+  uint32_t ms = 0;
+  Rig() {
+    seq->initialize(64);
+    seq->setCallback(&record<0>, 0);
+    seq->setCallback(&record<1>, 1);
+    seq->setCallback(&record<2>, 2);
+    seq->setCallback(&record<3>, 3);
+    seq->setCallback(&record<4>, 4);
+    notes().clear();
+  }
+  // Ticks every 2 ms for the given time.
+  void run(int nMs) {
+    for (int i = 0; i < nMs / 2; ++i) seq->tick(ms += 2);
+  }
+  Bytes drain() {
+    Bytes v;
+    while (seq->midiOutCount() > 0) v.push_back(uint8_t(seq->midiOutByte()));
+    return v;
+  }
+  std::vector<SSongEvent> song() {
+    std::vector<SSongEvent> v(SongSequencer::knMemoryEvents);
+    v.resize(size_t(seq->copySong(v.data(), int(v.size()))));
+    return v;
+  }
+};
+
+// Song memory put together: marks, events, the end.
+struct SongBuilder {
+  std::vector<SSongEvent> v;
+  SongBuilder& mark(int nMeasure, uint8_t byCode = 0x23) {
+    v.push_back(app::sequencer::makeMark(nMeasure, byCode));
+    return *this;
+  }
+  SongBuilder& ev(int nKind, int nTime, int nData1, int nData2, int nChannel = 0) {
+    v.push_back(app::sequencer::makeEvent(nKind, nTime, uint8_t(nData1), uint8_t(nData2), nChannel));
+    return *this;
+  }
+  SongBuilder& tempo(int nTime, int nBpm) {
+    v.push_back(app::sequencer::makeTempo(nTime, nBpm));
+    return *this;
+  }
+  SongBuilder& end(int nMeasure) {
+    v.push_back(app::sequencer::makeEnd(nMeasure, false));
+    return *this;
+  }
+};
+
+// Standard MIDI File bytes.
+inline void putVarLen(Bytes& rv, uint32_t dw) {
+  uint8_t aby[5];
+  int n = 0;
+  aby[n++] = uint8_t(dw & 0x7F);
+  while (dw >>= 7) aby[n++] = uint8_t(0x80 | (dw & 0x7F));
+  while (n) rv.push_back(aby[--n]);
+}
+inline Bytes header(int nFormat, int nTracks, int nDivision) {
+  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(nFormat), uint8_t(nTracks >> 8), uint8_t(nTracks),
+          uint8_t(nDivision >> 8), uint8_t(nDivision)};
+}
+// A track chunk; its length as given, or the data's own.
+inline Bytes chunk(const Bytes& rkData, int64_t nLength = -1) {
+  const uint32_t dw = nLength < 0 ? uint32_t(rkData.size()) : uint32_t(nLength);
+  Bytes v{'M', 'T', 'r', 'k', uint8_t(dw >> 24), uint8_t(dw >> 16), uint8_t(dw >> 8), uint8_t(dw)};
+  v.insert(v.end(), rkData.begin(), rkData.end());
+  return v;
+}
+inline Bytes cat(std::initializer_list<Bytes> l) {
+  Bytes v;
+  for (const Bytes& r : l) v.insert(v.end(), r.begin(), r.end());
+  return v;
+}
+inline const Bytes kEot{0x00, 0xFF, 0x2F, 0x00};
+
+// A fresh folder of the test's own under /tmp.
+inline std::string tempDir() {
+  char sz[] = "/tmp/m52600-seqXXXXXX";
+  return mkdtemp(sz) ? std::string(sz) : std::string();
+}
+inline bool writeFile(const std::string& sPath, const Bytes& rkv) {
+  std::ofstream o(sPath, std::ios::binary);
+  o.write(reinterpret_cast<const char*>(rkv.data()), std::streamsize(rkv.size()));
+  return bool(o);
+}
+inline Bytes readFile(const std::string& sPath) {
+  std::ifstream i(sPath, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
+}
+
+}  // namespace seqkit
