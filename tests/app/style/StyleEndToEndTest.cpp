@@ -18,6 +18,7 @@
 #include "app/EnginePump.h"
 #include "app/Startup.h"
 #include "app/hub/HubPeers.h"
+#include "app/sequencer/SongSequencer.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/fx/CFx.h"
 #include "stylefix/ChoVarFile.h"
@@ -170,7 +171,7 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
     oPump.cycle();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(61, app::engineCallState().songTempo);
+  EXPECT_EQ(61, app::sequencer::songSequencer().tempo());
   g_poFx = nullptr;
   app::resetSynthPeers();
 }
