@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "presetfix/DemoPresets.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 
@@ -48,7 +49,11 @@ bool MakeBoard(const std::string& rksBoard) {
   std::fputs("#!/bin/sh\n", pFlash);
   std::fclose(pFlash);
   chmod((sPresets + "/write-keyscanner-flash").c_str(), 0755);
-  return oDefault.WriteFile(sPresets + "/TM-62_defaultCV.bin") && oExtra.WriteFile(sPresets + "/TM-62_extraCV.bin");
+  return oDefault.WriteFile(sPresets + "/TM-62_defaultCV.bin") && oExtra.WriteFile(sPresets + "/TM-62_extraCV.bin") &&
+         presetfix::WriteBytes(sPresets + "/TM-62_StylePerformanceAll.bin", presetfix::MakeStylePerformanceFile(2, 2).Encode()) &&
+         presetfix::WriteBytes(sPresets + "/TM-62_extraStyles.bin", presetfix::MakeStylePerformanceFile(1, 1, 2).Encode()) &&
+         presetfix::WriteBytes(sPresets + "/TM-62_KeyboardSetAll.bin", presetfix::MakeKeyboardSetFile(3).Encode()) &&
+         presetfix::WriteBytes(sPresets + "/TM-62_MusicStyle.bin", presetfix::MakeMusicStyleFile(2, 2).Encode());
 }
 
 // Seconds from the spawn to the line; negative when the program never printed it.

@@ -1,5 +1,6 @@
 #include "apiCommands/ScriptApi.h"
 
+#include "app/arranger/ChordVariationCommands.h"
 #include "app/midi/SysExRouter.h"
 
 namespace apiCommands {
@@ -11,7 +12,7 @@ const unsigned char kTimeSig[] = "4 / 4";
 
 ScriptApi scriptApiStandIns() {
   ScriptApi api = {};
-  api.tempoChange = [](int) {};
+  api.tempoChange = &api::chordVariation::tempoChange;
   api.advanceTimeSigIndex = [](int) {};
   api.getTimeSigText = []() -> const unsigned char* { return kTimeSig; };
   api.getSplitPoint = [] { return 60; };

@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/EngineHooks.h"
+#include "app/style/StyleSelection.h"
+#include "app/tempo/BeatClock.h"
+#include "app/tempo/GlobalTempo.h"
 #include "audio/HostHooks.h"
 #include "audio/MetronomeApi.h"
 #include "ui/PostMessage.h"
@@ -30,11 +33,6 @@ void notifyTimeSignature(int numerator, int denominatorExp) {
   setBeatsPerMeasure(numerator);
 }
 
-void setBeatsPerMeasure(int numerator) {
-  if (numerator >= 1 && numerator <= 9) g_state.beatsPerMeasure = numerator;
-}
-
-int beatClockSyncToArrangerBeat() { return 0; }
 
 namespace api {
 namespace sequencer {
@@ -49,9 +47,6 @@ void setSeqTimeSignature(int numerator, int denominatorExp) {
 void tellArrangerBeatPosition(int, int) {}
 
 }  // namespace sequencer
-namespace style {
-void updateStyleData() {}
-}  // namespace style
 }  // namespace api
 
 namespace app {

@@ -1,15 +1,15 @@
 #pragma once
 // The application's side of the engine's calls on the engine pump's thread, in their least
-// real form until the song sequencer, the beat clock and the style settings exist: each call
-// keeps the state it sets. installEngineHooks puts them, the audio engine's and the user
-// interface's into the engine's hook table; the engine pump calls it before the host port's
-// Start.
+// real form until the song sequencer exists: each call keeps the state it sets. The beats
+// per measure and the beat clock's snap are the global tempo's and the beat clock's own
+// (app/tempo), the style data style selection's (app/style). installEngineHooks puts them, the
+// audio engine's and the user interface's into the engine's hook table; the engine pump calls
+// it before the host port's Start.
 #include "Varix/Interfaces/TMI/DriverRegistry.h"
 
 namespace app {
 
 struct EngineCallState {
-  int beatsPerMeasure = 4;
   int metronomeNumerator = 4;
   int metronomeDenominator = 4;
   int seqNumerator = 4;
@@ -27,13 +27,8 @@ void installEngineHooks();
 int songSequencerSetTempo(int nBpm);
 // The song sequencer does not follow positions yet: returns at once.
 void notifySongPosition(int nMeasure, int nBeat, int nTick, int nNumerator, int nDenomExp);
-// The metronome's time signature, and setBeatsPerMeasure with the numerator.
+// The metronome's time signature, and the global tempo's beats per measure with the numerator.
 void notifyTimeSignature(int numerator, int denominatorExp);
-// Keeps 1-9, else the old value.
-void setBeatsPerMeasure(int numerator);
-// A stand-in until the audio engine's beat clock exists: there is no clock position to snap,
-// so it corrects nothing and answers 0 units.
-int beatClockSyncToArrangerBeat();
 // Registers "MIDIRXDriver", then "MIDITXDriver".
 void RegisterMIDIDrivers(IDriverRegistry& roRegistry);
 
@@ -44,8 +39,4 @@ void setSeqTimeSignature(int numerator, int denominatorExp);
 // The song sequencer has no beat phase to correct yet: returns at once.
 void tellArrangerBeatPosition(int beat, int denominatorExp);
 }  // namespace sequencer
-namespace style {
-// No parts exist yet to take the style performance's settings: returns at once.
-void updateStyleData();
-}  // namespace style
 }  // namespace api

@@ -81,7 +81,11 @@ bool EnginePump::enter() {
   m_poFromVarix.reset(new CWin32MIDITXDriver("MIDIFromVarix"));
   m_poFromVarix->Open(nullptr);
   installEngineHooks();
-  m_pfnStartKernel(chordVariationResources);
+  {
+    // The arranger commands of other threads write through the host port: not while it starts.
+    ArrangerCommandLock oLock;
+    m_pfnStartKernel(chordVariationResources);
+  }
   m_poToSeq.reset(new CSeqMIDIRXDriver("MIDIToSeq"));
   m_poToSeq->Open(nullptr);
   m_poFromSeq.reset(new CWin32MIDITXDriver("MIDIFromSeq", 1));
@@ -245,7 +249,10 @@ void EnginePump::applyStyleRequest() {
 void EnginePump::exit() {
   if (!m_poToVarix) return;
   g_bPumpRunning.store(false, std::memory_order_release);
-  CKernelHostPort::Instance().Stop();
+  {
+    ArrangerCommandLock oLock;
+    CKernelHostPort::Instance().Stop();
+  }
   m_poFromVarix->Close(nullptr);
   unregisterMidiInputPort(m_poToVarix.get());
   m_poToVarix->Close(nullptr);

@@ -2,13 +2,14 @@
 // and the engine pump need of it on a machine without the board (threads report ready at
 // once, nothing else is produced). The GPIO lines, the phones watch and the panel and
 // key-scanner links are the real ones: on the host they meet the board folder's sysfs files
-// and the host board kit's simulators (tools/hostboard).
+// and the host board kit's simulators (tools/hostboard); the preset loaders, the beat clock and
+// the global tempo are the real ones too.
 #include <sched.h>
 #include <time.h>
 
 #include <atomic>
 #include <cstdio>
-#include <vector>
+#include <string>
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
@@ -17,6 +18,10 @@
 #include "app/hub/MidiApi.h"
 #include "app/midi/MidiClockDetector.h"
 #include "app/midi/RawMidi.h"
+#include "app/presets/PresetTables.h"
+#include "app/state/AppState.h"
+#include "app/tempo/BeatClock.h"
+#include "app/tempo/GlobalTempo.h"
 #include "audio/AudioApi.h"
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
@@ -97,10 +102,6 @@ class HostSequencer final : public SongSequencer {
   }
 };
 
-class HostBeatClock final : public BeatClock {
- public:
-  void beatClockTick(uint32_t) override {}
-};
 class HostSetList final : public SetList {
  public:
   void initSetList() override {}
@@ -121,49 +122,43 @@ class HostVersions final : public Versions {
   void showFullVersionName() override { std::printf("TM-62 Main System Ver.%s (host board)\n", getVersionString(0)); }
 };
 
-// The chord-variation files are read for real. Until the style performance files can be
-// read, the style performance table holds one record per loaded resource: its row and
-// column, tempo 120, start element variation 1.
-class HostPresets final : public PresetLoaders {
+// The preset files, read from the board folder.
+class BoardPresets final : public PresetLoaders {
  public:
-  static constexpr size_t kuRecordSize = 1472;
-
   void initializeChordVariation() override { api::chordVariation::initializeChordVariation(); }
   void appendChordVariationResource(const char* path) override {
     const std::string sPath = boardPath(path);
     const int nRows = api::chordVariation::appendChordVariationResource(sPath.c_str());
     std::printf("[Main] %s: %d style(s)\n", sPath.c_str(), nRows);
   }
-  void initializeStyles() override { m_vRecords.clear(); }
-  void appendStylePerformanceData(const char*) override {
-    if (!m_vRecords.empty()) return;
-    const DWORD dwRows = chordVariationResources.m_dwEntryCount;
-    m_vRecords.assign(size_t(dwRows) * kuRecordSize, 0);
-    for (DWORD i = 0; i < dwRows; ++i) {
-      uint8_t* pbyRecord = &m_vRecords[size_t(i) * kuRecordSize];
-      pbyRecord[30] = uint8_t(i / api::chordVariation::kRowWidth);
-      pbyRecord[31] = uint8_t(i % api::chordVariation::kRowWidth);
-      pbyRecord[33] = 120;
-    }
+  void initializeStyles() override { api::style::initialize(); }
+  void appendStylePerformanceData(const char* path) override {
+    Report(path, api::style::appendStylePerformanceData, "style performance(s)");
   }
-  void initializeKeyboardSetData() override {}
-  void appendKeyboardSetData(const char*) override {}
-  void initializeMusicStyleData() override {}
-  void appendMusicStyleData(const char*) override {}
-  void resetAppState() override {}
+  void initializeKeyboardSetData() override { ::initializeKeyboardSetData(); }
+  void appendKeyboardSetData(const char* path) override { Report(path, ::appendKeyboardSetData, "keyboard set(s)"); }
+  void initializeMusicStyleData() override { ::initializeMusicStyleData(); }
+  void appendMusicStyleData(const char* path) override { Report(path, ::appendMusicStyleData, "music style(s)"); }
+  void resetAppState() override { ::resetAppState(); }
   const uint8_t* stylePerformanceAt(int n) override {
-    if (n < 0 || size_t(n) >= m_vRecords.size() / kuRecordSize) return nullptr;
-    return &m_vRecords[size_t(n) * kuRecordSize];
+    return reinterpret_cast<const uint8_t*>(::stylePerformanceAt(n));
   }
-  const uint8_t* getMusicStylePerformance(int) override { return nullptr; }
+  const uint8_t* getMusicStylePerformance(int n) override {
+    return reinterpret_cast<const uint8_t*>(::getMusicStylePerformance(n));
+  }
 
  private:
-  std::vector<uint8_t> m_vRecords;
+  // "[Main] .../TM-62_KeyboardSetAll.bin: 3 keyboard set(s)"
+  static void Report(const char* path, int (*pfnAppend)(const char*), const char* pszWhat) {
+    const std::string sPath = boardPath(path);
+    std::printf("[Main] %s: %d %s\n", sPath.c_str(), pfnAppend(sPath.c_str()), pszWhat);
+  }
 };
 
-class HostTempo final : public GlobalTempo {
+// The MIDI clock detector's tempo into the global tempo.
+class ProgramTempo final : public GlobalTempo {
  public:
-  void setExternalTempo(int tempo) override { std::printf("[Tempo] external %d\n", tempo); }
+  void setExternalTempo(int tempo) override { ::setExternalTempo(tempo); }
 };
 
 // The audio engine's own.
@@ -204,12 +199,11 @@ struct SHostStandIns {
   BoardKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
   HostSequencer m_oSequencer;
-  HostBeatClock m_oBeatClock;
   HostSetList m_oSetList;
   HostSettings m_oSettings;
   HostVersions m_oVersions;
-  HostPresets m_oPresets;
-  HostTempo m_oTempo;
+  BoardPresets m_oPresets;
+  ProgramTempo m_oTempo;
   EngineAudioVolume m_oAudioVolume;
   HostDiagnosis m_oDiagnosis;
 };
@@ -228,7 +222,7 @@ Services hostStandIns() {
   t.ui = &m52600::ui::userInterfaceService();
   t.script = &apiCommands::scriptHostService();
   t.sequencer = &s_pt->m_oSequencer;
-  t.beatClock = &s_pt->m_oBeatClock;
+  t.beatClock = &beatClockService();
   t.clockDetector = &midi::midiClockDetector();
   t.setList = &s_pt->m_oSetList;
   t.settings = &s_pt->m_oSettings;

@@ -1,5 +1,7 @@
 #include "audio/MetronomeApi.h"
 
+#include "app/tempo/BeatClock.h"
+
 namespace {
 audio::BeatClockState g_beatClock;
 }  // namespace
@@ -10,10 +12,13 @@ namespace metronome {
 void followToStyleTimeSig(int numerator, int denominatorExp) {
   g_beatClock.numerator = numerator;
   g_beatClock.denominator = denominatorExp >= 0 && denominatorExp < 31 ? 1 << denominatorExp : 0;
+  beatClockSetTimeSignature(numerator, g_beatClock.denominator);
+  beatClockSetBeatUnit(g_beatClock.denominator);
 }
 
 void restart() {
   ++g_beatClock.restarts;
+  beatClockRestart();
 }
 
 }  // namespace metronome

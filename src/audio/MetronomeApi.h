@@ -1,6 +1,6 @@
 #pragma once
-// The audio engine's beat clock as the arranger drives it, until the beat clock exists: the
-// calls keep the meter they set.
+// The metronome's side of the arranger's calls, until the metronome exists: the calls keep the
+// meter they set and pass it on to the beat clock (app/tempo/BeatClock.h).
 
 namespace audio {
 

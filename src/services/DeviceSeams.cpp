@@ -4,6 +4,7 @@
 
 #include "app/Services.h"
 #include "app/midi/MidiClockDetector.h"
+#include "app/synth/SynthApi.h"
 
 namespace {
 std::atomic<bool> g_bSpeakerOff{false};
@@ -23,7 +24,7 @@ DeviceSeams deviceSeamStandIns() {
   t.isDemoMode = [] { return 0; };
   t.isQuarterTonePedalMode = [] { return false; };
   t.getTransposeSetting = [] { return 0; };
-  t.cancelSoundNameBlinkDelay = [] {};
+  t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
   t.readPanelFirmwareVersion = [] {};
   t.isPanelFirmwareNewer = [] { return false; };  // no newer image
   t.setKeyScannerVersion = [](int, int) {};

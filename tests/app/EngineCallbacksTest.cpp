@@ -2,6 +2,7 @@
 
 #include "Varix/Interfaces/TMI/EngineHooks.h"
 #include "app/EngineCallbacks.h"
+#include "app/tempo/GlobalTempo.h"
 #include "audio/MetronomeApi.h"
 #include "ui/PostMessage.h"
 
@@ -9,12 +10,12 @@ TEST(EngineCallbacksTest, TimeSignatureReachesMetronomeAndBeatsPerMeasureWithinT
   notifyTimeSignature(3, 3);
   EXPECT_EQ(3, app::engineCallState().metronomeNumerator);
   EXPECT_EQ(8, app::engineCallState().metronomeDenominator);
-  EXPECT_EQ(3, app::engineCallState().beatsPerMeasure);
+  EXPECT_EQ(3, getBeatsPerMeasure());
   notifyTimeSignature(12, 3);  // beats per measure keeps 1-9 only
-  EXPECT_EQ(3, app::engineCallState().beatsPerMeasure);
+  EXPECT_EQ(3, getBeatsPerMeasure());
   notifyTimeSignature(4, 40);  // no shift by 40: denominator 0
   EXPECT_EQ(0, app::engineCallState().metronomeDenominator);
-  EXPECT_EQ(4, app::engineCallState().beatsPerMeasure);
+  EXPECT_EQ(4, getBeatsPerMeasure());
 }
 
 TEST(EngineCallbacksTest, SequencerTimeSignatureRefusesWhatTheSongSequencerCannotHold) {
@@ -48,7 +49,7 @@ TEST(EngineCallbacksTest, InstalledHooksAreCompleteAndReachTheApplication) {
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   const SEngineHooks& rkHooks = CEngineHooks::Get();
   rkHooks.setBeatsPerMeasure(7);
-  EXPECT_EQ(7, app::engineCallState().beatsPerMeasure);
+  EXPECT_EQ(7, getBeatsPerMeasure());
   rkHooks.followToStyleTimeSig(6, 3);
   EXPECT_EQ(8, audio::beatClockState().denominator);
   rkHooks.markStyleChanging();

@@ -1,5 +1,6 @@
 #include "fuzz/Seeds.h"
 
+#include "presetfix/DemoPresets.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 
@@ -55,6 +56,20 @@ std::vector<TInput> Pools() {
   return vSeeds;
 }
 
+// A small file of each preset kind, behind the byte that picks its loader.
+std::vector<TInput> PresetFiles() {
+  std::vector<TInput> vSeeds;
+  const std::vector<std::vector<uint8_t>> vFiles = {presetfix::MakeStylePerformanceFile(2, 2).Encode(),
+                                                    presetfix::MakeKeyboardSetFile(2).Encode(),
+                                                    presetfix::MakeMusicStyleFile(3, 2).Encode()};
+  for (size_t i = 0; i < vFiles.size(); ++i) {
+    TInput v{uint8_t(i)};
+    v.insert(v.end(), vFiles[i].begin(), vFiles[i].end());
+    vSeeds.push_back(v);
+  }
+  return vSeeds;
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -62,6 +77,7 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzStyle") return FixtureStyles();
   if (rkHarness == "FuzzChoVarFile") return ChoVarFiles();
   if (rkHarness == "FuzzPool") return Pools();
+  if (rkHarness == "FuzzPresetFile") return PresetFiles();
   return {};
 }
 

@@ -9,7 +9,7 @@ namespace fuzz {
 
 typedef std::vector<uint8_t> TInput;
 
-// The harness names are those of the sources: FuzzMidiIn, FuzzStyle, FuzzChoVarFile, FuzzPool.
+// The harness names are those of the sources: FuzzMidiIn, FuzzStyle, FuzzChoVarFile, FuzzPool, FuzzPresetFile.
 std::vector<TInput> SeedsFor(const std::string& rkHarness);
 
 }  // namespace fuzz

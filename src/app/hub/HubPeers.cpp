@@ -1,13 +1,20 @@
 #include "app/hub/HubPeers.h"
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/presets/PresetTables.h"
+#include "app/style/StyleSelection.h"
+#include "app/synth/Scales.h"
+#include "app/synth/SynthApi.h"
+#include "app/tempo/GlobalTempo.h"
 #include "ui/PostMessage.h"
 
 namespace app {
 namespace hub {
 namespace {
 
-// A performance page, no demo, no switch held, nothing to select; UI messages go to the
+// A performance page, no demo, no switch held; style, keyboard-set and sound selections go to
+// style selection and the synth, the quarter-tone scale to the scales, the counts come from the
+// preset tables and the song's tempo goes to the global tempo; UI messages go to the
 // user interface's queue; local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
@@ -19,22 +26,24 @@ class HostHubPeers final : public HubPeers {
     tEntry.set(uint32_t(nKind), uintptr_t(nParam), 0);
     m52600::ui::postMessage(tEntry);
   }
-  int changeStyleFromMidi(int) override { return 0; }
+  int changeStyleFromMidi(int nIndex) override { return api::style::changeStyleFromMidi(nIndex); }
   int selectMusicStyleFromMidi(int) override { return 0; }
-  void selectNextKeyboardSet(int) override {}
-  int keyboardSetCount() override { return 0; }
-  int musicStyleCount() override { return 64; }
-  void setTrackSoundNumFromProgramChange(int, int, int, int) override {}
+  void selectNextKeyboardSet(int nIndex) override { ::selectNextKeyboardSet(nIndex); }
+  int keyboardSetCount() override { return getKeyboardSetCount(); }
+  int musicStyleCount() override { return getMusicStyleCount(); }
+  void setTrackSoundNumFromProgramChange(int nPart, int nMsb, int nLsb, int nProgram) override {
+    api::synth::setTrackSoundNumFromProgramChange(nPart, nMsb, nLsb, nProgram);
+  }
   void setPartSoundUnlessMusicStyle(int, int) override {}
   void storePartSound(int, int) override {}
-  void setTempoFromSequencer(int) override {}
+  void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
   void energizerSetSw(bool) override {}
   void energizerSetGain(int) override {}
   void energizerSetMix(int) override {}
   void refreshEffectVariationDisplay() override {}
   int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
   void keyScannerSend(const uint8_t*, int) override {}
-  void setQuarterToneScaleOnParts() override {}
+  void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
 };
 
 HostHubPeers g_oHost;

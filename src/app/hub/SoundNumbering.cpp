@@ -17,23 +17,52 @@ int soundCount(const tonegen::SoundData& rk) {
              rk.userProgramListDrum.size());
 }
 
-bool soundSelection(const tonegen::SoundData& rk, int nSound, SSoundSelection* pt) {
-  *pt = {121, 0, 0};
-  if (nSound < 0) return false;
+const tonegen::ProgramListEntry* soundEntry(const tonegen::SoundData& rk, int nSound) {
+  if (nSound < 0) return nullptr;
   size_t u = size_t(nSound);
   const std::vector<tonegen::ProgramListEntry>* apkLists[] = {&rk.romProgramList, &rk.userProgramListBank1,
                                                              &rk.userProgramListBank2, &rk.userProgramListDrum};
   const size_t auCounts[] = {RomCount(rk), rk.userProgramListBank1.size(), rk.userProgramListBank2.size(),
                              rk.userProgramListDrum.size()};
   for (int i = 0; i < 4; ++i) {
-    if (u < auCounts[i]) {
-      const tonegen::ProgramListEntry& rkEntry = (*apkLists[i])[u];
-      *pt = {rkEntry.msb, rkEntry.lsb, rkEntry.program};
-      return true;
-    }
+    if (u < auCounts[i]) return &(*apkLists[i])[u];
     u -= auCounts[i];
   }
-  return false;
+  return nullptr;
+}
+
+bool soundSelection(const tonegen::SoundData& rk, int nSound, SSoundSelection* pt) {
+  *pt = {121, 0, 0};
+  const tonegen::ProgramListEntry* pkEntry = soundEntry(rk, nSound);
+  if (!pkEntry) return false;
+  *pt = {pkEntry->msb, pkEntry->lsb, pkEntry->program};
+  return true;
+}
+
+int soundNumberOf(const tonegen::SoundData& rk, int nMsb, int nLsb, int nProgram) {
+  const std::vector<tonegen::ProgramListEntry>* pkBank = nullptr;
+  size_t uFirst = RomCount(rk);
+  if (nMsb == 121 && nLsb == 64) {
+    pkBank = &rk.userProgramListBank1;
+  } else if (nMsb == 121 && nLsb == 65) {
+    pkBank = &rk.userProgramListBank2;
+    uFirst += rk.userProgramListBank1.size();
+  } else if (nMsb == 120 && nLsb == 64) {
+    pkBank = &rk.userProgramListDrum;
+    uFirst += rk.userProgramListBank1.size() + rk.userProgramListBank2.size();
+  }
+  if (pkBank) {
+    const size_t uCount = pkBank->size();
+    const int nWanted = nProgram >= 0 && size_t(nProgram) < uCount ? nProgram : 0;
+    size_t i = 0;
+    while (i < uCount && (*pkBank)[i].program != nWanted) ++i;
+    return int(uFirst + i);
+  }
+  for (size_t i = 0; i < RomCount(rk); ++i) {
+    const tonegen::ProgramListEntry& rkEntry = rk.romProgramList[i];
+    if (rkEntry.msb == nMsb && rkEntry.lsb == nLsb && rkEntry.program == nProgram) return int(i);
+  }
+  return 0;
 }
 
 }  // namespace hub

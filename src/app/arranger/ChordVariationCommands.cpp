@@ -1,0 +1,83 @@
+#include "app/arranger/ChordVariationCommands.h"
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "app/ArrangerCommandLock.h"
+#include "app/ChordVariationResources.h"
+
+namespace {
+
+std::atomic<app::ArrangerByteSink> g_pfnSink{nullptr};
+
+int Limit(int n, int nLo, int nHi) { return n < nLo ? nLo : n > nHi ? nHi : n; }
+
+// One command's bytes, written together under the command lock.
+void Write(std::initializer_list<uint8_t> ilBytes) {
+  app::ArrangerCommandLock oLock;
+  const app::ArrangerByteSink pfnSink = g_pfnSink.load(std::memory_order_acquire);
+  if (pfnSink) {
+    for (uint8_t by : ilBytes) pfnSink(by);
+    return;
+  }
+  CKernelHostPort::Instance().PutMidiInBytes(ilBytes.begin(), int(ilBytes.size()));
+}
+
+constexpr uint8_t kStatus = 0xB5;  // control change, channel 6
+constexpr uint8_t kCommand = 0x52;
+constexpr uint8_t kTempoLow = 0x53;
+constexpr uint8_t kPress = 0x40;
+
+void Command(int nCode) { Write({kStatus, kCommand, uint8_t(nCode)}); }
+// An element's press and, at once, its release.
+void Element(int nElement) { Write({kStatus, kCommand, uint8_t(kPress + nElement), kStatus, kCommand, uint8_t(nElement)}); }
+
+}  // namespace
+
+namespace api {
+namespace chordVariation {
+
+void tempoChange(int bpm) {
+  const int nTempo = Limit(bpm, 30, 240);
+  const int nHigh = nTempo > 127 ? 1 : 0;
+  Write({kStatus, kTempoLow, uint8_t(nTempo - 128 * nHigh), kStatus, kCommand, uint8_t(0x10 + nHigh)});
+}
+
+void styleSelect(int style) {
+  const DWORD dwWidth = chordVariationResources.m_dwRowWidth ? chordVariationResources.m_dwRowWidth : kRowWidth;
+  const DWORD dwCount = chordVariationResources.m_dwEntryCount;
+  if (style < 0 || DWORD(style) >= dwCount) return;
+  const DWORD dwRow = DWORD(style) / dwWidth;
+  const DWORD dwColumn = DWORD(style) % dwWidth;
+  if (dwRow > 0x7F || dwColumn > 0x7F) return;
+  // The arranger takes the row from controller 0; 32 carries it as well.
+  Write({kStatus, 0x00, uint8_t(dwRow), kStatus, 0x20, uint8_t(dwRow), 0xC5, uint8_t(dwColumn)});
+}
+
+void intro(int n) { Element(4 + Limit(n, 0, 1)); }
+void variation(int n) { Element(Limit(n, 0, 3)); }
+void fill(int n) {
+  const int nFill = Limit(n, 0, 3);
+  Element(nFill < 2 ? 6 + nFill : 11 + nFill);
+}
+void end(int n) { Element(8 + Limit(n, 0, 1)); }
+void breakCommand() { Element(10); }
+void countIn() { Element(11); }
+void function(int f) { Command(f == 0 ? 0x7F : 0x3F); }
+void bassInversion(int on) { Command(on == 1 ? 0x7D : 0x3D); }
+void enableChordMemory() { Command(0x7E); }
+void disableChordMemory() { Command(0x3E); }
+void chordRecognition(int mode) { Command(0x50 + Limit(mode, 0, 3)); }
+void inhibitArrangerProgram(int on) { Command(on == 1 ? 0x7A : 0x3A); }
+void resetChordDetection() { Write({0xB0, 0x7B, 0x00}); }
+
+}  // namespace chordVariation
+}  // namespace api
+
+void sendArrangerProgramSwitch(int on) { Command(on == 1 ? 0x79 : 0x39); }
+
+namespace app {
+void installArrangerByteSink(ArrangerByteSink sink) { g_pfnSink.store(sink, std::memory_order_release); }
+}  // namespace app

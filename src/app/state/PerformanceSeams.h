@@ -1,0 +1,61 @@
+#pragma once
+// What the application state, the global tempo, tap tempo and the beat clock call of
+// subsystems built beside them: the synth API, the song sequencer's tempo entries, the
+// display and the user interface's queries and settings. One installed table each, with a
+// stand-in per entry until its subsystem lands (PerformanceStandIns.cpp); tests install
+// recorders. Install before the threads start: the tables are read without a lock. Installing
+// a table with null entries keeps the stand-ins for those.
+
+namespace app {
+
+// api::synth.
+struct SynthSeam {
+  void (*setSoundToTrack)(int part, int sound, int flag);
+  void (*setEffectVariation)(int slot, int variation);
+  void (*setTempo)(int bpm);
+};
+
+// The song sequencer's tempo entries (api::sequencer).
+struct SequencerTempoSeam {
+  void (*setSeqtempo)(int bpm);
+  void (*requestRecTempo)(int bpm);
+  void (*useManualTempo)(int on);
+  bool (*isPlayingOrRecording)();
+};
+
+// The display (api::lcd).
+struct TempoDisplaySeam {
+  void (*tempo)(int bpm);
+  void (*tempoDataString)(const char* text, int dots);
+  void (*tempoLock)(bool on);
+};
+
+// The user interface's queries, messages and transport, the demo mode, the user settings and
+// the speaker EQ.
+struct PerformanceUiSeam {
+  void (*postMessage)(int kind, int param, int value);
+  bool (*isDemoMode)();
+  int (*userSetting)(int index);  // settingDataValues[index]
+  int (*currentMode)();           // 0 style, 1 song, 2 music style, 3 demo song
+  int (*currentPage)();           // 0 style, 1 song, 2 music style, 3 demo song, ...
+  bool (*isStyleRunning)();       // the style page's transport is not stopped
+  bool (*isSongRunning)();        // the song page plays or records
+  bool (*isAudioFileBusy)();
+  void (*requestSongTransport)(int state);  // 1 play
+  int (*currentMusicStyleIndex)();
+  void (*applySpeakerEq)(int eq);
+};
+
+const SynthSeam& synthSeam();
+const SequencerTempoSeam& sequencerTempoSeam();
+const TempoDisplaySeam& tempoDisplaySeam();
+const PerformanceUiSeam& performanceUiSeam();
+
+void installSynthSeam(const SynthSeam& seam);
+void installSequencerTempoSeam(const SequencerTempoSeam& seam);
+void installTempoDisplaySeam(const TempoDisplaySeam& seam);
+void installPerformanceUiSeam(const PerformanceUiSeam& seam);
+// All four back to their stand-ins.
+void resetPerformanceSeams();
+
+}  // namespace app

@@ -1,0 +1,136 @@
+// The stand-ins behind the performance seams: the synth's entries are the synth API's own;
+// the song sequencer's tempo entries do nothing yet; the display calls reach the panel's display model; the user
+// interface's queries answer from the page manager, the MIDI hub's peers and the device
+// seams, with nothing running and no transport.
+#include <cstdint>
+
+#include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/hub/HubPeers.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/synth/SynthApi.h"
+#include "services/DeviceSeams.h"
+#include "ui/LcdModel.h"
+#include "ui/PageManager.h"
+#include "ui/PostMessage.h"
+
+namespace app {
+namespace {
+
+SynthSeam SynthStandIns() {
+  SynthSeam t{};
+  t.setSoundToTrack = &api::synth::setSoundToTrack;
+  t.setEffectVariation = [](int slot, int variation) { api::synth::setEffectVariation(slot, variation); };
+  t.setTempo = &api::synth::setTempo;
+  return t;
+}
+
+SequencerTempoSeam SequencerStandIns() {
+  SequencerTempoSeam t{};
+  t.setSeqtempo = [](int) {};
+  t.requestRecTempo = [](int) {};
+  t.useManualTempo = [](int) {};
+  t.isPlayingOrRecording = []() { return false; };
+  return t;
+}
+
+TempoDisplaySeam DisplayStandIns() {
+  TempoDisplaySeam t{};
+  t.tempo = [](int bpm) { api::lcd::tempo(bpm); };
+  t.tempoDataString = [](const char* text, int dots) { api::lcd::tempoDataString(text, dots); };
+  t.tempoLock = [](bool on) { api::lcd::tempoLock(on); };
+  return t;
+}
+
+PerformanceUiSeam UiStandIns() {
+  PerformanceUiSeam t{};
+  t.postMessage = [](int kind, int param, int value) {
+    ui_core::QueueEntry tEntry{};
+    tEntry.set(uint32_t(kind), uintptr_t(param), uintptr_t(value));
+    m52600::ui::postMessage(tEntry);
+  };
+  t.isDemoMode = []() { return deviceSeams().isDemoMode() != 0; };
+  t.userSetting = [](int index) { return hub::hubPeers().userSetting(index); };
+  t.currentMode = []() { return m52600::ui::currentMode(); };
+  t.currentPage = []() { return m52600::ui::currentPage(); };
+  t.isStyleRunning = []() { return false; };
+  t.isSongRunning = []() { return false; };
+  t.isAudioFileBusy = []() { return false; };
+  t.requestSongTransport = [](int) {};
+  t.currentMusicStyleIndex = []() { return 0; };
+  t.applySpeakerEq = [](int) {};
+  return t;
+}
+
+template <class Seam>
+Seam& Installed(Seam (*pfnStandIns)()) {
+  static Seam s_t = pfnStandIns();
+  return s_t;
+}
+SynthSeam& Synth() { return Installed(&SynthStandIns); }
+SequencerTempoSeam& Sequencer() { return Installed(&SequencerStandIns); }
+TempoDisplaySeam& Display() { return Installed(&DisplayStandIns); }
+PerformanceUiSeam& Ui() { return Installed(&UiStandIns); }
+
+// Null entries keep the stand-in's.
+template <class Fn>
+void Take(Fn& rpfn, Fn pfnStandIn, Fn pfnGiven) {
+  rpfn = pfnGiven ? pfnGiven : pfnStandIn;
+}
+
+}  // namespace
+
+const SynthSeam& synthSeam() { return Synth(); }
+const SequencerTempoSeam& sequencerTempoSeam() { return Sequencer(); }
+const TempoDisplaySeam& tempoDisplaySeam() { return Display(); }
+const PerformanceUiSeam& performanceUiSeam() { return Ui(); }
+
+void installSynthSeam(const SynthSeam& rk) {
+  static_assert(sizeof(SynthSeam) == 3 * sizeof(void*), "installSynthSeam takes every entry");
+  const SynthSeam t = SynthStandIns();
+  Take(Synth().setSoundToTrack, t.setSoundToTrack, rk.setSoundToTrack);
+  Take(Synth().setEffectVariation, t.setEffectVariation, rk.setEffectVariation);
+  Take(Synth().setTempo, t.setTempo, rk.setTempo);
+}
+
+void installSequencerTempoSeam(const SequencerTempoSeam& rk) {
+  static_assert(sizeof(SequencerTempoSeam) == 4 * sizeof(void*), "installSequencerTempoSeam takes every entry");
+  const SequencerTempoSeam t = SequencerStandIns();
+  Take(Sequencer().setSeqtempo, t.setSeqtempo, rk.setSeqtempo);
+  Take(Sequencer().requestRecTempo, t.requestRecTempo, rk.requestRecTempo);
+  Take(Sequencer().useManualTempo, t.useManualTempo, rk.useManualTempo);
+  Take(Sequencer().isPlayingOrRecording, t.isPlayingOrRecording, rk.isPlayingOrRecording);
+}
+
+void installTempoDisplaySeam(const TempoDisplaySeam& rk) {
+  static_assert(sizeof(TempoDisplaySeam) == 3 * sizeof(void*), "installTempoDisplaySeam takes every entry");
+  const TempoDisplaySeam t = DisplayStandIns();
+  Take(Display().tempo, t.tempo, rk.tempo);
+  Take(Display().tempoDataString, t.tempoDataString, rk.tempoDataString);
+  Take(Display().tempoLock, t.tempoLock, rk.tempoLock);
+}
+
+void installPerformanceUiSeam(const PerformanceUiSeam& rk) {
+  static_assert(sizeof(PerformanceUiSeam) == 11 * sizeof(void*), "installPerformanceUiSeam takes every entry");
+  const PerformanceUiSeam t = UiStandIns();
+  PerformanceUiSeam& ro = Ui();
+  Take(ro.postMessage, t.postMessage, rk.postMessage);
+  Take(ro.isDemoMode, t.isDemoMode, rk.isDemoMode);
+  Take(ro.userSetting, t.userSetting, rk.userSetting);
+  Take(ro.currentMode, t.currentMode, rk.currentMode);
+  Take(ro.currentPage, t.currentPage, rk.currentPage);
+  Take(ro.isStyleRunning, t.isStyleRunning, rk.isStyleRunning);
+  Take(ro.isSongRunning, t.isSongRunning, rk.isSongRunning);
+  Take(ro.isAudioFileBusy, t.isAudioFileBusy, rk.isAudioFileBusy);
+  Take(ro.requestSongTransport, t.requestSongTransport, rk.requestSongTransport);
+  Take(ro.currentMusicStyleIndex, t.currentMusicStyleIndex, rk.currentMusicStyleIndex);
+  Take(ro.applySpeakerEq, t.applySpeakerEq, rk.applySpeakerEq);
+}
+
+void resetPerformanceSeams() {
+  Synth() = SynthStandIns();
+  Sequencer() = SequencerStandIns();
+  Display() = DisplayStandIns();
+  Ui() = UiStandIns();
+}
+
+}  // namespace app

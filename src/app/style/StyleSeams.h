@@ -1,0 +1,49 @@
+#pragma once
+// What style selection asks of the user interface's pages and of the set lists: one installed
+// table each, with a stand-in per entry until its subsystem lands (StyleStandIns.cpp); tests
+// install recorders. Install before the threads start: the tables are read without a lock.
+// Installing a table with null entries keeps the stand-ins for those. The demo mode, the main
+// mode and page, the current music style and the user settings come through the performance
+// seam (app/state/PerformanceSeams.h).
+
+namespace app {
+
+// The style, song, music-style and keyboard-set pages.
+struct StylePageSeam {
+  void (*showCurrentStyle)();
+  void (*resetStylePageState)();
+  // The tempo as the style pages set it: with the tempo lock on the global tempo is sent
+  // again, else the style performance's (or the current music style's) tempo is set.
+  void (*applyStyleTempo)(int styleIndex);
+  void (*applyMusicStyleTempo)();
+  // Sounds, mutes and octaves of parts 0-3 from the MIDI hub into AppState.
+  void (*loadUpperPartSounds)();
+  void (*loadPartMutes)();
+  void (*loadPartOctaves)();
+  void (*showSelectedPartSound)();
+  void (*showUpperPartLeds)();
+  void (*setEnsembleLed)(bool on);
+  void (*refreshTransportMarks)();
+  int (*panelMode)();  // 3 keyboard-set mode, 4 a part selected
+  void (*setPanelMode)(int mode);
+  void (*showPanelModeMarks)();
+  int (*selectedPart)();  // 0-7, -1 none
+  void (*clearSelectedPart)();
+  bool (*isSongRecording)();
+  void (*resetSongMixer)();
+};
+
+// The second stage of a set-list recall, which waits for its style.
+struct SetListStageSeam {
+  bool (*isSetListStage2Pending)();
+  void (*applySetListStage2)();
+  void (*clearSetListPending)();
+};
+
+const StylePageSeam& stylePageSeam();
+const SetListStageSeam& setListStageSeam();
+void installStylePageSeam(const StylePageSeam& seam);
+void installSetListStageSeam(const SetListStageSeam& seam);
+void resetStyleSeams();
+
+}  // namespace app

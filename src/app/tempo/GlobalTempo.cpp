@@ -1,0 +1,139 @@
+#include "app/tempo/GlobalTempo.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/Startup.h"
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/state/AppState.h"
+#include "app/state/PerformanceSeams.h"
+
+namespace {
+
+constexpr int kSettingMidiClock = 16;
+constexpr int kLostClockTempo = 120;
+
+std::atomic<int32_t> g_nExternalTempo{120};
+std::atomic<int32_t> g_nBeatsPerMeasure{4};
+std::atomic<uint8_t> g_byTempoLock{0};
+
+int Limit(int n) { return n < 30 ? 30 : n > 240 ? 240 : n; }
+
+bool ExternalClock() { return app::performanceUiSeam().userSetting(kSettingMidiClock) == 1; }
+bool DemoMode() { return app::performanceUiSeam().isDemoMode(); }
+
+// The arranger, the song sequencer and the synth, in this order.
+void SendToReceivers(int nBpm) {
+  api::chordVariation::tempoChange(nBpm);
+  app::sequencerTempoSeam().setSeqtempo(nBpm);
+  app::synthSeam().setTempo(nBpm);
+}
+
+int ExternalOrDefault() {
+  const int n = g_nExternalTempo.load(std::memory_order_relaxed);
+  return n == -1 ? kLostClockTempo : n;
+}
+
+void SetGlobalTempo(int nBpm, int nSource) {
+  const int nTempo = Limit(nBpm);
+  const bool bDemo = DemoMode();
+  if (ExternalClock() && !bDemo) {
+    const int nExternal = ExternalOrDefault();
+    if (nExternal != nTempo) SendToReceivers(nExternal);
+    return;
+  }
+  if (nTempo == getTempoSetting()) return;
+  storeTempoSetting(nTempo);
+  SendToReceivers(nTempo);
+  if (nSource != 1) app::sequencerTempoSeam().requestRecTempo(nTempo);
+  if (!bDemo) app::tempoDisplaySeam().tempo(nTempo);
+}
+
+}  // namespace
+
+namespace api {
+namespace globalTempo {
+
+void set(int bpm) { SetGlobalTempo(bpm, 0); }
+void setFromSequencer(int bpm) { SetGlobalTempo(bpm, 1); }
+int get() { return getTempoSetting(); }
+
+void advance(int delta) {
+  if (ExternalClock()) return;
+  set(getTempoSetting() + delta);
+}
+
+void setFromText(const char* text) {
+  if (!text) return;
+  const char* psz = text;
+  while (*psz == ' ' || *psz == '\t') ++psz;
+  const char* pszDigits = psz + (*psz == '+' || *psz == '-');
+  if (*pszDigits < '0' || *pszDigits > '9') return;
+  errno = 0;
+  const long long nValue = std::strtoll(psz, nullptr, 10);
+  if (errno == ERANGE || nValue < INT32_MIN || nValue > INT32_MAX) return;
+  set(int(nValue));
+}
+
+void resend() {
+  if (ExternalClock()) return;
+  const int nTempo = getTempoSetting();
+  SendToReceivers(nTempo);
+  app::sequencerTempoSeam().requestRecTempo(nTempo);
+  showGlobalTempo();
+}
+
+void changeSource() {
+  if (ExternalClock())
+    SendToReceivers(ExternalOrDefault());
+  else
+    resend();
+  showGlobalTempo();
+}
+
+}  // namespace globalTempo
+}  // namespace api
+
+void setExternalTempo(int bpm) {
+  if (!isApplicationReady() || DemoMode()) return;
+  if (bpm == -1) {
+    if (g_nExternalTempo.exchange(-1, std::memory_order_relaxed) != -1) SendToReceivers(kLostClockTempo);
+    return;
+  }
+  const int nTempo = Limit(bpm);
+  if (g_nExternalTempo.exchange(nTempo, std::memory_order_relaxed) != nTempo) SendToReceivers(nTempo);
+}
+
+int getExternalTempo() { return g_nExternalTempo.load(std::memory_order_relaxed); }
+
+void showGlobalTempo() {
+  if (ExternalClock())
+    app::tempoDisplaySeam().tempoDataString("EXt", 1);  // the dot of the third character
+  else
+    app::tempoDisplaySeam().tempo(getTempoSetting());
+}
+
+void setBeatsPerMeasure(int n) {
+  if (n >= 1 && n <= 9) g_nBeatsPerMeasure.store(n, std::memory_order_relaxed);
+}
+int getBeatsPerMeasure() { return g_nBeatsPerMeasure.load(std::memory_order_relaxed); }
+
+bool isTempoLocked() { return g_byTempoLock.load(std::memory_order_relaxed) != 0; }
+void toggleTempoLock() {
+  const bool bOn = (g_byTempoLock.fetch_xor(1, std::memory_order_relaxed) ^ 1) != 0;
+  app::tempoDisplaySeam().tempoLock(bOn);
+}
+void showTempoLock() { app::tempoDisplaySeam().tempoLock(isTempoLocked()); }
+void hideTempoLock() { app::tempoDisplaySeam().tempoLock(false); }
+
+namespace app {
+void resetTapTempoState();
+void resetGlobalTempo() {
+  g_nExternalTempo.store(120, std::memory_order_relaxed);
+  g_nBeatsPerMeasure.store(4, std::memory_order_relaxed);
+  g_byTempoLock.store(0, std::memory_order_relaxed);
+  resetTapTempoState();
+}
+}  // namespace app

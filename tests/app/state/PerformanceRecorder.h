@@ -1,0 +1,112 @@
+#pragma once
+// Header-only, for the application-state, arranger and tempo tests: records what reaches the
+// arranger's input (the command bytes), the synth, the song sequencer's tempo entries, the
+// display and the user interface, as "name args" lines; settings and page state are set by
+// the test. Installed while it lives.
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/state/PerformanceSeams.h"
+
+namespace perfkit {
+
+class Recorder {
+ public:
+  Recorder() {
+    s_po = this;
+    app::installArrangerByteSink(&Byte);
+    app::SynthSeam tSynth{};
+    tSynth.setSoundToTrack = [](int a, int b, int c) { s_po->add("synthSound %d %d %d", a, b, c); };
+    tSynth.setEffectVariation = [](int a, int b) { s_po->add("effectVariation %d %d", a, b); };
+    tSynth.setTempo = [](int a) { s_po->add("synthTempo %d", a); };
+    app::installSynthSeam(tSynth);
+    app::SequencerTempoSeam tSeq{};
+    tSeq.setSeqtempo = [](int a) { s_po->add("seqTempo %d", a); };
+    tSeq.requestRecTempo = [](int a) { s_po->add("recTempo %d", a); };
+    tSeq.useManualTempo = [](int a) { s_po->add("manualTempo %d", a); };
+    tSeq.isPlayingOrRecording = []() { return s_po->seqPlaying; };
+    app::installSequencerTempoSeam(tSeq);
+    app::TempoDisplaySeam tLcd{};
+    tLcd.tempo = [](int a) { s_po->add("lcdTempo %d", a); };
+    tLcd.tempoDataString = [](const char* psz, int d) { s_po->add("lcdText %s %d", psz, d); };
+    tLcd.tempoLock = [](bool b) { s_po->add("lcdLock %d", int(b)); };
+    app::installTempoDisplaySeam(tLcd);
+    app::PerformanceUiSeam tUi{};
+    tUi.postMessage = [](int k, int p, int v) { s_po->add("ui %d %d %d", k, p, v); };
+    tUi.isDemoMode = []() { return s_po->demo; };
+    tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? s_po->settings[n] : 0; };
+    tUi.currentMode = []() { return s_po->mode; };
+    tUi.currentPage = []() { return s_po->page; };
+    tUi.isStyleRunning = []() { return s_po->styleRunning; };
+    tUi.isSongRunning = []() { return s_po->songRunning; };
+    tUi.isAudioFileBusy = []() { return false; };
+    tUi.requestSongTransport = [](int s) { s_po->add("transport %d", s); };
+    tUi.currentMusicStyleIndex = []() { return s_po->musicStyle; };
+    tUi.applySpeakerEq = [](int e) { s_po->add("speakerEq %d", e); };
+    app::installPerformanceUiSeam(tUi);
+  }
+  ~Recorder() {
+    app::installArrangerByteSink(nullptr);
+    app::resetPerformanceSeams();
+    s_po = nullptr;
+  }
+
+  // The arranger's bytes since the last call, in hex ("B5 52 7A").
+  std::string arranger() {
+    std::lock_guard<std::mutex> o(m_oMutex);
+    std::string s;
+    for (unsigned char by : m_vBytes) {
+      char sz[4];
+      std::snprintf(sz, sizeof sz, "%02X", by);
+      s += (s.empty() ? "" : " ") + std::string(sz);
+    }
+    m_vBytes.clear();
+    return s;
+  }
+  std::vector<unsigned char> arrangerBytes() {
+    std::lock_guard<std::mutex> o(m_oMutex);
+    std::vector<unsigned char> v;
+    v.swap(m_vBytes);
+    return v;
+  }
+  std::vector<std::string> take() {
+    std::lock_guard<std::mutex> o(m_oMutex);
+    std::vector<std::string> v;
+    v.swap(m_vLines);
+    return v;
+  }
+
+  // One byte into the arranger's input, as the engine pump would write it (hold the command
+  // lock around a message).
+  static void put(unsigned char by) { Byte(by); }
+
+  int settings[64] = {};
+  bool demo = false, styleRunning = false, songRunning = false, seqPlaying = false;
+  int mode = 0, page = 0, musicStyle = 0;
+
+ private:
+  static void Byte(unsigned char by) {
+    std::lock_guard<std::mutex> o(s_po->m_oMutex);
+    s_po->m_vBytes.push_back(by);
+  }
+  void add(const char* pszFormat, ...) {
+    char sz[96];
+    va_list t;
+    va_start(t, pszFormat);
+    std::vsnprintf(sz, sizeof sz, pszFormat, t);
+    va_end(t);
+    std::lock_guard<std::mutex> o(m_oMutex);
+    m_vLines.push_back(sz);
+  }
+
+  static inline Recorder* s_po = nullptr;
+  std::mutex m_oMutex;
+  std::vector<unsigned char> m_vBytes;
+  std::vector<std::string> m_vLines;
+};
+
+}  // namespace perfkit

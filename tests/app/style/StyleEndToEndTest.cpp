@@ -1,0 +1,178 @@
+// A style chosen by the script or by MIDI in, through the real engine pump, kernel and
+// arranger: once the arranger has activated the style, updateStyleData runs on the pump's
+// thread and the style parts, the keyboard parts, the effects and the tempo follow it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "Drivers/MIDIDriver/MIDIConfig.h"
+#include "app/ChordVariationResources.h"
+#include "app/EngineCallbacks.h"
+#include "app/EnginePump.h"
+#include "app/Startup.h"
+#include "app/hub/HubPeers.h"
+#include "app/tempo/GlobalTempo.h"
+#include "audio/fx/CFx.h"
+#include "stylefix/ChoVarFile.h"
+#include "stylefix/DemoStyles.h"
+#include "tests/app/style/StyleKit.h"
+
+namespace {
+
+using stylekit::accProgram;
+using stylekit::styleProgram;
+
+// The pump's working directory holds a configuration with device 0, so its ports open.
+std::string EnterFolderWithOpenPorts() {
+  static char s_szFolder[] = "/tmp/m52600-styleXXXXXX";
+  EXPECT_NE(nullptr, mkdtemp(s_szFolder));
+  EXPECT_EQ(0, chdir(s_szFolder));
+  std::atexit([] { std::filesystem::remove_all(s_szFolder); });
+  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
+  EXPECT_NE(nullptr, pFile);
+  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
+  std::fclose(pFile);
+  return s_szFolder;
+}
+
+std::atomic<std::thread::id> g_tStyleThread{};
+std::atomic<int> g_nStyleUpdates{0};
+audio::CFx* g_poFx = nullptr;
+
+// The effect slots' numbers of the style's group (slots 0-1) and of its setting 0 (2-3).
+constexpr uint8_t kaSlotEffects[4] = {52, 16, 41, 43};
+
+presetfix::CStylePerformanceFile Styles() {
+  presetfix::CStylePerformanceFile t = stylekit::styleFile(4);  // resources 0 (Pop), 1 (Waltz), 0, 1
+  for (size_t s = 0; s < t.performances.size(); ++s) {
+    presetfix::SStylePerformance& r = t.performances[s];
+    r.pxs[0].tracks[1].velocityLow = uint8_t(10 + s);  // the hub's Upper1 answers from it
+    r.effectGroup[1] = kaSlotEffects[0];
+    r.effectGroup[19] = kaSlotEffects[1];
+    r.pxs[0].effectGroup[1] = kaSlotEffects[2];
+    r.pxs[0].effectGroup[19] = kaSlotEffects[3];
+  }
+  return t;
+}
+
+class CPumpThread {
+ public:
+  explicit CPumpThread(app::EnginePump& ro) : m_ro(ro), m_oThread([this] {
+    while (!m_bStop.load()) {
+      m_ro.cycle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }) {}
+  ~CPumpThread() {
+    m_bStop = true;
+    m_oThread.join();
+  }
+  std::thread::id id() const { return m_oThread.get_id(); }
+
+ private:
+  app::EnginePump& m_ro;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_oThread;
+};
+
+// Renders the tone generator (this thread is its audio thread) until the count of style
+// updates passes `after` and the condition holds, or five seconds pass.
+template <class Condition>
+bool WaitFor(stylekit::Rig& roRig, int nAfter, Condition fnCondition) {
+  for (int i = 0; i < 2500; ++i) {
+    roRig.hub.tg.render();
+    if (g_nStyleUpdates.load() > nAfter && fnCondition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThreadOnceActivated) {
+  const std::string sFolder = EnterFolderWithOpenPorts();
+  stylefix::CChoVarFile oResources;
+  oResources.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
+  oResources.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
+  ASSERT_TRUE(oResources.WriteFile(sFolder + "/cv.bin"));
+  api::chordVariation::initializeChordVariation();
+  ASSERT_EQ(2, api::chordVariation::appendChordVariationResource((sFolder + "/cv.bin").c_str()));
+  stylekit::loadPresets(Styles(), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
+
+  stylekit::Rig oRig;
+  app::hub::installHubPeers(nullptr);  // the hub's own peers: selections reach style selection
+  audio::CFx oFx;
+  g_poFx = &oFx;
+  app::SynthPeers tSynth{};
+  tSynth.effects = [] { return g_poFx; };
+  app::installSynthPeers(tSynth);
+  app::StylePageSeam tPage{};
+  tPage.resetStylePageState = [] {
+    g_tStyleThread.store(std::this_thread::get_id());
+    g_nStyleUpdates.fetch_add(1);
+  };
+  app::installStylePageSeam(tPage);
+  app::resetGlobalTempo();
+
+  app::resetStartupFlags();
+  setApplicationReady();
+  app::EnginePump oPump;
+  ASSERT_TRUE(oPump.enter());
+  auto poPumpThread = std::make_unique<CPumpThread>(oPump);
+
+  const struct {
+    const char* what;
+    void (*select)();
+  } kaSelections[] = {
+      {"the script", [] { api::style::changeStyleData(1); }},
+      {"MIDI in, bank 32/0 program 1 on channel 2", [] {
+         const uint8_t kaby[3][3] = {{0xB1, 0, 32}, {0xB1, 32, 0}, {0xC1, 1, 0}};
+         for (int i = 0; i < 3; ++i) api::midi::routeKeyboardMidiInput(api::midi::Source_Midi, kaby[i], i < 2 ? 3 : 2);
+       }},
+  };
+  for (const auto& rk : kaSelections) {
+    SCOPED_TRACE(rk.what);
+    // From style 0 first.
+    int nUpdates = g_nStyleUpdates.load();
+    std::thread([] { api::style::changeStyleData(0); }).join();
+    ASSERT_TRUE(WaitFor(oRig, nUpdates, [&] { return oRig.program(api::midi::Acc1) == accProgram(0); }));
+    EXPECT_EQ(0, getStyleNumber());
+
+    nUpdates = g_nStyleUpdates.load();
+    std::thread(rk.select).join();
+    EXPECT_EQ(1, getStyleNumber());
+    ASSERT_TRUE(WaitFor(oRig, nUpdates, [&] {
+      return oRig.program(api::midi::Acc1) == accProgram(1) && oRig.upper1Program() == styleProgram(1, 0);
+    }));
+    EXPECT_EQ(poPumpThread->id(), g_tStyleThread.load());
+    EXPECT_EQ(1, getCurrentStyleRequest());
+    tonegen::CToneGenerator& rt = *oRig.hub.tg.tg;
+    const int nAcc1 = rt.receiveChannel[api::midi::getTrackNumber(api::midi::Acc1)];
+    EXPECT_EQ(90, int(rt.controllers[nAcc1][7]));  // the fixture's Acc1 volume
+    EXPECT_EQ(90, getPartVolumeSetting(api::midi::Acc1));
+    EXPECT_EQ(styleProgram(1, 0), oRig.upper1Program());
+    EXPECT_EQ(11, int(app::hub::hubState().rt[api::midi::RtUpper1].velocityLow));
+    EXPECT_EQ(50, getEffect1Send(api::midi::Upper1));
+    EXPECT_EQ(-1, getEffect1Variation());
+    for (int nSlot = 0; nSlot < 4; ++nSlot)
+      EXPECT_EQ(kaSlotEffects[nSlot], oFx.variations().savedDefault(nSlot).packed.effectNumber) << nSlot;
+    EXPECT_EQ(61, api::globalTempo::get());
+    EXPECT_EQ(61.0f, float(rt.tempo));
+  }
+  // The arranger's sequencer took the style's tempo (read once the pump has stopped).
+  poPumpThread.reset();
+  for (int i = 0; i < 50; ++i) {
+    oPump.cycle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(61, app::engineCallState().songTempo);
+  g_poFx = nullptr;
+  app::resetSynthPeers();
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "presetfix/DemoPresets.h"
+
+#include <cstdio>
+
+namespace presetfix {
+namespace {
+
+// Drum, Perc, Bass, Acc1-5: bank MSB 127 for the drum kits, GM programs otherwise.
+struct SStyleSound {
+  uint8_t bankMsb, program, volume;
+  int8_t pan;
+};
+const SStyleSound kStyleSounds[8] = {{127, 0, 110, 0}, {127, 0, 90, 10},  {0, 33, 105, 0},  {0, 0, 90, -20},
+                                     {0, 48, 80, 20},  {0, 25, 85, -30}, {0, 61, 75, 30}, {0, 80, 70, 0}};
+
+std::string Numbered(const char* pszPrefix, int n) {
+  char sz[32];
+  std::snprintf(sz, sizeof sz, "%s %03d", pszPrefix, n);
+  return sz;
+}
+
+}  // namespace
+
+SPxs MakePxs(uint8_t number, uint8_t upperProgram) {
+  SPxs t;
+  t.number = number;
+  for (size_t i = 0; i < t.tracks.size(); ++i) {
+    STrack& r = t.tracks[i];
+    r.program = i == 0 ? 32 : uint8_t(upperProgram + 8 * (i - 1));  // Lower a bass, then the uppers
+    r.volume = i == 1 ? 100 : 80;
+    r.reverbSend = 50;
+    r.chorusSend = 10;
+    r.effectGroup = 0;
+  }
+  return t;
+}
+
+SStylePerformance MakePerformance(uint8_t row, uint8_t column, uint8_t tempo) {
+  SStylePerformance t;
+  t.resourceRow = row;
+  t.resourceColumn = column;
+  t.tempo = tempo;
+  for (size_t i = 0; i < t.tracks.size(); ++i) {
+    STrack& r = t.tracks[i];
+    r.bankMsb = kStyleSounds[i].bankMsb;
+    r.program = kStyleSounds[i].program;
+    r.volume = kStyleSounds[i].volume;
+    r.pan = kStyleSounds[i].pan;
+    r.monoPoly = i < 2 ? 0 : 1;
+  }
+  for (size_t i = 0; i < t.pxs.size(); ++i) t.pxs[i] = MakePxs(uint8_t(i), uint8_t(i * 2));
+  return t;
+}
+
+CStylePerformanceFile MakeStylePerformanceFile(int n, int resources, int firstNumber) {
+  CStylePerformanceFile t;
+  for (int i = 0; i < n; ++i) {
+    const int nResource = resources > 0 ? i % resources : 0;
+    t.performances.push_back(MakePerformance(uint8_t(nResource / 16), uint8_t(nResource % 16), uint8_t(80 + i % 80)));
+    t.pxsNames.push_back(Numbered("Style PXS", firstNumber + i + 1));
+  }
+  return t;
+}
+
+CKeyboardSetFile MakeKeyboardSetFile(int n) {
+  CKeyboardSetFile t;
+  for (int i = 0; i < n; ++i) t.sets.push_back({Numbered("Keyboard Set", i + 1), MakePxs(0, uint8_t(i % 120))});
+  return t;
+}
+
+CMusicStyleFile MakeMusicStyleFile(int n, int resources) {
+  CMusicStyleFile t;
+  for (int i = 0; i < n; ++i) {
+    const int nResource = resources > 0 ? i % resources : 0;
+    t.styles.push_back(
+        {Numbered("Music Style", i + 1), MakePerformance(uint8_t(nResource / 16), uint8_t(nResource % 16), uint8_t(90 + i % 60))});
+    t.pxsNames.push_back(Numbered("Music PXS", i + 1));
+  }
+  return t;
+}
+
+}  // namespace presetfix
