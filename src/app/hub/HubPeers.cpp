@@ -6,20 +6,22 @@
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
+#include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
+#include "ui/SwitchState.h"
 
 namespace app {
 namespace hub {
 namespace {
 
-// A performance page, no demo, no switch held; style, keyboard-set and sound selections go to
+// A performance page, no demo, the switches as the switch table holds them; style, keyboard-set and sound selections go to
 // style selection and the synth, the quarter-tone scale to the scales, the counts come from the
 // preset tables and the song's tempo goes to the global tempo; UI messages go to the
 // user interface's queue; local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
   bool isDemoMode() override { return false; }
-  bool isSwitchDown(int) override { return false; }
+  bool isSwitchDown(int nSwitch) override { return m52600::ui::isSwitchDown(nSwitch); }
   bool isPerformancePage() override { return true; }
   void postUiMessage(int nKind, int nParam) override {
     ui_core::QueueEntry tEntry{};
@@ -34,8 +36,10 @@ class HostHubPeers final : public HubPeers {
   void setTrackSoundNumFromProgramChange(int nPart, int nMsb, int nLsb, int nProgram) override {
     api::synth::setTrackSoundNumFromProgramChange(nPart, nMsb, nLsb, nProgram);
   }
-  void setPartSoundUnlessMusicStyle(int, int) override {}
-  void storePartSound(int, int) override {}
+  void setPartSoundUnlessMusicStyle(int nTrackIndex, int nSound) override {
+    m52600::ui::setPartSoundUnlessMusicStyle(nTrackIndex, nSound);
+  }
+  void storePartSound(int nTrackIndex, int nSound) override { m52600::ui::storePartSound(nTrackIndex, nSound); }
   void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
   void energizerSetSw(bool) override {}
   void energizerSetGain(int) override {}
