@@ -16,6 +16,8 @@ struct FrontAnswers {
   bool loopOn = false, songOnUsb = false, usbChanged = false;
   int usbState = 0;
   int eqCount = 0;
+  bool userSong = false, songReady = false;
+  int songMax = -1, loopMax = 0, songNumber = 0, musicStyle = 0, effectVariation = 0;
 };
 
 class FrontRecorder {
@@ -84,6 +86,25 @@ class FrontRecorder {
     pages.showSongTransportMarks = [] { logUiCall("song marks"); };
     pages.showStyleFields = [] { logUiCall("style fields"); };
     pages.showSongFields = [] { logUiCall("song fields"); };
+    pages.isUserSongSelected = [] { return s_answers.userSong; };
+    pages.isCurrentSongReadyMidi = [] { return s_answers.songReady; };
+    pages.selectSongByNumber = [](int n) { logUiCall("song %d", n); };
+    pages.songNumberInCategory = [] { return s_answers.songNumber; };
+    pages.categorySongMax = [] { return s_answers.songMax; };
+    pages.setLoopLengthValue = [](int n) { logUiCall("loop length %d", n); };
+    pages.stepLoopLength = [](int delta) {
+      if (s_answers.loopOn) logUiCall("loop length %+d", delta);
+      return s_answers.loopOn;
+    };
+    pages.maxLoopLength = [] { return s_answers.loopMax; };
+    pages.showLoopLength = [](const char* text) {
+      if (s_answers.loopOn) logUiCall("loop length shows '%s'", text);
+      return s_answers.loopOn;
+    };
+    pages.selectMusicStyleFromPanel = [](int n) { logUiCall("music style %d", n); };
+    pages.currentMusicStyleIndex = [] { return s_answers.musicStyle; };
+    pages.setCurrentEffectVariation = [](int n) { logUiCall("effect variation %d", n); };
+    pages.currentEffectVariation = [] { return s_answers.effectVariation; };
     installPageFunctionsSeam(pages);
 
     BeatClockSeam clock{};
