@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
+#include "app/BoardRoot.h"
+#include "hostboard/KeyScannerSimulator.h"
 #include "services/DeviceTestKit.h"
+#include "services/KeyScannerLink.h"
 #include "ui/FrontController.h"
 #include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
@@ -19,6 +26,7 @@
 
 namespace {
 using Lines = std::vector<std::string>;
+using hostboard::PanelModel;
 namespace ui = m52600::ui;
 
 // The calls logged since the last take, without the pages' ticks.
@@ -348,4 +356,97 @@ TEST(FrontControllerTest, WithoutAPageOnlyTheControllersOwnWorkHappens) {
   kit.post(ui_core::Message_PageChange, 1, 0);
   kit.post(ui_core::Message_ZoneActivity, 3, 0);
   EXPECT_EQ((Lines{"page 1: built", "page 1: onZoneActivity(3)"}), kit.take());
+}
+
+namespace {
+// A page of the threaded test: notes what reaches it, under a lock (the UI thread writes,
+// the test's thread reads).
+class ThreadedLog {
+ public:
+  void add(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.push_back(line);
+  }
+  bool has(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+  }
+
+ private:
+  std::mutex m_mutex;
+  Lines m_lines;
+};
+ThreadedLog g_threaded;
+
+class ThreadedPage : public ui::ProductController {
+ public:
+  explicit ThreadedPage(int id) : m_id(id) { g_threaded.add(std::to_string(id) + ": built"); }
+  void onSwitch(int id, int state) override {
+    g_threaded.add(std::to_string(m_id) + ": switch " + std::to_string(id) + "," + std::to_string(state));
+  }
+  void onKeyboardNote(int note, bool on, int) override {
+    g_threaded.add(std::to_string(m_id) + ": note " + std::to_string(note) + (on ? " on" : " off"));
+  }
+
+ private:
+  int m_id;
+};
+
+bool waitFor(const std::function<bool()>& condition, int ms = 3000) {
+  for (int i = 0; i < ms / 5 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return condition();
+}
+
+// Whether the frame arrived after the first `from` frames.
+bool hasFrame(const PanelModel& m, const std::vector<uint8_t>& frame, size_t from) {
+  return from <= m.frames.size() && std::find(m.frames.begin() + std::ptrdiff_t(from), m.frames.end(), frame) != m.frames.end();
+}
+}  // namespace
+
+LINK_TEST(FrontControllerTest, RealThreadsCarryPanelKeysAndPowerToThePage) {
+  ui::blockTickSignal();  // only the tick thread takes the timer's signal
+  test::RecordingSeams seams;
+  test::PanelRig rig;
+  ASSERT_TRUE(rig.ready());
+  hostboard::KeyScannerSimulator scanner(app::boardRoot(), {});
+  ASSERT_TRUE(scanner.ok()) << scanner.error();
+  std::thread(&keyScannerThread).detach();
+  ASSERT_TRUE(waitFor(&isKeyScannerReady));
+  ui::setPageFactory([](int id) -> ui::ProductController* { return new ThreadedPage(id); });
+  std::thread([] { ui::uiThreadMain(false, false); }).detach();
+  ASSERT_TRUE(waitFor(&ui::isUiReady));
+  ASSERT_TRUE(waitFor([] { return g_threaded.has("0: built"); }));
+
+  rig.panel().pressSwitch(5, true);
+  rig.panel().pressSwitch(5, false);
+  EXPECT_TRUE(waitFor([] { return g_threaded.has("0: switch 5,1") && g_threaded.has("0: switch 5,0"); }));
+
+  scanner.keyOn(60, 90);
+  EXPECT_TRUE(waitFor([] { return g_threaded.has("0: note 60 on"); }));
+
+  rig.panel().pressSwitch(46, true);
+  rig.panel().pressSwitch(1, true);
+  EXPECT_TRUE(waitFor([] { return g_threaded.has("3: built"); }));
+  EXPECT_FALSE(g_threaded.has("0: switch 1,1"));
+  rig.panel().pressSwitch(1, false);
+  EXPECT_TRUE(waitFor([] { return g_threaded.has("3: switch 1,0"); }));
+
+  // The power service's state reaches the battery field on a battery or DC-jack message.
+  struct Case {
+    bool dcJack;
+    int level;
+    std::vector<uint8_t> frame;  // F0 02 0C 03 bars alert
+  };
+  const Case cases[] = {{false, ui::BatteryIndication_Low, {0xF0, 0x02, 0x0C, 0x03, 0x03, 0x00}},
+                        {false, ui::BatteryIndication_EmptyAlert, {0xF0, 0x02, 0x0C, 0x03, 0x01, 0x01}},
+                        {true, ui::BatteryIndication_EmptyAlert, {0xF0, 0x02, 0x0C, 0x03, 0x00, 0x00}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    const size_t from = rig.panel().model().frames.size();
+    ui::setPowerStandInState(c.dcJack, c.level);
+    if (c.dcJack) scanner.dcJack(1);
+    else scanner.battery(3000);
+    EXPECT_TRUE(rig.panel().waitFor([&](const PanelModel& m) { return hasFrame(m, c.frame, from); }, 3000));
+  }
+  ui::setPowerStandInState(false, ui::BatteryIndication_None);
 }
