@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/hub/MidiApi.h"
@@ -15,6 +17,7 @@
 #include "ui/LcdTextRenderer.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
+#include "ui/QuickPopups.h"
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
 #include "FrontRecorder.h"
@@ -270,4 +273,35 @@ TEST(PanelModeTest, MasterTuneTableAndTypedFrequencies) {
   for (const Hz& c : cases) EXPECT_EQ(c.step, ui::hzToCents(c.hz)) << c.hz << " Hz";
   for (int step = 1; step < ui::kMasterTuneEntries; ++step)
     EXPECT_GT(ui::masterTuneEntry(step).tenthsOfHz, ui::masterTuneEntry(step - 1).tenthsOfHz);
+}
+
+// The UI thread and the script thread type, clear and read at once: the typed digits stay a
+// whole entry of at most three, and the mode, the switch table, the selected part and the
+// speaker flag read whole (ThreadSanitizer is the judge).
+TEST(PanelModeTest, UiAndScriptThreadsShareTheEntryAndTheReadValues) {
+  ui::setPanelMode(ui::PanelMode_PageValue);  // 999 at most: three digits, nothing applied
+  std::atomic<bool> stop{false};
+  std::atomic<int> overfull{0};
+  std::thread script([&] {
+    while (!stop.load()) {
+      digits::push(7);
+      if (ui::digitEntryCount() > 3) overfull.fetch_add(1);
+      digits::reset();
+      const int mode = ui::panelMode();
+      if (mode < ui::PanelMode_None || mode > ui::PanelMode_EffectVariation) overfull.fetch_add(1);
+      if (ui::switchState(9) > 3 || ui::selectedPart() > 7 || ui::isSpeakerOff()) overfull.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    digits::push(i % 10);
+    ui::setSwitchState(i % ui::kSwitchCount, i % 4);
+    ui::setSelectedPart(i % 9 - 1);
+    if (i % 1000 == 0) ui::setPanelMode(i % 2000 ? ui::PanelMode_PageValue : ui::PanelMode_None);
+  }
+  stop.store(true);
+  script.join();
+  EXPECT_EQ(0, overfull.load());
+  EXPECT_LE(ui::digitEntryCount(), 3);
+  ui::clearSwitchStates();
+  ui::clearSelectedPart();
 }
