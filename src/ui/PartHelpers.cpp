@@ -6,6 +6,7 @@
 
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
+#include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
@@ -13,6 +14,7 @@
 #include "ui/LcdModel.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
+#include "ui/PanelMode.h"
 #include "ui/QuickPopups.h"
 #include "ui/SwitchState.h"
 
@@ -349,6 +351,23 @@ void showScaleKeys() {
 void hideScaleKeys() {
   for (int i = 0; i < 12; ++i) api::lcd::keyboard(48 + i, false);
   api::lcd::keyboardOutline(255);
+}
+
+void installPartHelperSeams() {
+  app::StylePageSeam seam{};  // null entries keep the stand-ins of the pages still to come
+  seam.loadUpperPartSounds = &loadUpperPartSounds;
+  seam.loadPartMutes = &loadPartMutes;
+  seam.loadPartOctaves = &loadPartOctaves;
+  seam.showSelectedPartSound = &showSelectedPartSound;
+  seam.showUpperPartLeds = &showUpperPartLeds;
+  seam.setEnsembleLed = &setEnsembleLed;
+  seam.refreshTransportMarks = &refreshTransportMarks;
+  seam.panelMode = [] { return int(panelMode()); };
+  seam.setPanelMode = [](int mode) { setPanelMode(PanelMode(mode)); };
+  seam.showPanelModeMarks = [] { showPanelModeMarks(panelMode()); };
+  seam.selectedPart = &selectedPart;
+  seam.clearSelectedPart = &clearSelectedPart;
+  app::installStylePageSeam(seam);
 }
 
 void resetPartHelpers() { clearSelectedPart(); }

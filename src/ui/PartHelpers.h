@@ -73,6 +73,10 @@ void grandPianoReset();
 void showScaleKeys();
 void hideScaleKeys();
 
+// Hands style selection the helpers it asks the pages for (the selected part, the panel mode,
+// part sounds, mutes, octaves and LEDs). main calls it before any thread starts.
+void installPartHelperSeams();
+
 // The helpers' own state back to its start (tests).
 void resetPartHelpers();
 

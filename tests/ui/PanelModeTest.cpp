@@ -128,7 +128,9 @@ LINK_TEST(PanelModeTest, MarksAndLedsByPageModeAndPart) {
       EXPECT_EQ(led.blink != 0, m.ledBlink[led.index] != 0) << "LED " << led.index;
     }
     for (const auto& frame : m.frames)
-      if (frame.size() == 6 && frame[2] == 0x0E) EXPECT_NE(16, frame[4]) << "nothing addresses the REC LED";
+      if (frame.size() == 6 && frame[2] == 0x0E) {
+        EXPECT_NE(16, frame[4]) << "nothing addresses the REC LED";
+      }
   }
   setPartMuteSetting(2, 0);
   ui::setPanelMode(ui::PanelMode(9));  // refused
@@ -188,9 +190,15 @@ LINK_TEST(PanelModeTest, DigitEntryByMode) {
     for (const std::string& call : bench.calls())
       if (call.find("onTimer") == std::string::npos) calls.push_back(call);
     EXPECT_EQ(c.calls, calls);
-    if (c.style >= 0) EXPECT_EQ(c.style, getStyleNumber());
-    if (c.upperField) EXPECT_EQ(c.upperField, field(m.upper));
-    if (c.lowerField) EXPECT_EQ(c.lowerField, field(m.lower));
+    if (c.style >= 0) {
+      EXPECT_EQ(c.style, getStyleNumber());
+    }
+    if (c.upperField) {
+      EXPECT_EQ(c.upperField, field(m.upper));
+    }
+    if (c.lowerField) {
+      EXPECT_EQ(c.lowerField, field(m.lower));
+    }
   }
   ui::setPanelMode(ui::PanelMode_Pxs);
   digits::push(2);

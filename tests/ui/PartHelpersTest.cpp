@@ -362,7 +362,9 @@ LINK_TEST(PartHelpersTest, QuickPopupsOpenAndCloseByKind) {
     ui::openQuickPopup(c.kind, 0);
     ui::closeQuickPopupOnPress(c.pressed);
     EXPECT_EQ(c.openAfterPress, ui::isQuickPopupOpen());
-    if (c.openAfterPress) EXPECT_EQ(c.closedByRelease, ui::closeQuickPopupOnRelease(c.released));
+    if (c.openAfterPress) {
+      EXPECT_EQ(c.closedByRelease, ui::closeQuickPopupOnRelease(c.released));
+    }
     ui::closeQuickPopup();
   }
   // Any other kind closes.
