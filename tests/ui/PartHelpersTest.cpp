@@ -9,6 +9,7 @@
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/DeviceTestKit.h"
+#include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 #include "ui/PartHelpers.h"
@@ -132,6 +133,26 @@ LINK_TEST(PartHelpersTest, OctaveAndTransposeSwitches) {
       EXPECT_EQ(rendered("  Upper2 Octave", 0), upper(after));
       EXPECT_EQ(rendered(c.lowerText, 1), lower(after));
     }
+  }
+}
+
+// After a transpose step the chord names follow its direction: sharps up, flats down.
+LINK_TEST(PartHelpersTest, TransposeStepsChooseTheNoteNames) {
+  Bench bench;
+  application::chord::ChordData chord;
+  chord.root = 1;  // C sharp or D flat
+  chord.bass = 0xFF;
+  chord.type = 0;
+  api::lcd::chord(chord);
+  struct Case {
+    int delta;
+    char letter;
+  };
+  for (const Case& c : {Case{1, 'C'}, Case{-1, 'D'}, Case{1, 'C'}}) {
+    SCOPED_TRACE(c.delta);
+    ui::octaveSwitchPressed(c.delta, true);
+    api::lcd::chord(chord);  // the same root again: the names of the last step
+    EXPECT_EQ(c.letter, char(bench.panel().chordRoot & 0x7F));
   }
 }
 
