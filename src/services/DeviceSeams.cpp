@@ -6,12 +6,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/synth/SynthApi.h"
-
-namespace {
-std::atomic<bool> g_bSpeakerOff{false};
-}  // namespace
-
-void setSpeakerOffStandIn(bool bOff) { g_bSpeakerOff.store(bOff, std::memory_order_relaxed); }
+#include "ui/QuickPopups.h"
 
 DeviceSeams deviceSeamStandIns() {
   DeviceSeams t = {};
@@ -20,7 +15,7 @@ DeviceSeams deviceSeamStandIns() {
     app::services().keyboardRouter->routeKeyboardMidiInput(nSource, pkbyBytes, nLength);
   };
   t.setMasterVolume = [](float fVolume) { app::services().audioVolume->setMasterVolume(fVolume); };
-  t.isSpeakerOff = [] { return g_bSpeakerOff.load(std::memory_order_relaxed); };
+  t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the part helpers' speaker switch
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
   t.isQuarterTonePedalMode = [] { return false; };

@@ -34,6 +34,3 @@ const DeviceSeams& deviceSeams();
 DeviceSeams deviceSeamStandIns();
 void installDeviceSeams(const DeviceSeams& rkSeams);
 
-// The stand-in speaker switch (settable until the part helpers own it).
-void setSpeakerOffStandIn(bool bOff);
-

@@ -1,76 +1,282 @@
 #include "ui/FrontController.h"
 
+#include "app/hub/MidiApi.h"
+#include "app/synth/Scales.h"
+#include "services/PanelCommands.h"
+#include "ui/FrontSeams.h"
+#include "ui/LcdModel.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
+#include "ui/PostMessage.h"
+#include "ui/SwitchState.h"
+#include "ui/UiServices.h"
 
 namespace m52600 {
 namespace ui {
+namespace {
 
-FrontController::~FrontController() { delete m_page; }
+constexpr int kBeatClockSource = 2;
+constexpr int kStyleSource = 0;
+constexpr int kSongSource = 1;
+constexpr int kSynchroWaitsForStyle = 4;
+constexpr int kLedTapTempo = 35;
+constexpr int kQuarterToneLowered = -50;
+constexpr int kKeyMarkBase = 48;
 
-void FrontController::startUp(bool startWithVersionPage) {
-  m_page = changePage(startWithVersionPage ? PageId_ShowVersion : PageId_Style, m_page);
+DeferredZoneActivity g_deferredZone;
+
+bool isBlackKey(int pitchClass) {
+  return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
 }
 
-void FrontControllerForDiagnosis::startUp() { m_page = changePage(PageId_DiagWaitStartTest, m_page); }
+// The quarter-tone pedal held: the played pitch class toggles between 0 and -50 cents, and
+// its key mark shows the keys that differ from the picture of a plain octave.
+void toggleQuarterTone(int note) {
+  const int pitchClass = note % 12;
+  const bool lower = getQuarterToneScaleValue(pitchClass) != kQuarterToneLowered;
+  api::quarterTone::setScale(pitchClass, lower ? kQuarterToneLowered : 0);
+  api::lcd::keyboard(pitchClass + kKeyMarkBase, lower != isBlackKey(pitchClass));
+  api::quarterTone::setResetFlag(0);
+}
 
-void FrontController::onTimer() {
+bool isTransportRunning(int state) { return state == 1 || state == 3; }
+}  // namespace
+
+DeferredZoneActivity& deferredZoneActivity() { return g_deferredZone; }
+
+PageForwarder::~PageForwarder() { delete m_page; }
+
+void PageForwarder::onTimer() {
   if (m_page) m_page->onTimer();
 }
-void FrontController::onSwitch(int id, int state) {
+void PageForwarder::onSwitch(int id, int state) {
   if (m_page) m_page->onSwitch(id, state);
 }
-void FrontController::onAnalog(int id, int value) {
+void PageForwarder::onAnalog(int id, int value) {
   if (m_page) m_page->onAnalog(id, value);
 }
-void FrontController::onKeyboardNote(int note, bool isNoteOn, int velocity) {
+void PageForwarder::onKeyboardNote(int note, bool isNoteOn, int velocity) {
   if (m_page) m_page->onKeyboardNote(note, isNoteOn, velocity);
 }
-void FrontController::onDial(int id, int delta) {
+void PageForwarder::onDial(int id, int delta) {
   if (m_page) m_page->onDial(id, delta);
 }
-void FrontController::onDcJack(int state) {
+void PageForwarder::onDcJack(int state) {
   if (m_page) m_page->onDcJack(state);
 }
-void FrontController::onBattery(int level) {
+void PageForwarder::onBattery(int level) {
   if (m_page) m_page->onBattery(level);
 }
-void FrontController::onChord(const application::chord::ChordData& chord) {
+void PageForwarder::onChord(const application::chord::ChordData& chord) {
   if (m_page) m_page->onChord(chord);
 }
-void FrontController::onBarHead(int source, int value) {
+void PageForwarder::onBarHead(int source, int value) {
   if (m_page) m_page->onBarHead(source, value);
 }
-void FrontController::onBeat(int source, int value) {
+void PageForwarder::onBeat(int source, int value) {
   if (m_page) m_page->onBeat(source, value);
 }
-void FrontController::onArrangerStatus(int item, int state) {
+void PageForwarder::onArrangerStatus(int item, int state) {
   if (m_page) m_page->onArrangerStatus(item, state);
 }
-void FrontController::onPageChange(int* pageId) {
-  if (m_page) m_page->onPageChange(pageId);
-  m_page = changePage(*pageId, m_page);
-}
-void FrontController::onStyleActivated() {
+void PageForwarder::onPageChange(int* pageId) { m_page = changePage(*pageId, m_page); }
+void PageForwarder::onStyleActivated() {
   if (m_page) m_page->onStyleActivated();
 }
-void FrontController::onZoneActivity(int code) {
+void PageForwarder::onZoneActivity(int code) {
   if (m_page) m_page->onZoneActivity(code);
 }
-void FrontController::onPlaybackEnded() {
+void PageForwarder::onPlaybackEnded() {
   if (m_page) m_page->onPlaybackEnded();
 }
-void FrontController::onJigStep(int step) {
+void PageForwarder::onJigStep(int step) {
   if (m_page) m_page->onJigStep(step);
 }
-void FrontController::onJigValue(int item, int value) {
+void PageForwarder::onJigValue(int item, int value) {
   if (m_page) m_page->onJigValue(item, value);
 }
-void FrontController::onDigitValue(int value) {
+void PageForwarder::onDigitValue(int value) {
   if (m_page) m_page->onDigitValue(value);
 }
-void FrontController::onUsbMediaState(int state) {
+void PageForwarder::onUsbMediaState(int state) {
   if (m_page) m_page->onUsbMediaState(state);
+}
+
+void FrontController::startUp(bool startWithVersionPage) {
+  clearSwitchStates();
+  m_page = changePage(startWithVersionPage ? PageId_ShowVersion : PageId_Style, nullptr);
+  metronome().initialize();
+  api::lcd::initialDisplayLcd();
+  const SongSequencerSeam& songs = songSequencer();
+  songs.initializeSeqFolder();
+  songs.getSeqFileList();
+  songs.loadDemoSongList();
+  // The key scanner answers later with Message_DcJack and Message_Battery.
+  const PowerSeam& supply = power();
+  supply.initBatteryLevelBuffer();
+  supply.requestDcJackData();
+  supply.requestBatteryData();
+}
+
+void FrontController::onTimer() {
+  repeatSwitches();
+  if (usbMedia().pollUsbMediaConnection()) {
+    const int state = uiServices().getUsbMediaState();
+    api::lcd::usbBlink(state == 1);
+    api::lcd::usb(state == 1 || state == 2);
+  }
+  power().autoPowerOffTick();
+  power().batteryTick();
+  api::lcd::updateLcd();
+  PageForwarder::onTimer();
+}
+
+void FrontController::onSwitch(int id, int state) {
+  // The panel sends the id byte as received, and pages index their tables by id.
+  if (!isValidSwitchMessage(id, state)) return;
+  setSwitchState(id, state);
+  setListKeys().setListPanelKey(id, state);
+  power().resetAutoPowerOffCounter();
+  if (id == kSwitchSong && state == Switch_Pressed && isShiftDown()) {
+    m_page = changePage(PageId_DemoSong, m_page);
+    return;
+  }
+  PageForwarder::onSwitch(id, state);
+}
+
+void FrontController::onAnalog(int id, int value) {
+  if (!m_page) return;
+  power().resetAutoPowerOffCounter();
+  PageForwarder::onAnalog(id, value);
+}
+
+void FrontController::onDial(int id, int delta) {
+  if (!m_page) return;
+  power().resetAutoPowerOffCounter();
+  PageForwarder::onDial(id, delta);
+}
+
+void FrontController::onKeyboardNote(int note, bool isNoteOn, int velocity) {
+  if (isNoteOn && note >= 0 && api::midi::getQuarterTonePedalState() != 0) toggleQuarterTone(note);
+  if (!m_page) return;
+  power().resetAutoPowerOffCounter();
+  PageForwarder::onKeyboardNote(note, isNoteOn, velocity);
+}
+
+void FrontController::refreshBatteryIndicator() {
+  const PowerSeam& supply = power();
+  if (supply.isDcJackConnected()) {
+    api::lcd::batteryLevel(0, false);
+    return;
+  }
+  switch (supply.getBatteryIndicationLevel()) {
+    case BatteryIndication_High: api::lcd::batteryLevel(3, false); break;
+    case BatteryIndication_Low: api::lcd::batteryLevel(2, false); break;
+    case BatteryIndication_EmptyAlert: api::lcd::batteryLevel(1, true); break;
+    default: api::lcd::batteryLevel(0, false); break;
+  }
+}
+
+void FrontController::onDcJack(int state) {
+  refreshBatteryIndicator();
+  PageForwarder::onDcJack(state);
+}
+
+void FrontController::onBattery(int level) {
+  refreshBatteryIndicator();
+  PageForwarder::onBattery(level);
+}
+
+void FrontController::onChord(const application::chord::ChordData& chord) {
+  api::lcd::chord(chord);
+  PageForwarder::onChord(chord);
+}
+
+bool FrontController::passBeatEvent(int source, bool barHead) {
+  if (source == kBeatClockSource) {
+    const MetronomeSeam& click = metronome();
+    if (!click.isMetronomeOn()) return false;
+    if (barHead) {
+      if (click.selectedClickLow()) click.lowTrigger();
+      else click.highTrigger();
+    } else if (!click.selectedClickHi()) {
+      click.lowTrigger();
+    }
+    return false;
+  }
+  const PageFunctionsSeam& pages = pageFunctions();
+  if (isTransportRunning(pages.songTransportState())) {
+    if (source != kStyleSource) return false;
+  } else {
+    if (source != kSongSource) return false;
+    if (!barHead) beatClock().syncToArrangerBeat();
+    else if (pages.isSongLoopOn() || pages.isSongAbLoopActive()) beatClock().restart();
+    else beatClock().snapToBeat();
+  }
+  panelSendLedCommand(PanelLed_Flash, kLedTapTempo, 127);
+  return true;
+}
+
+void FrontController::onBarHead(int source, int value) {
+  if (passBeatEvent(source, true)) PageForwarder::onBarHead(source, value);
+}
+
+void FrontController::onBeat(int source, int value) {
+  if (passBeatEvent(source, false)) PageForwarder::onBeat(source, value);
+}
+
+void FrontController::onPageChange(int* pageId) { m_page = changePage(*pageId, m_page); }
+
+void FrontController::onZoneActivity(int code) {
+  if (isStyleChanging()) {
+    if (pageFunctions().synchroState() == kSynchroWaitsForStyle) {
+      g_deferredZone.code.store(code, std::memory_order_relaxed);
+      g_deferredZone.flag.store(1, std::memory_order_relaxed);
+    }
+    return;
+  }
+  PageForwarder::onZoneActivity(code);
+}
+
+void FrontController::onStyleActivated() {
+  if (!m_page) {
+    // No page to tell: the style change is over all the same, or zone activity would be
+    // dropped until the next style activation.
+    clearStyleChanging();
+    g_deferredZone.flag.store(0, std::memory_order_relaxed);
+    return;
+  }
+  PageForwarder::onStyleActivated();
+  clearStyleChanging();
+  if (g_deferredZone.flag.load(std::memory_order_relaxed)) {
+    onZoneActivity(g_deferredZone.code.load(std::memory_order_relaxed));
+    g_deferredZone.flag.store(0, std::memory_order_relaxed);
+  }
+}
+
+void FrontController::onUsbMediaState(int state) {
+  const PageFunctionsSeam& pages = pageFunctions();
+  if (m_page && state != 0 && pages.isCurrentSongOnUsbMedia()) {
+    pages.stopSongPlayback();
+    pages.forgetCurrentSong();
+    pages.refreshSongState();
+  }
+  PageForwarder::onUsbMediaState(state);
+}
+
+void FrontControllerForDiagnosis::startUp() {
+  clearSwitchStates();
+  m_page = changePage(PageId_DiagWaitStartTest, m_page);
+}
+
+void FrontControllerForDiagnosis::onTimer() {
+  repeatSwitches();
+  PageForwarder::onTimer();
+}
+
+void FrontControllerForDiagnosis::onSwitch(int id, int state) {
+  if (!setSwitchState(id, state)) return;
+  PageForwarder::onSwitch(id, state);
 }
 
 }  // namespace ui

@@ -1,16 +1,22 @@
 #pragma once
-// The normal-operation front controller in its least form: it builds the first page and hands
-// every message to the current page; a page-change message changes the page.
+// The front controllers. Every UI message reaches one first. The normal-operation controller
+// does what must happen whatever page is shown (switch hold and repeat, the tick's USB, power,
+// battery and display work, the auto power-off reset on input, the chord and battery fields,
+// the quarter-tone pedal's key marks, the free-running beat clock's click, SHIFT + SONG) and
+// then hands the message to the current page. The diagnosis controller keeps the switch table
+// and hands everything on.
+#include <atomic>
+#include <cstdint>
+
 #include "ui/ProductController.h"
 
 namespace m52600 {
 namespace ui {
 
-class FrontController : public ProductController {
+// Owns the current page and hands each message to it (nothing without a page).
+class PageForwarder : public ProductController {
  public:
-  ~FrontController() override;
-  // The first page: the version page when the panel asked for it, else the style page.
-  void startUp(bool startWithVersionPage);
+  ~PageForwarder() override;
   ProductController* page() const { return m_page; }
 
   M52600_UI_MESSAGE_OVERRIDES;
@@ -19,12 +25,49 @@ class FrontController : public ProductController {
   ProductController* m_page = nullptr;
 };
 
-// The diagnosis front controller in its least form: the first diagnosis page, then the same
-// forwarding.
-class FrontControllerForDiagnosis : public FrontController {
+class FrontController : public PageForwarder {
+ public:
+  // Clears the switch table, builds the first page (the version page when the panel asked for
+  // it, else the style page) and starts the metronome, display, song list and power services.
+  void startUp(bool startWithVersionPage);
+
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onAnalog(int id, int value) override;
+  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
+  void onDial(int id, int delta) override;
+  void onDcJack(int state) override;
+  void onBattery(int level) override;
+  void onChord(const application::chord::ChordData& chord) override;
+  void onBarHead(int source, int value) override;
+  void onBeat(int source, int value) override;
+  void onPageChange(int* pageId) override;
+  void onStyleActivated() override;
+  void onZoneActivity(int code) override;
+  void onUsbMediaState(int state) override;
+  void onJigStep(int) override {}
+  void onJigValue(int, int) override {}
+
+ private:
+  void refreshBatteryIndicator();
+  // Source 2 clicks the metronome; the others pass by the transport state. True when the
+  // event goes on to the page.
+  bool passBeatEvent(int source, bool barHead);
+};
+
+class FrontControllerForDiagnosis : public PageForwarder {
  public:
   void startUp();
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
 };
+
+// The zone code kept while a synchronised style change runs (flag 0: none kept).
+struct DeferredZoneActivity {
+  std::atomic<uint8_t> flag{0};
+  std::atomic<int32_t> code{0};
+};
+DeferredZoneActivity& deferredZoneActivity();
 
 }  // namespace ui
 }  // namespace m52600

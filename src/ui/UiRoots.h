@@ -42,7 +42,7 @@ class DiagnosisUi : public Interface {
  public:
   DiagnosisUi();
   void process() override;
-  FrontController& controller() { return m_controller; }
+  FrontControllerForDiagnosis& controller() { return m_controller; }
 
  private:
   FrontControllerForDiagnosis m_controller;

@@ -25,8 +25,8 @@ const KindCase kKinds[] = {
     {4, 0, -3, "onDial(0,-3)", "onDial(0,-3)"},
     {5, 1, 0, "onDcJack(1)", "onDcJack(1)"},
     {6, 9000, 0, "onBattery(9000)", "onBattery(9000)"},
-    {8, 2, 5, "onBarHead(2,5)", ""},
-    {9, 0, 3, "onBeat(0,3)", ""},
+    {8, 1, 5, "onBarHead(1,5)", ""},  // the song player's, with the style stopped
+    {9, 1, 3, "onBeat(1,3)", ""},
     {10, 4, 1, "onArrangerStatus(4,1)", ""},
     {12, 0, 0, "onStyleActivated", ""},
     {13, 3, 0, "onZoneActivity(3)", ""},
@@ -162,11 +162,11 @@ TEST(UiRuntimeTest, PageChangeAndHelpers) {
   EXPECT_TRUE(kit.take().empty());
   m52600::ui::installUiServices({saved.ensembleChordChange, &usbReady});
   m52600::ui::requestMediaPage(5);
-  EXPECT_EQ((Calls{"page 0: onPageChange(5)", "page 0: destroyed", "page 5: built"}), kit.take());
+  EXPECT_EQ((Calls{"page 0: destroyed", "page 5: built"}), kit.take());
   m52600::ui::installUiServices(saved);
   m52600::ui::showErrorPopup("0123456789012345678901234567890123456789");
   EXPECT_EQ("0123456789012345678901234567890", m52600::ui::popupText());
-  EXPECT_EQ((Calls{"page 5: onPageChange(36)", "page 5: destroyed", "page 36: built"}), kit.take());
+  EXPECT_EQ((Calls{"page 5: destroyed", "page 36: built"}), kit.take());
   m52600::ui::postDigitValue(42);
   EXPECT_EQ(Calls{"page 36: onDigitValue(42)"}, kit.take());
 }

@@ -8,21 +8,23 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
+#include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
+#include "ui/SwitchState.h"
 
 namespace app {
 namespace hub {
 namespace {
 
-// A performance page, the demo songs' demo mode, no switch held; style, keyboard-set and sound
-// selections go to style selection and the synth, the quarter-tone scale to the scales, the
-// counts come from the preset tables and the song's tempo goes to the global tempo; the
-// energizer's controllers reach api::energizer; UI messages go to the user interface's queue;
-// local control on (user setting 15), touch normal.
+// A performance page, the demo songs' demo mode, the switches as the switch table holds them;
+// style, keyboard-set and sound selections go to style selection and the synth, the
+// quarter-tone scale to the scales, the counts come from the preset tables and the song's tempo
+// goes to the global tempo; the energizer's controllers reach api::energizer; UI messages go to
+// the user interface's queue; local control on (user setting 15), touch normal.
 class HostHubPeers final : public HubPeers {
  public:
   bool isDemoMode() override { return ::isDemoMode(); }
-  bool isSwitchDown(int) override { return false; }
+  bool isSwitchDown(int nSwitch) override { return m52600::ui::isSwitchDown(nSwitch); }
   bool isPerformancePage() override { return true; }
   void postUiMessage(int nKind, int nParam) override {
     ui_core::QueueEntry tEntry{};
@@ -37,8 +39,10 @@ class HostHubPeers final : public HubPeers {
   void setTrackSoundNumFromProgramChange(int nPart, int nMsb, int nLsb, int nProgram) override {
     api::synth::setTrackSoundNumFromProgramChange(nPart, nMsb, nLsb, nProgram);
   }
-  void setPartSoundUnlessMusicStyle(int, int) override {}
-  void storePartSound(int, int) override {}
+  void setPartSoundUnlessMusicStyle(int nTrackIndex, int nSound) override {
+    m52600::ui::setPartSoundUnlessMusicStyle(nTrackIndex, nSound);
+  }
+  void storePartSound(int nTrackIndex, int nSound) override { m52600::ui::storePartSound(nTrackIndex, nSound); }
   void setTempoFromSequencer(int nTempo) override { api::globalTempo::setFromSequencer(nTempo); }
   void energizerSetSw(bool bOn) override { api::energizer::setSw(bOn ? 1 : 0); }
   void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }

@@ -1,0 +1,174 @@
+#include "ui/FrontSeams.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "app/sequencer/DemoSongs.h"
+#include "app/sequencer/SequencerApi.h"
+#include "app/tempo/BeatClock.h"
+#include "audio/MetronomeApi.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+std::atomic<bool> g_dcJack{false};
+std::atomic<int> g_batteryLevel{BatteryIndication_None};
+
+// The song sequencer and the metronome are the real ones.
+SongSequencerSeam sequencerFunctions() {
+  SongSequencerSeam t{};
+  t.initializeSeqFolder = &api::sequencer::initializeSeqFolder;
+  t.getSeqFileList = [] { api::sequencer::getSeqFileList(); };
+  t.loadDemoSongList = &::loadDemoSongList;
+  t.isPlaying = [] { return api::sequencer::isPlaying() != 0; };
+  t.goToTop = &api::sequencer::goToTop;
+  return t;
+}
+
+MetronomeSeam metronomeFunctions() {
+  MetronomeSeam t{};
+  t.initialize = &api::metronome::initialize;
+  t.isMetronomeOn = &api::metronome::isMetronomeOn;
+  t.setMetronomeOffOn = &api::metronome::setMetronomeOffOn;
+  t.selectedClickLow = &api::metronome::selectedClickLow;
+  t.selectedClickHi = &api::metronome::selectedClickHi;
+  t.lowTrigger = &api::metronome::lowTrigger;
+  t.highTrigger = &api::metronome::highTrigger;
+  t.setLevel = &api::metronome::setLevel;
+  t.getTimeSigText = [] { return reinterpret_cast<const char*>(api::metronome::getTimeSigText()); };
+  t.advanceTimeSigIndex = [](int delta) { api::metronome::advanceTimeSigIndex(delta); };
+  t.restart = &api::metronome::restart;
+  return t;
+}
+
+PowerSeam powerStandIns() {
+  PowerSeam t{};
+  t.autoPowerOffTick = [] {};
+  t.batteryTick = [] {};
+  t.resetAutoPowerOffCounter = [] {};
+  t.isDcJackConnected = [] { return g_dcJack.load(std::memory_order_relaxed); };
+  t.getBatteryIndicationLevel = [] { return g_batteryLevel.load(std::memory_order_relaxed); };
+  t.initBatteryLevelBuffer = [] {};
+  t.requestDcJackData = [] {};
+  t.requestBatteryData = [] {};
+  return t;
+}
+
+SetListKeysSeam setListStandIns() { return {[](int, int) {}}; }
+UsbMediaSeam usbStandIns() { return {[] { return false; }}; }
+
+SpeakerEqSeam speakerEqStandIns() {
+  SpeakerEqSeam t{};
+  t.numberOfEq = [] { return 0; };  // no amplifier curves on the host
+  t.eqName = [](int) -> const char* { return ""; };
+  t.setEq = [](int) {};
+  return t;
+}
+
+PageFunctionsSeam pageStandIns() {
+  PageFunctionsSeam t{};
+  t.songTransportState = [] { return 0; };
+  t.synchroState = [] { return 0; };
+  t.showStyleTransportMarks = [] {};
+  t.songPlayState = [] { return 0; };
+  t.isSongLoopOn = [] { return false; };
+  t.isSongAbLoopActive = [] { return false; };
+  t.stopSongPlayback = [] {};
+  t.refreshSongState = [] {};
+  t.showSongTransportMarks = [] {};
+  t.setLoopLengthValue = [](int) {};
+  t.stepLoopLength = [](int) { return false; };
+  t.maxLoopLength = [] { return 0; };
+  t.showLoopLength = [](const char*) { return false; };
+  t.isCurrentSongOnUsbMedia = [] { return false; };
+  t.forgetCurrentSong = [] {};
+  t.showSongFields = [] {};
+  t.isUserSongSelected = [] { return false; };
+  t.isCurrentSongReadyMidi = [] { return false; };
+  t.songTrackMute = [](int) { return false; };
+  t.selectSongByNumber = [](int) {};
+  t.songNumberInCategory = [] { return 0; };
+  t.categorySongMax = [] { return -1; };
+  t.showStyleFields = [] {};
+  t.showMusicStyleFields = [] {};
+  t.showKeyboardSetOrPxsName = [] {};
+  t.selectMusicStyleFromPanel = [](int) {};
+  t.currentMusicStyleIndex = [] { return 0; };
+  t.setCurrentEffectVariation = [](int) {};
+  t.currentEffectVariation = [] { return 0; };
+  return t;
+}
+
+BeatClockSeam beatClockFunctions() {
+  BeatClockSeam t{};
+  t.restart = &beatClockRestart;
+  t.snapToBeat = &beatClockSnapToBeat;
+  t.syncToArrangerBeat = [] { beatClockSyncToArrangerBeat(); };
+  return t;
+}
+
+SongSequencerSeam g_sequencer = sequencerFunctions();
+MetronomeSeam g_metronome = metronomeFunctions();
+PowerSeam g_power = powerStandIns();
+SetListKeysSeam g_setList = setListStandIns();
+UsbMediaSeam g_usb = usbStandIns();
+SpeakerEqSeam g_speakerEq = speakerEqStandIns();
+PageFunctionsSeam g_pages = pageStandIns();
+BeatClockSeam g_beatClock = beatClockFunctions();
+
+// Copies the table entry by entry, keeping the stand-in wherever the given entry is null.
+// Every entry is a function pointer of one size, so each is copied as its bytes.
+template <class Seam>
+void take(Seam& current, const Seam& standIns, const Seam& given) {
+  using Entry = void (*)();
+  static_assert(sizeof(Seam) % sizeof(Entry) == 0, "a seam holds function pointers only");
+  unsigned char* out = reinterpret_cast<unsigned char*>(&current);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(&given);
+  const unsigned char* fallback = reinterpret_cast<const unsigned char*>(&standIns);
+  for (size_t at = 0; at < sizeof(Seam); at += sizeof(Entry)) {
+    Entry entry;
+    std::memcpy(&entry, in + at, sizeof entry);
+    std::memcpy(out + at, entry ? in + at : fallback + at, sizeof entry);
+  }
+}
+}  // namespace
+
+const SongSequencerSeam& songSequencer() { return g_sequencer; }
+const MetronomeSeam& metronome() { return g_metronome; }
+const PowerSeam& power() { return g_power; }
+const SetListKeysSeam& setListKeys() { return g_setList; }
+const UsbMediaSeam& usbMedia() { return g_usb; }
+const SpeakerEqSeam& speakerEq() { return g_speakerEq; }
+const PageFunctionsSeam& pageFunctions() { return g_pages; }
+const BeatClockSeam& beatClock() { return g_beatClock; }
+
+void installSongSequencerSeam(const SongSequencerSeam& seam) { take(g_sequencer, sequencerFunctions(), seam); }
+void installMetronomeSeam(const MetronomeSeam& seam) { take(g_metronome, metronomeFunctions(), seam); }
+void installPowerSeam(const PowerSeam& seam) { take(g_power, powerStandIns(), seam); }
+void installSetListKeysSeam(const SetListKeysSeam& seam) { take(g_setList, setListStandIns(), seam); }
+void installUsbMediaSeam(const UsbMediaSeam& seam) { take(g_usb, usbStandIns(), seam); }
+void installSpeakerEqSeam(const SpeakerEqSeam& seam) { take(g_speakerEq, speakerEqStandIns(), seam); }
+void installPageFunctionsSeam(const PageFunctionsSeam& seam) { take(g_pages, pageStandIns(), seam); }
+void installBeatClockSeam(const BeatClockSeam& seam) { take(g_beatClock, beatClockFunctions(), seam); }
+
+void resetFrontSeams() {
+  g_sequencer = sequencerFunctions();
+  g_metronome = metronomeFunctions();
+  g_power = powerStandIns();
+  g_setList = setListStandIns();
+  g_usb = usbStandIns();
+  g_speakerEq = speakerEqStandIns();
+  g_pages = pageStandIns();
+  g_beatClock = beatClockFunctions();
+  setPowerStandInState(false, BatteryIndication_None);
+}
+
+void setPowerStandInState(bool dcJackConnected, int indicationLevel) {
+  g_dcJack.store(dcJackConnected, std::memory_order_relaxed);
+  g_batteryLevel.store(indicationLevel, std::memory_order_relaxed);
+}
+
+}  // namespace ui
+}  // namespace m52600

@@ -1,0 +1,139 @@
+#pragma once
+// What the front controller and the part and panel helpers call of services that other
+// parts of the system own: the song sequencer, the metronome, power and battery, the set-list
+// keys, USB media, the speaker EQ names and the page functions of the style, song, effect and
+// transport pages. One table a service; the song sequencer's and the metronome's entries are
+// their real functions, the others stand-ins until their service lands (FrontSeams.cpp); tests
+// install recorders. Install before the threads start; installing a
+// table with null entries keeps the stand-ins for those.
+namespace m52600 {
+namespace ui {
+
+struct SongSequencerSeam {
+  void (*initializeSeqFolder)();
+  void (*getSeqFileList)();
+  void (*loadDemoSongList)();
+  bool (*isPlaying)();
+  void (*goToTop)();
+};
+
+struct MetronomeSeam {
+  void (*initialize)();
+  bool (*isMetronomeOn)();
+  void (*setMetronomeOffOn)(int on);
+  bool (*selectedClickLow)();
+  bool (*selectedClickHi)();
+  void (*lowTrigger)();
+  void (*highTrigger)();
+  void (*setLevel)(int level);
+  const char* (*getTimeSigText)();
+  void (*advanceTimeSigIndex)(int delta);
+  void (*restart)();
+};
+
+enum BatteryIndication : int {
+  BatteryIndication_None = 0,
+  BatteryIndication_EmptyAlert = 1,
+  BatteryIndication_Low = 2,
+  BatteryIndication_High = 3,
+};
+
+struct PowerSeam {
+  void (*autoPowerOffTick)();
+  void (*batteryTick)();
+  void (*resetAutoPowerOffCounter)();
+  bool (*isDcJackConnected)();
+  int (*getBatteryIndicationLevel)();
+  void (*initBatteryLevelBuffer)();
+  void (*requestDcJackData)();
+  void (*requestBatteryData)();
+};
+
+struct SetListKeysSeam {
+  void (*setListPanelKey)(int id, int state);
+};
+
+struct UsbMediaSeam {
+  // True when the connection changed since the last poll; the state is uiServices()'s.
+  bool (*pollUsbMediaConnection)();
+};
+
+struct SpeakerEqSeam {
+  int (*numberOfEq)();
+  const char* (*eqName)(int n);  // n in 0..numberOfEq - 1
+  void (*setEq)(int n);
+};
+
+// The transport states: 0 stopped, 1 playing, 2 paused, 3 recording.
+struct PageFunctionsSeam {
+  // Style transport and SYNCHRO.
+  int (*songTransportState)();
+  int (*synchroState)();
+  void (*showStyleTransportMarks)();
+  // Song transport of the song page.
+  int (*songPlayState)();
+  bool (*isSongLoopOn)();
+  bool (*isSongAbLoopActive)();
+  void (*stopSongPlayback)();
+  void (*refreshSongState)();
+  void (*showSongTransportMarks)();
+  void (*setLoopLengthValue)(int n);
+  // Steps the loop length; false when no loop is on (nothing changed).
+  bool (*stepLoopLength)(int delta);
+  int (*maxLoopLength)();
+  // Shows the typed digits in place of the loop length; false when no loop is on.
+  bool (*showLoopLength)(const char* text);
+  // Song page and song list.
+  bool (*isCurrentSongOnUsbMedia)();
+  void (*forgetCurrentSong)();
+  void (*showSongFields)();
+  bool (*isUserSongSelected)();
+  bool (*isCurrentSongReadyMidi)();
+  bool (*songTrackMute)(int group);  // 0 Drum, 1 Percussion, 2 Bass, 3 Others
+  void (*selectSongByNumber)(int n);
+  int (*songNumberInCategory)();
+  int (*categorySongMax)();
+  // Style and music-style pages.
+  void (*showStyleFields)();
+  void (*showMusicStyleFields)();
+  void (*showKeyboardSetOrPxsName)();
+  void (*selectMusicStyleFromPanel)(int n);
+  int (*currentMusicStyleIndex)();
+  // Function effect pages.
+  void (*setCurrentEffectVariation)(int n);
+  int (*currentEffectVariation)();
+};
+
+// The beat clock's corrections from the song player's beats: the application core's own
+// functions, a table so that tests can record them.
+struct BeatClockSeam {
+  void (*restart)();
+  void (*snapToBeat)();
+  void (*syncToArrangerBeat)();
+};
+
+const SongSequencerSeam& songSequencer();
+const MetronomeSeam& metronome();
+const PowerSeam& power();
+const SetListKeysSeam& setListKeys();
+const UsbMediaSeam& usbMedia();
+const SpeakerEqSeam& speakerEq();
+const PageFunctionsSeam& pageFunctions();
+const BeatClockSeam& beatClock();
+
+void installSongSequencerSeam(const SongSequencerSeam& seam);
+void installMetronomeSeam(const MetronomeSeam& seam);
+void installPowerSeam(const PowerSeam& seam);
+void installSetListKeysSeam(const SetListKeysSeam& seam);
+void installUsbMediaSeam(const UsbMediaSeam& seam);
+void installSpeakerEqSeam(const SpeakerEqSeam& seam);
+void installPageFunctionsSeam(const PageFunctionsSeam& seam);
+void installBeatClockSeam(const BeatClockSeam& seam);
+// Every table back to its stand-ins, and the stand-ins' state back to its start.
+void resetFrontSeams();
+
+// The power stand-in answers what was set here (any thread): adapter off and level None at start.
+void setPowerStandInState(bool dcJackConnected, int indicationLevel);
+
+}  // namespace ui
+}  // namespace m52600

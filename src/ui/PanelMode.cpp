@@ -1,0 +1,336 @@
+#include "ui/PanelMode.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "app/hub/MidiApi.h"
+#include "app/presets/PresetTables.h"
+#include "app/state/AppState.h"
+#include "app/style/StyleSelection.h"
+#include "app/synth/SynthApi.h"
+#include "services/ByteSpinLock.h"
+#include "services/PanelCommands.h"
+#include "ui/FrontSeams.h"
+#include "ui/LcdModel.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
+#include "ui/PartHelpers.h"
+#include "ui/PostMessage.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+constexpr int kLedStyle = 0, kLedUserSong = 1, kLedSong = 2, kLedSetting = 3, kLedMedia = 4, kLedKeyboardSet = 25;
+constexpr int kModeLedLevel = 80;
+constexpr int kMaxDigits = 3;
+
+std::atomic<int8_t> g_mode{PanelMode_Style};
+
+// The last three digits typed, oldest first.
+struct DigitStore {
+  int digits[kMaxDigits] = {};
+  int count = 0;
+};
+DigitStore g_entry;
+std::atomic<uint8_t> g_entryLock{0};
+
+void append(int digit) {
+  ByteSpinGuard guard(g_entryLock);
+  if (g_entry.count == kMaxDigits) {
+    g_entry.digits[0] = g_entry.digits[1];
+    g_entry.digits[1] = g_entry.digits[2];
+    g_entry.count = kMaxDigits - 1;
+  }
+  g_entry.digits[g_entry.count++] = digit;
+}
+
+DigitStore snapshot() {
+  ByteSpinGuard guard(g_entryLock);
+  return g_entry;
+}
+
+int decimal(const DigitStore& entry) {
+  int n = 0;
+  for (int i = 0; i < entry.count; ++i) n = n * 10 + entry.digits[i];
+  return n;
+}
+
+// Takes the typed number and empties the store in one step; false when nothing was typed.
+bool takeNumber(int& n) {
+  ByteSpinGuard guard(g_entryLock);
+  if (g_entry.count == 0) return false;
+  n = decimal(g_entry);
+  g_entry.count = 0;
+  return true;
+}
+
+int digitsNeeded(int largest) { return largest < 10 ? 1 : largest < 100 ? 2 : 3; }
+
+// "_  " style text: d places right-aligned in three characters, typed digits from the left.
+void entryText(const DigitStore& entry, int needed, char (&text)[4]) {
+  const int shown = entry.count < needed ? entry.count : needed;
+  const int first = entry.count - shown;
+  for (int i = 0; i < 3; ++i) {
+    const int place = i - (3 - needed);
+    text[i] = place < 0 ? ' ' : place < shown ? char('0' + entry.digits[first + place] % 10) : '_';
+  }
+  text[3] = '\0';
+}
+
+void showEntryInField(PanelMode mode, const char* text) {
+  switch (mode) {
+    case PanelMode_Song:
+      if (pageFunctions().showLoopLength(text)) break;
+      api::lcd::styleNumberString(text, 0);
+      break;
+    case PanelMode_Style:
+    case PanelMode_MusicStyle: api::lcd::styleNumberString(text, 0); break;
+    case PanelMode_Pxs:
+    case PanelMode_Sound:
+    case PanelMode_PageValue:
+    case PanelMode_EffectVariation: api::lcd::soundNumberString(text, 0); break;
+    default: break;
+  }
+}
+
+// Applies a typed number to the item of the mode; the page-value mode only from the setting
+// pages' entry.
+void applyNumber(PanelMode mode, int n, bool postPageValue) {
+  const PageFunctionsSeam& pages = pageFunctions();
+  switch (mode) {
+    case PanelMode_Style: api::style::changeStyleData(n - 1); break;
+    case PanelMode_Song:
+      if (!postPageValue && pages.isSongLoopOn()) pages.setLoopLengthValue(n);
+      else pages.selectSongByNumber(n - 1);
+      break;
+    case PanelMode_MusicStyle: pages.selectMusicStyleFromPanel(n - 1); break;
+    case PanelMode_Pxs: selectKeyboardSet(n); break;
+    case PanelMode_Sound: setSelectedPartSound(n - 1); break;
+    case PanelMode_PageValue:
+      if (postPageValue) postDigitValue(n);
+      break;
+    case PanelMode_EffectVariation: pages.setCurrentEffectVariation(n - 1); break;
+    default: break;
+  }
+}
+
+void step(int delta) {
+  clearDigitEntry();
+  const PanelMode mode = panelMode();
+  if (mode == PanelMode_None || mode == PanelMode_PageValue || panelModeLargestValue(mode) < 0) return;
+  const PageFunctionsSeam& pages = pageFunctions();
+  switch (mode) {
+    case PanelMode_Style: api::style::changeStyleData(getStyleNumber() + delta); break;
+    case PanelMode_Song:
+      if (!pages.stepLoopLength(delta)) pages.selectSongByNumber(pages.songNumberInCategory() + delta);
+      break;
+    case PanelMode_MusicStyle: pages.selectMusicStyleFromPanel(pages.currentMusicStyleIndex() + delta); break;
+    case PanelMode_Pxs: selectKeyboardSet(getKeyboardSetNumber() + delta); break;
+    case PanelMode_Sound: setSelectedPartSound(selectedPartSound() + delta); break;
+    case PanelMode_EffectVariation: pages.setCurrentEffectVariation(pages.currentEffectVariation() + delta); break;
+    default: break;
+  }
+}
+
+bool isValidMode(int mode) { return mode >= PanelMode_None && mode <= PanelMode_EffectVariation; }
+
+void led(int command, int index, int level) { panelSendLedCommand(command, index, level); }
+
+int songLed() { return pageFunctions().isUserSongSelected() ? kLedUserSong : kLedSong; }
+
+void showModeLeds(PanelMode mode) {
+  const int page = currentPage();
+  static const int kModeLeds[] = {kLedStyle, kLedUserSong, kLedSong, kLedSetting, kLedMedia, kLedKeyboardSet};
+  for (int index : kModeLeds) led(PanelLed_Off, index, 0);
+  for (int index : kModeLeds) led(PanelLed_Blink, index, 0);
+  for (int part = 0; part < PanelPart_Count; ++part) led(PanelLed_Blink, kPartLedBase + part, 0);
+
+  if (page == PageId_Style || page == PageId_MusicStyle) {
+    led(PanelLed_Level, kLedStyle, 127);
+    showPartLeds();
+  } else if (page == PageId_Song) {
+    led(PanelLed_Level, songLed(), 127);
+    showPartLeds();
+  } else if (page == PageId_FunctionEffect1 || page == PageId_FunctionEffect2) {
+    showPartLeds();
+  } else {
+    for (int part = 0; part < PanelPart_Count; ++part) led(PanelLed_Off, kPartLedBase + part, 0);
+  }
+  if (page == PageId_Setting) led(PanelLed_Level, kLedSetting, 127);
+  else if (page == PageId_Media) led(PanelLed_Blink, kLedMedia, 127);
+
+  int modeLed = -1;
+  bool lit = true;
+  switch (mode) {
+    case PanelMode_Style:
+    case PanelMode_MusicStyle: modeLed = kLedStyle; break;
+    case PanelMode_Song: modeLed = songLed(); break;
+    case PanelMode_Pxs: modeLed = kLedKeyboardSet; break;
+    case PanelMode_Sound: {
+      const int part = selectedPart();
+      if (!isPanelPart(part)) break;  // no part selected: no mode LED
+      modeLed = kPartLedBase + part;
+      lit = api::midi::getTrackMute(part) == 0;
+      break;
+    }
+    case PanelMode_PageValue: modeLed = kLedSetting; break;
+    case PanelMode_EffectVariation:
+      modeLed = kLedSetting;
+      lit = false;
+      break;
+    default: break;
+  }
+  if (modeLed < 0) return;
+  if (lit) led(PanelLed_Level, modeLed, kModeLedLevel);
+  led(PanelLed_Blink, modeLed, 127);
+}
+
+MasterTuneEntry makeEntry(int step) {
+  MasterTuneEntry entry{};
+  entry.tenthsOfHz = int(std::lround(4400.0 * std::pow(2.0, (step - 50) / 1200.0)));
+  // 4275..4529 tenths: always three digits, a point and one.
+  const int tenths = entry.tenthsOfHz;
+  const char text[6] = {char('0' + tenths / 1000), char('0' + tenths / 100 % 10), char('0' + tenths / 10 % 10), '.',
+                        char('0' + tenths % 10), '\0'};
+  std::memcpy(entry.text, text, sizeof text);
+  return entry;
+}
+
+struct MasterTuneTable {
+  MasterTuneTable() {
+    for (int i = 0; i < kMasterTuneEntries; ++i) entries[i] = makeEntry(i);
+  }
+  MasterTuneEntry entries[kMasterTuneEntries];
+};
+const MasterTuneTable& masterTuneTable() {
+  static const MasterTuneTable s_table;
+  return s_table;
+}
+}  // namespace
+
+PanelMode panelMode() { return PanelMode(g_mode.load(std::memory_order_relaxed)); }
+
+void setPanelMode(PanelMode mode) {
+  if (!isValidMode(mode)) return;
+  clearDigitEntry();
+  g_mode.store(int8_t(mode), std::memory_order_relaxed);
+  showPanelModeMarks(mode);
+  showModeLeds(mode);
+}
+
+void showPanelModeMarks(PanelMode mode) {
+  for (int mark = 0; mark <= 5; ++mark) api::lcd::menuDisp(mark, 0);
+  if (mode == PanelMode_None || !isValidMode(mode)) return;
+  const int page = currentPage();
+  if (page == PageId_Style) api::lcd::menuDisp(0, 1);
+  else if (page == PageId_Song) api::lcd::menuDisp(1, 1);
+  else if (page == PageId_DemoSong) api::lcd::menuDisp(1, 2);
+  if (page == PageId_Style || page == PageId_Song) {
+    const bool none = selectedPart() < 0;
+    api::lcd::menuDisp(3, none ? 1 : 0);
+    api::lcd::menuDisp(4, none ? 0 : 1);
+  }
+  if (mode <= PanelMode_PageValue) api::lcd::menuDisp(mode, 2);
+}
+
+int panelModeLargestValue(PanelMode mode) {
+  const PageFunctionsSeam& pages = pageFunctions();
+  switch (mode) {
+    case PanelMode_Style: return api::style::size() - 1;
+    case PanelMode_Song: return pages.isSongLoopOn() ? pages.maxLoopLength() : pages.categorySongMax();
+    case PanelMode_MusicStyle: return getMusicStyleCount() - 1;
+    case PanelMode_Pxs: return getKeyboardSetCount();
+    case PanelMode_Sound: return api::synth::getSoundMaxNum();
+    case PanelMode_EffectVariation: return api::synth::getEffectVariationListMax() - 1;
+    default: return 999;
+  }
+}
+
+void pushDigitWithRange(int digit, int max, int base, bool showOnLowerLine, bool forceFirst, int firstValue) {
+  if (digit < 0 || digit > 9) return;
+  const bool first = digitEntryCount() == 0;
+  append(first && forceFirst ? firstValue : digit);
+  const int needed = digitsNeeded(max);
+  const DigitStore entry = snapshot();
+  if (entry.count >= needed) {
+    int n = 0;
+    if (takeNumber(n)) applyNumber(panelMode(), base + n, true);
+    return;
+  }
+  char text[4];
+  entryText(entry, needed, text);
+  if (showOnLowerLine) api::lcd::nameDisp(text, 1, 1, 1);
+  else showEntryInField(panelMode(), text);
+}
+
+void clearDigitEntry() {
+  ByteSpinGuard guard(g_entryLock);
+  g_entry.count = 0;
+}
+
+int digitEntryCount() { return snapshot().count; }
+int digitEntryValue() {
+  const DigitStore entry = snapshot();
+  return decimal(entry);
+}
+
+const MasterTuneEntry& masterTuneEntry(int step) {
+  const int at = step < 0 ? 0 : step >= kMasterTuneEntries ? kMasterTuneEntries - 1 : step;
+  return masterTuneTable().entries[at];
+}
+
+int hzToCents(int hz) {
+  const MasterTuneEntry* table = masterTuneTable().entries;
+  const long v = long(hz) * 10;
+  if (v <= table[0].tenthsOfHz) return 0;
+  if (v >= table[kMasterTuneEntries - 1].tenthsOfHz) return kMasterTuneEntries - 1;
+  int at = 0;
+  while (at + 1 < kMasterTuneEntries && table[at + 1].tenthsOfHz <= v) ++at;
+  if (table[at].tenthsOfHz == v) return at;  // an exact match wins over the next entry
+  return v + 9 >= table[at + 1].tenthsOfHz ? at + 1 : at;
+}
+
+}  // namespace ui
+}  // namespace m52600
+
+namespace api {
+namespace digitKeyControl {
+using namespace m52600::ui;
+
+void push(int digit) {
+  if (digit < 0 || digit > 9) return;
+  const PanelMode mode = panelMode();
+  const int largest = panelModeLargestValue(mode);
+  if (largest < 0) {  // an empty list: nothing to choose
+    clearDigitEntry();
+    return;
+  }
+  append(digit);
+  const int needed = digitsNeeded(largest);
+  const DigitStore entry = snapshot();
+  char text[4];
+  entryText(entry, needed, text);
+  showEntryInField(mode, text);
+  if (entry.count < needed) return;
+  int n = 0;
+  if (takeNumber(n)) applyNumber(mode, n, false);
+}
+
+void increment() { step(1); }
+void decrement() { step(-1); }
+void initializeParameterValue() { clearDigitEntry(); }
+void reset() { clearDigitEntry(); }
+
+void enter() {
+  int n = 0;
+  if (!takeNumber(n)) return;
+  const PanelMode mode = panelMode();
+  if (panelModeLargestValue(mode) < 0) return;
+  applyNumber(mode, n, false);
+}
+
+}  // namespace digitKeyControl
+}  // namespace api
