@@ -8,6 +8,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/tempo/BeatClock.h"
 #include "audio/MetronomeApi.h"
+#include "ui/StyleTransport.h"
 
 namespace m52600 {
 namespace ui {
@@ -69,9 +70,9 @@ SpeakerEqSeam speakerEqStandIns() {
 
 PageFunctionsSeam pageStandIns() {
   PageFunctionsSeam t{};
-  t.songTransportState = [] { return 0; };
-  t.synchroState = [] { return 0; };
-  t.showStyleTransportMarks = [] {};
+  t.songTransportState = &m52600::ui::songTransportState;
+  t.synchroState = &m52600::ui::synchroState;
+  t.showStyleTransportMarks = &m52600::ui::showStyleTransportMarks;
   t.songPlayState = [] { return 0; };
   t.isSongLoopOn = [] { return false; };
   t.isSongAbLoopActive = [] { return false; };
