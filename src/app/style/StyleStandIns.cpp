@@ -57,6 +57,10 @@ SetListStageSeam SetListStandIns() {
   t.isSetListStage2Pending = [] { return false; };
   t.applySetListStage2 = [] {};
   t.clearSetListPending = [] {};
+  t.isSetListStage3Pending = [] { return false; };
+  t.applySetListStage3 = [] {};
+  t.showSetListIndicators = [] {};
+  t.clearSetListIndicators = [] {};
   return t;
 }
 
@@ -104,12 +108,16 @@ void installStylePageSeam(const StylePageSeam& rk) {
 }
 
 void installSetListStageSeam(const SetListStageSeam& rk) {
-  static_assert(sizeof(SetListStageSeam) == 3 * sizeof(void*), "installSetListStageSeam takes every entry");
+  static_assert(sizeof(SetListStageSeam) == 7 * sizeof(void*), "installSetListStageSeam takes every entry");
   const SetListStageSeam t = SetListStandIns();
   SetListStageSeam& ro = SetList();
   Take(ro.isSetListStage2Pending, t.isSetListStage2Pending, rk.isSetListStage2Pending);
   Take(ro.applySetListStage2, t.applySetListStage2, rk.applySetListStage2);
   Take(ro.clearSetListPending, t.clearSetListPending, rk.clearSetListPending);
+  Take(ro.isSetListStage3Pending, t.isSetListStage3Pending, rk.isSetListStage3Pending);
+  Take(ro.applySetListStage3, t.applySetListStage3, rk.applySetListStage3);
+  Take(ro.showSetListIndicators, t.showSetListIndicators, rk.showSetListIndicators);
+  Take(ro.clearSetListIndicators, t.clearSetListIndicators, rk.clearSetListIndicators);
 }
 
 void resetStyleSeams() {
