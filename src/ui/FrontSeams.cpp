@@ -8,6 +8,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/tempo/BeatClock.h"
 #include "audio/MetronomeApi.h"
+#include "ui/SongList.h"
 #include "ui/StyleTransport.h"
 
 namespace m52600 {
@@ -84,7 +85,7 @@ PageFunctionsSeam pageStandIns() {
   t.maxLoopLength = [] { return 0; };
   t.showLoopLength = [](const char*) { return false; };
   t.isCurrentSongOnUsbMedia = [] { return false; };
-  t.forgetCurrentSong = [] {};
+  t.forgetCurrentSong = &m52600::ui::forgetCurrentSong;
   t.showSongFields = [] {};
   t.isUserSongSelected = [] { return false; };
   t.isCurrentSongReadyMidi = [] { return false; };

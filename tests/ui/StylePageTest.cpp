@@ -7,6 +7,7 @@
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
+#include "app/sequencer/SequencerPeers.h"
 #include "app/state/AppState.h"
 #include "app/style/StyleSeams.h"
 #include "presetfix/DemoPresets.h"
@@ -298,6 +299,21 @@ LINK_TEST(StylePageTest, MusicStyleDialBlocksStartUntilActivated) {
   ASSERT_EQ(ui::songTransportState(), 2);
   send(bench, {kDial, 1});
   EXPECT_EQ(ui::currentMusicStyleIndex(), 3);
+}
+
+LINK_TEST(StylePageTest, ASongRecordedOnTheMusicStylePageCarriesItsMusicStyle) {
+  Bench bench;
+  bench.page(ui::PageId_MusicStyle);
+  send(bench, {kDial, 2});
+  send(bench, {kTick, 0});
+  ASSERT_EQ(ui::currentMusicStyleIndex(), 2);
+  api::midi::BankProgramNumber expected{};
+  api::midi::getMidiBankAndPcFromMusicStylePerfIndex(2, &expected);
+  uint8_t written[3] = {};
+  app::sequencer::sequencerPeers().currentStyleBankAndPc(written);
+  EXPECT_EQ(written[0], expected.bankSelectMsb);
+  EXPECT_EQ(written[1], expected.bankSelectLsb);
+  EXPECT_EQ(written[2], expected.programChange);
 }
 
 LINK_TEST(StylePageTest, MusicStyleSelectionWithNoMusicStyles) {
