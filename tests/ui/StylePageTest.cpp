@@ -249,6 +249,29 @@ LINK_TEST(StylePageTest, StyleHeldWithTheDialShowsTheStyleLevel) {
   EXPECT_FALSE(ui::isQuickPopupOpen());
 }
 
+LINK_TEST(StylePageTest, TransportLedsOnThePanel) {
+  Bench bench;
+  struct Step {
+    Input input;
+    int startStop, rec, synchroRed, synchroGreen;
+  } steps[] = {
+      {{9, 1}, 0, 0, 0, 0},     // SYNCHRO armed: both LEDs dark until the style runs
+      {{9, 1}, 0, 0, 127, 0},   // start and stop armed: red
+      {{8, 1}, 127, 0, 0, 127}, // started: stop armed, green
+      {{10, 1}, 127, 127, 0, 127},  // REC while running records
+      {{8, 1}, 0, 0, 127, 0},   // the recording ends, the style stops, SYNCHRO re-arms
+  };
+  for (const Step& step : steps) {
+    send(bench, step.input);
+    const PanelModel m = bench.panel();
+    SCOPED_TRACE(step.input.id);
+    EXPECT_EQ(m.ledLevel[13], step.startStop);
+    EXPECT_EQ(m.ledLevel[16], step.rec);
+    EXPECT_EQ(m.ledLevel[14], step.synchroRed);
+    EXPECT_EQ(m.ledLevel[15], step.synchroGreen);
+  }
+}
+
 LINK_TEST(StylePageTest, LeavingThePageStopsTheStyle) {
   Bench bench;
   send(bench, {8, 1});
