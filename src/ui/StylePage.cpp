@@ -14,6 +14,7 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "ui/FrontSeams.h"
+#include "ui/FunctionEffectPage.h"
 #include "ui/LcdModel.h"
 #include "ui/MusicStylePage.h"
 #include "ui/PageId.h"
@@ -468,6 +469,8 @@ void StylePage::onStyleActivated() {
 ProductController* buildPerformancePage(int id) {
   if (id == PageId_Style) return new StylePage();
   if (id == PageId_MusicStyle) return new MusicStylePage();
+  if (id == PageId_FunctionEffect1) return new FunctionEffect1Page();
+  if (id == PageId_FunctionEffect2) return new FunctionEffect2Page();
   return hasPage(id) ? new PlaceholderPage(id) : nullptr;
 }
 
@@ -489,6 +492,8 @@ void installStylePageFunctions() {
   pages.showKeyboardSetOrPxsName = &showKeyboardSetOrPxsName;
   pages.selectMusicStyleFromPanel = &selectMusicStyleFromPanel;
   pages.currentMusicStyleIndex = &currentMusicStyleIndex;
+  pages.setCurrentEffectVariation = &setCurrentEffectVariation;
+  pages.currentEffectVariation = &currentEffectVariation;
   installPageFunctionsSeam(pages);
   setPageFactory(&buildPerformancePage);
 }

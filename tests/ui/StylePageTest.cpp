@@ -14,6 +14,7 @@
 #include "presetfix/PresetFiles.h"
 #include "services/DeviceTestKit.h"
 #include "ui/LcdModel.h"
+#include "ui/FunctionEffectPage.h"
 #include "ui/LcdTextRenderer.h"
 #include "ui/MusicStylePage.h"
 #include "ui/PageManager.h"
@@ -349,6 +350,53 @@ LINK_TEST(StylePageTest, MusicStyleSelectionWithNoMusicStyles) {
   bench.page(ui::PageId_MusicStyle);
   send(bench, {kDial, 1});
   EXPECT_EQ(ui::currentMusicStyleIndex(), 2);
+}
+
+LINK_TEST(StylePageTest, EffectPagesComeAndGo) {
+  Bench bench;
+  struct Step {
+    Input input;
+    int page;
+  } steps[] = {
+      {{46, 1}, 0}, {{2, 1}, 11},  // SHIFT + SETTING opens effect 1
+      {{2, 0}, 11}, {{46, 0}, 11},   // releasing both stays
+      {{43, 1}, 12}, {{43, 0}, 12},  // CATEGORY > to effect 2
+      {{42, 1}, 11}, {{42, 0}, 11},  // CATEGORY < back; its release clears the mark
+      {{46, 1}, 11}, {{46, 0}, 0},   // a SHIFT tap returns to the style page
+  };
+  for (const Step& step : steps) {
+    send(bench, step.input);
+    EXPECT_EQ(ui::currentPage(), step.page) << step.input.id << "," << step.input.value;
+  }
+}
+
+LINK_TEST(StylePageTest, EffectSendsWithAPartHeld) {
+  Bench bench;
+  bench.page(ui::PageId_FunctionEffect1);
+  ASSERT_EQ(ui::panelMode(), ui::PanelMode_EffectVariation);
+  const int before = getEffect1Send(1);
+  send(bench, {12, 1});
+  send(bench, {kDial, 5});
+  EXPECT_EQ(getEffect1Send(1), std::min(127, before + 5));
+  EXPECT_EQ(upperLine(bench.panel()), rendered("  Upper2 Send", 0));
+  send(bench, {12, 0});  // restores the page and keeps Upper2 sounding
+  EXPECT_EQ(getPartMuteSetting(1), 0);
+  EXPECT_EQ(upperLine(bench.panel()), rendered("[ Effect 1 ]", 1));
+  send(bench, {12, 1});
+  send(bench, {12, 0});  // without a turn the release mutes
+  EXPECT_EQ(getPartMuteSetting(1), 1);
+  // Without variations only the default set-up (-1) remains.
+  send(bench, {kDial, 1});
+  EXPECT_EQ(getEffect1Variation(), -1);
+  send(bench, {kDial, 0x7F});
+  EXPECT_EQ(getEffect1Variation(), -1);
+}
+
+TEST(StylePageHelpers, EffectVariationWrapsOverTheDefaultAndTheList) {
+  struct Case {
+    int v, delta, max, result;
+  } cases[] = {{0, -1, 4, -1}, {-1, -1, 4, 3}, {3, 1, 4, -1}, {0, -64, 4, 1}, {2, 63, 4, 0}, {5, 1, 0, -1}, {-1, 1, 1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(ui::wrapEffectVariation(c.v, c.delta, c.max), c.result) << c.v << " " << c.delta;
 }
 
 TEST(StylePageHelpers, DialDeltaAndWrap) {
