@@ -364,8 +364,9 @@ void setBootMode(int nMode) {
   if (nMode >= 0 && nMode <= 13) g_nBootMode.store(nMode, std::memory_order_relaxed);
 }
 void resetBootMode() { g_nBootMode.store(kUnknownBootMode, std::memory_order_relaxed); }
-bool isSpecialBootMode() {
-  switch (getBootMode()) {
+bool isSpecialBootMode() { return isSpecialBootMode(getBootMode()); }
+bool isSpecialBootMode(int nMode) {
+  switch (nMode) {
     case 1:
     case 5:
     case 6:
