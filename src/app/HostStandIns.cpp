@@ -21,6 +21,7 @@
 #include "app/presets/PresetTables.h"
 #include "app/sequencer/SequencerService.h"
 #include "app/state/AppState.h"
+#include "app/style/StyleSelection.h"
 #include "app/tempo/BeatClock.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioApi.h"
@@ -94,10 +95,12 @@ class ProgramAudio final : public AudioEngine {
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
 };
 
+// No set lists yet: the start-up recall requests the style the application state holds, as
+// a recall of the default record does, so the arranger has a style when START/STOP comes.
 class HostSetList final : public SetList {
  public:
   void initSetList() override {}
-  void recallCurrentSetList() override {}
+  void recallCurrentSetList() override { api::style::executeChangeStyleData(getStyleNumber()); }
 };
 class HostSettings final : public Settings {
  public:

@@ -1,5 +1,6 @@
 #include "ui/MusicStylePage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -30,6 +31,8 @@ constexpr int kOctaveDown = 23, kOctaveUp = 24, kDigit0 = 30, kDigit9 = 39, kMin
 constexpr int kCategoryDown = 42, kCategoryUp = 43, kShift = 46;
 
 std::atomic<int> g_musicStyleIndex{0};
+// A music style selected by MIDI, kept for the UI thread; -1 none.
+std::atomic<int> g_requestedMusicStyle{-1};
 
 std::string musicStyleName(int n) {
   const MusicStyleRecord* record = getMusicStyleName(n);
@@ -62,11 +65,15 @@ bool isTenKey(int id) { return (id >= kDigit0 && id <= kDigit9) || id == kMinus 
 
 int currentMusicStyleIndex() { return g_musicStyleIndex.load(std::memory_order_relaxed); }
 void setMusicStyleIndex(int n) { g_musicStyleIndex.store(n, std::memory_order_relaxed); }
+void resetMusicStyleSelection() {
+  setMusicStyleIndex(0);
+  g_requestedMusicStyle.store(-1, std::memory_order_relaxed);
+}
 
 void selectMusicStyleFromPanel(int n) {
-  stopStyleTransport();
   const int count = getMusicStyleCount();
   if (count <= 0) return;  // nothing to choose
+  stopStyleTransport();
   applyMusicStyleSteps(std::min(std::max(n, 0), count - 1), true);
 }
 
@@ -96,6 +103,18 @@ bool selectMusicStyleFromMidi(int n) {
       return true;
     default: return false;
   }
+}
+
+bool requestMusicStyleFromMidi(int n) {
+  if (isSongRecording() || getMusicStyleCount() <= 0) return false;
+  g_requestedMusicStyle.store(std::max(n, 0), std::memory_order_release);
+  const int mode = currentMode();
+  return mode == MainMode_MusicStyle || mode == MainMode_Song;
+}
+
+void applyRequestedMusicStyle() {
+  const int n = g_requestedMusicStyle.exchange(-1, std::memory_order_acq_rel);
+  if (n >= 0) selectMusicStyleFromMidi(n);
 }
 
 void resetMusicStyleKeyboardSet() {

@@ -9,9 +9,16 @@ namespace ui {
 
 int currentMusicStyleIndex();
 void setMusicStyleIndex(int n);
+// Index 0 and no kept selection (tests).
+void resetMusicStyleSelection();
 void selectMusicStyleFromPanel(int n);
-// Called by the MIDI hub for a program change that selects a music style; false when refused.
+// A program change that selects a music style, on the UI thread; false when refused.
 bool selectMusicStyleFromMidi(int n);
+// The MIDI hub's entry, on the hub's thread: the selection is kept for the UI thread, which
+// makes it before its next message (applyRequestedMusicStyle). The answer is whether the page
+// of the main mode takes it; nothing is kept while recording or without music styles.
+bool requestMusicStyleFromMidi(int n);
+void applyRequestedMusicStyle();
 void resetMusicStyleKeyboardSet();
 void showMusicStyleFields();
 void showMusicStyleFieldsOf(int n);

@@ -500,7 +500,7 @@ void installStylePageFunctions() {
 
 void resetStylePages() {
   g_firstConstruction = true;
-  setMusicStyleIndex(0);
+  resetMusicStyleSelection();
 }
 
 }  // namespace ui

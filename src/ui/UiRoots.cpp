@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ui/MusicStylePage.h"
 #include "ui/StyleTransport.h"
 #include "ui/UiServices.h"
 
@@ -43,9 +44,10 @@ void NormalOperationUi::process() {
   if (!isReady()) return;
   QueueEntry entry;
   for (;;) {
-    // A transport request from another thread (tap start) goes first, in the same
-    // transitions as the pages' own.
+    // Requests from other threads go first: a transport request (tap start) in the same
+    // transitions as the pages' own, and a music style selected by MIDI.
     applyRequestedSongTransport();
+    applyRequestedMusicStyle();
     if (!getQueue().tryPop(entry)) break;
     if (entry.kind == ui_core::Message_Resume) {
       m_inputSuspended = false;

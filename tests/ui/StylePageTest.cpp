@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/sequencer/SequencerPeers.h"
@@ -19,6 +22,7 @@
 #include "ui/MusicStylePage.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
+#include "ui/PlaceholderPage.h"
 #include "ui/PartHelpers.h"
 #include "ui/QuickPopups.h"
 #include "ui/StylePage.h"
@@ -408,4 +412,226 @@ TEST(StylePageHelpers, DialDeltaAndWrap) {
     int n, delta, count, result;
   } wraps[] = {{0, -1, 3, 2}, {2, 1, 3, 0}, {2, -64, 3, 1}, {1, 63, 3, 1}, {0, 5, 1, 0}, {4, 1, 0, -1}};
   for (const auto& c : wraps) EXPECT_EQ(ui::wrapIndex(c.n, c.delta, c.count), c.result) << c.n << " " << c.delta;
+}
+
+namespace {
+
+// One log for the order of a page's construction and destruction: the arranger's commands
+// ("arr B5 52 7E"), the transport's LEDs ("led 1,13"), the set-list indicators and the
+// front controller's services, beside the placeholder pages' lines.
+std::vector<unsigned char> g_command;
+void loggedArrangerByte(unsigned char byte) {
+  g_command.push_back(byte);
+  if (g_command.size() < 3) return;
+  ui::logUiCall("arr %02X %02X %02X", g_command[0], g_command[1], g_command[2]);
+  g_command.clear();
+}
+
+struct OrderLog {
+  OrderLog() {
+    g_command.clear();
+    app::installArrangerByteSink(&loggedArrangerByte);
+    ui::StyleTransportPeers peers{};
+    peers.led = [](int command, int index) { ui::logUiCall("led %d,%d", command, index); };
+    ui::installStyleTransportPeers(peers);
+    app::SetListStageSeam setList = app::setListStageSeam();
+    setList.showSetListIndicators = [] { ui::logUiCall("set list shown"); };
+    setList.clearSetListIndicators = [] { ui::logUiCall("set list cleared"); };
+    app::installSetListStageSeam(setList);
+  }
+  ~OrderLog() { app::installArrangerByteSink(&arrangerByte); }
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& line : lines) s += (s.empty() ? "" : ", ") + line;
+  return s;
+}
+
+}  // namespace
+
+LINK_TEST(StylePageTest, ConstructionAndDestructionInTheirOrder) {
+  Bench bench;
+  ui::resetStylePages();
+  OrderLog order;
+  std::vector<std::string> log;
+  ui::setUiCallLog(&log);
+  // Variation 3 plays and the style runs when the page goes.
+  ui::styleTransportArrangerStatus(2, 2);
+  send(bench, {8, 1});
+  log.clear();
+  bench.page(ui::PageId_Setting);
+  const char* kDestruction =
+      "arr B5 52 3F, led 0,13, led 0,14, led 0,15, metronome off, led 0,7, led 0,8, led 0,11, led 0,12, led 0,9, led 0,10, "
+      "led 0,5, led 0,6, arr B5 52 3E, arr B0 7B 00, set list cleared";
+  EXPECT_EQ(joined(log).substr(0, std::strlen(kDestruction)), kDestruction);
+  EXPECT_EQ(ui::songTransportState(), 0);
+  // The first construction after start-up stays in keyboard-set mode; the variation that
+  // played is lit again.
+  ui::setPanelMode(ui::PanelMode_Style);
+  log.clear();
+  bench.page(ui::PageId_Style);
+  const std::string built = joined(log);
+  const char* kConstruction =
+      "set list shown, arr B0 7B 00, led 0,5, led 0,6, led 0,7, led 0,8, led 1,8, led 0,14, led 0,15, "
+      "set list shown, arr B5 52 7E";
+  EXPECT_NE(built.find(kConstruction), std::string::npos) << built;
+  EXPECT_EQ(ui::panelMode(), ui::PanelMode_Pxs);
+  EXPECT_EQ(ui::currentStyleElement(), 2);
+  // Any later construction returns to style mode and shows the indicators once.
+  bench.page(ui::PageId_Setting);
+  log.clear();
+  bench.page(ui::PageId_Style);
+  const std::string again = joined(log);
+  EXPECT_NE(again.find("arr B0 7B 00, led 0,5, led 0,6, led 0,7, led 0,8, led 1,8, led 0,14, led 0,15, "
+                       "set list shown, arr B5 52 7E"),
+            std::string::npos)
+      << again;
+  EXPECT_EQ(again.find("set list shown"), again.rfind("set list shown"));
+  EXPECT_EQ(ui::panelMode(), ui::PanelMode_Style);
+  ui::setUiCallLog(nullptr);
+}
+
+LINK_TEST(StylePageTest, TenKeysSplitAndHeldSwitches) {
+  struct Step {
+    Input input;
+    int keyboardSet, split, splitPoint;  // -1: not checked
+  };
+  struct Case {
+    const char* name;
+    ui::PanelMode mode;
+    std::vector<Step> steps;
+  };
+  const int kNote = ui_core::Message_KeyboardNote;
+  auto key = [&](int note) { return Input{kNote, 0x90 | note << 8 | 100 << 16}; };
+  const Case cases[] = {
+      {"- and + together reset, the held one does not step until both are released",
+       ui::PanelMode_Pxs,
+       {{{41, 1}, 1, -1, -1},
+        {{41, 0}, 1, -1, -1},
+        {{40, 1}, 0, -1, -1},
+        {{41, 1}, 0, -1, -1},   // both: the value is reset, no step
+        {{41, 0}, 0, -1, -1},
+        {{40, 3}, 0, -1, -1},   // - still held and repeating: no step
+        {{41, 1}, 0, -1, -1},   // both again
+        {{41, 0}, 0, -1, -1},
+        {{40, 0}, 0, -1, -1},
+        {{41, 1}, 1, -1, -1}}},  // released both: + steps again
+      {"SPLIT held and a key moves the split point and keeps split",
+       ui::PanelMode_Style,
+       {{{22, 1}, -1, 0, -1}, {key(48), -1, 0, 48}, {{22, 0}, -1, 0, 48}}},
+      {"SPLIT alone toggles split", ui::PanelMode_Style, {{{22, 1}, -1, 0, -1}, {{22, 0}, -1, 1, -1}}},
+      {"a key without SPLIT leaves the split point", ui::PanelMode_Style, {{key(50), -1, 0, 54}}},
+  };
+  Bench bench;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.fresh();
+    storeSplitSetting(0);
+    storeSplitPointSetting(54);
+    ui::setPanelMode(c.mode);
+    int n = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(n++);
+      if (step.input.id == kNote) bench.post(ui_core::Message_KeyboardNote, 0, step.input.value);
+      else send(bench, step.input);
+      if (step.keyboardSet >= 0) {
+        EXPECT_EQ(getKeyboardSetNumber(), step.keyboardSet);
+      }
+      if (step.split >= 0) {
+        EXPECT_EQ(getSplitSetting(), step.split);
+      }
+      if (step.splitPoint >= 0) {
+        EXPECT_EQ(getSplitPointSetting(), step.splitPoint);
+      }
+    }
+  }
+}
+
+LINK_TEST(StylePageTest, SplitReleaseWithSynchroStopArmedStopsTheStyleFirst) {
+  Bench bench;
+  storeSplitSetting(0);
+  send(bench, {9, 1});
+  send(bench, {9, 1});  // start and stop armed
+  send(bench, {8, 1});  // started: stop armed
+  ASSERT_EQ(ui::synchroState(), 4);
+  takeArranger();
+  send(bench, {22, 1});
+  send(bench, {22, 0});
+  EXPECT_EQ(ui::songTransportState(), 0);
+  EXPECT_EQ(ui::synchroState(), 3);
+  EXPECT_EQ(getSplitSetting(), 1);
+  EXPECT_EQ(takeArranger().substr(0, 8), "B5 52 3F");  // the stop, then split's own commands
+}
+
+LINK_TEST(StylePageTest, MusicStyleDigitsAreIgnoredWhileStartStopIsHeld) {
+  Bench bench;
+  bench.page(ui::PageId_MusicStyle);
+  ASSERT_EQ(ui::currentMusicStyleIndex(), 0);
+  send(bench, {8, 1});
+  ASSERT_EQ(ui::songTransportState(), 1);
+  send(bench, {33, 1});  // digit 3 while START/STOP is held
+  send(bench, {33, 0});
+  EXPECT_EQ(ui::currentMusicStyleIndex(), 0);
+  EXPECT_EQ(ui::songTransportState(), 1);
+  send(bench, {41, 1});  // + as well
+  send(bench, {41, 0});
+  EXPECT_EQ(ui::currentMusicStyleIndex(), 0);
+  send(bench, {8, 0});
+  send(bench, {33, 1});  // one digit picks one of four music styles
+  EXPECT_EQ(ui::currentMusicStyleIndex(), 2);
+  EXPECT_EQ(ui::songTransportState(), 0);
+}
+
+LINK_TEST(StylePageTest, AMusicStyleFromMidiIsSelectedOnTheUiThread) {
+  struct Case {
+    const char* name;
+    int page;
+    bool recording, empty;
+    int n;
+    int answer, index;  // the hub's answer, the index once the UI thread has run
+  };
+  const Case cases[] = {
+      {"music-style page", ui::PageId_MusicStyle, false, false, 2, 1, 2},
+      {"clamped to the last", ui::PageId_MusicStyle, false, false, 40, 1, 3},
+      {"song page", ui::PageId_Song, false, false, 1, 1, 1},
+      {"style page refuses", ui::PageId_Style, false, false, 2, 0, 0},
+      {"refused while recording", ui::PageId_MusicStyle, true, false, 2, 0, 0},
+      {"no music styles (last: the tables stay empty)", ui::PageId_MusicStyle, false, true, 2, 0, 0},
+  };
+  Bench bench;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bench.fresh();
+    ui::resetMusicStyleSelection();
+    bench.page(c.page);
+    if (c.recording) {
+      send(bench, {8, 1});
+      send(bench, {10, 1});
+      ASSERT_TRUE(ui::isSongRecording());
+    }
+    if (c.empty) presets::clearPresetTables();
+    setKeyboardSetNumber(2);
+    int answer = -1;
+    std::thread hub([&] { answer = app::hub::hubPeers().selectMusicStyleFromMidi(c.n); });
+    hub.join();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(ui::currentMusicStyleIndex(), 0);  // nothing until the UI thread handles its messages
+    EXPECT_EQ(getKeyboardSetNumber(), 2);
+    send(bench, {kTick, 0});
+    EXPECT_EQ(ui::currentMusicStyleIndex(), c.index);
+    // A kept selection resets the keyboard set, in every mode.
+    EXPECT_EQ(getKeyboardSetNumber(), c.recording || c.empty ? 2 : 0);
+  }
+}
+
+LINK_TEST(StylePageTest, ATapStartIsAppliedBeforeTheNextMessage) {
+  Bench bench;
+  std::thread tapper([] { ui::requestSongTransport(1); });
+  tapper.join();
+  EXPECT_EQ(ui::songTransportState(), 0);
+  // The style starts first, so the playback end that follows stops it again.
+  bench.post(ui_core::Message_PlaybackEnded, 0, 0);
+  EXPECT_EQ(ui::songTransportState(), 0);
+  EXPECT_EQ(takeArranger(), "B5 52 7F B5 52 3F");
 }

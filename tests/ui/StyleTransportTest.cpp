@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/BoardRoot.h"
 #include "app/arranger/ChordVariationCommands.h"
+#include "app/sequencer/SequencerApi.h"
 #include "app/state/AppState.h"
 #include "ui/PostMessage.h"
 #include "ui/StyleTransport.h"
@@ -266,6 +270,84 @@ TEST_F(StyleTransportTest, ARequestFromAnotherThreadIsAppliedOnTheUiThread) {
   EXPECT_EQ(take(), "clock, arr 7F, top, led 1,13");
   kit.take();
   EXPECT_EQ(take(), "");
+}
+
+TEST_F(StyleTransportTest, RequestsFromAnotherThreadTakeTheirTransitions) {
+  struct Case {
+    const char* name;
+    int from, requested;
+    bool songMax;
+    int next;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"tap start", 0, 1, false, 1, "clock, arr 7F, top, led 1,13"},
+      {"play while recording writes the song, the style runs on", 3, 1, false, 1, "recstop, led 0,16"},
+      {"stop while playing", 1, 0, false, 0, "arr 3F, led 0,13"},
+      {"stop in standby", 2, 0, false, 0, "led 0,16"},
+      {"stop while recording", 3, 0, false, 0, "arr 3F, recstop, led 0,16, led 0,13"},
+      {"stop while stopped", 0, 0, false, 0, ""},
+      {"standby", 0, 2, false, 2, "led 1,16"},
+      {"standby refused when the memory is full", 0, 2, true, 0, ""},
+      {"record from standby", 2, 3, false, 3, "flush, clock, arr 7F, led 1,13, clear, rec"},
+      {"record while playing", 1, 3, false, 3, "flush, led 1,16, clear, rec"},
+      {"record refused when the memory is full", 1, 3, true, 1, ""},
+      {"not a state", 1, 4, false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    reach(c.from);
+    g_songMax = c.songMax;
+    take();
+    std::thread other([&] { ui::requestSongTransport(c.requested); });
+    other.join();
+    EXPECT_EQ(take(), "");  // kept for the UI thread
+    ui::applyRequestedSongTransport();
+    EXPECT_EQ(ui::songTransportState(), c.next);
+    EXPECT_EQ(take(), c.calls);
+    ui::applyRequestedSongTransport();  // taken once
+    EXPECT_EQ(take(), "");
+  }
+}
+
+// The song memory holds 999 user songs: the recorder's own count, from the list file.
+TEST_F(StyleTransportTest, SongMaxWith999UserSongs) {
+  char folder[] = "/tmp/m52600-songmaxXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string root = folder;
+  ASSERT_EQ(std::system(("mkdir -p " + root + "/home/root/tmp/rec").c_str()), 0);
+  ASSERT_TRUE(app::setBoardRoot(root.c_str()));
+  ASSERT_TRUE(app::enterPresetFolder());
+  ui::StyleTransportPeers real{};
+  real.led = [](int command, int index) {
+    char text[16];
+    std::snprintf(text, sizeof text, "led %d,%d", command, index);
+    g_log.push_back(text);
+  };
+  ui::installStyleTransportPeers(real);  // the recorder's own isUserSongMax and the rest
+  for (int songs : {998, 999}) {
+    SCOPED_TRACE(songs);
+    {
+      std::ofstream list("recordedFiles.csv");
+      for (int i = 1; i <= songs; ++i) list << "UserSong_" << i << ":/home/root/tmp/rec/UserSong_" << i << "\n";
+    }
+    api::sequencer::getSeqFileList();
+    ASSERT_EQ(api::sequencer::getSeqFileListSize(), songs);
+    ui::resetSongTransport();
+    ui::installStyleTransportPeers(real);
+    take();
+    ui::pressRec();
+    if (songs == 999) {
+      EXPECT_EQ(ui::popupText(), "Song Max");
+      EXPECT_EQ(ui::songTransportState(), 0);
+      EXPECT_EQ(take(), "led 0,14, led 0,15");
+    } else {
+      EXPECT_EQ(ui::songTransportState(), 2);
+      EXPECT_EQ(take(), "led 0,14, led 0,15, led 1,16");
+    }
+  }
+  ASSERT_EQ(std::system(("rm -rf " + root).c_str()), 0);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The host board's sound card: an ALSA PCM plugin (ioplug) that plays into a file and records
 // from one, paced like a device on CLOCK_MONOTONIC. S24_LE, two channels, 44100 Hz,
 // interleaved (read/write and mmap). A playback stream writes exactly the program's bytes to
-// ROOT/var/audio/pcm-CARD-DEV.raw (truncated at open); a capture stream reads
-// ROOT/var/audio/capture-CARD-DEV.raw and gives silence past its end.
+// ROOT/var/audio/pcm-CARD-DEV.raw (truncated at open) and, beside it, pcm-CARD-DEV.times: for
+// each transfer its first frame in that file (uint64) and the CLOCK_MONOTONIC nanoseconds (int64) when the
+// program handed it over, in host byte order, so a test can tell when a sound was written. A
+// capture stream reads ROOT/var/audio/capture-CARD-DEV.raw and gives silence past its end.
 //
 // Configuration (tools/make-board writes it; the host run points ALSA_CONFIG_PATH at it):
 //   pcm.plughw { @args [CARD DEV] ... type m52600sink card $CARD device $DEV root "DIR" }
@@ -33,6 +35,7 @@ constexpr unsigned kFrameBytes = 8;  // two 32-bit words holding 24-bit samples
 struct SSink {
   snd_pcm_ioplug_t io;
   int file = -1;
+  int times = -1;  // playback: the period record
   int timer = -1;
   bool paced = true;
   long epipeAt = 0, vanishAt = 0;
@@ -44,6 +47,7 @@ struct SSink {
   uint64_t moved = 0;      // frames the program wrote (playback) or read (capture)
   uint64_t hw = 0;         // frames the device consumed or produced
   uint64_t reported = 0;   // the position last given to ALSA
+  uint64_t written = 0;    // playback: frames in the file (a prepare does not reset it)
 };
 
 int64_t NowNs() {
@@ -141,12 +145,20 @@ snd_pcm_sframes_t SinkTransfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_
   char* data = FrameAddress(areas, offset);
   size_t bytes = size * kFrameBytes;
   if (Playback(s)) {
+    if (s->times >= 0) {
+      const int64_t record[2] = {int64_t(s->written), NowNs()};
+      if (write(s->times, record, sizeof record) != ssize_t(sizeof record)) {
+        close(s->times);  // a full disk ends the record, not the stream
+        s->times = -1;
+      }
+    }
     for (size_t done = 0; done < bytes;) {
       const ssize_t n = write(s->file, data + done, bytes - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return -EIO;
       done += size_t(n);
     }
+    s->written += size;
   } else {
     size_t done = 0;
     while (s->file >= 0 && done < bytes) {
@@ -179,6 +191,7 @@ int SinkPollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int, unsi
 int SinkClose(snd_pcm_ioplug_t* io) {
   SSink* s = Of(io);
   if (s->file >= 0) close(s->file);
+  if (s->times >= 0) close(s->times);
   if (s->timer >= 0) close(s->timer);
   delete s;
   return 0;
@@ -294,10 +307,15 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(m52600sink) {
     delete s;
     return err;
   }
+  if (playback) {
+    const std::string times = path.substr(0, path.size() - 4) + ".times";
+    s->times = ::open(times.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   s->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (s->timer < 0) {
     const int err = -errno;
     if (s->file >= 0) close(s->file);
+    if (s->times >= 0) close(s->times);
     delete s;
     return err;
   }
@@ -311,6 +329,7 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(m52600sink) {
   int err = snd_pcm_ioplug_create(&s->io, name, stream, mode);
   if (err < 0) {
     if (s->file >= 0) close(s->file);
+    if (s->times >= 0) close(s->times);
     close(s->timer);
     delete s;
     return err;

@@ -9,6 +9,7 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
+#include "ui/MusicStylePage.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
@@ -33,7 +34,10 @@ class HostHubPeers final : public HubPeers {
     m52600::ui::postMessage(tEntry);
   }
   int changeStyleFromMidi(int nIndex) override { return api::style::changeStyleFromMidi(nIndex); }
-  int selectMusicStyleFromMidi(int) override { return 0; }
+  // The page's logic runs on the UI thread; the hub learns at once whether it is taken.
+  int selectMusicStyleFromMidi(int nIndex) override {
+    return m52600::ui::requestMusicStyleFromMidi(nIndex) ? 1 : 0;
+  }
   void selectNextKeyboardSet(int nIndex) override { ::selectNextKeyboardSet(nIndex); }
   int keyboardSetCount() override { return getKeyboardSetCount(); }
   int musicStyleCount() override { return getMusicStyleCount(); }
