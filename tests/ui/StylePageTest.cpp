@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/EnginePump.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
@@ -141,17 +142,18 @@ std::vector<uint8_t> rendered(const char* text, int align) {
   return line;
 }
 
-// One panel input: a switch (id, state), a dial turn (id -1, raw delta), a tick (id -2) or the
-// arranger's style-activated message (id -3).
+// One panel input: a switch (id, state), a dial turn (id -1, raw delta), a tick (id -2), the
+// arranger's style-activated message (id -3) or its element status (id -4, element << 8 | state).
 struct Input {
   int id, value;
 };
-constexpr int kDial = -1, kTick = -2, kActivated = -3;
+constexpr int kDial = -1, kTick = -2, kActivated = -3, kStatus = -4;
 
 void send(Bench& bench, const Input& in) {
   if (in.id == kDial) bench.post(ui_core::Message_Dial, 0, in.value);
   else if (in.id == kTick) bench.post(ui_core::Message_Tick, 0, 0);
   else if (in.id == kActivated) bench.post(ui_core::Message_StyleActivated, 0, 0);
+  else if (in.id == kStatus) bench.post(ui_core::Message_ArrangerStatus, in.value >> 8, in.value & 0xFF);
   else bench.post(ui_core::Message_Switch, in.id, in.value);
 }
 
@@ -177,6 +179,8 @@ LINK_TEST(StylePageTest, PressesAndDialTurnsGiveTheirActions) {
       {"COUNT IN while stopped", ui::PanelMode_Style, {{6, 1}}, "B5 52 4B B5 52 0B", 0, 0, 0, 0, -1},
       {"COUNT IN while running asks for a break", ui::PanelMode_Style, {{8, 1}, {6, 1}},
        "B5 52 7F B5 52 4A B5 52 0A", 0, 1, 0, 0, -1},
+      {"COUNT IN while the break waits asks for nothing", ui::PanelMode_Style, {{8, 1}, {kStatus, 10 << 8 | 1}, {6, 1}},
+       "B5 52 7F", 0, 1, 0, 0, -1},
       {"dial -1 wraps to the last style", ui::PanelMode_Style, {{kDial, 127}}, "", 0, 0, 2, 0, -1},
       {"dial -64 wraps modulo the count", ui::PanelMode_Style, {{kDial, 0x40}}, "", 0, 0, 2, 0, -1},
       {"dial delta from its low 7 bits", ui::PanelMode_Style, {{kDial, 0x181}}, "", 0, 0, 1, 0, -1},
@@ -252,6 +256,21 @@ LINK_TEST(StylePageTest, StyleHeldWithTheDialShowsTheStyleLevel) {
   EXPECT_EQ(upperLine(bench.panel()), rendered("  Style Level", 0));
   send(bench, {0, 0});
   EXPECT_FALSE(ui::isQuickPopupOpen());
+  EXPECT_EQ(upperLine(bench.panel()), rendered(api::style::getPxsName(getStyleNumber()).c_str(), 1));
+}
+
+LINK_TEST(StylePageTest, ADialledStyleBlinksAtOnceAndIsRequestedOnTheTick) {
+  Bench bench;
+  ui::setPanelMode(ui::PanelMode_Style);
+  bench.panel();
+  const int before = getPendingStyleRequest();
+  send(bench, {kDial, 1});
+  EXPECT_EQ(getStyleNumber(), 1);
+  EXPECT_EQ(bench.panel().nameBlink, 1);
+  EXPECT_EQ(upperLine(bench.panel()), rendered(api::style::getPxsName(1).c_str(), 1));
+  EXPECT_EQ(getPendingStyleRequest(), before);  // not before the tick
+  send(bench, {kTick, 0});
+  EXPECT_EQ(getPendingStyleRequest(), 1);
 }
 
 LINK_TEST(StylePageTest, TransportLedsOnThePanel) {

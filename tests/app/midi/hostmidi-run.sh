@@ -34,8 +34,11 @@ grep -q '^Kernel: ' "$OUT" || fail "no version block"
 # Running status on the first device, a program change on the second.
 printf '\x90\x3c\x64\x3c\x00' >"$MIDI/0-0/in"
 printf '\xc1\x05' >"$MIDI/1-0/in"
+# The recorder also gets the start-up style's set-up (its program and the part volumes); the
+# lines of these two devices are counted on their own.
+ours='^\[Seq\] in: (90 3C|C1 05)'
 for _ in $(seq 300); do
-  [ "$(grep -c '^\[Seq\] in:' "$OUT")" -ge 3 ] && break
+  [ "$(grep -cE "$ours" "$OUT")" -ge 3 ] && break
   sleep 0.1
 done
 echo "__quit" >&3
@@ -47,6 +50,6 @@ wait "$program" || status=$?
 [ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -qx 'IO  hw:0,0    f_midi' "$OUT" || fail "no listing line of f_midi"
 grep -qx 'IO  hw:1,0    Host MIDI' "$OUT" || fail "no listing line of Host MIDI"
-received="$(grep '^\[Seq\] in:' "$OUT" | sort | tr '\n' '|' || true)"
+received="$(grep -E "$ours" "$OUT" | sort | tr '\n' '|' || true)"
 [ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|[Seq] in: C1 05 00|" ] || fail "MIDI in: $received"
 echo "ok: both devices listed, MIDI in reached the hub, exit status 0"
