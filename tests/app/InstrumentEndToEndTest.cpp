@@ -238,9 +238,9 @@ TEST_F(InstrumentEndToEnd, RecAndStartStopTwiceRecordAListedUserSong) {
   EXPECT_EQ(path, "/home/root/tmp/rec/" + name);
   const std::string smf = fileBytes(m_board + path);
   expectStandardMidiFile(smf);
-  // A general-purpose reader agrees, where the host has one.
-  if (std::system("python3 -c 'import mido' 2>/dev/null") == 0) {
-    const std::string check = "python3 -c \"import mido,sys; f=mido.MidiFile(sys.argv[1]); "
+  // A general-purpose reader agrees, where the host has one (Debian's python3-mido).
+  if (std::system("/usr/bin/python3 -c 'import mido' 2>/dev/null") == 0) {
+    const std::string check = "/usr/bin/python3 -c \"import mido,sys; f=mido.MidiFile(sys.argv[1]); "
                               "sys.exit(0 if f.type == 0 and any(m.type == 'note_on' for m in f.tracks[0]) else 1)\" " +
                               m_board + path;
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
