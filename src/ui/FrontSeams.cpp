@@ -94,6 +94,7 @@ PageFunctionsSeam pageStandIns() {
   t.selectSongByNumber = [](int) {};
   t.songNumberInCategory = [] { return 0; };
   t.categorySongMax = [] { return -1; };
+  t.deleteCurrentUserSong = [] {};
   t.showStyleFields = [] {};
   t.showMusicStyleFields = [] {};
   t.showKeyboardSetOrPxsName = [] {};

@@ -79,7 +79,8 @@ struct SpeakerEqSeam {
   void (*setEq)(int n);
 };
 
-// The transport states: 0 stopped, 1 playing, 2 paused, 3 recording.
+// The song page's play states: 0 stopped, 1 playing, 3 overdubbing (1 and 3 run); the style
+// transport's: 0 stopped, 1 playing, 2 record standby, 3 recording.
 struct PageFunctionsSeam {
   // Style transport and SYNCHRO.
   int (*songTransportState)();
@@ -108,6 +109,8 @@ struct PageFunctionsSeam {
   void (*selectSongByNumber)(int n);
   int (*songNumberInCategory)();
   int (*categorySongMax)();
+  // What the song-delete page calls once the player confirmed.
+  void (*deleteCurrentUserSong)();
   // Style and music-style pages.
   void (*showStyleFields)();
   void (*showMusicStyleFields)();
