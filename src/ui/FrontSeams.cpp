@@ -10,6 +10,7 @@
 #include "audio/MetronomeApi.h"
 #include "ui/SongList.h"
 #include "ui/StyleTransport.h"
+#include "ui/UsbMediaStandIn.h"
 
 namespace m52600 {
 namespace ui {
@@ -59,7 +60,7 @@ PowerSeam powerStandIns() {
 }
 
 SetListKeysSeam setListStandIns() { return {[](int, int) {}}; }
-UsbMediaSeam usbStandIns() { return {[] { return false; }}; }
+UsbMediaSeam usbStandIns() { return usbMediaStandIns(); }
 
 SpeakerEqSeam speakerEqStandIns() {
   SpeakerEqSeam t{};
@@ -93,6 +94,7 @@ PageFunctionsSeam pageStandIns() {
   t.selectSongByNumber = [](int) {};
   t.songNumberInCategory = [] { return 0; };
   t.categorySongMax = [] { return -1; };
+  t.deleteCurrentUserSong = [] {};
   t.showStyleFields = [] {};
   t.showMusicStyleFields = [] {};
   t.showKeyboardSetOrPxsName = [] {};
@@ -161,6 +163,7 @@ void resetFrontSeams() {
   g_power = powerStandIns();
   g_setList = setListStandIns();
   g_usb = usbStandIns();
+  resetUsbMediaStandIn();
   g_speakerEq = speakerEqStandIns();
   g_pages = pageStandIns();
   g_beatClock = beatClockFunctions();

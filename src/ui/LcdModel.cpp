@@ -288,6 +288,11 @@ void nameDisp(const unsigned char* text, int font, int align, int line) {
 }
 void nameDisp(const char* text, int font, int align, int line) { RenderLine(text, font, align, line); }
 
+void copyNameLine(int line, uint8_t (&out)[kLcdLineColumns]) {
+  Guard oGuard(g_oLcdLock);
+  std::memcpy(out, Line(line), kLcdLineColumns);
+}
+
 void volumeLevelDisp(int level, int line) {
   Guard oGuard(g_oLcdLock);
   uint8_t* pby = Line(line);

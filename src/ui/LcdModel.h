@@ -75,6 +75,8 @@ void soundNameBlink(bool on);
 
 // The model back to its start state (all zero, nothing marked); for tests.
 void resetLcdModel();
+// The rendered columns of name line 0 (upper) or 1 (lower) as the model holds them (tests).
+void copyNameLine(int line, uint8_t (&out)[kLcdLineColumns]);
 
 }  // namespace lcd
 }  // namespace api

@@ -24,6 +24,7 @@
 #include "ui/PlaceholderPage.h"
 #include "ui/PostMessage.h"
 #include "ui/QuickPopups.h"
+#include "ui/SongPage.h"
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
 
@@ -105,6 +106,14 @@ void adjustStyleLevel(int delta) {
   if (level != old) setStyleVolume(level);
 }
 
+void applyStyleLevel(int level) {
+  const int n = level + 1;
+  const int other = getOtherPartsVolume() + 1;
+  for (int part = 4; part <= 6; ++part) api::midi::setTrackVolume(part, (n * getPartVolumeSetting(part)) >> 7);
+  for (int part = 7; part <= 11; ++part)
+    api::midi::setTrackVolume(part, (n * ((getPartVolumeSetting(part) * other) >> 7)) >> 7);
+}
+
 void applyStyleTempo(int styleIndex) {
   if (isTempoLocked()) api::globalTempo::resend();
   else if (const int bpm = stylePerformanceTempo(styleIndex)) api::globalTempo::set(bpm);
@@ -122,6 +131,7 @@ StylePage::StylePage() {
   setCurrentStyleElement(currentStyleElement());
   lightStyleElementLamp();
   clearSelectedPart();
+  setPartChannelMode(PartChannel_Normal);
   if (!isApplicationReady()) {
     showStyle(getStyleNumber());
   } else if (currentMode() == MainMode_Style) {
@@ -468,6 +478,7 @@ void StylePage::onStyleActivated() {
 
 ProductController* buildPerformancePage(int id) {
   if (id == PageId_Style) return new StylePage();
+  if (id == PageId_Song) return new SongPage();
   if (id == PageId_MusicStyle) return new MusicStylePage();
   if (id == PageId_FunctionEffect1) return new FunctionEffect1Page();
   if (id == PageId_FunctionEffect2) return new FunctionEffect2Page();

@@ -18,6 +18,8 @@ void showCurrentStyle();
 void showStyleFields();
 void resetStylePageState();
 void adjustStyleLevel(int delta);
+// The style level on the style tracks (4..11) without storing it: a user song's song level.
+void applyStyleLevel(int level);
 void applyStyleTempo(int styleIndex);
 
 class StylePage : public ProductController {

@@ -167,10 +167,11 @@ LINK_TEST(StylePageTest, PressesAndDialTurnsGiveTheirActions) {
     const char* arranger;  // the command bytes on the engine's MIDI input
     int page, transport, style, panelMode, selectedPart;
   };
-  // The page leaves: chord memory off, chord detection reset.
-  const char* kLeaving = "B5 52 3E B0 7B 00";
   // Then the music-style page: chord detection reset and memory on by the style page's part,
   // the music style's tempo (90), and once more by its own.
+  // To the song page and back: chord detection reset by the song page's construction, its
+  // destruction and the style page's, then chord memory on.
+  const char* kSongAndBack = "B5 52 3E B0 7B 00 B0 7B 00 B0 7B 00 B0 7B 00 B5 52 7E";
   const char* kToMusicStyle = "B5 52 3E B0 7B 00 B0 7B 00 B5 52 7E B5 53 5A B5 52 10 B0 7B 00 B5 52 7E";
   const Case cases[] = {
       {"START/STOP starts the style", ui::PanelMode_Style, {{8, 1}, {8, 0}}, "B5 52 7F", 0, 1, 0, 0, -1},
@@ -195,7 +196,8 @@ LINK_TEST(StylePageTest, PressesAndDialTurnsGiveTheirActions) {
       {"a later SHIFT tap returns to keyboard-set mode", ui::PanelMode_Style,
        {{46, 1}, {12, 1}, {12, 0}, {46, 0}, {46, 1}, {46, 0}}, "", 0, 0, 0, 3, -1},
       {"SHIFT + STYLE opens the music-style page", ui::PanelMode_Style, {{46, 1}, {0, 1}}, kToMusicStyle, 2, 0, 0, -2, -1},
-      {"SONG opens the song page", ui::PanelMode_Style, {{1, 1}}, kLeaving, 1, 0, 0, -2, -1},
+      // The fixture has no songs: the song page sends the player back (its own test has songs).
+      {"SONG opens the song page, which has no songs", ui::PanelMode_Style, {{1, 1}}, kSongAndBack, 0, 0, 0, 0, -1},
       {"SONG ignored while recording", ui::PanelMode_Style, {{8, 1}, {10, 1}, {1, 1}}, "B5 52 7F", 0, 3, 0, 0, -1},
   };
   Bench bench;
