@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -19,12 +20,14 @@
 #include "hostboard/InstrumentRun.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
+#include "ui/LcdModel.h"
+#include "ui/LcdTextRenderer.h"
 
 namespace {
 
 using hostboard::PanelModel;
 
-constexpr int kStartStop = 8, kFill = 5, kRec = 10;
+constexpr int kSong = 1, kFill = 5, kStartStop = 8, kRec = 10, kCategoryUp = 43;
 constexpr int kLedVari12Red = 5, kLedCountIn = 10, kLedStartStop = 13, kLedRec = 16;
 
 struct NoteOn {
@@ -245,8 +248,17 @@ TEST_F(InstrumentEndToEnd, RecAndStartStopTwiceRecordAListedUserSong) {
                               m_board + path;
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
   }
-  // The recorder's song list holds one song more.
+  // The recorder's song list holds one song more, and the song page lists it: SONG opens the
+  // page on the first demo song, CATEGORY > jumps to the first user song, the new one.
   EXPECT_EQ(m_run->call(kCountSongs), "OK\t" + std::to_string(songsBefore + 1));
+  ASSERT_EQ(songsBefore, 0);
+  std::vector<uint8_t> nameLine(kLcdLineColumns, 0);
+  api::lcd::renderText(name.c_str(), nameLine.data(), kLcdLineColumns, 1, 1);
+  auto shows = [&](const PanelModel& m) { return std::equal(nameLine.begin(), nameLine.end(), m.upperLine); };
+  tap(kSong);
+  usleep(300000);
+  tap(kCategoryUp);
+  EXPECT_TRUE(m_panel->waitFor(shows, 5000)) << name;
 }
 
 }  // namespace
