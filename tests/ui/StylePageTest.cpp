@@ -621,6 +621,11 @@ LINK_TEST(StylePageTest, AMusicStyleFromMidiIsSelectedOnTheUiThread) {
       {"no music styles (last: the tables stay empty)", ui::PageId_MusicStyle, false, true, 2, 0, 0},
   };
   Bench bench;
+  // The song page stands in as a placeholder: only its main mode matters here, and the real
+  // one leaves at once without songs.
+  ui::setPageFactory([](int id) -> ui::ProductController* {
+    return id == ui::PageId_Song ? new ui::PlaceholderPage(id) : ui::buildPerformancePage(id);
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bench.fresh();
