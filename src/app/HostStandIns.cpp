@@ -30,9 +30,12 @@
 #include "audio/AudioThread.h"
 #include "audio/Energizer.h"
 #include "audio/player/AudioPlayer.h"
+#include "services/DigitalAmp.h"
 #include "services/Gpio.h"
+#include "services/JoystickCalibration.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
+#include "services/Pedal.h"
 #include "services/ShellCommand.h"
 
 namespace app {
@@ -54,11 +57,11 @@ class HostClock final : public Clock {
 
 class HostDevice final : public DeviceServices {
  public:
-  void loadDigitalAmpEqNames() override {}
+  void loadDigitalAmpEqNames() override { ::loadDigitalAmpEqNames(); }
   void exportGpios() override { ::exportGpios(); }
   void phonesMonitorThread() override { ::phonesMonitorThread(); }
-  void initializePedal(int) override {}
-  void initJoystickCalibration() override {}
+  void initializePedal(int mode) override { api::pedal::initialize(api::pedal::OperationMode(mode)); }
+  void initJoystickCalibration() override { ::initJoystickCalibration(); }
   int runShellCommand(const char* commandLine) override { return ::runShellCommand(commandLine); }
 };
 

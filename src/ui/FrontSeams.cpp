@@ -8,6 +8,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/tempo/BeatClock.h"
 #include "audio/MetronomeApi.h"
+#include "services/DigitalAmp.h"
 
 namespace m52600 {
 namespace ui {
@@ -61,9 +62,10 @@ UsbMediaSeam usbStandIns() { return {[] { return false; }}; }
 
 SpeakerEqSeam speakerEqStandIns() {
   SpeakerEqSeam t{};
-  t.numberOfEq = [] { return 0; };  // no amplifier curves on the host
-  t.eqName = [](int) -> const char* { return ""; };
-  t.setEq = [](int) {};
+  // The amplifier's presets whose names start-up read.
+  t.numberOfEq = &digitalAmp::loadedEqNameCount;
+  t.eqName = &digitalAmp::eqNameText;
+  t.setEq = [](int n) { api::digitalAmp::setEq(n); };
   return t;
 }
 
