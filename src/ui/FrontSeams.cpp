@@ -10,6 +10,9 @@
 #include "audio/MetronomeApi.h"
 #include "services/DigitalAmp.h"
 #include "services/Power.h"
+#include "ui/SongList.h"
+#include "ui/StyleTransport.h"
+#include "ui/UsbMediaStandIn.h"
 
 namespace m52600 {
 namespace ui {
@@ -57,7 +60,7 @@ PowerSeam powerStandIns() {
 }
 
 SetListKeysSeam setListStandIns() { return {[](int, int) {}}; }
-UsbMediaSeam usbStandIns() { return {[] { return false; }}; }
+UsbMediaSeam usbStandIns() { return usbMediaStandIns(); }
 
 SpeakerEqSeam speakerEqStandIns() {
   SpeakerEqSeam t{};
@@ -70,9 +73,9 @@ SpeakerEqSeam speakerEqStandIns() {
 
 PageFunctionsSeam pageStandIns() {
   PageFunctionsSeam t{};
-  t.songTransportState = [] { return 0; };
-  t.synchroState = [] { return 0; };
-  t.showStyleTransportMarks = [] {};
+  t.songTransportState = &m52600::ui::songTransportState;
+  t.synchroState = &m52600::ui::synchroState;
+  t.showStyleTransportMarks = &m52600::ui::showStyleTransportMarks;
   t.songPlayState = [] { return 0; };
   t.isSongLoopOn = [] { return false; };
   t.isSongAbLoopActive = [] { return false; };
@@ -84,7 +87,7 @@ PageFunctionsSeam pageStandIns() {
   t.maxLoopLength = [] { return 0; };
   t.showLoopLength = [](const char*) { return false; };
   t.isCurrentSongOnUsbMedia = [] { return false; };
-  t.forgetCurrentSong = [] {};
+  t.forgetCurrentSong = &m52600::ui::forgetCurrentSong;
   t.showSongFields = [] {};
   t.isUserSongSelected = [] { return false; };
   t.isCurrentSongReadyMidi = [] { return false; };
@@ -92,6 +95,7 @@ PageFunctionsSeam pageStandIns() {
   t.selectSongByNumber = [](int) {};
   t.songNumberInCategory = [] { return 0; };
   t.categorySongMax = [] { return -1; };
+  t.deleteCurrentUserSong = [] {};
   t.showStyleFields = [] {};
   t.showMusicStyleFields = [] {};
   t.showKeyboardSetOrPxsName = [] {};
@@ -160,6 +164,7 @@ void resetFrontSeams() {
   g_power = powerStandIns();
   g_setList = setListStandIns();
   g_usb = usbStandIns();
+  resetUsbMediaStandIn();
   g_speakerEq = speakerEqStandIns();
   g_pages = pageStandIns();
   g_beatClock = beatClockFunctions();

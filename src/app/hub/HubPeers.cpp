@@ -2,6 +2,7 @@
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "app/presets/PresetTables.h"
+#include "app/state/AppState.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
@@ -47,7 +48,12 @@ class HostHubPeers final : public HubPeers {
   void energizerSetSw(bool bOn) override { api::energizer::setSw(bOn ? 1 : 0); }
   void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }
   void energizerSetMix(int nValue) override { api::energizer::setMix(nValue); }
-  void refreshEffectVariationDisplay() override {}
+  // On the hub's thread: the variations are stored only (relaxed atomics); the effect pages
+  // draw them on their next tick, since the LCD and the current page are the UI thread's.
+  void refreshEffectVariationDisplay() override {
+    storeEffect1Variation(0);
+    storeEffect2Variation(0);
+  }
   int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
   void keyScannerSend(const uint8_t*, int) override {}
   void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
