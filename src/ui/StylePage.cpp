@@ -27,6 +27,7 @@
 #include "ui/SongPage.h"
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
+#include "ui/SystemPages.h"
 
 namespace m52600 {
 namespace ui {
@@ -482,6 +483,7 @@ ProductController* buildPerformancePage(int id) {
   if (id == PageId_MusicStyle) return new MusicStylePage();
   if (id == PageId_FunctionEffect1) return new FunctionEffect1Page();
   if (id == PageId_FunctionEffect2) return new FunctionEffect2Page();
+  if (ProductController* page = buildSystemPage(id)) return page;
   return hasPage(id) ? new PlaceholderPage(id) : nullptr;
 }
 
