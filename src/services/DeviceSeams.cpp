@@ -6,6 +6,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/synth/SynthApi.h"
+#include "services/SettingsStore.h"
 #include "ui/QuickPopups.h"
 
 DeviceSeams deviceSeamStandIns() {
@@ -18,7 +19,7 @@ DeviceSeams deviceSeamStandIns() {
   t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the part helpers' speaker switch
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
-  t.isQuarterTonePedalMode = [] { return false; };
+  t.isQuarterTonePedalMode = [] { return settingDataValues.get(SettingByte_PedalFunction) == 3; };
   t.getTransposeSetting = [] { return 0; };
   t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
   t.readPanelFirmwareVersion = [] {};
