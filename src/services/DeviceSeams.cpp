@@ -9,6 +9,7 @@
 #include "services/FirmwareVersions.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
+#include "services/SettingsStore.h"
 #include "services/Version.h"
 #include "ui/QuickPopups.h"
 

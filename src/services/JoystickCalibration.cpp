@@ -1,3 +1,5 @@
+#include "Utility/FileUtil.h"
+#include "app/BoardRoot.h"
 #include "services/JoystickCalibration.h"
 
 #include <nlohmann/json.hpp>
@@ -6,11 +8,18 @@
 #include <cstdio>
 #include <string>
 
-#include "services/CalibrationFiles.h"
 #include "services/PanelCommands.h"
 #include "services/ShellCommand.h"
 
 namespace {
+// The calibration file under the board root; small, so a longer file is not one of ours.
+constexpr size_t kCalibrationFileCap = 4096;
+bool BoardFileExists(const char* pszFile) { return fileExists(app::boardPath(pszFile)); }
+bool ReadBoardFile(const char* pszFile, std::string& rsText) {
+  return readFileToString(app::boardPath(pszFile), rsText, kCalibrationFileCap) == ReadFile_Ok;
+}
+bool WriteBoardFile(const char* pszFile, const std::string& rksText) { return writeStringToFile(app::boardPath(pszFile), rksText); }
+
 constexpr int kAxisMax = 16383;
 constexpr int kNarrowing = 128;
 const char* const kapszMembers[6] = {"xLow", "xHigh", "xCenter", "yLow", "yHigh", "yCenter"};
@@ -31,7 +40,7 @@ void SendToPanel(const JoystickCalibration& rk) {
 bool WriteFile(JoystickCalibration t) {
   nlohmann::json o;
   for (int i = 0; i < 6; ++i) o["joystick"][kapszMembers[i]] = *Field(t, i);
-  const bool bOk = calibrationFiles::write(kJoystickCalibrationFile, o.dump());
+  const bool bOk = WriteBoardFile(kJoystickCalibrationFile, o.dump());
   if (!bOk) std::printf("[Joystick] cannot write %s\n", kJoystickCalibrationFile);
   runShellCommand("sync");
   return bOk;
@@ -58,13 +67,13 @@ bool IsUsableAxis(int nLow, int nCenter, int nHigh) { return nLow >= 0 && nLow <
 void initJoystickCalibration() { loadJoystickCalibration(); }
 
 void loadJoystickCalibration() {
-  if (!calibrationFiles::exists(kJoystickCalibrationFile)) {
+  if (!BoardFileExists(kJoystickCalibrationFile)) {
     g_tStored = kDefaultJoystickCalibration;
     WriteFile(g_tStored);
   } else {
     std::string sText, sWhy;
     JoystickCalibration t = kDefaultJoystickCalibration;
-    if (!calibrationFiles::read(kJoystickCalibrationFile, sText)) {
+    if (!ReadBoardFile(kJoystickCalibrationFile, sText)) {
       std::printf("[Joystick] cannot read %s: defaults used\n", kJoystickCalibrationFile);
     } else if (!Parse(sText, t, sWhy)) {
       std::printf("[Joystick] %s: %s, defaults used\n", kJoystickCalibrationFile, sWhy.c_str());

@@ -6,18 +6,26 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
+#include "Utility/FileUtil.h"
+#include "app/BoardRoot.h"
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
 #include "services/ByteSpinLock.h"
-#include "services/CalibrationFiles.h"
 #include "services/DeviceSeams.h"
 #include "ui/LcdModel.h"
 #include "ui/PartHelpers.h"
 
 namespace {
+// The calibration file under the board root; small, so a longer file is not one of ours.
+constexpr size_t kCalibrationFileCap = 4096;
+bool BoardFileExists(const char* pszFile) { return fileExists(app::boardPath(pszFile)); }
+bool ReadBoardFile(const char* pszFile, std::string& rsText) {
+  return readFileToString(app::boardPath(pszFile), rsText, kCalibrationFileCap) == ReadFile_Ok;
+}
+bool WriteBoardFile(const char* pszFile, const std::string& rksText) { return writeStringToFile(app::boardPath(pszFile), rksText); }
+
 using namespace api::pedal;
 
 // Indexed by the mapped value 0..255.
@@ -167,15 +175,15 @@ bool ParseCalibration(const std::string& rks, int& rnMin, int& rnMax, std::strin
 
 void LoadCalibration() {
   const char* pszFile = pedal::kCalibrationFile;
-  if (!calibrationFiles::exists(pszFile)) {
-    if (!calibrationFiles::write(pszFile, CalibrationText(pedal::kDefaultMin, pedal::kDefaultMax)))
+  if (!BoardFileExists(pszFile)) {
+    if (!WriteBoardFile(pszFile, CalibrationText(pedal::kDefaultMin, pedal::kDefaultMax)))
       std::printf("[Pedal] cannot write %s\n", pszFile);
     g_uRange.store(PackRange(pedal::kDefaultMin, pedal::kDefaultMax), std::memory_order_release);
     return;
   }
   std::string sText, sWhy;
   int nMin = pedal::kDefaultMin, nMax = pedal::kDefaultMax;
-  if (!calibrationFiles::read(pszFile, sText)) {
+  if (!ReadBoardFile(pszFile, sText)) {
     std::printf("[Pedal] cannot read %s: default range used\n", pszFile);
   } else if (!ParseCalibration(sText, nMin, nMax, sWhy)) {
     std::printf("[Pedal] %s: %s, default range used\n", pszFile, sWhy.c_str());
@@ -260,7 +268,7 @@ void nextCalibration() {
     g_nMode.store(g_nSavedMode.load(std::memory_order_relaxed), std::memory_order_release);
   }
   // The file is written outside the lock: the key-scanner thread never waits for the disk.
-  if (!calibrationFiles::write(::pedal::kCalibrationFile, CalibrationText(nMin, nMax)))
+  if (!WriteBoardFile(::pedal::kCalibrationFile, CalibrationText(nMin, nMax)))
     std::printf("[Pedal] cannot write %s\n", ::pedal::kCalibrationFile);
 }
 
