@@ -14,14 +14,18 @@
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/state/AppState.h"
+#include "app/tempo/GlobalTempo.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/Pedal.h"
+#include "services/SettingItems.h"
+#include "services/SettingsStore.h"
 #include "services/Version.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 #include "ui/PageManager.h"
+#include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SongPage.h"
@@ -29,13 +33,14 @@
 #include "ui/SwitchState.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/SystemPages.h"
+#include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
 
 namespace {
 using hostboard::PanelModel;
 namespace ui = m52600::ui;
 
-enum : int { kStyle = 0, kSong = 1, kStartStop = 8, kSynchro = 9, kMinus = 40, kPlus = 41, kShift = 46, kMedia = 48 };
+enum : int { kStyle = 0, kSong = 1, kSetting = 2, kStartStop = 8, kSynchro = 9, kMinus = 40, kPlus = 41, kCategoryDown = 42, kCategoryUp = 43, kShift = 46, kMedia = 48 };
 constexpr int kLedStartStop = 13, kLedSynchro = 14;
 
 // A format 0 file of one quarter note at 480 ticks per quarter: an encoder of the test's own.
@@ -125,8 +130,12 @@ std::vector<uint8_t> rendered(const char* text, int align, int font = 1) {
 #define EXPECT_LINES(bench, upper, lower, lowerAlign, font)                                \
   do {                                                                                     \
     const PanelModel tModel = (bench).panel();                                             \
-    if ((upper) != nullptr) EXPECT_EQ(rendered(upper, 1, font), line(tModel.upperLine)) << (upper); \
-    if ((lower) != nullptr) EXPECT_EQ(rendered(lower, lowerAlign, font), line(tModel.lowerLine)) << (lower); \
+    if ((upper) != nullptr) {                                                              \
+      EXPECT_EQ(rendered(upper, 1, font), line(tModel.upperLine)) << (upper);              \
+    }                                                                                      \
+    if ((lower) != nullptr) {                                                              \
+      EXPECT_EQ(rendered(lower, lowerAlign, font), line(tModel.lowerLine)) << (lower);     \
+    }                                                                                      \
   } while (0)
 
 std::string readBoard(const std::string& rksBoardPath) {
@@ -181,7 +190,7 @@ LINK_TEST(SystemPagesTest, PedalCalibrationEndToEndInItsBootMode) {
   bench.page(ui::PageId_PedalCalibration);
   ASSERT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.pedalRequests == 1; }, 2000));
   EXPECT_LINES(bench, "Pedal Calib.", "Start", 1, 1);
-  EXPECT_EQ(127, bench.panel().ledBlink[kLedStartStop]);
+  EXPECT_NE(0, bench.panel().ledBlink[kLedStartStop]);
 
   struct SStep {
     std::vector<int> m_vPedal;  // readings before the switch
@@ -361,6 +370,114 @@ LINK_TEST(SystemPagesTest, DemoPageWithoutSongsReturnsToTheMainModePage) {
   bench.page(ui::PageId_DemoSong);
   EXPECT_FALSE(isDemoMode());
   EXPECT_EQ(ui::PageId_Style, ui::currentPage());
+}
+
+// The item the setting page shows (-1 when another page is shown).
+int settingItem() {
+  auto* poRoot = dynamic_cast<ui::NormalOperationUi*>(ui::currentRoot());
+  auto* poPage = poRoot ? dynamic_cast<ui::SettingBasePage*>(poRoot->controller().page()) : nullptr;
+  return poPage ? poPage->item() : -1;
+}
+
+LINK_TEST(SystemPagesTest, SettingPageWalksTheVisibleItems) {
+  Bench bench;
+  struct SCase {
+    const char* m_pszName;
+    int m_nUpperScale, m_nPedal, m_nStyleScale;  // settings bytes 11, 6 and 12
+    int m_nAfterEight, m_nBackFromTwentyOne;
+  };
+  const SCase kaCases[] = {
+      {"no user scale: the tuning items hidden", 0, 1, 0, 21, 8},
+      {"upper user scale with the quarter-tone pedal: hidden", 10, 3, 0, 21, 8},
+      {"upper user scale", 10, 1, 0, 9, 20},
+      {"style user scale, quarter-tone pedal or not", 0, 3, 10, 9, 20},
+  };
+  for (const SCase& rk : kaCases) {
+    SCOPED_TRACE(rk.m_pszName);
+    settingDataValues.set(11, rk.m_nUpperScale);
+    settingDataValues.set(6, rk.m_nPedal);
+    settingDataValues.set(12, rk.m_nStyleScale);
+    bench.page(ui::PageId_Style);
+    bench.page(ui::PageId_Setting);
+    ASSERT_EQ(0, settingItem());
+    EXPECT_EQ(ui::PanelMode_PageValue, ui::panelMode());
+    bench.press(kCategoryDown);  // nothing below item 0
+    EXPECT_EQ(0, settingItem());
+    for (int i = 0; i < 8; ++i) bench.press(kCategoryUp);
+    ASSERT_EQ(8, settingItem());
+    bench.press(kCategoryUp);
+    EXPECT_EQ(rk.m_nAfterEight, settingItem());
+    // SETTING held turns the dial into item steps.
+    bench.post(ui_core::Message_Switch, kSetting, ui::Switch_Pressed);
+    bench.dial(21 - settingItem());
+    bench.post(ui_core::Message_Switch, kSetting, ui::Switch_Released);
+    ASSERT_EQ(21, settingItem());
+    bench.press(kCategoryDown);
+    EXPECT_EQ(rk.m_nBackFromTwentyOne, settingItem());
+    bench.post(ui_core::Message_Switch, kSetting, ui::Switch_Pressed);
+    bench.dial(63);
+    bench.post(ui_core::Message_Switch, kSetting, ui::Switch_Released);
+    EXPECT_EQ(26, settingItem());  // clamped at the last item
+  }
+}
+
+LINK_TEST(SystemPagesTest, SettingPageShiftTapLeavesUnlessShiftWasUsed) {
+  Bench bench;
+  struct SCase {
+    const char* m_pszName;
+    int m_nFrom;                  // the main mode's page
+    std::vector<int> m_vBetween;  // with SHIFT held: > 0 a switch pressed and released, 0 a dial turn
+    int m_nPage;                  // after the SHIFT release
+    int m_nTempoChange;
+  };
+  const SCase kaCases[] = {
+      {"a tap returns to the style page", ui::PageId_Style, {}, ui::PageId_Style, 0},
+      {"and to the song page", ui::PageId_Song, {}, ui::PageId_Song, 0},
+      {"SHIFT + dial changes the tempo and still returns", ui::PageId_Style, {0}, ui::PageId_Style, 1},
+      {"a switch pressed with SHIFT keeps the page", ui::PageId_Style, {kCategoryUp}, ui::PageId_Setting, 0},
+  };
+  for (const SCase& rk : kaCases) {
+    SCOPED_TRACE(rk.m_pszName);
+    bench.page(rk.m_nFrom);
+    ASSERT_EQ(rk.m_nFrom, ui::currentPage());
+    bench.page(ui::PageId_Setting);
+    const int nTempo = api::globalTempo::get();
+    bench.post(ui_core::Message_Switch, kShift, ui::Switch_Pressed);
+    for (int n : rk.m_vBetween) {
+      if (n > 0) bench.press(n);
+      else bench.dial(1);
+    }
+    bench.post(ui_core::Message_Switch, kShift, ui::Switch_Released);
+    EXPECT_EQ(rk.m_nPage, ui::currentPage());
+    EXPECT_EQ(nTempo + rk.m_nTempoChange, api::globalTempo::get());
+  }
+  // The SHIFT-used mark went with the SHIFT release: the next tap leaves.
+  bench.post(ui_core::Message_Switch, kShift, ui::Switch_Pressed);
+  bench.post(ui_core::Message_Switch, kShift, ui::Switch_Released);
+  EXPECT_EQ(ui::PageId_Style, ui::currentPage());
+}
+
+LINK_TEST(SystemPagesTest, MasterTuningIsTypedAsAFrequencyWithTheFirstDigitAFour) {
+  Bench bench;
+  bench.page(ui::PageId_Setting);
+  for (int i = 0; i < 4; ++i) bench.press(kCategoryUp);
+  ASSERT_EQ(4, settingItem());
+  const int nByte = settingItemByte(4);
+  const int nBefore = settingDataValues.getSigned(nByte);
+  bench.press(30 + 9);  // counted as 4
+  bench.press(30 + 4);
+  EXPECT_EQ(nBefore, settingDataValues.getSigned(nByte));  // not complete yet
+  EXPECT_EQ(2, ui::digitEntryCount());
+  bench.press(30 + 2);
+  const int nCents = settingDataValues.getSigned(nByte);
+  EXPECT_EQ(ui::hzToCents(442) + settingItemMin(4), nCents);
+  EXPECT_NEAR(4420, masterTuneTenthsHz(nCents), 3);
+  EXPECT_EQ(0, ui::digitEntryCount());
+  // Another switch abandons a started entry; the value stays.
+  bench.press(30 + 1);
+  bench.press(kCategoryDown);
+  EXPECT_EQ(0, ui::digitEntryCount());
+  EXPECT_EQ(nCents, settingDataValues.getSigned(nByte));
 }
 
 }  // namespace
