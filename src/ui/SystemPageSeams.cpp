@@ -1,25 +1,17 @@
 #include "ui/SystemPageSeams.h"
 
-#include <atomic>
-#include <cstdio>
-
 #include "app/SeamEntry.h"
+#include "services/UserDataFiles.h"
 
 namespace m52600 {
 namespace ui {
 namespace {
 
-std::atomic<unsigned char> g_standInResetDone{0};
-
 SystemPageSeams standIns() {
   SystemPageSeams t{};
-  t.factoryResetUserData = [] {
-    std::printf("[FactoryReset] no user-data reset on this build\n");
-    g_standInResetDone = 1;
-    return 0;
-  };
-  t.clearFactoryResetDone = [] { g_standInResetDone = 0; };
-  t.isFactoryResetDone = [] { return g_standInResetDone.load(); };
+  t.factoryResetUserData = &::factoryResetUserData;
+  t.clearFactoryResetDone = &::clearFactoryResetDone;
+  t.isFactoryResetDone = &::isFactoryResetDone;
   t.isSetListStage3Pending = [] { return false; };
   t.applySetListStage3 = [] {};
   return t;

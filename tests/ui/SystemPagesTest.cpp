@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/Pedal.h"
+#include "Utility/FileUtil.h"
 #include "services/SettingItems.h"
 #include "services/SettingsStore.h"
 #include "services/Version.h"
@@ -237,43 +239,45 @@ LINK_TEST(SystemPagesTest, PedalCalibrationEndToEndInItsBootMode) {
   oThread.join();
 }
 
+// The real reset of the user data: a user song, a preset set list and the settings file; a set
+// list that cannot be written (the file writer's fault seam) is a failed step.
 LINK_TEST(SystemPagesTest, FactoryResetReportsCompletedOnlyWithoutAFailedStep) {
   Bench bench(8);
-  static int s_nFailures = 0;
-  static unsigned char s_byDone = 0;
-  ui::SystemPageSeams tSeams{};
-  tSeams.factoryResetUserData = [] {
-    s_byDone = 1;
-    return s_nFailures;
-  };
-  tSeams.clearFactoryResetDone = [] { s_byDone = 0; };
-  tSeams.isFactoryResetDone = [] { return s_byDone; };
-  ui::installSystemPageSeams(tSeams);
   struct SCase {
-    int m_nFailures;
+    bool m_bWriteFails;
     std::vector<int> m_vDial;
     const char* m_pszAsked;  // after the dial
     const char* m_pszEnd;    // after START/STOP and a tick
   };
   const SCase kaCases[] = {
-      {0, {1}, "Yes", "Completed"},
-      {1, {1}, "Yes", "Error."},  // a songs folder that would not give up its files
-      {0, {1, 127}, "No", "No"},  // turned back: START/STOP does nothing
-      {0, {0x41}, "No", "No"},    // bit 6: a turn to the left
+      {false, {0x41}, "No", "No"},     // bit 6: a turn to the left; START/STOP does nothing
+      {false, {1, 127}, "No", "No"},   // turned back
+      {true, {1}, "Yes", "Error."},    // the set list could not be put back
+      {false, {1}, "Yes", "Completed"},
   };
   for (const SCase& rk : kaCases) {
     SCOPED_TRACE(rk.m_pszEnd);
-    s_nFailures = rk.m_nFailures;
+    writeBoardFile("/home/root/tmp/rec/UserSong_3", tinySmf());
+    writeBoardFile("/home/root/tmp/Preset_SetList/SetListData_01.json", "{\"preset\":1}");
+    writeBoardFile("/home/root/tmp/SetList/SetListData_01.json", "{\"user\":1}");
+    const FileWriteFaultHook pfnReadOnly = [](EFileWriteStep) { return EROFS; };
+    setFileWriteFaultHook(rk.m_bWriteFails ? pfnReadOnly : nullptr);
     bench.page(ui::PageId_Style);
     bench.page(ui::PageId_FactoryReset);
     EXPECT_LINES(bench, "Factory Preload", "No", 1, 0);
     EXPECT_EQ(64, bench.panel().ledLevel[kLedStartStop]);
     for (int n : rk.m_vDial) bench.dial(n);
     EXPECT_LINES(bench, nullptr, rk.m_pszAsked, 1, 0);
+    testing::internal::CaptureStdout();
     bench.press(kStartStop);
     bench.tick();
+    testing::internal::GetCapturedStdout();
+    setFileWriteFaultHook(nullptr);
     EXPECT_LINES(bench, nullptr, rk.m_pszEnd, 1, 0);
-    EXPECT_EQ(rk.m_pszEnd == std::string("No") ? 0 : 2, ui::factoryResetState());
+    const bool bRan = rk.m_pszEnd != std::string("No");
+    EXPECT_EQ(bRan ? 2 : 0, ui::factoryResetState());
+    EXPECT_EQ(bRan, access(app::boardPath("/home/root/tmp/rec/UserSong_3").c_str(), F_OK) != 0);
+    EXPECT_EQ(bRan && !rk.m_bWriteFails ? "{\"preset\":1}" : "{\"user\":1}", readBoard("/home/root/tmp/SetList/SetListData_01.json"));
   }
 }
 

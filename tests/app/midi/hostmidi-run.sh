@@ -48,5 +48,8 @@ wait "$program" || status=$?
 grep -qx 'IO  hw:0,0    f_midi' "$OUT" || fail "no listing line of f_midi"
 grep -qx 'IO  hw:1,0    Host MIDI' "$OUT" || fail "no listing line of Host MIDI"
 received="$(grep '^\[Seq\] in:' "$OUT" | sort | tr '\n' '|' || true)"
-[ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|[Seq] in: C1 05 00|" ] || fail "MIDI in: $received"
+# Besides MIDI in: the damper pedal's rest position, sent to the keyboard parts when the
+# settings load sets the pedal's polarity.
+[ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|[Seq] in: B0 40 00|[Seq] in: B1 40 00|[Seq] in: B2 40 00|[Seq] in: B3 40 00|[Seq] in: C1 05 00|" ] ||
+  fail "MIDI in: $received"
 echo "ok: both devices listed, MIDI in reached the hub, exit status 0"
