@@ -33,6 +33,7 @@
 #include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
+#include "services/SetListControl.h"
 #include "services/ShellCommand.h"
 
 namespace app {
@@ -96,8 +97,8 @@ class ProgramAudio final : public AudioEngine {
 
 class HostSetList final : public SetList {
  public:
-  void initSetList() override {}
-  void recallCurrentSetList() override {}
+  void initSetList() override { ::initSetList(); }
+  void recallCurrentSetList() override { ::recallCurrentSetList(); }
 };
 class HostSettings final : public Settings {
  public:
