@@ -10,6 +10,7 @@
 #include "audio/MetronomeApi.h"
 #include "ui/SongList.h"
 #include "ui/StyleTransport.h"
+#include "ui/UsbMediaStandIn.h"
 
 namespace m52600 {
 namespace ui {
@@ -59,7 +60,7 @@ PowerSeam powerStandIns() {
 }
 
 SetListKeysSeam setListStandIns() { return {[](int, int) {}}; }
-UsbMediaSeam usbStandIns() { return {[] { return false; }}; }
+UsbMediaSeam usbStandIns() { return usbMediaStandIns(); }
 
 SpeakerEqSeam speakerEqStandIns() {
   SpeakerEqSeam t{};
@@ -161,6 +162,7 @@ void resetFrontSeams() {
   g_power = powerStandIns();
   g_setList = setListStandIns();
   g_usb = usbStandIns();
+  resetUsbMediaStandIn();
   g_speakerEq = speakerEqStandIns();
   g_pages = pageStandIns();
   g_beatClock = beatClockFunctions();

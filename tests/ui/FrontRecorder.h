@@ -60,7 +60,9 @@ class FrontRecorder {
     installPowerSeam(supply);  // the adapter and the level: the settable stand-in
 
     installSetListKeysSeam({[](int id, int state) { logUiCall("set list %d,%d", id, state); }});
-    installUsbMediaSeam({[] { return s_answers.usbChanged; }});
+    UsbMediaSeam usb{};
+    usb.pollUsbMediaConnection = [] { return s_answers.usbChanged; };
+    installUsbMediaSeam(usb);
     m_savedUi = uiServices();
     installUiServices({m_savedUi.ensembleChordChange, [] { return s_answers.usbState; }});
 
