@@ -30,11 +30,13 @@
 #include "audio/AudioThread.h"
 #include "audio/Energizer.h"
 #include "audio/player/AudioPlayer.h"
+#include "services/FirmwareVersions.h"
 #include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
 #include "services/SetListControl.h"
 #include "services/ShellCommand.h"
+#include "services/Version.h"
 
 namespace app {
 namespace {
@@ -78,6 +80,7 @@ class BoardKeyScanner final : public KeyScannerLink {
   bool isKeyScannerReady() override { return ::isKeyScannerReady() || ::isKeyScannerEnded(); }
   void stopKeyScannerThread() override { ::stopKeyScannerThread(); }
   void keyScannerSendStart() override { ::keyScannerSendStart(); }
+  bool readKeyScannerFirmwareImage() override { return ::readKeyScannerFirmwareVersion(); }
 };
 
 // The real audio thread, with the board root for its preset files.
@@ -105,14 +108,12 @@ class HostSettings final : public Settings {
   void loadSettingData() override {}
 };
 
-class HostVersions final : public Versions {
+// The version texts of the board folder.
+class BoardVersions final : public Versions {
  public:
-  void readVersionFiles() override {}
-  const char* getVersionString(int type) override {
-    static const char* const kapsz[] = {"0.0.0-host", "fixture", "host", "none", "none", "host", "none"};
-    return type >= 0 && type < 7 ? kapsz[type] : "";
-  }
-  void showFullVersionName() override { std::printf("TM-62 Main System Ver.%s (host board)\n", getVersionString(0)); }
+  void readVersionFiles() override { ::readVersionFiles(); }
+  const char* getVersionString(int type) override { return api::version::getVersionString(type); }
+  void showFullVersionName() override { api::version::mainSystem::showFullVersionName(); }
 };
 
 // The preset files, read from the board folder.
@@ -193,7 +194,7 @@ struct SHostStandIns {
   ProgramAudio m_oAudio;
   HostSetList m_oSetList;
   HostSettings m_oSettings;
-  HostVersions m_oVersions;
+  BoardVersions m_oVersions;
   BoardPresets m_oPresets;
   ProgramTempo m_oTempo;
   EngineAudioVolume m_oAudioVolume;

@@ -6,6 +6,9 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/synth/SynthApi.h"
+#include "services/FirmwareVersions.h"
+#include "services/Power.h"
+#include "services/Version.h"
 #include "ui/QuickPopups.h"
 
 DeviceSeams deviceSeamStandIns() {
@@ -21,14 +24,14 @@ DeviceSeams deviceSeamStandIns() {
   t.isQuarterTonePedalMode = [] { return false; };
   t.getTransposeSetting = [] { return 0; };
   t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
-  t.readPanelFirmwareVersion = [] {};
-  t.isPanelFirmwareNewer = [] { return false; };  // no newer image
-  t.setKeyScannerVersion = [](int, int) {};
-  t.mainSystemVersionMajor = [] { return 0; };
-  t.mainSystemVersionMinor = [] { return 0; };
-  t.powerOff = [] {};
-  t.setBatteryLevel = [](int) {};
-  t.setDcJack = [](int) {};
+  t.readPanelFirmwareVersion = &::readPanelFirmwareVersion;
+  t.isPanelFirmwareNewer = &::isPanelFirmwareNewer;
+  t.setKeyScannerVersion = &::setKeyScannerVersion;
+  t.mainSystemVersionMajor = &api::version::mainSystem::majorVersion;
+  t.mainSystemVersionMinor = &api::version::mainSystem::minorVersion;
+  t.powerOff = &api::power::powerOff;
+  t.setBatteryLevel = &api::power::setBatteryLevel;
+  t.setDcJack = [](int n) { api::power::setDcJack(n != 0); };
   t.pedalDataInput = [](int) {};
   return t;
 }

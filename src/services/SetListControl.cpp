@@ -8,8 +8,8 @@
 #include "app/tempo/GlobalTempo.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelCommands.h"
+#include "services/Power.h"
 #include "services/SetListFiles.h"
-#include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
@@ -72,15 +72,12 @@ void StepBank(bool bBack) {
   if (nSlot >= 0 && nBank == Relaxed(g_selectedBank)) panelSendLedCommand(kLedLit, kLedSetList1 + nSlot, 127);
 }
 
-bool BatteryEmpty() {
-  return m52600::ui::power().getBatteryIndicationLevel() == m52600::ui::BatteryIndication_EmptyAlert;
-}
 
 void PressSetList(int nSlot) {
   g_selectedSlot.store(nSlot, std::memory_order_relaxed);
   g_selectedBank.store(Relaxed(g_shownBank), std::memory_order_relaxed);
   if (m52600::ui::isSwitchDown(kSwitchBank)) {
-    if (m52600::ui::currentMode() != kStyleMode || BatteryEmpty()) return;
+    if (m52600::ui::currentMode() != kStyleMode || api::power::isBatteryEmptyAlert()) return;
     if (saveSetList(setListSelectedIndex()) != 0) return;
     markStoredSetListSlot();
     g_storeLatch.store(true, std::memory_order_relaxed);

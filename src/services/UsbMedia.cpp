@@ -16,6 +16,7 @@
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "audio/player/AudioPlayer.h"
+#include "services/Power.h"
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
 #include "ui/FrontSeams.h"
@@ -50,8 +51,9 @@ int g_currentSongIndex = -1;
 std::string g_mountPointText;
 std::string g_deviceText;
 
-void PowerStandIn() {}
-app::UsbMediaPeers g_peers = {&PowerStandIn, &PowerStandIn};
+void StopCount() { power::stopAutoPowerOffCount(); }
+void StartCount() { power::startAutoPowerOffCount(); }
+app::UsbMediaPeers g_peers = {&StopCount, &StartCount};
 
 // What the const char* results point into: a copy per calling thread.
 thread_local std::string t_mountPoint, t_device, t_songName;
@@ -465,8 +467,8 @@ int runMediaFormat() {
 namespace app {
 
 void installUsbMediaPeers(const UsbMediaPeers& rk) {
-  api::usbMedia::g_peers.stopAutoPowerOffCount = rk.stopAutoPowerOffCount ? rk.stopAutoPowerOffCount : &api::usbMedia::PowerStandIn;
-  api::usbMedia::g_peers.startAutoPowerOffCount = rk.startAutoPowerOffCount ? rk.startAutoPowerOffCount : &api::usbMedia::PowerStandIn;
+  api::usbMedia::g_peers.stopAutoPowerOffCount = rk.stopAutoPowerOffCount ? rk.stopAutoPowerOffCount : &api::usbMedia::StopCount;
+  api::usbMedia::g_peers.startAutoPowerOffCount = rk.startAutoPowerOffCount ? rk.startAutoPowerOffCount : &api::usbMedia::StartCount;
 }
 
 const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
@@ -498,7 +500,7 @@ void resetUsbMedia() {
   ClearCurrentSongLocked();
   g_mountPointText.clear();
   g_deviceText.clear();
-  g_peers = {&PowerStandIn, &PowerStandIn};
+  g_peers = {&StopCount, &StartCount};
 }
 
 }  // namespace app

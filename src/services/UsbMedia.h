@@ -108,8 +108,9 @@ bool isExportableName(const std::string& name);
 }  // namespace api
 
 namespace app {
-// What USB media calls of the power service, which lands beside it: the auto power-off count
-// around long operations. The stand-ins do nothing. Install before the threads start.
+// What USB media calls of the power service: the auto power-off count around long operations
+// (api::power's own; tests record them). Install before the threads start; null entries keep
+// the power service's.
 struct UsbMediaPeers {
   void (*stopAutoPowerOffCount)();
   void (*startAutoPowerOffCount)();
