@@ -10,6 +10,7 @@
 #include "services/PanelCommands.h"
 #include "services/Power.h"
 #include "services/SetListFiles.h"
+#include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
@@ -135,7 +136,7 @@ void applySetListStage3() {
 }
 
 void setListPanelKey(int id, int state) {
-  if (m52600::ui::currentPage() != kStylePage || app::deviceSeams().isDemoMode() || m52600::ui::isSongRecordArmed()) return;
+  if (m52600::ui::currentPage() != kStylePage || deviceSeams().isDemoMode() || m52600::ui::isSongRecordArmed()) return;
   if (id == kSwitchBank && state == m52600::ui::Switch_Released) {
     if (g_storeLatch.exchange(false, std::memory_order_relaxed)) return;
     StepBank(m52600::ui::isShiftDown());
