@@ -9,6 +9,7 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
+#include "services/SettingsStore.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
@@ -54,7 +55,7 @@ class HostHubPeers final : public HubPeers {
     storeEffect1Variation(0);
     storeEffect2Variation(0);
   }
-  int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
+  int userSetting(int nIndex) override { return settingDataValues.get(nIndex); }
   void keyScannerSend(const uint8_t*, int) override {}
   void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
 };
