@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Utility/FileUtil.h"
+#include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "app/synth/SynthPeers.h"
@@ -38,8 +39,15 @@ class Bench {
     t.effects = [] { return g_poFx; };
     app::installSynthPeers(t);
     resetAppState();
+    api::midi::init();
     resetSetListControl();
     createSetListFolder();
+  }
+  // A controller of a panel part as the tone generator holds it, once the ring is rendered.
+  int controller(int part, int number) {
+    for (int i = 0; i < 8; ++i) m_oGenerator.render();
+    tonegen::CToneGenerator& tg = *m_oGenerator.tg;
+    return int(tg.controllers[tg.receiveChannel[api::midi::getTrackNumber(part)]][number]);
   }
   ~Bench() {
     setFileWriteFaultHook(nullptr);
@@ -109,6 +117,10 @@ TEST(SetListTest, EveryKeyIsWrittenFromTheFieldItsRecallStoresInto) {
   bench.write(9, json{{"SetList Data", data}, {"Version", 1}}.dump());
   recallAllStages(9);
   for (int k = 0; k < kSetListKeyCount; ++k) EXPECT_EQ(distinctValue(k), current(k)) << setListKeyTable[k].key;
+  // What the recall sent reached the tone generator: the sends of Upper1 and Lower.
+  EXPECT_EQ(distinctValue(40), bench.controller(0, 91));
+  EXPECT_EQ(distinctValue(39), bench.controller(3, 91));
+  EXPECT_EQ(distinctValue(45), bench.controller(0, 93));
 
   // Stored again, the file holds the same 55 numbers, in key order, and version 1.
   ASSERT_EQ(0, saveSetList(12));

@@ -225,11 +225,18 @@ TEST(SystemUpdateTest, PackagesThatWouldReachOutsideTheStickOrTheFolderAreRefuse
   noZero.container = container;
   bench.put("UPDATE.BIN", updatefix::encode(noZero));
   EXPECT_EQ(-22, update::checkSystemUpdate());
-  // Damaged packages.
+  // Damaged packages; a valid system image beside one is not looked at.
   Bytes damaged = updateBin(container);
-  damaged.back() ^= 1;
+  damaged.at(damaged.size() - 1) ^= 1;
   bench.put("UPDATE.BIN", damaged);
+  updatefix::SystemBin image;
+  image.program = program(64);
+  bench.put("SYSTEM.BIN", updatefix::encode(image));
   EXPECT_EQ(-22, update::checkSystemUpdate());
+  EXPECT_TRUE(update::updateFromUpdateBin());
+  EXPECT_EQ(-22, update::runSystemUpdate());
+  EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new"));
+  std::remove(bench.path("/home/root/usb/SYSTEM.BIN").c_str());
   updatefix::UpdateBin noInfo;
   noInfo.withInfo = false;
   noInfo.container = container;
