@@ -73,7 +73,7 @@ void CheckKeyScannerFirmware() {
   if (S().ui->internalTestResult(5) != 0) return;
   if (!S().keyScanner->readKeyScannerFirmwareImage()) {
     std::printf("[Main] no key-scanner firmware image in %s: not flashed\n",
-                boardPath("/home/root/tmp/m52600_KeyScannerSystem.bin").c_str());
+                app::boardPath("/home/root/tmp/m52600_KeyScannerSystem.bin").c_str());
     std::fflush(stdout);
     return;
   }
