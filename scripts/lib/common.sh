@@ -19,6 +19,8 @@ ensure_packages() {
 
 HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind liblua5.3-dev libasound2-dev
   libmpg123-dev libsndfile1-dev
+  nlohmann-json3-dev  # the JSON reader and writer of the settings, set lists and calibrations
+  libmd-dev  # libmd: the MD5 test's reference digest only
   libsamplerate0-dev  # libsamplerate: a reference of the resampler's measurements only
   libfluidsynth-dev  # FluidSynth: a benchmark peer of the tone generator only, never linked into it
   python3-mido midicsv)  # two MIDI file readers of their own: the song writer's cross-check only

@@ -3,7 +3,7 @@
 // once, nothing else is produced). The GPIO lines, the phones watch and the panel and
 // key-scanner links are the real ones: on the host they meet the board folder's sysfs files
 // and the host board kit's simulators (tools/hostboard); the preset loaders, the beat clock and
-// the global tempo are the real ones too.
+// the global tempo and the settings store are the real ones too.
 #include <sched.h>
 #include <time.h>
 
@@ -34,6 +34,7 @@
 #include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
+#include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "services/Version.h"
 
@@ -92,6 +93,7 @@ class ProgramAudio final : public AudioEngine {
     tOptions.engineBuilt = &api::midi::init;
     tOptions.fillPlayer = &audio::fillPlayerBlock;
     tOptions.energizer = &audio::energizerPeriod;
+    tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
     audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
@@ -102,9 +104,10 @@ class HostSetList final : public SetList {
   void initSetList() override {}
   void recallCurrentSetList() override {}
 };
-class HostSettings final : public Settings {
+// The settings file under the board root.
+class BoardSettings final : public Settings {
  public:
-  void loadSettingData() override {}
+  void loadSettingData() override { ::loadSettingData(); }
 };
 
 // The version texts of the board folder.
@@ -192,7 +195,7 @@ struct SHostStandIns {
   BoardKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
   HostSetList m_oSetList;
-  HostSettings m_oSettings;
+  BoardSettings m_oSettings;
   BoardVersions m_oVersions;
   BoardPresets m_oPresets;
   ProgramTempo m_oTempo;

@@ -8,6 +8,7 @@
 #include "app/synth/SynthApi.h"
 #include "services/FirmwareVersions.h"
 #include "services/Power.h"
+#include "services/SettingsStore.h"
 #include "services/Version.h"
 #include "ui/QuickPopups.h"
 
@@ -21,7 +22,7 @@ DeviceSeams deviceSeamStandIns() {
   t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the part helpers' speaker switch
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
-  t.isQuarterTonePedalMode = [] { return false; };
+  t.isQuarterTonePedalMode = [] { return settingDataValues.get(SettingByte_PedalFunction) == 3; };
   t.getTransposeSetting = [] { return 0; };
   t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
   t.readPanelFirmwareVersion = &::readPanelFirmwareVersion;

@@ -8,6 +8,7 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
+#include "services/SettingsStore.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
@@ -48,7 +49,7 @@ class HostHubPeers final : public HubPeers {
   void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }
   void energizerSetMix(int nValue) override { api::energizer::setMix(nValue); }
   void refreshEffectVariationDisplay() override {}
-  int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
+  int userSetting(int nIndex) override { return settingDataValues.get(nIndex); }
   void keyScannerSend(const uint8_t*, int) override {}
   void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
 };
