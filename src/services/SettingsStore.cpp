@@ -17,6 +17,7 @@
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
+#include "services/Power.h"
 #include "ui/PartHelpers.h"
 
 namespace {
@@ -93,7 +94,7 @@ SettingApplySeam StandIns() {
   SettingApplySeam t{};
   t.setPedalPolarity = [](int) {};
   t.setPedalMode = [](int) {};
-  t.setAutoPowerOffTime = [] {};
+  t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
   return t;
 }
 SettingApplySeam g_tApplySeam = StandIns();
