@@ -37,6 +37,7 @@
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
 #include "services/Pedal.h"
+#include "services/SetListControl.h"
 #include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "services/Version.h"
@@ -104,8 +105,8 @@ class ProgramAudio final : public AudioEngine {
 
 class HostSetList final : public SetList {
  public:
-  void initSetList() override {}
-  void recallCurrentSetList() override {}
+  void initSetList() override { ::initSetList(); }
+  void recallCurrentSetList() override { ::recallCurrentSetList(); }
 };
 // The settings file under the board root.
 class BoardSettings final : public Settings {

@@ -16,6 +16,7 @@
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
+#include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
@@ -148,8 +149,8 @@ PowerPeers powerPeerStandIns() {
     api::lcd::displayTitleAsync("Power Off    ");
     api::lcd::displayValueAsync("See You !   ");
   };
-  t.saveSettings = [] {};
-  t.settingByte = [](int) { return 0; };
+  t.saveSettings = [] { saveSettingData(); };  // it says itself what failed
+  t.settingByte = [](int n) { return settingDataValues.get(n); };
   t.isSpecialBootMode = [] { return ::isSpecialBootMode(); };
   t.stopAudioThread = &audio::stopAudioThread;
   t.isAudioThreadStopped = &audio::isAudioThreadStopped;

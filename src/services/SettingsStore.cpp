@@ -18,6 +18,7 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/Pedal.h"
+#include "services/Power.h"
 #include "ui/PartHelpers.h"
 
 namespace {
@@ -94,7 +95,7 @@ SettingApplySeam StandIns() {
   SettingApplySeam t{};
   t.setPedalPolarity = &api::pedal::setPolarity;
   t.setPedalMode = &api::pedal::setMode;
-  t.setAutoPowerOffTime = [] {};
+  t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
   return t;
 }
 SettingApplySeam g_tApplySeam = StandIns();

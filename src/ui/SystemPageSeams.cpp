@@ -1,6 +1,7 @@
 #include "ui/SystemPageSeams.h"
 
 #include "app/SeamEntry.h"
+#include "services/SetListControl.h"
 #include "services/UserDataFiles.h"
 
 namespace m52600 {
@@ -12,8 +13,8 @@ SystemPageSeams standIns() {
   t.factoryResetUserData = &::factoryResetUserData;
   t.clearFactoryResetDone = &::clearFactoryResetDone;
   t.isFactoryResetDone = &::isFactoryResetDone;
-  t.isSetListStage3Pending = [] { return false; };
-  t.applySetListStage3 = [] {};
+  t.isSetListStage3Pending = &::isSetListStage3Pending;
+  t.applySetListStage3 = &::applySetListStage3;
   return t;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the small pages call of services that other parts own: the factory reset of the user
-// data (the real one) and the set list's third recall stage (a stand-in until the set lists
-// land: nothing pending). One table (SystemPageSeams.cpp); tests install recorders. Install before the UI thread starts; null
+// data and the set list's third recall stage. One table of the real functions
+// (SystemPageSeams.cpp); tests install recorders. Install before the UI thread starts; null
 // entries keep the stand-ins.
 namespace m52600 {
 namespace ui {

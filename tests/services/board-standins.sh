@@ -63,6 +63,10 @@ home/root/tmp/write-panel-flash @/home/root/tmp/m52600_Panel.bin|0|
 home/root/tmp/write-panel-flash /home/root/tmp/m52600_Panel.bin|1|
 home/root/tmp/write-keyscanner-flash @/home/root/tmp/m52600_KeyScannerSystem.bin|0|
 home/root/tmp/write-keyscanner-flash a b|1|
+echo $(cat @/var/firmware/panel @/var/firmware/keyscanner)|0|1 5 1 5
+head -c 269 @/home/root/tmp/m52600_Panel.bin >@/cut.bin && home/root/tmp/write-panel-flash @/cut.bin|1|
+printf 'x%.0s' $(seq 300) >@/nomagic.bin && home/root/tmp/write-panel-flash @/nomagic.bin|1|
+home/root/tmp/write-panel-flash @/missing.bin|1|
 test -e @/pwned|1|
 CASES
 for tool in i2cget i2cset mount umount mkfs.vfat sync; do
