@@ -3,6 +3,7 @@
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
+#include "services/Version.h"
 
 namespace apiCommands {
 namespace {
@@ -34,7 +35,7 @@ ScriptApi scriptApiStandIns() {
   api.nameDispText = [](const char*, int, int, int) {};
   api.chord = [](const application::chord::ChordData&) {};
   api.pedalInitialize = [](int) {};
-  api.uniqueIdGet = []() -> uint64_t { return 0; };
+  api.uniqueIdGet = &api::uniqueId::getId;
   return api;
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/BoardRoot.h"
 #include "app/Startup.h"
+#include "services/SetListControl.h"
+#include "services/UsbMedia.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -21,6 +23,8 @@ int main(int nArgc, char** ppszArgv) {
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();
+  installSetListSeams();
+  app::installUsbMediaSeams();
   for (int i = 1; i < nArgc; ++i) {
     if (std::strcmp(ppszArgv[i], "--board-root") == 0 && i + 1 < nArgc) {
       if (!app::setBoardRoot(ppszArgv[++i])) return 2;

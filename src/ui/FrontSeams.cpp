@@ -8,6 +8,8 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/tempo/BeatClock.h"
 #include "audio/MetronomeApi.h"
+#include "services/DigitalAmp.h"
+#include "services/Power.h"
 #include "ui/SongList.h"
 #include "ui/StyleTransport.h"
 #include "ui/UsbMediaStandIn.h"
@@ -15,9 +17,6 @@
 namespace m52600 {
 namespace ui {
 namespace {
-
-std::atomic<bool> g_dcJack{false};
-std::atomic<int> g_batteryLevel{BatteryIndication_None};
 
 // The song sequencer and the metronome are the real ones.
 SongSequencerSeam sequencerFunctions() {
@@ -46,16 +45,17 @@ MetronomeSeam metronomeFunctions() {
   return t;
 }
 
+// The power service's own.
 PowerSeam powerStandIns() {
   PowerSeam t{};
-  t.autoPowerOffTick = [] {};
-  t.batteryTick = [] {};
-  t.resetAutoPowerOffCounter = [] {};
-  t.isDcJackConnected = [] { return g_dcJack.load(std::memory_order_relaxed); };
-  t.getBatteryIndicationLevel = [] { return g_batteryLevel.load(std::memory_order_relaxed); };
-  t.initBatteryLevelBuffer = [] {};
-  t.requestDcJackData = [] {};
-  t.requestBatteryData = [] {};
+  t.autoPowerOffTick = &api::power::autoPowerOffTick;
+  t.batteryTick = &api::power::batteryTick;
+  t.resetAutoPowerOffCounter = &api::power::resetAutoPowerOffCounter;
+  t.isDcJackConnected = &api::power::isDcJackConnected;
+  t.getBatteryIndicationLevel = [] { return int(api::power::getBatteryIndicationLevel()); };
+  t.initBatteryLevelBuffer = &api::power::batteryLevelBuffer::init;
+  t.requestDcJackData = &api::power::requestDcJackData;
+  t.requestBatteryData = &api::power::requestBatteryData;
   return t;
 }
 
@@ -64,9 +64,10 @@ UsbMediaSeam usbStandIns() { return usbMediaStandIns(); }
 
 SpeakerEqSeam speakerEqStandIns() {
   SpeakerEqSeam t{};
-  t.numberOfEq = [] { return 0; };  // no amplifier curves on the host
-  t.eqName = [](int) -> const char* { return ""; };
-  t.setEq = [](int) {};
+  // The amplifier's presets whose names start-up read.
+  t.numberOfEq = &digitalAmp::loadedEqNameCount;
+  t.eqName = &digitalAmp::eqNameText;
+  t.setEq = [](int n) { api::digitalAmp::setEq(n); };
   return t;
 }
 
@@ -167,12 +168,6 @@ void resetFrontSeams() {
   g_speakerEq = speakerEqStandIns();
   g_pages = pageStandIns();
   g_beatClock = beatClockFunctions();
-  setPowerStandInState(false, BatteryIndication_None);
-}
-
-void setPowerStandInState(bool dcJackConnected, int indicationLevel) {
-  g_dcJack.store(dcJackConnected, std::memory_order_relaxed);
-  g_batteryLevel.store(indicationLevel, std::memory_order_relaxed);
 }
 
 }  // namespace ui

@@ -150,8 +150,5 @@ void installBeatClockSeam(const BeatClockSeam& seam);
 // Every table back to its stand-ins, and the stand-ins' state back to its start.
 void resetFrontSeams();
 
-// The power stand-in answers what was set here (any thread): adapter off and level None at start.
-void setPowerStandInState(bool dcJackConnected, int indicationLevel);
-
 }  // namespace ui
 }  // namespace m52600

@@ -16,6 +16,7 @@
 #include "ui/FrontSeams.h"
 #include "ui/FunctionEffectPage.h"
 #include "ui/LcdModel.h"
+#include "ui/MediaPage.h"
 #include "ui/MusicStylePage.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
@@ -27,6 +28,7 @@
 #include "ui/SongPage.h"
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
+#include "ui/SystemPages.h"
 
 namespace m52600 {
 namespace ui {
@@ -482,6 +484,8 @@ ProductController* buildPerformancePage(int id) {
   if (id == PageId_MusicStyle) return new MusicStylePage();
   if (id == PageId_FunctionEffect1) return new FunctionEffect1Page();
   if (id == PageId_FunctionEffect2) return new FunctionEffect2Page();
+  if (id == PageId_Media) return new MediaBasePage();
+  if (ProductController* page = buildSystemPage(id)) return page;
   return hasPage(id) ? new PlaceholderPage(id) : nullptr;
 }
 

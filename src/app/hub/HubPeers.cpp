@@ -10,6 +10,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
 #include "ui/MusicStylePage.h"
+#include "services/SettingsStore.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
@@ -58,7 +59,7 @@ class HostHubPeers final : public HubPeers {
     storeEffect1Variation(0);
     storeEffect2Variation(0);
   }
-  int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
+  int userSetting(int nIndex) override { return settingDataValues.get(nIndex); }
   void keyScannerSend(const uint8_t*, int) override {}
   void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
 };
