@@ -57,6 +57,7 @@ void initializeChordVariation() {
 }
 
 int appendChordVariationResource(const char* pszPath) {
+  if (!pszPath) return 0;  // a script may pass nil
   ChunkFile oFile(pszPath);
   if (!oFile.isOpen()) {
     std::printf("appendChordVariationResource - cannot open %s\n", pszPath);

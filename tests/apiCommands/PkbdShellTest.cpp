@@ -40,7 +40,7 @@ apiCommands::ScriptApi recordingApi() {
 }
 
 // A throwing API function, as a row of its own.
-const apiCommands::Row kThrowingRow{"throwingCall", "api::test::throwingCall", 0, {}, apiCommands::Result::None,
+const apiCommands::Row kThrowingRow{9999, "throwingCall", "api::test::throwingCall", 0, {}, apiCommands::Result::None,
                                     [](const apiCommands::Value*, apiCommands::Value&) {
                                       throw std::runtime_error("the device is gone");
                                     }};

@@ -83,6 +83,7 @@ namespace style {
 void initialize() {}
 
 int appendStylePerformanceData(const char* path) {
+  if (!path) return 0;  // a script may pass nil
   CPresetFile oFile(path);
   if (!oFile.enter("stpf")) return 0;
   std::vector<SStylePerformance>& rv = g_tStyles.records;
@@ -115,6 +116,7 @@ void initializeKeyboardSetData() {
 }
 
 int appendKeyboardSetData(const char* path) {
+  if (!path) return 0;  // a script may pass nil
   CPresetFile oFile(path);
   if (!oFile.enter("name")) return 0;
   std::vector<KeyboardSetRecord>& rv = g_tKeyboardSets.records;
@@ -142,6 +144,7 @@ const KeyboardSetRecord* getKeyboardSetData(int n) { return g_tKeyboardSets.at(n
 void initializeMusicStyleData() { g_tMusicStyles.clear(); }
 
 int appendMusicStyleData(const char* path) {
+  if (!path) return 0;  // a script may pass nil
   constexpr uint32_t kNamesPerBlock = 32;  // the first 16 name music styles; 16 are skipped
   CPresetFile oFile(path);
   if (!oFile.enter("name")) return 0;
