@@ -102,6 +102,7 @@ RowTable rowTable(const Row (&rows)[N]) {
 RowTable functionRows();   // PkbdShellFunctions.cpp: the first rows and the remaining stand-ins
 RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, metronome, tempo
 RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
+RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
 const RowTable* rowTables(size_t& count);
 const Overload* overloads(size_t& count);
 void setExtraRows(const Row* rows, size_t count);

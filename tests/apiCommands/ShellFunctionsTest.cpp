@@ -15,6 +15,7 @@
 #include "apiCommands/ScriptApi.h"
 #include "apiCommands/ScriptHost.h"
 #include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/MidiApi.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SongSequencer.h"
 #include "app/synth/Scales.h"
@@ -259,6 +260,28 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
        "OK\tboolean false\tboolean false\tboolean false", [] { return !api::sequencer::isPlaying(); }},
       {"return swig_type(pkbdShell.getCurrentSeqSongName()), swig_type(pkbdShell.getCurrentSeqSongPath())",
        "OK\tstring unsigned char *\tstring unsigned char *", [] { return true; }},
+      // MIDI hub: parts out of range are limited to the range.
+      {"pkbdShell.setSplitPoint(50); return pkbdShell.getSplitPoint()", "OK\tnumber 50.0",
+       [] { return api::midi::getSplitPoint() == 50; }},
+      {"pkbdShell.setTrackMute(2, 1); return pkbdShell.getTrackMute(2), pkbdShell.getTrackMute(3)",
+       "OK\tboolean true\tboolean false", [] { return api::midi::getTrackMute(2) != 0; }},
+      {"pkbdShell.setTrackOctave(1, -2); return pkbdShell.getTrackOctave(1)", "OK\tnumber -2.0",
+       [] { return api::midi::getTrackOctave(1) == -2; }},
+      {"pkbdShell.setTrackOctave(99, 1); return pkbdShell.getTrackOctave(-5)", "OK\tnumber 0.0", [] { return true; }},
+      {"pkbdShell.splitSw(1); pkbdShell.setEnsembleSw(1); return pkbdShell.getSplitSw(), pkbdShell.getEnsembleSw()",
+       "OK\tboolean true\tboolean true", [] { return api::midi::getSplitSw() && api::midi::getEnsembleSw(); }},
+      {"pkbdShell.setQuarterTonePedalState(true); return pkbdShell.getQuarterTonePedalState()", "OK\tboolean true",
+       [] { return api::midi::getQuarterTonePedalState() != 0; }},
+      {"local b = pkbdShell.BankProgramNumber(); pkbdShell.getMidiBankAndPcFromRTPerfIndex(57, b)\n"
+       "local c = pkbdShell.BankProgramNumber(); c.programChange = b.programChange\n"
+       "pkbdShell.getMidiBankAndPcFromMusicStylePerfIndex(0, nil); return swig_equals(b, c)",
+       "OK\tboolean false", [] {
+         api::midi::BankProgramNumber b{};
+         api::midi::getMidiBankAndPcFromRTPerfIndex(57, &b);
+         return b.bankSelectMsb == 33 && b.programChange == 7;
+       }},
+      {"pkbdShell.setRtTrackParam(nil); pkbdShell.setStyleTrackParam(nil)\n"
+       "return swig_type(pkbdShell.getLastGlobalChNoteNo())", "OK\tstring uint8_t *", [] { return true; }},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.reply, run(c.chunk)) << c.chunk;
