@@ -103,6 +103,7 @@ RowTable functionRows();   // PkbdShellFunctions.cpp: the first rows and the rem
 RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, metronome, tempo
 RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
 RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
+RowTable soundRows();      // PkbdShellSound.cpp: synth, effects, audio player, volume, energizer
 const RowTable* rowTables(size_t& count);
 const Overload* overloads(size_t& count);
 void setExtraRows(const Row* rows, size_t count);

@@ -2,6 +2,7 @@
 
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
+#include "app/synth/SynthApi.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
 
@@ -20,7 +21,9 @@ ScriptApi scriptApiStandIns() {
   api.rec = &api::sequencer::rec;
   api.eventFromMidiIn = &api::sequencer::eventFromMidiIn;
   api.getSongInfo = &api::sequencer::getSongInfo;
-  api.setEffectGroup = [](SEffectGroup*, int) {};
+  api.setEffectGroup = [](SEffectGroup* group, int pair) {
+    api::synth::setEffectGroup(reinterpret_cast<const uint8_t*>(group), pair);
+  };
   api.soundNumberString = [](const char*, int) {};
   api.styleNumberString = [](const char*, int) {};
   api.tempoDataString = [](const char*, int) {};

@@ -15,6 +15,7 @@ int g_timeSigCalls = 0;
 
 apiCommands::ScriptApi recordingApi() {
   apiCommands::ScriptApi api = apiCommands::scriptApiStandIns();
+  api.getTrackNumber = [](int part) { return uint8_t(part + 5); };  // a byte to box
   api.tempoChange = [](int t) { g_calls.push_back("tempoChange(" + std::to_string(t) + ")"); };
   api.typeValue = [](int v, int d) { g_calls.push_back("typeValue(" + std::to_string(v) + "," + std::to_string(d) + ")"); };
   api.advanceTimeSigIndex = [](int s) { g_calls.push_back("advanceTimeSigIndex(" + std::to_string(s) + ")"); };

@@ -20,6 +20,8 @@
 #include "app/sequencer/SongSequencer.h"
 #include "app/synth/Scales.h"
 #include "app/tempo/GlobalTempo.h"
+#include "audio/AudioApi.h"
+#include "audio/player/AudioPlayer.h"
 #include "audio/MetronomeApi.h"
 
 namespace {
@@ -207,6 +209,7 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
   audio::resetMetronomeApi();
   app::synth::resetQuarterTone();
   initSongSequencer();
+  audio::resetAudioPlayer();
   const struct {
     const char* chunk;
     std::string reply;
@@ -280,6 +283,20 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
          api::midi::getMidiBankAndPcFromRTPerfIndex(57, &b);
          return b.bankSelectMsb == 33 && b.programChange == 7;
        }},
+      // Sound: volume, player, meter; nil records and buffers do nothing.
+      {"pkbdShell.setMasterVolume(0.5); return pkbdShell.getMasterVolume()", "OK\tnumber 0.5",
+       [] { return api::audio::getMasterVolume() == 0.5f; }},
+      {"pkbdShell.audioTimeLooperSetLength(3); pkbdShell.advanceTimeLoopLength(0.5)\n"
+       "return pkbdShell.audioTimeLooperGetLength(), pkbdShell.getTimeLoopEnabled()",
+       "OK\tnumber 3.5\tboolean false", [] { return api::audioPlayer::getTimeLoopLength() == 3.5f; }},
+      {"pkbdShell.fillAudioBuffer(nil, 64); return pkbdShell.getMaxAmplitude(9), pkbdShell.audioGetState()",
+       "OK\tnumber -1.0\tnumber 0.0", [] { return audio::audioPlayerTell() == 0; }},
+      {"pkbdShell.setAudioInThru(true); return pkbdShell.isAudioInThruEnabled()", "OK\tboolean true",
+       [] { return api::audio::isAudioInThruEnabled(); }},
+      {"pkbdShell.setTrackInfo(nil, 0, true); pkbdShell.setScaleInfo(nil); pkbdShell.upDateTGuserScale(nil)\n"
+       "pkbdShell.setEffectGroup(nil, 0); pkbdShell.setSw(1); pkbdShell.setGain(200); pkbdShell.setMix(-1)\n"
+       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tstring \tstring ",
+       [] { return true; }},
       {"pkbdShell.setRtTrackParam(nil); pkbdShell.setStyleTrackParam(nil)\n"
        "return swig_type(pkbdShell.getLastGlobalChNoteNo())", "OK\tstring uint8_t *", [] { return true; }},
   };
