@@ -207,7 +207,7 @@ int runRow(lua_State* L, const Row& row) {
 }
 
 const RowTable* rowTables(size_t& count) {
-  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows()};
+  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows(), displayRows()};
   count = sizeof tables / sizeof tables[0];
   return tables;
 }

@@ -104,6 +104,7 @@ RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, 
 RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
 RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
 RowTable soundRows();      // PkbdShellSound.cpp: synth, effects, audio player, volume, energizer
+RowTable displayRows();    // PkbdShellDisplay.cpp: the display and the GPIO lines
 const RowTable* rowTables(size_t& count);
 const Overload* overloads(size_t& count);
 void setExtraRows(const Row* rows, size_t count);

@@ -3,6 +3,7 @@
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/synth/SynthApi.h"
+#include "ui/LcdModel.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
 
@@ -24,13 +25,15 @@ ScriptApi scriptApiStandIns() {
   api.setEffectGroup = [](SEffectGroup* group, int pair) {
     api::synth::setEffectGroup(reinterpret_cast<const uint8_t*>(group), pair);
   };
-  api.soundNumberString = [](const char*, int) {};
-  api.styleNumberString = [](const char*, int) {};
-  api.tempoDataString = [](const char*, int) {};
-  api.typeValue = [](int, int) {};
-  api.nameDispBytes = [](const unsigned char*, int, int, int) {};
-  api.nameDispText = [](const char*, int, int, int) {};
-  api.chord = [](const application::chord::ChordData&) {};
+  api.soundNumberString = [](const char* text, int dots) { api::lcd::soundNumberString(text, dots); };
+  api.styleNumberString = [](const char* text, int dots) { api::lcd::styleNumberString(text, dots); };
+  api.tempoDataString = [](const char* text, int dots) { api::lcd::tempoDataString(text, dots); };
+  api.typeValue = [](int value, int digits) { api::lcd::typeValue(value, digits); };
+  api.nameDispBytes = [](const unsigned char* text, int font, int align, int line) {
+    api::lcd::nameDisp(text, font, align, line);
+  };
+  api.nameDispText = [](const char* text, int font, int align, int line) { api::lcd::nameDisp(text, font, align, line); };
+  api.chord = &api::lcd::chord;
   api.pedalInitialize = [](int) {};
   api.uniqueIdGet = []() -> uint64_t { return 0; };
   return api;

@@ -297,6 +297,12 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
        "pkbdShell.setEffectGroup(nil, 0); pkbdShell.setSw(1); pkbdShell.setGain(200); pkbdShell.setMix(-1)\n"
        "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tstring \tstring ",
        [] { return true; }},
+      // Display: nil texts show nothing and do not fault.
+      {"pkbdShell.displayTitleAsync(nil); pkbdShell.displayValueAsync(nil); pkbdShell.measureTransposeString(nil)\n"
+       "pkbdShell.nameDisp(nil, 1, 1, 0); pkbdShell.soundNumberString(nil); pkbdShell.styleNumberString(nil, 1)\n"
+       "pkbdShell.tempoDataString(nil); pkbdShell.cursors(-1); pkbdShell.keyboard(500, true); pkbdShell.menuDisp(99, 1)\n"
+       "pkbdShell.setHalfTone(nil)",
+       "ERR\trepl:4: Error in api::lcd::setHalfTone (arg 1), expected 'api::lcd::HalfTone' got 'nil'", [] { return true; }},
       {"pkbdShell.setRtTrackParam(nil); pkbdShell.setStyleTrackParam(nil)\n"
        "return swig_type(pkbdShell.getLastGlobalChNoteNo())", "OK\tstring uint8_t *", [] { return true; }},
   };
