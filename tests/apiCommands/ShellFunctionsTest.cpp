@@ -311,3 +311,36 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
     EXPECT_TRUE(c.effect()) << c.chunk;
   }
 }
+
+// Every function taking only numbers, called with indices and values far out of range, and
+// with the integer limits: no fault (the sanitizer runs report any overrun), a reply of the
+// listed kind. Functions that leave the process's own state are not called here.
+TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
+  initSongSequencer();
+  const char* const kSkipped[] = {"changeStyleData", "deleteSong", "gpioSet", "gpioGet", "digitalAmpMute", "procTgTest"};
+  size_t tableCount = 0;
+  const apiCommands::RowTable* tables = apiCommands::rowTables(tableCount);
+  int called = 0;
+  for (size_t t = 0; t < tableCount; ++t)
+    for (size_t r = 0; r < tables[t].count; ++r) {
+      const apiCommands::Row& row = tables[t].rows[r];
+      bool numbers = row.argc > 0;
+      for (int a = 0; a < row.argc; ++a)
+        numbers = numbers && (row.args[a].kind == apiCommands::Arg::Int || row.args[a].kind == apiCommands::Arg::Float);
+      for (const char* name : kSkipped) numbers = numbers && std::strcmp(name, row.luaName) != 0;
+      if (!numbers) continue;
+      for (const char* value : {"-1", "-129", "1000000", "2147483647", "-2147483648", "3.4e38"}) {
+        std::string call = std::string("return pkbdShell.") + row.luaName + "(";
+        for (int a = 0; a < row.argc; ++a) call += std::string(a ? ", " : "") + value;
+        call += ")";
+        const std::string reply = run(call);
+        // Only an integer argument may refuse the float limit.
+        if (reply.compare(0, 3, "ERR") == 0) {
+          EXPECT_EQ(0, std::strcmp(value, "3.4e38")) << call << ": " << reply;
+          EXPECT_NE(std::string::npos, reply.find("got 'number 3.4e+38'")) << call << ": " << reply;
+        }
+        ++called;
+      }
+    }
+  EXPECT_GT(called, 500);
+}
