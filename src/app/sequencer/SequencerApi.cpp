@@ -60,8 +60,8 @@ void setLoopLength(int n) { seq().setLoopLength(n < kMaxLoopLength ? n : kMaxLoo
 int getLoopLength() { return seq().loopLength(); }
 int getMaxLoopLength() { return kMaxLoopLength; }
 void advanceLoopLength(int d) {
-  const int n = seq().loopLength() + d;
-  seq().setLoopLength(n < kMaxLoopLength ? n : kMaxLoopLength);
+  const long long nWide = (long long)seq().loopLength() + d;  // no overflow at the int limits
+  seq().setLoopLength(int(nWide < 0 ? 0 : nWide > kMaxLoopLength ? kMaxLoopLength : nWide));
 }
 int getLoopEnabled() { return seq().isLoopEnabled(); }
 void markA() { seq().markA(); }
