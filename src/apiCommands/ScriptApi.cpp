@@ -2,6 +2,7 @@
 
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
+#include "app/sequencer/UserSongs.h"
 #include "app/synth/SynthApi.h"
 #include "ui/LcdModel.h"
 #include "app/midi/SysExRouter.h"
@@ -21,7 +22,12 @@ ScriptApi scriptApiStandIns() {
   api.getMidiBankAndPcFromStylePerfIndex = &api::midi::getMidiBankAndPcFromStylePerfIndex;
   api.rec = &api::sequencer::rec;
   api.eventFromMidiIn = &api::sequencer::eventFromMidiIn;
-  api.getSongInfo = &api::sequencer::getSongInfo;
+  // The box copies the entry; the copy here is taken under the list's lock, since the pages
+  // may rebuild the list meanwhile.
+  api.getSongInfo = [](int n) -> api::sequencer::SeqFileListItem* {
+    static api::sequencer::SeqFileListItem s_item;  // script thread only
+    return api::sequencer::copySongInfo(n, s_item) ? &s_item : nullptr;
+  };
   api.setEffectGroup = [](SEffectGroup* group, int pair) {
     api::synth::setEffectGroup(reinterpret_cast<const uint8_t*>(group), pair);
   };

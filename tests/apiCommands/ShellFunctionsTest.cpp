@@ -2,13 +2,16 @@
 // declared argument types or "overload", result kind), and their calls reaching the
 // application through the real functions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apiCommands/LuaWrappers.h"
@@ -343,4 +346,27 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
       }
     }
   EXPECT_GT(called, 500);
+}
+
+// The script reads song entries while another thread rebuilds the list from its file: each
+// box holds a whole entry of the list (ThreadSanitizer checks the sharing).
+TEST_F(ShellFunctionsTest, SongEntriesAreCopiedWhileTheListIsRebuilt) {
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  const std::string dir = testing::TempDir();
+  ASSERT_EQ(0, chdir(dir.c_str()));
+  std::ofstream(api::sequencer::kSongListFile) << "YourSong_1:/home/root/tmp/rec/YourSong_1\n"
+                                                  "YourSong_2:/home/root/tmp/rec/YourSong_2\n";
+  ASSERT_EQ(1, api::sequencer::getSeqFileList());
+  std::atomic<bool> done{false};
+  std::thread pages([&] {
+    while (!done.load()) api::sequencer::getSeqFileList();
+  });
+  EXPECT_EQ("OK", run("for i = 1, 2000 do\n"
+                      "  local s = pkbdShell.getSongInfo(i % 2)\n"
+                      "  local t = pkbdShell.SeqFileListItem(); t.fileName = s.fileName; t.filePath = s.filePath\n"
+                      "end"));
+  done = true;
+  pages.join();
+  ASSERT_EQ(0, chdir(cwd));
 }
