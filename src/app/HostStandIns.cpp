@@ -267,21 +267,6 @@ void installServices(const Services& rk) {
   services() = t;
 }
 
-bool isSpecialBootMode() {
-  switch (services().panel->getBootMode()) {
-    case 1:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      return true;
-    default:
-      return false;
-  }
-}
+bool isSpecialBootMode() { return ::isSpecialBootMode(services().panel->getBootMode()); }
 
 }  // namespace app

@@ -81,6 +81,11 @@ void WatchLine(int nFd) {
     epoll_ctl(nEpoll, EPOLL_CTL_MOD, nFd, &tEvent);
 }
 
+void UnwatchLine(int nFd) {
+  const int nEpoll = g_nEpollFd.load(std::memory_order_acquire);
+  if (nEpoll >= 0 && nFd >= 0) epoll_ctl(nEpoll, EPOLL_CTL_DEL, nFd, nullptr);
+}
+
 // Puts what is at nFrom onto the line's number and closes nFrom.
 void ReplaceLine(int nFrom) {
   const int nLine = g_nLineFd.load(std::memory_order_acquire);
@@ -264,9 +269,17 @@ void FlashPanel() {
 }  // namespace
 
 void panelLinkThread() {
-  g_nLineFd.store(OpenLine(), std::memory_order_release);
-  StartDetached(&RxThread);
-  StartDetached(&TxThread);
+  const int nPrevious = g_nLineFd.exchange(OpenLine(), std::memory_order_acq_rel);
+  // One reader and one writer for the process, since both keep state of the line: a later
+  // start hands them the new line.
+  static std::atomic<bool> s_bThreadsStarted{false};
+  if (!s_bThreadsStarted.exchange(true, std::memory_order_acq_rel)) {
+    StartDetached(&RxThread);
+    StartDetached(&TxThread);
+  } else {
+    UnwatchLine(nPrevious);
+    WatchLine(g_nLineFd.load(std::memory_order_acquire));
+  }
   panelSendStartup();
   SleepMs(100);
   panelRequestStatus();
@@ -351,8 +364,9 @@ void setBootMode(int nMode) {
   if (nMode >= 0 && nMode <= 13) g_nBootMode.store(nMode, std::memory_order_relaxed);
 }
 void resetBootMode() { g_nBootMode.store(kUnknownBootMode, std::memory_order_relaxed); }
-bool isSpecialBootMode() {
-  switch (getBootMode()) {
+bool isSpecialBootMode() { return isSpecialBootMode(getBootMode()); }
+bool isSpecialBootMode(int nMode) {
+  switch (nMode) {
     case 1:
     case 5:
     case 6:

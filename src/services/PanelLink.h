@@ -37,8 +37,10 @@ void resetPanelParser();
 // 0..13 as the panel reported it; 127 when it never answered.
 int getBootMode();
 void setBootMode(int nMode);
-// Boot modes 1, 5, 6 and 8 to 13 (diagnosis and factory modes).
+// Boot modes 1, 5, 6 and 8 to 13 (diagnosis and factory modes): of the link's boot mode, or
+// of the mode given.
 bool isSpecialBootMode();
+bool isSpecialBootMode(int nMode);
 // Back to 127 (no answer yet); for tests.
 void resetBootMode();
 

@@ -16,21 +16,11 @@
 #include "app/EnginePump.h"
 #include "app/Startup.h"
 #include "app/kit/RecordingServices.h"
+#include "tests/app/midi/PumpKit.h"
 
 namespace {
 
 // The pump's working directory holds a configuration with device 0, so its ports open.
-void EnterFolderWithOpenPorts() {
-  static char s_szFolder[] = "/tmp/m52600-pumpXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(s_szFolder));
-  ASSERT_EQ(0, chdir(s_szFolder));
-  std::atexit([] { std::filesystem::remove_all(s_szFolder); });  // the folder goes with the process
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-}
-
 // The kernel's own output ring, as its MIDI out module fills it.
 void PutKernelOutput(const std::vector<int>& rkvBytes) {
   IMIDITXDriver* poOut = dynamic_cast<IMIDITXDriver*>(CSysApiInstance::Instance().FindDriver("MIDIBufferTXDriver"));
@@ -70,7 +60,7 @@ struct SCycle {
 };
 
 TEST(EnginePumpTest, CyclesFrameKernelAndSequencerOutputAndApplyStyleRequests) {
-  EnterFolderWithOpenPorts();
+  pumpkit::EnterFolderWithOpenPorts("m52600-pump");
   test::RecordingServices oFakes;
   g_poFakes = &oFakes;
   app::resetStartupFlags();

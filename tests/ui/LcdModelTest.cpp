@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
+#include "services/PanelLink.h"
 #include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
@@ -242,8 +244,16 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
   ASSERT_TRUE(oRig.ready());
   lcd::resetLcdModel();
   constexpr int kRounds = 300;
-  std::thread oUi([] {
+  // The transmit buffer drops what passes its cap, as it should when the line stalls; here a
+  // thread starved on a loaded machine must not turn the check into one of that cap, so the
+  // writers wait while the buffer is half full, as the panel's own senders never outrun it.
+  const auto WaitForRoom = [] {
+    while (panelPendingBytes() > kPanelPendingCap / 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  const uint32_t uDroppedBefore = panelDroppedSendCount();
+  std::thread oUi([&] {
     for (int i = 0; i <= kRounds; ++i) {
+      WaitForRoom();
       lcd::tempo(i);
       lcd::measure(i);
       lcd::menuDisp(i % 11, i % 3);
@@ -251,8 +261,9 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
     }
     lcd::updateLcd();
   });
-  std::thread oScript([] {
+  std::thread oScript([&] {
     for (int i = 0; i <= kRounds; ++i) {
+      WaitForRoom();
       lcd::styleNumber(i);
       lcd::soundNumber(kRounds - i);
       lcd::nameDisp(std::to_string(i).c_str(), 1, 1, i % 2);
@@ -261,8 +272,9 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
     }
     lcd::updateLcd();
   });
-  std::thread oKeys([] {
+  std::thread oKeys([&] {
     for (int i = 0; i < kRounds; ++i) {
+      WaitForRoom();
       const uint8_t aby[6] = {0x90, uint8_t(36 + i % 61), 100, 0x80, uint8_t(36 + (i + 30) % 61), 0};
       keyScannerParseInput(aby, sizeof aby);
     }
@@ -285,6 +297,7 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
   oRig.frames();
   const hostboard::PanelModel m = oRig.panel().model();
   EXPECT_EQ(0u, m.strayBytes);
+  EXPECT_EQ(uDroppedBefore, panelDroppedSendCount());
   auto Codes = [](const char* psz) {
     return std::vector<uint16_t>{uint16_t(psz[0]), uint16_t(psz[1]), uint16_t(psz[2])};
   };

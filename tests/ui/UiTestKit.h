@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/LcdModel.h"
 #include "ui/PlaceholderPage.h"
 #include "ui/PostMessage.h"
 #include "ui/UiRuntime.h"
@@ -16,9 +17,12 @@ class UiRootKit {
     m52600::ui::setUiCallLog(&m_log);
     m52600::ui::createInterface(kind, startWithVersionPage);
   }
+  // The front controller's start-up marks display elements; they go with the interface, so a
+  // panel link started later in the process sends none of them.
   ~UiRootKit() {
     m52600::ui::destroyInterfaceForTests();
     m52600::ui::setUiCallLog(nullptr);
+    api::lcd::resetLcdModel();
   }
   // Drains the queue; answers the calls logged since the last take.
   std::vector<std::string> take() {

@@ -13,11 +13,7 @@ namespace {
 // run's check that keys and MIDI in arrive).
 class CSequencerService final : public app::SongSequencer {
  public:
-  void initSongSequencer() override {
-    const char* psz = std::getenv("M52600_TRACE_RECORDER");
-    m_bTrace = psz && psz[0] == '1';
-    ::initSongSequencer();
-  }
+  void initSongSequencer() override { ::initSongSequencer(); }
   void songSequencerTick(uint32_t ms) override { ::songSequencerTick(ms); }
   int getSequencerMidiOutCount() override { return ::getSequencerMidiOutCount(); }
   int getSequencerMidiOutByte() override { return ::getSequencerMidiOutByte(); }
@@ -28,7 +24,11 @@ class CSequencerService final : public app::SongSequencer {
   }
 
  private:
-  bool m_bTrace = false;
+  // Read once, before any thread: MIDI in can reach the recorder before the pump starts it.
+  const bool m_bTrace = [] {
+    const char* psz = std::getenv("M52600_TRACE_RECORDER");
+    return psz && psz[0] == '1';
+  }();
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/SeamEntry.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
@@ -76,12 +77,6 @@ SequencerTempoSeam& Sequencer() { return Installed(&SequencerStandIns); }
 TempoDisplaySeam& Display() { return Installed(&DisplayStandIns); }
 PerformanceUiSeam& Ui() { return Installed(&UiStandIns); }
 
-// Null entries keep the stand-in's.
-template <class Fn>
-void Take(Fn& rpfn, Fn pfnStandIn, Fn pfnGiven) {
-  rpfn = pfnGiven ? pfnGiven : pfnStandIn;
-}
-
 }  // namespace
 
 const SynthSeam& synthSeam() { return Synth(); }
@@ -92,43 +87,43 @@ const PerformanceUiSeam& performanceUiSeam() { return Ui(); }
 void installSynthSeam(const SynthSeam& rk) {
   static_assert(sizeof(SynthSeam) == 3 * sizeof(void*), "installSynthSeam takes every entry");
   const SynthSeam t = SynthStandIns();
-  Take(Synth().setSoundToTrack, t.setSoundToTrack, rk.setSoundToTrack);
-  Take(Synth().setEffectVariation, t.setEffectVariation, rk.setEffectVariation);
-  Take(Synth().setTempo, t.setTempo, rk.setTempo);
+  takeSeamEntry(Synth().setSoundToTrack, t.setSoundToTrack, rk.setSoundToTrack);
+  takeSeamEntry(Synth().setEffectVariation, t.setEffectVariation, rk.setEffectVariation);
+  takeSeamEntry(Synth().setTempo, t.setTempo, rk.setTempo);
 }
 
 void installSequencerTempoSeam(const SequencerTempoSeam& rk) {
   static_assert(sizeof(SequencerTempoSeam) == 4 * sizeof(void*), "installSequencerTempoSeam takes every entry");
   const SequencerTempoSeam t = SequencerStandIns();
-  Take(Sequencer().setSeqtempo, t.setSeqtempo, rk.setSeqtempo);
-  Take(Sequencer().requestRecTempo, t.requestRecTempo, rk.requestRecTempo);
-  Take(Sequencer().useManualTempo, t.useManualTempo, rk.useManualTempo);
-  Take(Sequencer().isPlayingOrRecording, t.isPlayingOrRecording, rk.isPlayingOrRecording);
+  takeSeamEntry(Sequencer().setSeqtempo, t.setSeqtempo, rk.setSeqtempo);
+  takeSeamEntry(Sequencer().requestRecTempo, t.requestRecTempo, rk.requestRecTempo);
+  takeSeamEntry(Sequencer().useManualTempo, t.useManualTempo, rk.useManualTempo);
+  takeSeamEntry(Sequencer().isPlayingOrRecording, t.isPlayingOrRecording, rk.isPlayingOrRecording);
 }
 
 void installTempoDisplaySeam(const TempoDisplaySeam& rk) {
   static_assert(sizeof(TempoDisplaySeam) == 3 * sizeof(void*), "installTempoDisplaySeam takes every entry");
   const TempoDisplaySeam t = DisplayStandIns();
-  Take(Display().tempo, t.tempo, rk.tempo);
-  Take(Display().tempoDataString, t.tempoDataString, rk.tempoDataString);
-  Take(Display().tempoLock, t.tempoLock, rk.tempoLock);
+  takeSeamEntry(Display().tempo, t.tempo, rk.tempo);
+  takeSeamEntry(Display().tempoDataString, t.tempoDataString, rk.tempoDataString);
+  takeSeamEntry(Display().tempoLock, t.tempoLock, rk.tempoLock);
 }
 
 void installPerformanceUiSeam(const PerformanceUiSeam& rk) {
   static_assert(sizeof(PerformanceUiSeam) == 11 * sizeof(void*), "installPerformanceUiSeam takes every entry");
   const PerformanceUiSeam t = UiStandIns();
   PerformanceUiSeam& ro = Ui();
-  Take(ro.postMessage, t.postMessage, rk.postMessage);
-  Take(ro.isDemoMode, t.isDemoMode, rk.isDemoMode);
-  Take(ro.userSetting, t.userSetting, rk.userSetting);
-  Take(ro.currentMode, t.currentMode, rk.currentMode);
-  Take(ro.currentPage, t.currentPage, rk.currentPage);
-  Take(ro.isStyleRunning, t.isStyleRunning, rk.isStyleRunning);
-  Take(ro.isSongRunning, t.isSongRunning, rk.isSongRunning);
-  Take(ro.isAudioFileBusy, t.isAudioFileBusy, rk.isAudioFileBusy);
-  Take(ro.requestSongTransport, t.requestSongTransport, rk.requestSongTransport);
-  Take(ro.currentMusicStyleIndex, t.currentMusicStyleIndex, rk.currentMusicStyleIndex);
-  Take(ro.applySpeakerEq, t.applySpeakerEq, rk.applySpeakerEq);
+  takeSeamEntry(ro.postMessage, t.postMessage, rk.postMessage);
+  takeSeamEntry(ro.isDemoMode, t.isDemoMode, rk.isDemoMode);
+  takeSeamEntry(ro.userSetting, t.userSetting, rk.userSetting);
+  takeSeamEntry(ro.currentMode, t.currentMode, rk.currentMode);
+  takeSeamEntry(ro.currentPage, t.currentPage, rk.currentPage);
+  takeSeamEntry(ro.isStyleRunning, t.isStyleRunning, rk.isStyleRunning);
+  takeSeamEntry(ro.isSongRunning, t.isSongRunning, rk.isSongRunning);
+  takeSeamEntry(ro.isAudioFileBusy, t.isAudioFileBusy, rk.isAudioFileBusy);
+  takeSeamEntry(ro.requestSongTransport, t.requestSongTransport, rk.requestSongTransport);
+  takeSeamEntry(ro.currentMusicStyleIndex, t.currentMusicStyleIndex, rk.currentMusicStyleIndex);
+  takeSeamEntry(ro.applySpeakerEq, t.applySpeakerEq, rk.applySpeakerEq);
 }
 
 void resetPerformanceSeams() {

@@ -4,6 +4,7 @@
 // kept here, nothing records and nothing waits in a set list.
 #include <atomic>
 
+#include "app/SeamEntry.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
@@ -69,11 +70,6 @@ SetListStageSeam& SetList() {
   return s_t;
 }
 
-template <class Fn>
-void Take(Fn& rpfn, Fn pfnStandIn, Fn pfnGiven) {
-  rpfn = pfnGiven ? pfnGiven : pfnStandIn;
-}
-
 }  // namespace
 
 const StylePageSeam& stylePageSeam() { return Page(); }
@@ -83,33 +79,33 @@ void installStylePageSeam(const StylePageSeam& rk) {
   static_assert(sizeof(StylePageSeam) == 18 * sizeof(void*), "installStylePageSeam takes every entry");
   const StylePageSeam t = PageStandIns();
   StylePageSeam& ro = Page();
-  Take(ro.showCurrentStyle, t.showCurrentStyle, rk.showCurrentStyle);
-  Take(ro.resetStylePageState, t.resetStylePageState, rk.resetStylePageState);
-  Take(ro.applyStyleTempo, t.applyStyleTempo, rk.applyStyleTempo);
-  Take(ro.applyMusicStyleTempo, t.applyMusicStyleTempo, rk.applyMusicStyleTempo);
-  Take(ro.loadUpperPartSounds, t.loadUpperPartSounds, rk.loadUpperPartSounds);
-  Take(ro.loadPartMutes, t.loadPartMutes, rk.loadPartMutes);
-  Take(ro.loadPartOctaves, t.loadPartOctaves, rk.loadPartOctaves);
-  Take(ro.showSelectedPartSound, t.showSelectedPartSound, rk.showSelectedPartSound);
-  Take(ro.showUpperPartLeds, t.showUpperPartLeds, rk.showUpperPartLeds);
-  Take(ro.setEnsembleLed, t.setEnsembleLed, rk.setEnsembleLed);
-  Take(ro.refreshTransportMarks, t.refreshTransportMarks, rk.refreshTransportMarks);
-  Take(ro.panelMode, t.panelMode, rk.panelMode);
-  Take(ro.setPanelMode, t.setPanelMode, rk.setPanelMode);
-  Take(ro.showPanelModeMarks, t.showPanelModeMarks, rk.showPanelModeMarks);
-  Take(ro.selectedPart, t.selectedPart, rk.selectedPart);
-  Take(ro.clearSelectedPart, t.clearSelectedPart, rk.clearSelectedPart);
-  Take(ro.isSongRecording, t.isSongRecording, rk.isSongRecording);
-  Take(ro.resetSongMixer, t.resetSongMixer, rk.resetSongMixer);
+  takeSeamEntry(ro.showCurrentStyle, t.showCurrentStyle, rk.showCurrentStyle);
+  takeSeamEntry(ro.resetStylePageState, t.resetStylePageState, rk.resetStylePageState);
+  takeSeamEntry(ro.applyStyleTempo, t.applyStyleTempo, rk.applyStyleTempo);
+  takeSeamEntry(ro.applyMusicStyleTempo, t.applyMusicStyleTempo, rk.applyMusicStyleTempo);
+  takeSeamEntry(ro.loadUpperPartSounds, t.loadUpperPartSounds, rk.loadUpperPartSounds);
+  takeSeamEntry(ro.loadPartMutes, t.loadPartMutes, rk.loadPartMutes);
+  takeSeamEntry(ro.loadPartOctaves, t.loadPartOctaves, rk.loadPartOctaves);
+  takeSeamEntry(ro.showSelectedPartSound, t.showSelectedPartSound, rk.showSelectedPartSound);
+  takeSeamEntry(ro.showUpperPartLeds, t.showUpperPartLeds, rk.showUpperPartLeds);
+  takeSeamEntry(ro.setEnsembleLed, t.setEnsembleLed, rk.setEnsembleLed);
+  takeSeamEntry(ro.refreshTransportMarks, t.refreshTransportMarks, rk.refreshTransportMarks);
+  takeSeamEntry(ro.panelMode, t.panelMode, rk.panelMode);
+  takeSeamEntry(ro.setPanelMode, t.setPanelMode, rk.setPanelMode);
+  takeSeamEntry(ro.showPanelModeMarks, t.showPanelModeMarks, rk.showPanelModeMarks);
+  takeSeamEntry(ro.selectedPart, t.selectedPart, rk.selectedPart);
+  takeSeamEntry(ro.clearSelectedPart, t.clearSelectedPart, rk.clearSelectedPart);
+  takeSeamEntry(ro.isSongRecording, t.isSongRecording, rk.isSongRecording);
+  takeSeamEntry(ro.resetSongMixer, t.resetSongMixer, rk.resetSongMixer);
 }
 
 void installSetListStageSeam(const SetListStageSeam& rk) {
   static_assert(sizeof(SetListStageSeam) == 3 * sizeof(void*), "installSetListStageSeam takes every entry");
   const SetListStageSeam t = SetListStandIns();
   SetListStageSeam& ro = SetList();
-  Take(ro.isSetListStage2Pending, t.isSetListStage2Pending, rk.isSetListStage2Pending);
-  Take(ro.applySetListStage2, t.applySetListStage2, rk.applySetListStage2);
-  Take(ro.clearSetListPending, t.clearSetListPending, rk.clearSetListPending);
+  takeSeamEntry(ro.isSetListStage2Pending, t.isSetListStage2Pending, rk.isSetListStage2Pending);
+  takeSeamEntry(ro.applySetListStage2, t.applySetListStage2, rk.applySetListStage2);
+  takeSeamEntry(ro.clearSetListPending, t.clearSetListPending, rk.clearSetListPending);
 }
 
 void resetStyleSeams() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/SeamEntry.h"
 #include "audio/AudioEngine.h"
 #include "tonegen/ToneGenerator.h"
 
@@ -28,11 +29,6 @@ SynthPeers& Installed() {
   return s_t;
 }
 
-template <class Fn>
-void Take(Fn& rpfn, Fn pfnStandIn, Fn pfnGiven) {
-  rpfn = pfnGiven ? pfnGiven : pfnStandIn;
-}
-
 }  // namespace
 
 const SynthPeers& synthPeers() { return Installed(); }
@@ -41,10 +37,10 @@ void installSynthPeers(const SynthPeers& rk) {
   static_assert(sizeof(SynthPeers) == 4 * sizeof(void*), "installSynthPeers takes every entry");
   const SynthPeers t = StandIns();
   SynthPeers& ro = Installed();
-  Take(ro.numActiveVoices, t.numActiveVoices, rk.numActiveVoices);
-  Take(ro.copyPartCCsToKeyVoices, t.copyPartCCsToKeyVoices, rk.copyPartCCsToKeyVoices);
-  Take(ro.procTgTest, t.procTgTest, rk.procTgTest);
-  Take(ro.effects, t.effects, rk.effects);
+  takeSeamEntry(ro.numActiveVoices, t.numActiveVoices, rk.numActiveVoices);
+  takeSeamEntry(ro.copyPartCCsToKeyVoices, t.copyPartCCsToKeyVoices, rk.copyPartCCsToKeyVoices);
+  takeSeamEntry(ro.procTgTest, t.procTgTest, rk.procTgTest);
+  takeSeamEntry(ro.effects, t.effects, rk.effects);
 }
 
 void resetSynthPeers() { Installed() = StandIns(); }

@@ -25,33 +25,31 @@ int CAudioFileFeeder::open(std::unique_ptr<helper::audioFilePlayer::Player> play
   std::unique_lock<std::mutex> lock(m_mutex);
   m_incoming = std::move(player);
   m_path = path;
-  m_command = Cmd_Open;
-  m_wake.notify_one();
-  m_done.wait(lock, [this] { return m_command == Cmd_None; });
+  carryOut(lock, Cmd_Open);
   return m_result;
 }
 
 void CAudioFileFeeder::remove() {
   std::unique_lock<std::mutex> caller(m_callers);
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_command = Cmd_Remove;
-  m_wake.notify_one();
-  m_done.wait(lock, [this] { return m_command == Cmd_None; });
+  carryOut(lock, Cmd_Remove);
 }
 
 void CAudioFileFeeder::seekTo(int64_t frames) {
   std::unique_lock<std::mutex> caller(m_callers);
   std::unique_lock<std::mutex> lock(m_mutex);
   m_frames = frames;
-  m_command = Cmd_Seek;
-  m_wake.notify_one();
-  m_done.wait(lock, [this] { return m_command == Cmd_None; });
+  carryOut(lock, Cmd_Seek);
 }
 
 void CAudioFileFeeder::enableSeek() {
   std::unique_lock<std::mutex> caller(m_callers);
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_command = Cmd_EnableSeek;
+  carryOut(lock, Cmd_EnableSeek);
+}
+
+void CAudioFileFeeder::carryOut(std::unique_lock<std::mutex>& lock, ECommand command) {
+  m_command = command;
   m_wake.notify_one();
   m_done.wait(lock, [this] { return m_command == Cmd_None; });
 }

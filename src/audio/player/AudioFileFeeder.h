@@ -68,6 +68,9 @@ class CAudioFileFeeder {
 
  private:
   enum ECommand { Cmd_None, Cmd_Open, Cmd_Remove, Cmd_Seek, Cmd_EnableSeek, Cmd_Quit };
+  // Caller side, both locks held: hands the command to the feeder thread and waits until it
+  // has been carried out.
+  void carryOut(std::unique_lock<std::mutex>& lock, ECommand command);
   void run();
   void execute(ECommand command);
   void reposition(int64_t frames);

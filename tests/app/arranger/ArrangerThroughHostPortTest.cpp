@@ -14,22 +14,14 @@
 #include "app/arranger/ChordVariationCommands.h"
 #include "stylefix/DemoStyles.h"
 #include "tests/app/midi/HubKit.h"
+#include "tests/app/midi/PumpKit.h"
 
 namespace {
 
 namespace cv = api::chordVariation;
 
-class FakeClock final : public app::Clock {
- public:
-  int64_t monotonicNs() override { return m_nNs; }
-  void sleepMs(int ms) override { m_nNs += int64_t(ms) * 1000000; }
-  int64_t m_nNs = 1000000000;
-};
-
 // Fixture Pop with a second variation whose bass takes program 40.
 constexpr uint8_t kVariation2BassProgram = 40;
-std::vector<uint8_t> g_abyStyle;
-ResManAdapter::SResEntry g_atEntries[1] = {};
 void StartWithTwoVariations(const SEngineStartParams&) {
   stylefix::CStyleBuilder oBuilder = stylefix::MakePopStyle();
   const stylefix::SElementDesc tFirst = oBuilder.Element(stylefix::elemVariation1);
@@ -38,24 +30,12 @@ void StartWithTwoVariations(const SEngineStartParams&) {
   rtSecond = tFirst;
   rtSecond.byType = byType;
   rtSecond.atTrackPreset[stylefix::trkBass].byProgram = kVariation2BassProgram;
-  g_abyStyle = oBuilder.Build();
-  g_atEntries[0] = {g_abyStyle.data(), DWORD(g_abyStyle.size()), nullptr};
-  CKernelHostPort::Instance().Start(SEngineStartParams{g_atEntries, 1, 16});
-}
-
-void EnterFolderWithOpenPorts() {
-  static char s_szFolder[] = "/tmp/m52600-arrcmdXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(s_szFolder));
-  ASSERT_EQ(0, chdir(s_szFolder));
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
+  pumpkit::StartWithStyle(oBuilder.Build());
 }
 
 TEST(ArrangerThroughHostPort, TempoReachesTheArrangerAndAVariationChangesWhatItPlays) {
-  EnterFolderWithOpenPorts();
-  FakeClock oClock;
+  pumpkit::EnterFolderWithOpenPorts("m52600-arrcmd");
+  pumpkit::FakeClock oClock;
   hubkit::Rig r(true, &oClock);
   app::EnginePump oPump(&StartWithTwoVariations);
   ASSERT_TRUE(oPump.enter());

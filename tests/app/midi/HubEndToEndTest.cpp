@@ -12,35 +12,11 @@
 #include "app/EnginePump.h"
 #include "stylefix/DemoStyles.h"
 #include "tests/app/midi/HubKit.h"
+#include "tests/app/midi/PumpKit.h"
 
 namespace {
 
 using namespace api::midi;
-
-class FakeClock final : public app::Clock {
- public:
-  int64_t monotonicNs() override { return m_nNs; }
-  void sleepMs(int ms) override { m_nNs += int64_t(ms) * 1000000; }
-  int64_t m_nNs = 1000000000;
-};
-
-std::vector<uint8_t> g_abyPop;
-ResManAdapter::SResEntry g_atEntries[1] = {};
-void StartWithPop(const SEngineStartParams&) {
-  g_abyPop = stylefix::MakePopStyle().Build();
-  g_atEntries[0] = {g_abyPop.data(), DWORD(g_abyPop.size()), nullptr};
-  CKernelHostPort::Instance().Start(SEngineStartParams{g_atEntries, 1, 16});
-}
-
-void EnterFolderWithOpenPorts() {
-  static char s_szFolder[] = "/tmp/m52600-hube2eXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(s_szFolder));
-  ASSERT_EQ(0, chdir(s_szFolder));
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-}
 
 int StyleNotes() {
   int n = 0;
@@ -49,10 +25,10 @@ int StyleNotes() {
 }
 
 TEST(HubEndToEnd, LowerZoneChordsMakeTheArrangerPlayBackThroughTheHub) {
-  EnterFolderWithOpenPorts();
-  FakeClock oClock;
+  pumpkit::EnterFolderWithOpenPorts("m52600-hube2e");
+  pumpkit::FakeClock oClock;
   hubkit::Rig r(true, &oClock);
-  app::EnginePump oPump(&StartWithPop);
+  app::EnginePump oPump(&pumpkit::StartWithPop);
   ASSERT_TRUE(oPump.enter());
   const auto Run = [&](int nMs) {
     for (int i = 0; i < nMs / 2; ++i) {

@@ -16,44 +16,20 @@
 #include "app/hub/Ensemble.h"
 #include "stylefix/DemoStyles.h"
 #include "tests/app/midi/HubKit.h"
+#include "tests/app/midi/PumpKit.h"
 
 namespace {
 
 using namespace api::midi;
 
-class FakeClock final : public app::Clock {
- public:
-  int64_t monotonicNs() override { return m_nNs.load(); }
-  void sleepMs(int ms) override { m_nNs += int64_t(ms) * 1000000; }
-  std::atomic<int64_t> m_nNs{1000000000};
-};
-
-std::vector<uint8_t> g_abyPop;
-ResManAdapter::SResEntry g_atEntries[1] = {};
-void StartWithPop(const SEngineStartParams&) {
-  g_abyPop = stylefix::MakePopStyle().Build();
-  g_atEntries[0] = {g_abyPop.data(), DWORD(g_abyPop.size()), nullptr};
-  CKernelHostPort::Instance().Start(SEngineStartParams{g_atEntries, 1, 16});
-}
-
-void EnterFolderWithOpenPorts() {
-  static char s_szFolder[] = "/tmp/m52600-hubstressXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(s_szFolder));
-  ASSERT_EQ(0, chdir(s_szFolder));
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-}
-
 TEST(HubStress, KeysMidiInUiAndScriptWhileThePumpRuns) {
-  EnterFolderWithOpenPorts();
-  FakeClock oClock;
+  pumpkit::EnterFolderWithOpenPorts("m52600-hubstress");
+  pumpkit::FakeClock oClock;
   hubkit::Rig r(true, &oClock);
   app::hub::hubState().rt[RtUpper2].ensemblePart = 1;
   app::hub::ensembleInitialize();
   app::hub::ensembleSetDynamics(0);
-  app::EnginePump oPump(&StartWithPop);
+  app::EnginePump oPump(&pumpkit::StartWithPop);
   ASSERT_TRUE(oPump.enter());
   std::atomic<bool> bStop{false};
   std::atomic<int> nPumpCycles{0};

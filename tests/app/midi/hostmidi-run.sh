@@ -47,6 +47,6 @@ wait "$program" || status=$?
 [ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -qx 'IO  hw:0,0    f_midi' "$OUT" || fail "no listing line of f_midi"
 grep -qx 'IO  hw:1,0    Host MIDI' "$OUT" || fail "no listing line of Host MIDI"
-received="$(grep '^\[Seq\] in:' "$OUT" | sort | tr '\n' '|')"
+received="$(grep '^\[Seq\] in:' "$OUT" | sort | tr '\n' '|' || true)"
 [ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|[Seq] in: C1 05 00|" ] || fail "MIDI in: $received"
 echo "ok: both devices listed, MIDI in reached the hub, exit status 0"

@@ -20,23 +20,9 @@
 #include "smffix/SmfFixture.h"
 #include "stylefix/DemoStyles.h"
 #include "tests/app/midi/HubKit.h"
+#include "tests/app/midi/PumpKit.h"
 
 namespace {
-
-class FakeClock final : public app::Clock {
- public:
-  int64_t monotonicNs() override { return m_nNs; }
-  void sleepMs(int ms) override { m_nNs += int64_t(ms) * 1000000; }
-  std::atomic<int64_t> m_nNs{1000000000};
-};
-
-std::vector<uint8_t> g_abyPop;
-ResManAdapter::SResEntry g_atEntries[1] = {};
-void StartWithPop(const SEngineStartParams&) {
-  g_abyPop = stylefix::MakePopStyle().Build();
-  g_atEntries[0] = {g_abyPop.data(), DWORD(g_abyPop.size()), nullptr};
-  CKernelHostPort::Instance().Start(SEngineStartParams{g_atEntries, 1, 16});
-}
 
 bool Has(const std::vector<std::string>& rkv, const std::string& s) {
   for (const std::string& r : rkv)
@@ -47,7 +33,7 @@ bool Has(const std::vector<std::string>& rkv, const std::string& s) {
 }  // namespace
 
 TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes) {
-  FakeClock oClock;
+  pumpkit::FakeClock oClock;
   hubkit::Rig r(true, &oClock);
   // The real sequencer behind the pump and the hub's recorder; the rig's panel.
   app::Services t{};
@@ -63,7 +49,7 @@ TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes)
   std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
   std::fclose(pFile);
 
-  app::EnginePump oPump(&StartWithPop);
+  app::EnginePump oPump(&pumpkit::StartWithPop);
   ASSERT_TRUE(oPump.enter());
   int nNowMs = 0;
   const auto Cycle = [&] {
