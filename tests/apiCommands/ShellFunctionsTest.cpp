@@ -348,8 +348,9 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
   EXPECT_GT(called, 500);
 }
 
-// The script reads song entries while another thread rebuilds the list from its file: each
-// box holds a whole entry of the list (ThreadSanitizer checks the sharing).
+// The script reads song entries and allows loads while another thread rebuilds the list from
+// its file and chooses the current song: each box holds a whole entry of the list
+// (ThreadSanitizer checks the sharing).
 TEST_F(ShellFunctionsTest, SongEntriesAreCopiedWhileTheListIsRebuilt) {
   char cwd[4096];
   ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
@@ -360,10 +361,14 @@ TEST_F(ShellFunctionsTest, SongEntriesAreCopiedWhileTheListIsRebuilt) {
   ASSERT_EQ(1, api::sequencer::getSeqFileList());
   std::atomic<bool> done{false};
   std::thread pages([&] {
-    while (!done.load()) api::sequencer::getSeqFileList();
+    while (!done.load()) {
+      api::sequencer::getSeqFileList();
+      api::sequencer::setCurrentSeqSongNumber(0);
+    }
   });
   EXPECT_EQ("OK", run("for i = 1, 2000 do\n"
                       "  local s = pkbdShell.getSongInfo(i % 2)\n"
+                      "  pkbdShell.prepareLoadSmf(); pkbdShell.loadSmf('missing.mid')\n"
                       "  local t = pkbdShell.SeqFileListItem(); t.fileName = s.fileName; t.filePath = s.filePath\n"
                       "end"));
   done = true;

@@ -177,7 +177,7 @@ int setCurrentSeqSongNumber(int index) {
   rt.current = index;
   rt.currentName = rt.list[size_t(index)].fileName;
   rt.currentPath = rt.list[size_t(index)].filePath;
-  rt.loadAllowed = true;
+  rt.loadAllowed.store(true);
   return 1;
 }
 

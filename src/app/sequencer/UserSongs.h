@@ -1,6 +1,7 @@
 #pragma once
 // The user-song list: recorded songs as "UserSong_<n>" files in the song folder, listed in the
 // list file "name:path" a line, one entry current.
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,8 @@ struct SUserSongs {
   FileList list;
   int current = 0;
   std::string currentName, currentPath;
-  bool loadAllowed = false;
+  // Set by the pages and the script, taken by a load: read and written without the lock.
+  std::atomic<bool> loadAllowed{false};
   int nextNumber = 1;
 };
 // The list and the current song's fields are shared by the pages and the script: they change
