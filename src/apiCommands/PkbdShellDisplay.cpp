@@ -1,8 +1,9 @@
-// The display's rows, and the GPIO lines (chord, nameDisp and the number strings with their
-// optional argument are first rows).
+// The display's rows, the digit entry and the GPIO lines (chord, nameDisp and the number
+// strings with their optional argument are first rows).
 #include "apiCommands/RowMacros.h"
 #include "services/Gpio.h"
 #include "ui/LcdModel.h"
+#include "ui/PanelMode.h"
 
 namespace apiCommands {
 namespace {
@@ -50,6 +51,25 @@ const Row kRows[] = {
     SHELL_ROW2(274, "encoderCountDisp", api::lcd::encoderCountDisp, kIntConst, i, kIntConst, i),
     SHELL_ROW1(275, "allOnMode", api::lcd::allOnMode, kBoolConst, b),
     SHELL_ROW0(276, "clearAll", api::lcd::clearAll),
+
+    // Digit entry: the same entry as the panel's keys. push answers whether it took the digit,
+    // enter the number it applied (-1 with no digits typed or nothing to choose).
+    {310, "digitKeyPush", "api::digitKeyControl::push", 1, {kInt}, Result::Bool,
+     [](const Value* a, Value& r) {
+       using namespace m52600::ui;
+       r.b = a[0].i >= 0 && a[0].i <= 9 && panelModeLargestValue(panelMode()) >= 0;
+       api::digitKeyControl::push(a[0].i);
+     }},
+    SHELL_ROW0(311, "digitKeyPlus", api::digitKeyControl::increment),
+    SHELL_ROW0(312, "digitKeyMinus", api::digitKeyControl::decrement),
+    SHELL_ROW0(313, "initializeParameterValue", api::digitKeyControl::initializeParameterValue),
+    {314, "digitKeyEnter", "api::digitKeyControl::enter", 0, {}, Result::Number,
+     [](const Value*, Value& r) {
+       using namespace m52600::ui;
+       r.i = digitEntryCount() > 0 && panelModeLargestValue(panelMode()) >= 0 ? digitEntryValue() : -1;
+       api::digitKeyControl::enter();
+     }},
+    SHELL_ROW0(315, "digitKeyReset", api::digitKeyControl::reset),
 
     // GPIO lines.
     {346, "gpioSet", "api::gpio::set", 2, {kIntConst, {Arg::Int, "api::gpio::State const"}}, Result::None,

@@ -26,6 +26,7 @@
 #include "audio/AudioApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "audio/MetronomeApi.h"
+#include "ui/PanelMode.h"
 
 namespace {
 struct Listed {
@@ -213,6 +214,7 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
   app::synth::resetQuarterTone();
   initSongSequencer();
   audio::resetAudioPlayer();
+  m52600::ui::setPanelMode(m52600::ui::PanelMode_None);
   const struct {
     const char* chunk;
     std::string reply;
@@ -300,6 +302,13 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
        "pkbdShell.setEffectGroup(nil, 0); pkbdShell.setSw(1); pkbdShell.setGain(200); pkbdShell.setMix(-1)\n"
        "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tstring \tstring ",
        [] { return true; }},
+      // Digit entry (no panel mode: up to three digits, applied to nothing).
+      {"m = pkbdShell; return m.digitKeyPush(4), m.digitKeyPush(12), m.digitKeyPush(2), m.digitKeyEnter(), m.digitKeyEnter()",
+       "OK\tboolean true\tboolean false\tboolean true\tnumber 42.0\tnumber -1.0",
+       [] { return m52600::ui::digitEntryCount() == 0; }},
+      {"pkbdShell.digitKeyPush(7); pkbdShell.digitKeyReset(); pkbdShell.digitKeyPlus(); pkbdShell.digitKeyMinus()\n"
+       "pkbdShell.digitKeyPush(1); pkbdShell.initializeParameterValue(); return pkbdShell.digitKeyEnter()",
+       "OK\tnumber -1.0", [] { return m52600::ui::digitEntryCount() == 0; }},
       // Display: nil texts show nothing and do not fault.
       {"pkbdShell.displayTitleAsync(nil); pkbdShell.displayValueAsync(nil); pkbdShell.measureTransposeString(nil)\n"
        "pkbdShell.nameDisp(nil, 1, 1, 0); pkbdShell.soundNumberString(nil); pkbdShell.styleNumberString(nil, 1)\n"
