@@ -35,4 +35,6 @@ void BM_GetSplitPoint(benchmark::State& state) { runLoop(state, "p.getSplitPoint
 BENCHMARK(BM_GetSplitPoint);
 void BM_TypeValueOverload(benchmark::State& state) { runLoop(state, "p.typeValue(7)"); }
 BENCHMARK(BM_TypeValueOverload);
+void BM_NameDispText(benchmark::State& state) { runLoop(state, "p.nameDisp('Piano 1', 1, 1, 0)"); }
+BENCHMARK(BM_NameDispText);
 }  // namespace

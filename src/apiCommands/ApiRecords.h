@@ -5,16 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/hub/MidiApi.h"
 #include "app/sequencer/SequencerApi.h"
-
-namespace api {
-namespace midi {
-struct BankProgramNumber {
-  uint8_t bankSelectMsb = 0;
-  uint8_t bankSelectLsb = 0;
-  uint8_t programChange = 0;
-};
-}  // namespace midi
-}  // namespace api
 
 struct SEffectGroup;

@@ -206,6 +206,12 @@ int runRow(lua_State* L, const Row& row) {
   return pushResult(L, row.result, result);
 }
 
+const RowTable* rowTables(size_t& count) {
+  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows(), displayRows()};
+  count = sizeof tables / sizeof tables[0];
+  return tables;
+}
+
 void setExtraRows(const Row* rows, size_t count) {
   g_extraRows = rows;
   g_extraCount = count;
@@ -213,8 +219,8 @@ void setExtraRows(const Row* rows, size_t count) {
 
 void openFunctions(lua_State* L) {
   size_t count = 0;
-  const Row* rows = functionRows(count);
-  addRows(L, rows, count);
+  const RowTable* tables = rowTables(count);
+  for (size_t t = 0; t < count; ++t) addRows(L, tables[t].rows, tables[t].count);
   const Overload* entries = overloads(count);
   for (size_t i = 0; i < count; ++i) {
     lua_pushlightuserdata(L, const_cast<Overload*>(&entries[i]));

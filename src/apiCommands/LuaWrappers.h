@@ -31,6 +31,17 @@ struct ArgSpec {
   int8_t lengthOf = -1;      // a Size argument bounded by the byte size of this argument's box
 };
 
+// The argument kinds by their declared texts, shared by the rows.
+inline const ArgSpec kInt{Arg::Int, "int"};
+inline const ArgSpec kIntConst{Arg::Int, "int const"};
+inline const ArgSpec kFloatConst{Arg::Float, "float const"};
+inline const ArgSpec kSizeConst{Arg::Size, "size_t const"};
+inline const ArgSpec kBool{Arg::Bool, "bool"};
+inline const ArgSpec kBoolConst{Arg::Bool, "bool const"};
+inline const ArgSpec kText{Arg::ConstText, "char const *"};
+inline const ArgSpec kTextConst{Arg::ConstText, "char const *const"};
+inline const ArgSpec kMutableText{Arg::Text, "char *"};
+
 union Value {
   int32_t i;
   uint32_t u;
@@ -58,6 +69,7 @@ enum class Result : uint8_t {
 };
 
 struct Row {
+  uint16_t index;  // the place in the module's function list
   const char* luaName;
   const char* qualified;
   uint8_t argc;
@@ -68,6 +80,7 @@ struct Row {
 
 // One Lua name with several forms, tried in order, and its message when none fits.
 struct Overload {
+  uint16_t index;
   const char* luaName;
   const Row* forms[2];
   const char* message;
@@ -76,8 +89,23 @@ struct Overload {
 // Runs the row as the wrapper of a Lua call (the arguments on L's stack).
 int runRow(lua_State* L, const Row& row);
 
-// The module's rows and overloads (PkbdShellFunctions.cpp); tests may add rows of their own.
-const Row* functionRows(size_t& count);
+struct RowTable {
+  const Row* rows;
+  size_t count;
+};
+template <size_t N>
+RowTable rowTable(const Row (&rows)[N]) {
+  return {rows, N};
+}
+
+// The module's rows, one table per area, and the overloads; tests may add rows of their own.
+RowTable functionRows();   // PkbdShellFunctions.cpp: the first rows and the remaining stand-ins
+RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, metronome, tempo
+RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
+RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
+RowTable soundRows();      // PkbdShellSound.cpp: synth, effects, audio player, volume, energizer
+RowTable displayRows();    // PkbdShellDisplay.cpp: the display and the GPIO lines
+const RowTable* rowTables(size_t& count);
 const Overload* overloads(size_t& count);
 void setExtraRows(const Row* rows, size_t count);
 

@@ -1,39 +1,46 @@
 #include "apiCommands/ScriptApi.h"
 
 #include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/MidiApi.h"
+#include "app/sequencer/UserSongs.h"
+#include "app/synth/SynthApi.h"
+#include "ui/LcdModel.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
 #include "services/Version.h"
 
 namespace apiCommands {
-namespace {
-// The keyboard parts' and style parts' default tone-generator channels.
-const uint8_t kDefaultChannels[12] = {0, 1, 2, 3, 9, 10, 8, 11, 12, 13, 14, 15};
-}  // namespace
 
 ScriptApi scriptApiStandIns() {
   ScriptApi api = {};
   api.tempoChange = &api::chordVariation::tempoChange;
   api.advanceTimeSigIndex = static_cast<void (*)(int)>(&api::metronome::advanceTimeSigIndex);
   api.getTimeSigText = &api::metronome::getTimeSigText;
-  api.getSplitPoint = [] { return 60; };
-  api.setQuarterTonePedalState = [](bool) {};
-  api.getTrackNumber = [](int part) -> uint8_t { return part >= 0 && part < 12 ? kDefaultChannels[part] : 0; };
+  api.getSplitPoint = &api::midi::getSplitPoint;
+  api.setQuarterTonePedalState = [](bool on) { api::midi::setQuarterTonePedalState(on); };
+  api.getTrackNumber = [](int part) { return uint8_t(api::midi::getTrackNumber(part)); };
   api.inSysEx = [](int source, uint8_t* data, size_t length) { api::midi::inSysEx(source, data, length); };
-  api.getMidiBankAndPcFromStylePerfIndex = [](int index, api::midi::BankProgramNumber* out) {
-    if (out) *out = {32, uint8_t(index / 16), uint8_t(index % 16)};
-  };
+  api.getMidiBankAndPcFromStylePerfIndex = &api::midi::getMidiBankAndPcFromStylePerfIndex;
   api.rec = &api::sequencer::rec;
   api.eventFromMidiIn = &api::sequencer::eventFromMidiIn;
-  api.getSongInfo = &api::sequencer::getSongInfo;
-  api.setEffectGroup = [](SEffectGroup*, int) {};
-  api.soundNumberString = [](const char*, int) {};
-  api.styleNumberString = [](const char*, int) {};
-  api.tempoDataString = [](const char*, int) {};
-  api.typeValue = [](int, int) {};
-  api.nameDispBytes = [](const unsigned char*, int, int, int) {};
-  api.nameDispText = [](const char*, int, int, int) {};
-  api.chord = [](const application::chord::ChordData&) {};
+  // The box copies the entry; the copy here is taken under the list's lock, since the pages
+  // may rebuild the list meanwhile.
+  api.getSongInfo = [](int n) -> api::sequencer::SeqFileListItem* {
+    static api::sequencer::SeqFileListItem s_item;  // script thread only
+    return api::sequencer::copySongInfo(n, s_item) ? &s_item : nullptr;
+  };
+  api.setEffectGroup = [](SEffectGroup* group, int pair) {
+    api::synth::setEffectGroup(reinterpret_cast<const uint8_t*>(group), pair);
+  };
+  api.soundNumberString = [](const char* text, int dots) { api::lcd::soundNumberString(text, dots); };
+  api.styleNumberString = [](const char* text, int dots) { api::lcd::styleNumberString(text, dots); };
+  api.tempoDataString = [](const char* text, int dots) { api::lcd::tempoDataString(text, dots); };
+  api.typeValue = [](int value, int digits) { api::lcd::typeValue(value, digits); };
+  api.nameDispBytes = [](const unsigned char* text, int font, int align, int line) {
+    api::lcd::nameDisp(text, font, align, line);
+  };
+  api.nameDispText = [](const char* text, int font, int align, int line) { api::lcd::nameDisp(text, font, align, line); };
+  api.chord = &api::lcd::chord;
   api.pedalInitialize = [](int) {};
   api.uniqueIdGet = &api::uniqueId::getId;
   return api;

@@ -1,7 +1,8 @@
 #pragma once
-// The application API functions the script module calls, as one installed table. Each entry
-// is the subsystem's own function once it exists; until then a stand-in of ScriptApi.cpp
-// (which does nothing or answers the subsystem's start value). Tests install a recorder.
+// The API functions of the module's first rows, as one installed table, so that tests can
+// install a recorder in their place. Each entry is the subsystem's own function; the pedal's
+// and the unique id's are stand-ins until those subsystems exist (they do nothing or answer
+// the start value). The other rows call their API functions directly.
 // Install before the script thread starts.
 #include <cstddef>
 #include <cstdint>

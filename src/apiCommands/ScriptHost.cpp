@@ -9,7 +9,7 @@ namespace apiCommands {
 namespace {
 void noReady() {}
 void noStop() {}
-ScriptHostHooks g_hooks = {&noReady, &noStop};
+ScriptHostHooks g_hooks = {&noReady, &noStop, nullptr};
 std::string g_scriptPath = "/home/root/tmp/src/script/shell.lua";
 std::atomic<bool> g_running{true};
 lua_State* g_state = nullptr;
@@ -63,6 +63,7 @@ void runShellScript(lua_State* L, const char* path) {
 void luaThreadMain() {
   g_state = createLuaState();
   g_hooks.setApplicationReady();
+  if (g_hooks.waitForEngine) g_hooks.waitForEngine();
   if (g_state) runShellScript(g_state, g_scriptPath.c_str());
   g_running.store(false, std::memory_order_release);
   g_hooks.requestEnginePumpStop();

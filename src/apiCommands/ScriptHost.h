@@ -1,7 +1,8 @@
 #pragma once
 // The script host: one thread that creates the Lua state with the standard libraries and the
-// pkbdShell module, marks the application ready, runs the shell script to its end, then
-// clears the run flag and stops the engine pump, which ends the process.
+// pkbdShell module, marks the application ready, waits for the engine (the pump starts it once
+// the application is ready; commands sent before would find no kernel), runs the shell script
+// to its end, then clears the run flag and stops the engine pump, which ends the process.
 #include <string>
 
 #include <lua.hpp>
@@ -12,6 +13,7 @@ namespace apiCommands {
 struct ScriptHostHooks {
   void (*setApplicationReady)();
   void (*requestEnginePumpStop)();
+  void (*waitForEngine)();  // null: nothing to wait for
 };
 void installScriptHostHooks(const ScriptHostHooks& hooks);
 

@@ -11,7 +11,8 @@
 // One row of the table, in the form the engine reads it.
 typedef ResManAdapter::SResEntry ChordVariationResource;
 
-// The start record the engine pump passes to CKernelHostPort::Start.
+// The table as the engine's start takes it: the array and the rows loaded.
+// Written under the arranger command lock; readers on other threads take it too.
 extern SEngineStartParams chordVariationResources;
 
 namespace api {
@@ -20,12 +21,22 @@ namespace chordVariation {
 constexpr DWORD kRowWidth = 16;
 constexpr DWORD kInfoEntrySize = 24;
 constexpr DWORD kInfoBlockSize = 16;
+constexpr DWORD kMaxRows = 128 * kRowWidth;  // bank select and program change address 128 x 16
+
+// Starts the engine with the table (the whole array, the rows loaded), no change meanwhile.
+void startEngine(void (*pfnStart)(const SEngineStartParams&));
+// The number of rows loaded (under the arranger command lock).
+DWORD rowCount();
+// On the pump's thread between two cycles: applies a change another thread has read.
+void applyPendingResourceChange();
+// Marks the calling thread as the pump's: its changes apply at once.
+void setPumpThread(bool bPump);
 
 // Empties the table: no rows, row width 16. Frees what earlier appends loaded.
 void initializeChordVariation();
 // Appends the rows of one file after those already there. Returns the number of rows added;
 // a file that cannot be read, lacks its chunks or is cut short adds the whole entries it
-// holds (possibly none) and prints why.
+// holds (possibly none) and prints why; rows past the table's room are not added.
 int appendChordVariationResource(const char* pszPath);
 
 }  // namespace chordVariation

@@ -81,11 +81,9 @@ bool EnginePump::enter() {
   m_poFromVarix.reset(new CWin32MIDITXDriver("MIDIFromVarix"));
   m_poFromVarix->Open(nullptr);
   installEngineHooks();
-  {
-    // The arranger commands of other threads write through the host port: not while it starts.
-    ArrangerCommandLock oLock;
-    m_pfnStartKernel(chordVariationResources);
-  }
+  // The arranger commands of other threads write through the host port: not while it starts
+  // (the table's start holds the command lock).
+  api::chordVariation::startEngine(m_pfnStartKernel);
   m_poToSeq.reset(new CSeqMIDIRXDriver("MIDIToSeq"));
   m_poToSeq->Open(nullptr);
   m_poFromSeq.reset(new CWin32MIDITXDriver("MIDIFromSeq", 1));
@@ -106,6 +104,8 @@ bool EnginePump::enter() {
 
 void EnginePump::cycle() {
   Services& roServices = services();
+  api::chordVariation::setPumpThread(true);
+  api::chordVariation::applyPendingResourceChange();  // the kernel reads the rows only in its tick
   feedKernel();
   m_dwLastMs = pumpMilliseconds(m_nStartNs, roServices.clock->monotonicNs());
   CKernelHostPort::Instance().Tick(m_dwLastMs);
@@ -249,6 +249,7 @@ void EnginePump::applyStyleRequest() {
 void EnginePump::exit() {
   if (!m_poToVarix) return;
   g_bPumpRunning.store(false, std::memory_order_release);
+  api::chordVariation::setPumpThread(false);
   {
     ArrangerCommandLock oLock;
     CKernelHostPort::Instance().Stop();

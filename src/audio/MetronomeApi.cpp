@@ -20,7 +20,8 @@ constexpr SMeter kMeters[kTimeSigCount] = {{0, 0}, {0, 0}, {2, 2}, {2, 4}, {3, 4
 std::atomic<int> g_numerator{4};
 std::atomic<int> g_denominator{4};
 std::atomic<uint8_t> g_on{0};
-char g_text[32];
+// One per thread: the script and the pages each read their own text while the other writes.
+thread_local char g_text[32];
 
 int indexOf(int numerator, int denominator) {
   if (numerator == 2 && denominator == 2) return 2;

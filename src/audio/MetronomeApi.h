@@ -24,7 +24,8 @@ void advanceTimeSigIndex();  // one step on
 // exponent outside 0..4 leaves both as they were.
 void followToStyleTimeSig(int numerator, int denominatorExp);
 void restart();  // the beat clock's next step reports a bar
-// "N / D" of the metronome's meter, in one static buffer.
+// "N / D" of the metronome's meter, in a buffer of the calling thread that its next call
+// overwrites.
 const unsigned char* getTimeSigText();
 
 }  // namespace metronome

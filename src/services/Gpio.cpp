@@ -34,12 +34,15 @@ void EchoInto(const char* pszWord, const std::string& sFile) {
 namespace api {
 namespace gpio {
 
+// Lines are numbered from 0: a negative number names no line and touches no file.
 void set(int gpio, State value) {
+  if (gpio < 0) return;
   EchoInto("out", GpioFile(gpio, "direction"));
   EchoInto(value != 0 ? "1" : "0", GpioFile(gpio, "value"));
 }
 
 int get(int gpio) {
+  if (gpio < 0) return gpioUnknown;
   EchoInto("in", GpioFile(gpio, "direction"));
   const int nFd = open(GpioFile(gpio, "value").c_str(), O_RDONLY | O_CLOEXEC);
   if (nFd < 0) return gpioUnknown;

@@ -484,7 +484,8 @@ void setHalfTone(HalfTone value) {
 
 void bank(int n) {
   Guard oGuard(g_oLcdLock);
-  g_tLcd.m_wBank = n == -1 ? kBlank : Char('A' + n);
+  // The character is the low seven bits of 'A' + n, summed wide so no number overflows.
+  g_tLcd.m_wBank = n == -1 ? kBlank : Char(int(('A' + (long long)n) & 0x7F));
   g_tLcd.m_bBankMarked = true;
 }
 

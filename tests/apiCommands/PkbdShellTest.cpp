@@ -15,6 +15,7 @@ int g_timeSigCalls = 0;
 
 apiCommands::ScriptApi recordingApi() {
   apiCommands::ScriptApi api = apiCommands::scriptApiStandIns();
+  api.getTrackNumber = [](int part) { return uint8_t(part + 5); };  // a byte to box
   api.tempoChange = [](int t) { g_calls.push_back("tempoChange(" + std::to_string(t) + ")"); };
   api.typeValue = [](int v, int d) { g_calls.push_back("typeValue(" + std::to_string(v) + "," + std::to_string(d) + ")"); };
   api.advanceTimeSigIndex = [](int s) { g_calls.push_back("advanceTimeSigIndex(" + std::to_string(s) + ")"); };
@@ -40,7 +41,7 @@ apiCommands::ScriptApi recordingApi() {
 }
 
 // A throwing API function, as a row of its own.
-const apiCommands::Row kThrowingRow{"throwingCall", "api::test::throwingCall", 0, {}, apiCommands::Result::None,
+const apiCommands::Row kThrowingRow{9999, "throwingCall", "api::test::throwingCall", 0, {}, apiCommands::Result::None,
                                     [](const apiCommands::Value*, apiCommands::Value&) {
                                       throw std::runtime_error("the device is gone");
                                     }};

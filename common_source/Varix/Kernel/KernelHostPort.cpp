@@ -156,6 +156,20 @@ int CKernelHostPort::GetMidiOutByte() {
   return static_cast<int>(static_cast<int8_t>(m_poMidiOut->Get()));
 }
 
+bool CKernelHostPort::IsResourceHeld(const ResManAdapter::SResEntry* ptEntry) {
+  return ResManAdapter::CTinyResTable::Instance().IsLocked(ptEntry);
+}
+
+void CKernelHostPort::GrowResources(const ResManAdapter::SResEntry* ptEntries, DWORD dwCount) {
+  ResManAdapter::CTinyResTable::Instance().Grow(ptEntries, dwCount);
+}
+
+void CKernelHostPort::ResourceReplaced(DWORD dwIndex) { ResManAdapter::CTinyResTable::Instance().Recheck(dwIndex); }
+
+bool CKernelHostPort::CheckStyleResource(const BYTE* pkbyData, DWORD dwSize) {
+  return CStyleResValidator::Check(pkbyData, dwSize);
+}
+
 int CKernelHostPort::SetArrangerStyle(const BYTE* pkbyPerformance) {
   CModuleRegistry* poModules = m_byStarted ? CKernel::GetModules() : nullptr;
   // The arranger is the fourth module of the configuration.

@@ -46,8 +46,8 @@ void tempoChange(int bpm) {
 }
 
 void styleSelect(int style) {
-  const DWORD dwWidth = chordVariationResources.m_dwRowWidth ? chordVariationResources.m_dwRowWidth : kRowWidth;
-  const DWORD dwCount = chordVariationResources.m_dwEntryCount;
+  const DWORD dwWidth = kRowWidth;
+  const DWORD dwCount = rowCount();  // read under the lock the loaders write it under
   if (style < 0 || DWORD(style) >= dwCount) return;
   const DWORD dwRow = DWORD(style) / dwWidth;
   const DWORD dwColumn = DWORD(style) % dwWidth;

@@ -1,11 +1,11 @@
 #pragma once
-// The style performance, keyboard-set and music-style tables, filled once at start-up from
-// their chunk files and never shrunk. Loaders append; what a file does not hold whole is not
+// The style performance, keyboard-set and music-style tables, filled at start-up from their
+// chunk files and never shrunk. Loaders append; what a file does not hold whole is not
 // appended, and a missing file or chunk is reported once ("[Preset] ..."). Every lookup works
 // with any count, 0 included; record lookups answer null for an index out of range.
 //
-// Loading and reading happen on different threads only across the start-up order (the
-// loaders run before the threads that read), so the tables take no lock.
+// A script may append while the pump and the pages read: a file is read aside, and its
+// records join chunks that never move, so a record handed out stays where it is.
 #include <string>
 
 #include "app/presets/PresetRecords.h"

@@ -30,11 +30,11 @@ std::string hostPath(const char* path) {
 }
 
 int loadSmf(const char* path) {
-  if (!path || !userSongs().loadAllowed) return 0;
+  if (!path || !userSongs().loadAllowed.load()) return 0;
   const int n = seq().loadSmf(hostPath(path).c_str());
   if (n == 0) {
     seq().locate(0);
-    userSongs().loadAllowed = false;
+    userSongs().loadAllowed.store(false);
   }
   return n;
 }
@@ -44,7 +44,7 @@ int saveSmf(const char* path) {
   return seq().saveSmf(hostPath(path).c_str());
 }
 
-void prepareLoadSmf() { userSongs().loadAllowed = true; }
+void prepareLoadSmf() { userSongs().loadAllowed.store(true); }
 
 void start() { seq().start(); }
 void locate() { seq().locate(0); }
@@ -60,8 +60,8 @@ void setLoopLength(int n) { seq().setLoopLength(n < kMaxLoopLength ? n : kMaxLoo
 int getLoopLength() { return seq().loopLength(); }
 int getMaxLoopLength() { return kMaxLoopLength; }
 void advanceLoopLength(int d) {
-  const int n = seq().loopLength() + d;
-  seq().setLoopLength(n < kMaxLoopLength ? n : kMaxLoopLength);
+  const long long nWide = (long long)seq().loopLength() + d;  // no overflow at the int limits
+  seq().setLoopLength(int(nWide < 0 ? 0 : nWide > kMaxLoopLength ? kMaxLoopLength : nWide));
 }
 int getLoopEnabled() { return seq().isLoopEnabled(); }
 void markA() { seq().markA(); }

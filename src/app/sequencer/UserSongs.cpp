@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerPeers.h"
@@ -103,6 +104,11 @@ SUserSongs& userSongs() {
   return s_t;
 }
 
+std::mutex& userSongsMutex() {
+  static std::mutex s_o;
+  return s_o;
+}
+
 int nextSongNumber() { return userSongs().nextNumber; }
 
 void initializeSeqFolder() {
@@ -123,7 +129,8 @@ void rebuildSongList() { writeListFromFolder(); }
 
 int getSeqFileList() {
   SUserSongs& rt = userSongs();
-  rt.list.clear();
+  FileList vList;  // read aside, then swapped in under the lock
+  int nNext = 0;
   std::ifstream oIn(kSongListFile);
   std::string sLine;
   int nLines = 0;
@@ -135,13 +142,27 @@ int getSeqFileList() {
     t.fileName = sLine.substr(0, uColon);
     t.filePath = uColon == std::string::npos ? std::string() : sLine.substr(uColon + 1);
     const long n = songNumberOf(t.fileName);
-    if (n >= 0 && n + 1 > rt.nextNumber) rt.nextNumber = int(n + 1);
-    rt.list.push_back(t);
+    if (n >= 0 && n + 1 > nNext) nNext = int(n + 1);
+    vList.push_back(t);
   }
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
+  rt.list.swap(vList);
+  if (nNext > rt.nextNumber) rt.nextNumber = nNext;
   return nLines > 0 ? 1 : 0;
 }
 
-int getSeqFileListSize() { return int(userSongs().list.size()); }
+int getSeqFileListSize() {
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
+  return int(userSongs().list.size());
+}
+
+bool copySongInfo(int index, SeqFileListItem& out) {
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
+  const SUserSongs& rt = userSongs();
+  if (index < 0 || size_t(index) >= rt.list.size()) return false;
+  out = rt.list[size_t(index)];
+  return true;
+}
 
 SeqFileListItem* getSongInfo(int index) {
   SUserSongs& rt = userSongs();
@@ -150,24 +171,34 @@ SeqFileListItem* getSongInfo(int index) {
 }
 
 int setCurrentSeqSongNumber(int index) {
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
   SUserSongs& rt = userSongs();
   if (index < 0 || size_t(index) >= rt.list.size()) return 0;
   rt.current = index;
   rt.currentName = rt.list[size_t(index)].fileName;
   rt.currentPath = rt.list[size_t(index)].filePath;
-  rt.loadAllowed = true;
+  rt.loadAllowed.store(true);
   return 1;
 }
 
-int getCurrentSeqSongNumber() { return userSongs().current; }
-std::string getCurrentSeqSongName() { return userSongs().currentName; }
-std::string getCurrentSeqSongPath() { return userSongs().currentPath; }
-bool isUserSongMax() { return userSongs().list.size() >= size_t(kMaxUserSongs); }
+int getCurrentSeqSongNumber() {
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
+  return userSongs().current;
+}
+std::string getCurrentSeqSongName() {
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
+  return userSongs().currentName;
+}
+std::string getCurrentSeqSongPath() {
+  std::lock_guard<std::mutex> oGuard(userSongsMutex());
+  return userSongs().currentPath;
+}
+bool isUserSongMax() { return getSeqFileListSize() >= kMaxUserSongs; }
 
 void deleteSong(int index) {
-  SUserSongs& rt = userSongs();
-  if (index < 0 || size_t(index) >= rt.list.size()) return;
-  const std::string sPath = rt.list[size_t(index)].filePath;
+  SeqFileListItem tItem;
+  if (!copySongInfo(index, tItem)) return;
+  const std::string& sPath = tItem.filePath;
   if (!isUserSongPath(sPath)) {
     std::printf("[Seq] not a user song, not removed: %s\n", sPath.c_str());
     return;
@@ -183,11 +214,17 @@ void deleteSong(int index) {
 int saveRawSequence(bool asNew) {
   SUserSongs& rt = userSongs();
   if (!asNew) {
-    if (rt.currentPath.empty()) return -ENOENT;
-    return saveSmf(rt.currentPath.c_str());
+    const std::string sCurrent = getCurrentSeqSongPath();
+    if (sCurrent.empty()) return -ENOENT;
+    return saveSmf(sCurrent.c_str());
   }
   if (isUserSongMax()) return kListFull;
-  const std::string sName = kPrefix + std::to_string(rt.nextNumber);
+  int nNumber;
+  {
+    std::lock_guard<std::mutex> oGuard(userSongsMutex());
+    nNumber = rt.nextNumber;
+  }
+  const std::string sName = kPrefix + std::to_string(nNumber);
   const std::string sPath = kSongFolder + sName;
   const int nSaved = saveSmf(sPath.c_str());
   if (nSaved != 0) return nSaved;  // nothing listed, the number stays free
@@ -197,7 +234,10 @@ int saveRawSequence(bool asNew) {
     ::unlink(hostPath(sPath.c_str()).c_str());
     return -EIO;
   }
-  ++rt.nextNumber;
+  {
+    std::lock_guard<std::mutex> oGuard(userSongsMutex());
+    ++rt.nextNumber;
+  }
   getSeqFileList();
   setCurrentSeqSongNumber(getSeqFileListSize() - 1);
   app::sequencer::sequencerPeers().selectSong(getDemoSongCount() + getSeqFileListSize() - 1);

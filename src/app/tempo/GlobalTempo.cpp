@@ -62,7 +62,9 @@ int get() { return getTempoSetting(); }
 
 void advance(int delta) {
   if (ExternalClock()) return;
-  set(getTempoSetting() + delta);
+  // Any step beyond the range lands on its end; the sum is taken wide so it cannot overflow.
+  const long long nTempo = (long long)getTempoSetting() + delta;
+  set(int(nTempo < 0 ? 0 : nTempo > 1000 ? 1000 : nTempo));
 }
 
 void setFromText(const char* text) {

@@ -3,7 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
 #include "OS/Cfg/Adapters/ResManAdapter.h"
@@ -12,6 +15,7 @@
 #include "app/ChordVariationResources.h"
 #include "app/EnginePump.h"
 #include "app/arranger/ChordVariationCommands.h"
+#include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 #include "tests/app/midi/HubKit.h"
 #include "tests/app/midi/PumpKit.h"
@@ -69,6 +73,72 @@ TEST(ArrangerThroughHostPort, TempoReachesTheArrangerAndAVariationChangesWhatItP
   EXPECT_NE(sOut.find("C8 28"), std::string::npos) << "variation 2's bass program: " << sOut.substr(0, 400);
   cv::function(1);
   Run(4000);
+  oPump.exit();
+}
+
+// A script reloads the chord-variation table while a style plays on the pump: each change
+// waits for the pump's next cycle, the array the kernel addresses never moves, the slot the
+// playing style holds keeps its bytes, and rows appended meanwhile become lockable. The style
+// goes on playing (ThreadSanitizer checks the sharing).
+TEST(ArrangerThroughHostPort, TheResourceTableChangesWhileAStylePlays) {
+  pumpkit::EnterFolderWithOpenPorts("m52600-cvload");
+  stylefix::CChoVarFile oFile;
+  oFile.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
+  oFile.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
+  ASSERT_TRUE(oFile.WriteFile("cv.bin"));
+  cv::initializeChordVariation();
+  ASSERT_EQ(2, cv::appendChordVariationResource("cv.bin"));
+  pumpkit::FakeClock oClock;
+  hubkit::Rig r(true, &oClock);
+  app::EnginePump oPump;  // the built-in start, with the application's table
+  ASSERT_TRUE(oPump.enter());
+  const auto Run = [&](int nMs) {
+    for (int i = 0; i < nMs / 2; ++i) {
+      oClock.sleepMs(2);
+      oPump.cycle();
+      r.tg.render();
+    }
+  };
+  Run(20);
+  const ResManAdapter::SResEntry* const ptRows = chordVariationResources.m_ptEntries;
+  cv::styleSelect(0);
+  Run(20);
+  cv::function(0);
+  for (uint8_t by : {48, 52, 55}) r.key(0x90, by, 100);
+  Run(2000);
+  const std::string sOut = r.midiOut();
+  ASSERT_NE(sOut.find("98 "), std::string::npos) << "the bass plays: " << sOut.substr(0, 300);
+  ASSERT_TRUE(CKernelHostPort::Instance().IsResourceHeld(&ptRows[0]));
+
+  std::atomic<bool> bDone{false};
+  std::atomic<int> nBad{0};
+  std::thread oScript([&] {
+    for (int i = 0; i < 20; ++i) {
+      cv::initializeChordVariation();
+      if (cv::rowCount() != 0) ++nBad;
+      if (cv::appendChordVariationResource("cv.bin") != 2) ++nBad;
+      if (cv::appendChordVariationResource("cv.bin") != 2) ++nBad;  // rows 2 and 3: new to the kernel
+      cv::styleSelect(3);
+      cv::styleSelect(0);
+    }
+    bDone = true;
+  });
+  while (!bDone.load()) Run(2);
+  oScript.join();
+  EXPECT_EQ(0, nBad.load());
+  EXPECT_EQ(4u, cv::rowCount());
+  EXPECT_EQ(ptRows, chordVariationResources.m_ptEntries);
+  Run(1000);
+  EXPECT_NE(r.midiOut().find("98 "), std::string::npos) << "the bass plays on";
+  // The rows appended while the engine ran are the kernel's too (this thread is the pump's).
+  ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
+  ResManAdapter::tHRES hRes = nullptr;
+  ASSERT_EQ(0, roTable.LockRes(2, 0, 3, hRes));
+  EXPECT_EQ(ptRows[3].m_pbyData, roTable.GetResPtr(hRes));
+  roTable.UnlockRes(hRes);
+  EXPECT_EQ(1, roTable.LockRes(2, 0, 4, hRes));
+  cv::function(1);
+  Run(100);
   oPump.exit();
 }
 

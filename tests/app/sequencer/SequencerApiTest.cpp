@@ -48,7 +48,13 @@ class SequencerApiTest : public testing::Test {
     ASSERT_EQ(0, std::system(("mkdir -p " + m_sRoot + "/home/root/tmp").c_str()));
     ASSERT_TRUE(app::enterPresetFolder());
     initSongSequencer();
-    seq::userSongs() = seq::SUserSongs{};
+    seq::SUserSongs& rt = seq::userSongs();
+    rt.list.clear();
+    rt.current = 0;
+    rt.currentName.clear();
+    rt.currentPath.clear();
+    rt.loadAllowed = false;
+    rt.nextNumber = 1;
     app::sequencer::installSequencerPeers(&m_oPeers);
   }
   void TearDown() override { app::sequencer::installSequencerPeers(nullptr); }

@@ -25,10 +25,24 @@ int CTinyResTable::Init(const SResEntry* ptEntries, DWORD dwCount, DWORD dwWidth
   delete[] m_pbyChecks;
   m_ptEntries = ptEntries;
   m_dwCount = ptEntries ? dwCount : 0;
+  m_dwCapacity = ptEntries && kdwCountersAtStart > m_dwCount ? kdwCountersAtStart : m_dwCount;
   m_dwWidth = dwWidth;
-  m_pbyLockCounts = new BYTE[m_dwCount + 1]();
-  m_pbyChecks = new BYTE[m_dwCount + 1]();
+  m_pbyLockCounts = new BYTE[m_dwCapacity + 1]();
+  m_pbyChecks = new BYTE[m_dwCapacity + 1]();
   return 1;
+}
+
+void CTinyResTable::Grow(const SResEntry* ptEntries, DWORD dwCount) {
+  if (ptEntries == nullptr || ptEntries != m_ptEntries || dwCount <= m_dwCount || dwCount > m_dwCapacity) return;
+  m_dwCount = dwCount;  // the new entries' counts and checks are still zero: unlocked, pending
+}
+
+bool CTinyResTable::IsLocked(const SResEntry* ptEntry) {
+  if (!IsValidHandler(ptEntry)) return false;
+  Acquire();
+  const bool bLocked = m_pbyLockCounts[ptEntry - m_ptEntries] > 0;
+  Release();
+  return bLocked;
 }
 
 // A sequentially consistent exchange and store: full barriers on both sides of the section.

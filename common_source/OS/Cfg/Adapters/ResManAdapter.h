@@ -30,6 +30,10 @@ class CTinyResTable {
   // The one table of the run, built before main with an empty table.
   static CTinyResTable& Instance();
 
+  // Entries whose lock counts exist from the start, whatever the count: the 128 rows of 16 a
+  // bank select and a program change address, so that Grow allocates nothing.
+  static constexpr DWORD kdwCountersAtStart = 128 * 16;
+
   // Remembers the array (count entries, rows of dwWidth) and allocates the lock counts. Returns 1.
   int Init(const SResEntry* ptEntries, DWORD dwCount, DWORD dwWidth);
   void Exit() {}
@@ -50,6 +54,14 @@ class CTinyResTable {
   // next lock. A locked entry keeps its verdict (a style points into its bytes).
   void Recheck(DWORD dwIndex);
 
+  // The owner appended entries to the same array (it has room for them, up to
+  // kdwCountersAtStart or the start's count): they become lockable.
+  // Only where no lock, unlock or read runs (between the engine's ticks); the count never
+  // shrinks, since a style may hold any entry below it.
+  void Grow(const SResEntry* ptEntries, DWORD dwCount);
+  // True when the entry is one of this table's and a style holds it.
+  bool IsLocked(const SResEntry* ptEntry);
+
   bool IsValidHandler(tHRES hRes) const;
   BYTE GetLockCount(DWORD dwIndex) const;
 
@@ -67,6 +79,7 @@ class CTinyResTable {
   BYTE* m_pbyChecks = nullptr;
   DWORD m_dwCount = 0;
   DWORD m_dwWidth = 0;
+  DWORD m_dwCapacity = 0;
   TResCheck m_pfnCheck = nullptr;
   std::atomic<BYTE> m_bySpinLock{0};
 };

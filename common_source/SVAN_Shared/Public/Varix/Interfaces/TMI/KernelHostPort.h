@@ -62,6 +62,15 @@ class CKernelHostPort {
   // pump's thread: the real-time command task's answer, 1 while a change is still in progress
   // or the style cannot be had, and 1 without a started kernel or arranger.
   int SetArrangerStyle(const BYTE* pkbyPerformance);
+  // The style resource table the engine started with, for its owner. A style holds entry
+  // ptEntry while it points into its bytes; those bytes must stay where they are.
+  bool IsResourceHeld(const ResManAdapter::SResEntry* ptEntry);
+  // The owner appended entries to the start array (up to its room) or replaced the bytes of
+  // entry dwIndex; both only between two ticks, on the thread that ticks.
+  void GrowResources(const ResManAdapter::SResEntry* ptEntries, DWORD dwCount);
+  void ResourceReplaced(DWORD dwIndex);
+  // The check a style resource passes before a style reads it (prints why it fails).
+  static bool CheckStyleResource(const BYTE* pkbyData, DWORD dwSize);
   // The engine's diagnostic texts go to this sink, standard output when it is null; returns
   // the sink that was installed.
   IDiagnosticSink* SetDiagnosticSink(IDiagnosticSink* poSink);
