@@ -106,7 +106,7 @@ struct Installs {
     EXPECT_TRUE(app::enterPresetFolder());
     testing::internal::CaptureStdout();
     loadDemoSongList();
-    api::sequencer::userSongs() = api::sequencer::SUserSongs{};
+    api::sequencer::resetUserSongs();
     api::sequencer::getSeqFileList();
     testing::internal::GetCapturedStdout();
     plugStick(true);

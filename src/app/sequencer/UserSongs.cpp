@@ -109,6 +109,19 @@ std::mutex& userSongsMutex() {
   return s_o;
 }
 
+void resetUserSongs() {
+  SUserSongs& rt = userSongs();
+  {
+    std::lock_guard<std::mutex> oLock(userSongsMutex());
+    rt.list = FileList{};
+    rt.current = 0;
+    rt.currentName.clear();
+    rt.currentPath.clear();
+    rt.nextNumber = 1;
+  }
+  rt.loadAllowed.store(false);
+}
+
 int nextSongNumber() { return userSongs().nextNumber; }
 
 void initializeSeqFolder() {

@@ -22,6 +22,8 @@ struct SUserSongs {
 // and are read under userSongsMutex (the list is rebuilt aside and swapped in).
 SUserSongs& userSongs();
 std::mutex& userSongsMutex();
+// The list empty and nothing current, as at start (tests).
+void resetUserSongs();
 // A copy of entry index taken under the lock; false when there is none.
 bool copySongInfo(int index, SeqFileListItem& out);
 
