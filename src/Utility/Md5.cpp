@@ -113,6 +113,7 @@ void md5Init(Md5Context& rt) {
 }
 
 void md5Update(Md5Context& rt, const void* pvBytes, uint32_t uCount) {
+  if (uCount == 0) return;  // the bytes may then be null
   const uint8_t* pby = static_cast<const uint8_t*>(pvBytes);
   const uint32_t uHave = rt.count[0] & 63;
   rt.count[0] += uCount;

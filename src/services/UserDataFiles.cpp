@@ -60,6 +60,9 @@ int copyPresetSetLists() {
     std::snprintf(achName, sizeof achName, "SetListData_%02d.json", n);
     const std::string sSource = sFrom + "/" + achName;
     if (!fileExists(sSource)) continue;
+    // The set lists' folder is made at start-up; a reset puts it back should it be gone.
+    if (!fileExists(sTo) && mkdir(sTo.c_str(), 0755) != 0)
+      std::printf("[FactoryReset] cannot make %s: %s\n", sTo.c_str(), std::strerror(errno));
     std::string sText;
     if (readFileToString(sSource, sText, std::string().max_size()) != ReadFile_Ok) {
       std::printf("[FactoryReset] cannot read %s\n", sSource.c_str());

@@ -7,8 +7,8 @@
 // with the atomic writer, then "sync" runs.
 
 // Copies each "/home/root/tmp/Preset_SetList/SetListData_NN.json" (NN 01..98) that exists
-// over "/home/root/tmp/SetList/SetListData_NN.json"; numbers without a preset file are
-// skipped. Returns how many copies failed, each printed ("[FactoryReset] ...").
+// over "/home/root/tmp/SetList/SetListData_NN.json" (the folder made when it is missing);
+// numbers without a preset file are skipped. Returns how many copies failed, each printed ("[FactoryReset] ...").
 int copyPresetSetLists();
 
 // Removes every file (not folder) in "/home/root/tmp/rec" whose name begins with "UserSong_",

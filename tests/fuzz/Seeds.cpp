@@ -1,5 +1,7 @@
 #include "fuzz/Seeds.h"
 
+#include <string>
+
 #include "presetfix/DemoPresets.h"
 #include "smffix/SmfFixture.h"
 #include "stylefix/ChoVarFile.h"
@@ -78,6 +80,29 @@ std::vector<TInput> SmfFiles() {
   return {smffix::Encode(smffix::DemoSong(1)), smffix::Encode(smffix::DemoSong(2)), smffix::Encode(oRunning)};
 }
 
+// Settings files written by hand: the defaults, one with every value at a range's end and
+// fractions, one with members of the wrong types and one that is cut short.
+std::vector<TInput> SettingsFiles() {
+  const char* const kapszFiles[] = {
+      ("{\"Setting Data\": {\"01_Keyboard Touch Response\": 1, \"02_PitchBend Range\": -1, \"03_Pedal Function\": 1, "
+       "\"04_Pedal Polarity\": 0, \"05_Master Tune\": 0, \"06_Chord Detection\": 0, \"07_Scale Note\": 0, "
+       "\"08_Upper Scale Type\": -1, \"09_Style Scale Type\": 0, \"10_C Detune\": 0, \"11_C# Detune\": 0, "
+       "\"12_D Detune\": 0, \"13_D# Detune\": 0, \"14_E Detune\": 0, \"15_F Detune\": 0, \"16_F# Detune\": 0, "
+       "\"17_G Detune\": 0, \"18_G# Detune\": 0, \"19_A Detune\": 0, \"20_A# Detune\": 0, \"21_B Detune\": 0, "
+       "\"22_Tap AutoStart\": 1, \"23_MIDI Clock\": 0, \"24_Local Control\": 1, \"25_AudioIn Level\": 100, "
+       "\"26_USB LoopBack\": 1, \"27_AutoPowerOff\": 3, \"28_BatteryType\": 0}}"),
+      ("{\"Setting Data\": {\"01_Keyboard Touch Response\": 129.9, \"02_PitchBend Range\": -1.5, \"03_Pedal Function\": 3, "
+       "\"05_Master Tune\": -50, \"06_Chord Detection\": 4, \"08_Upper Scale Type\": 10, \"10_C Detune\": -99, "
+       "\"21_B Detune\": 99, \"25_AudioIn Level\": 127, \"26_USB LoopBack\": 255, \"27_AutoPowerOff\": 5}}"),
+      ("{\"Setting Data\": {\"01_Keyboard Touch Response\": \"1\", \"02_PitchBend Range\": true, \"03_Pedal Function\": null, "
+       "\"05_Master Tune\": [0], \"27_AutoPowerOff\": 1e300, \"26_USB LoopBack\": -0.5}, \"Other\": 1}"),
+      "{\"Setting Data\": {\"01_Keyboard Touch Response\": 1, \"02_PitchBe",
+  };
+  std::vector<TInput> vSeeds;
+  for (const char* psz : kapszFiles) vSeeds.emplace_back(psz, psz + std::char_traits<char>::length(psz));
+  return vSeeds;
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -87,6 +112,7 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzPool") return Pools();
   if (rkHarness == "FuzzPresetFile") return PresetFiles();
   if (rkHarness == "FuzzSmfFile") return SmfFiles();
+  if (rkHarness == "FuzzSettingsFile") return SettingsFiles();
   return {};
 }
 

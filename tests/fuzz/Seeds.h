@@ -9,7 +9,8 @@ namespace fuzz {
 
 typedef std::vector<uint8_t> TInput;
 
-// The harness names are those of the sources: FuzzMidiIn, FuzzStyle, FuzzChoVarFile, FuzzPool, FuzzPresetFile, FuzzSmfFile.
+// The harness names are those of the sources: FuzzMidiIn, FuzzStyle, FuzzChoVarFile, FuzzPool, FuzzPresetFile, FuzzSmfFile,
+// FuzzSettingsFile.
 std::vector<TInput> SeedsFor(const std::string& rkHarness);
 
 }  // namespace fuzz

@@ -11,6 +11,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/state/AppState.h"
 #include "app/synth/Scales.h"
+#include "services/DeviceSeams.h"
 #include "services/DeviceTestKit.h"
 #include "services/SettingsStore.h"
 
@@ -260,10 +261,14 @@ TEST(SettingsStoreTest, PedalFunctionAndChordDetectionApplies) {
   EXPECT_EQ(std::vector<std::string>{"pedal mode 1"}, oRig.applies());
 }
 
-TEST(SettingsStoreTest, TheMidiClockSettingReachesTheDetector) {
+TEST(SettingsStoreTest, TheReadersSeeTheLoadedValues) {
   SettingsRig oRig;
-  oRig.m_oBoard.write(kFile, SettingsFile({{"23_MIDI Clock", "1"}}));
-  oRig.load();
+  oRig.m_oBoard.write(kFile, SettingsFile({{"23_MIDI Clock", "1"}, {"01_Keyboard Touch Response", "129"},
+                                           {"24_Local Control", "0"}, {"03_Pedal Function", "3"}}));
+  EXPECT_EQ("", oRig.load());
+  EXPECT_EQ(127, int(app::hub::hubState().fixedVelocity));
+  EXPECT_EQ(0, int(app::hub::hubState().localControl));
+  EXPECT_TRUE(deviceSeams().isQuarterTonePedalMode());
   EXPECT_TRUE(app::midi::midiClockDetector().followsExternalClock());
   settingDataValues.set(SettingByte_MidiClock, 0);
   applySettingValue(SettingByte_MidiClock);

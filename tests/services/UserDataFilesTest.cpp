@@ -92,6 +92,12 @@ TEST(UserDataFilesTest, TheResetCountsAndPrintsFailedStepsAndStillEnds) {
   EXPECT_EQ(1, isFactoryResetDone());
   EXPECT_EQ("not a folder", oBoard.read("/home/root/tmp/SetList"));
 
+  // A set-list folder that is gone is made again.
+  test::TempBoard oNoFolder;
+  oNoFolder.write(kPresets + SetListName(3), "{\"preset\": 3}");
+  EXPECT_EQ(0, factoryResetUserData());
+  EXPECT_EQ("{\"preset\": 3}", oNoFolder.read(kSetLists + SetListName(3)));
+
   // An empty board: nothing there, nothing fails, the flag is set.
   test::TempBoard oEmpty;
   clearFactoryResetDone();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Drivers/MIDIDriver/MidiCallLayer.h"
+#include "Utility/FileUtil.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ std::string DeviceName(int nDevice, bool bInput) {
   const MMRESULT nResult =
       bInput ? midiInGetDevCaps(nDevice, &tCaps, sizeof tCaps) : midiOutGetDevCaps(nDevice, &tCaps, sizeof tCaps);
   return nResult == MMSYSERR_NOERROR ? std::string(tCaps.szPname) : std::string("None");
-}
-
-bool WriteAll(int nFd, const std::string& rks) {
-  size_t uDone = 0;
-  while (uDone < rks.size()) {
-    const ssize_t n = write(nFd, rks.data() + uDone, rks.size() - uDone);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    uDone += size_t(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -91,15 +81,5 @@ bool CMIDIConfig::Save(const std::string& rksPath) const {
                             std::to_string(m_nMidiInDevice) + "\n" +
                             "MIDI Out Device Name=" + DeviceName(m_nMidiOutDevice, false) + "\n" + kMidiOutDeviceId +
                             "=" + std::to_string(m_nMidiOutDevice) + "\n";
-  // A name of this process's own: processes starting together in one folder do not collide.
-  const std::string sTemp = rksPath + ".tmp." + std::to_string(getpid());
-  const int nFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (nFd < 0) return false;
-  const bool bWritten = WriteAll(nFd, sText) && fsync(nFd) == 0;
-  const bool bClosed = close(nFd) == 0;
-  if (!bWritten || !bClosed || std::rename(sTemp.c_str(), rksPath.c_str()) != 0) {
-    unlink(sTemp.c_str());
-    return false;
-  }
-  return true;
+  return writeStringToFile(rksPath, sText);
 }

@@ -1,6 +1,6 @@
 // The user songs: files of the song folder, the list file, the current song, new songs saved
-// under the next free number. Files the instrument writes are replaced through a temporary
-// file; only "UserSong_" files of the song folder are ever removed.
+// under the next free number. The list file is replaced atomically (writeStringToFile); only
+// "UserSong_" files of the song folder are ever removed.
 #include "app/sequencer/UserSongs.h"
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "Utility/FileUtil.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
@@ -29,37 +30,6 @@ constexpr const char* kPrefix = "UserSong_";
 constexpr size_t kPrefixLength = 9;
 
 bool startsWith(const std::string& s, const char* pszPrefix) { return s.compare(0, std::strlen(pszPrefix), pszPrefix) == 0; }
-
-// Text into a file through "<file>.tmp": written, synced, renamed. False (and printed) when
-// any step fails; the old file then stays.
-bool replaceFile(const std::string& sPath, const std::string& sText) {
-  const std::string sTemp = sPath + ".tmp";
-  const int nFd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (nFd < 0) {
-    std::printf("[Seq] cannot write %s: %s\n", sTemp.c_str(), std::strerror(errno));
-    return false;
-  }
-  const char* pk = sText.data();
-  size_t u = sText.size();
-  bool bOk = true;
-  while (u > 0 && bOk) {
-    const ssize_t n = ::write(nFd, pk, u);
-    if (n < 0 && errno == EINTR) continue;
-    bOk = n > 0;
-    if (bOk) {
-      pk += n;
-      u -= size_t(n);
-    }
-  }
-  bOk = bOk && ::fsync(nFd) == 0;
-  bOk = ::close(nFd) == 0 && bOk;
-  bOk = bOk && ::rename(sTemp.c_str(), sPath.c_str()) == 0;
-  if (!bOk) {
-    std::printf("[Seq] cannot write %s: %s\n", sPath.c_str(), std::strerror(errno));
-    ::unlink(sTemp.c_str());
-  }
-  return bOk;
-}
 
 std::string readFile(const char* pszPath) {
   std::ifstream oIn(pszPath, std::ios::binary);
@@ -76,7 +46,7 @@ void writeListFromFolder() {
     if (startsWith(sName, kPrefix)) sText += sName + ":" + kSongFolder + sName + "\n";
   }
   ::closedir(pDir);
-  replaceFile(kSongListFile, sText);
+  writeStringToFile(kSongListFile, sText);
 }
 
 // The number after the prefix, or -1 when there is none or it does not fit 32 bits.
@@ -243,7 +213,7 @@ int saveRawSequence(bool asNew) {
   if (nSaved != 0) return nSaved;  // nothing listed, the number stays free
   std::string sList = readFile(kSongListFile);
   if (!sList.empty() && sList.back() != '\n') sList += '\n';
-  if (!replaceFile(kSongListFile, sList + sName + ":" + sPath + "\n")) {
+  if (!writeStringToFile(kSongListFile, sList + sName + ":" + sPath + "\n")) {
     ::unlink(hostPath(sPath.c_str()).c_str());
     return -EIO;
   }

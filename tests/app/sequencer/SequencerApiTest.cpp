@@ -103,7 +103,11 @@ TEST_F(SequencerApiTest, TheListFileRaisesTheNextNumberAndANewSongIsSavedAndList
   ASSERT_GE(v.size(), 14u);
   EXPECT_EQ(0, std::memcmp(v.data(), "MThd", 4));
   EXPECT_NE(std::string::npos, text("/home/root/tmp/recordedFiles.csv").find("UserSong_8:/home/root/tmp/rec/UserSong_8\n"));
-  EXPECT_NE(0, access(board("/home/root/tmp/recordedFiles.csv.tmp").c_str(), F_OK));
+  // No temporary file of the list stays beside it.
+  if (DIR* pDir = opendir(board("/home/root/tmp").c_str())) {
+    while (const dirent* pk = readdir(pDir)) EXPECT_NE(0, std::strncmp(pk->d_name, "recordedFiles.csv.", 18)) << pk->d_name;
+    closedir(pDir);
+  }
   // Loaded back through the interface.
   songSequencer().clearSong();
   EXPECT_EQ(0, seq::loadSmf(seq::getCurrentSeqSongPath().c_str()));
