@@ -62,7 +62,12 @@ TEST(UsbMediaTest, TheWatchLooksEveryTwentiethCallAndReportsEachChangeOnce) {
   ASSERT_TRUE(usb::setCurrentSong(0));
   EXPECT_STREQ("Song A", reinterpret_cast<const char*>(usb::getCurrentSongName()));
 
+  EXPECT_STREQ("/home/root/usb", usb::getMountPoint());
+  EXPECT_STREQ("/dev/sda1", usb::getUsbDev());
+  // Read fresh: once the files are gone they name nothing, before the watch has seen it.
   bench.unplug();
+  EXPECT_EQ(nullptr, usb::getMountPoint());
+  EXPECT_EQ(nullptr, usb::getUsbDev());
   EXPECT_TRUE(bench.poll());
   EXPECT_EQ(usb::UsbMediaNone, usb::getUsbMediaState());
   EXPECT_EQ(0, usb::getFileListSize());
