@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -11,7 +12,6 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/state/AppState.h"
 #include "app/synth/Scales.h"
-#include "services/DeviceSeams.h"
 #include "services/DeviceTestKit.h"
 #include "services/SettingsStore.h"
 
@@ -268,7 +268,9 @@ TEST(SettingsStoreTest, TheReadersSeeTheLoadedValues) {
   EXPECT_EQ("", oRig.load());
   EXPECT_EQ(127, int(app::hub::hubState().fixedVelocity));
   EXPECT_EQ(0, int(app::hub::hubState().localControl));
-  EXPECT_TRUE(deviceSeams().isQuarterTonePedalMode());
+  // The pedal keeps the mode it is given: the load hands it over.
+  const std::vector<std::string> vApplies = oRig.applies();
+  EXPECT_NE(vApplies.end(), std::find(vApplies.begin(), vApplies.end(), "pedal mode 3"));
   EXPECT_TRUE(app::midi::midiClockDetector().followsExternalClock());
   settingDataValues.set(SettingByte_MidiClock, 0);
   applySettingValue(SettingByte_MidiClock);
