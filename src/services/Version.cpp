@@ -53,6 +53,10 @@ std::string readFirstLine(const std::string& path) {
   return sLine;
 }
 
+void resetVersionTexts() {
+  for (std::string& rs : g_asVersions) rs.clear();
+}
+
 void readVersionFiles() {
   g_asVersions[MainSystem] = Joined(kMajorVersion, kMinorVersion);
   g_asVersions[Preset] = readFirstLine("./PRESET_VERSION");

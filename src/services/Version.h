@@ -21,6 +21,8 @@ enum VersionType : int {
 // key-scanner versions ("-1.-1" before an answer) and the first 10 characters of the first
 // line of "/ubootVersion". A file that cannot be opened gives "file read error @ readFirstLine".
 void readVersionFiles();
+// The table empty again, as before readVersionFiles (tests).
+void resetVersionTexts();
 // The first line of a text file without its line feed, nothing trimmed; the error text above
 // when it cannot be opened.
 std::string readFirstLine(const std::string& path);

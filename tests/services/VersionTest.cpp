@@ -68,6 +68,7 @@ TEST(VersionTest, TableOfTextsByType) {
 }
 
 TEST(VersionTest, BannerBeforeAndAfterTheFilesWereRead) {
+  resetVersionTexts();
   testing::internal::CaptureStdout();
   api::version::mainSystem::showFullVersionName();
   EXPECT_EQ("TM-62 version  \"pelto\"\n", testing::internal::GetCapturedStdout());
