@@ -105,9 +105,14 @@ bool InstrumentRun::start(const std::vector<std::string>& extraEnvironment) {
   m_out = open((m_folder + "/host/lua.out").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (m_in < 0 || m_out < 0) return false;
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env = environmentWith({{"PATH", m_folder + "/host/bin:" + (path ? path : "/usr/bin:/bin")},
-                                                  {"ALSA_CONFIG_PATH", m_folder + "/host/alsa.conf"}});
-  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<std::pair<std::string, std::string>> overrides = {
+      {"PATH", m_folder + "/host/bin:" + (path ? path : "/usr/bin:/bin")},
+      {"ALSA_CONFIG_PATH", m_folder + "/host/alsa.conf"}};
+  for (const std::string& entry : extraEnvironment) {
+    const size_t equals = entry.find('=');
+    if (equals != std::string::npos) overrides.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+  }
+  const std::vector<std::string> env = environmentWith(overrides);
   std::vector<std::string> argv = words(m_emulator);
   argv.insert(argv.end(), {m_build + "/m52600", "--board-root", m_folder});
   m_startNs = monotonicNs();

@@ -23,7 +23,8 @@ class InstrumentRun {
  public:
   InstrumentRun(std::string folder, std::string buildDir, std::string emulator = "");
   ~InstrumentRun();  // quits the program if it still runs, killing it after 10 s
-  // Spawns BUILD_DIR/m52600 --board-root FOLDER; its output goes to FOLDER/out.txt.
+  // Spawns BUILD_DIR/m52600 --board-root FOLDER with the environment's entries ("NAME=VALUE")
+  // set or replaced; its output goes to FOLDER/out.txt.
   bool start(const std::vector<std::string>& extraEnvironment = {});
   int64_t startNs() const { return m_startNs; }
   pid_t pid() const { return m_pid; }
