@@ -128,7 +128,13 @@ std::string InstrumentRun::output() const {
 bool InstrumentRun::waitForOutput(const std::string& text, int timeoutMs) const {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
     if (output().find(text) != std::string::npos) return true;
-    if (m_pid <= 0 || waitpid(m_pid, nullptr, WNOHANG) != 0) return false;
+    if (m_pid <= 0 || m_ended) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {  // ended early: keep its status for quit
+      m_ended = true;
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return output().find(text) != std::string::npos;
+    }
     usleep(20000);
   }
   return false;
@@ -154,8 +160,7 @@ std::string InstrumentRun::call(const std::string& chunk, int timeoutMs) {
 
 int InstrumentRun::quit(int timeoutMs) {
   if (m_pid <= 0) return -1;
-  call("__quit", timeoutMs);
-  const int status = waitOrKill(m_pid, timeoutMs);
+  const int status = m_ended ? m_status : (call("__quit", timeoutMs), waitOrKill(m_pid, timeoutMs));
   m_pid = -1;
   return status;
 }

@@ -39,6 +39,8 @@ class InstrumentRun {
  private:
   std::string m_folder, m_build, m_emulator;
   pid_t m_pid = -1;
+  mutable bool m_ended = false;  // reaped while waiting for output
+  mutable int m_status = -1;
   int64_t m_startNs = 0;
   int m_in = -1, m_out = -1;
   std::string m_pending;
