@@ -246,7 +246,9 @@ int loadCurrentSong() {
 void selectSongByNumber(int n) {
   const SongListCounts counts = songListCounts();
   const int start = categoryStart(g_category, counts);
-  const int end = g_category == SongCategory_Demo ? counts.demo : g_category == SongCategory_User ? counts.userEnd() : counts.total();
+  const int end = g_category == SongCategory_Demo   ? counts.demo
+                  : g_category == SongCategory_User ? counts.userEnd()
+                                                    : counts.total();
   if (end <= start) return;  // no songs in the category
   const int index = start + std::clamp(n, 0, end - start - 1);
   if (!selectSong(index)) return;

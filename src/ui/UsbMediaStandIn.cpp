@@ -91,7 +91,8 @@ bool setCurrent(int index) {
 
 int openCurrent() {
   if (g_current.type == kTypeSmf) return api::sequencer::loadSmf(g_current.path.c_str());
-  if (g_current.type >= kTypeWav && g_current.type <= kTypeMp3) return api::audioPlayer::openFile(g_current.path.c_str());
+  if (g_current.type >= kTypeWav && g_current.type <= kTypeMp3)
+    return api::audioPlayer::openFile(g_current.path.c_str());
   return 0;
 }
 

@@ -95,7 +95,7 @@ bool upperLineShows(const char* text) {
   return std::equal(line, line + kLcdLineColumns, expected);
 }
 
-class SongTransportTest : public ::testing::Test {
+class SongPageTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char dir[] = "/tmp/m52600-songtransportXXXXXX";
@@ -147,7 +147,7 @@ struct MidiCase {
   const char* calls;
 };
 
-TEST_F(SongTransportTest, MidiTransitionsGiveTheirCallsAndLeds) {
+TEST_F(SongPageTransportTest, MidiTransitionsGiveTheirCallsAndLeds) {
   using namespace ui;
   const char* kStopFromPlaying = "stop, led 0,13, led 0,16, led 0,12, locate";
   const char* kWriteAndStop = "stop, write, led 0,13, led 0,16, led 0,12, locate";
@@ -224,7 +224,7 @@ TEST_F(SongTransportTest, MidiTransitionsGiveTheirCallsAndLeds) {
   }
 }
 
-TEST_F(SongTransportTest, DemoPageHaltAndRefreshLeaveTheSongStopped) {
+TEST_F(SongPageTransportTest, DemoPageHaltAndRefreshLeaveTheSongStopped) {
   midiSong();
   ui::songStartStop();
   ui::toggleSongLoop();
@@ -247,7 +247,7 @@ struct AudioCase {
   const char* calls;
 };
 
-TEST_F(SongTransportTest, AudioTransitionsFollowThePlayer) {
+TEST_F(SongPageTransportTest, AudioTransitionsFollowThePlayer) {
   using namespace ui;
   const Steps playing{audioStartStop};
   const AudioCase cases[] = {
@@ -300,7 +300,7 @@ struct LengthCase {
   const char* shown;  // "" when the loop length is not shown
 };
 
-TEST_F(SongTransportTest, LoopLengthStaysInRangeAndShowsWholeUnits) {
+TEST_F(SongPageTransportTest, LoopLengthStaysInRangeAndShowsWholeUnits) {
   const LengthCase cases[] = {
       {"audio +20 stops at 9 s", true, true, [] { return ui::stepLoopLength(20); }, true, 9, "Loop Length: 9"},
       {"audio -20 stops at 1 s", true, true, [] { return ui::stepLoopLength(-20); }, true, 1, "Loop Length: 1"},
@@ -353,7 +353,7 @@ namespace {
 
 // Tap tempo and the auto power-off tick read the play state on their threads, and the audio
 // thread marks the song for reloading when a file ends.
-TEST_F(SongTransportTest, StatesAreSharedWithOtherThreads) {
+TEST_F(SongPageTransportTest, StatesAreSharedWithOtherThreads) {
   midiSong();
   std::atomic<bool> done{false};
   std::atomic<int> running{0};
