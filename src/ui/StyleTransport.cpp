@@ -37,18 +37,20 @@ constexpr int kPendingOther[8] = {11, 12, 38, 38, 11, 12, 38, 38};
 constexpr int kVariationOther[4] = {5, 6, 7, 8};
 
 // The transport and SYNCHRO states are read off the UI thread (the auto power-off tick, the
-// front controller's callers): relaxed atomics. The element state is the UI thread's only.
+// front controller's callers): relaxed atomics. So is the element state: the style activation
+// on the engine pump's thread resets the pending element and the toggles (resetStylePageState)
+// while the UI thread reads them. Each is a value of its own; no update spans two threads.
 std::atomic<int> g_transport{SongTransport_Stopped};
 std::atomic<int> g_synchro{Synchro_Off};
 std::atomic<int> g_measure{-1};
 std::atomic<int> g_requested{-1};
-int g_playing = 0;
-bool g_playingNotVariation = false;
-int g_pending = kNoElement;
-int g_lastVariation = 0;
-int g_introToggle = kIntro1;
-int g_endingToggle = kEnding1;
-int g_lastBeat = -1;
+std::atomic<int> g_playing{0};
+std::atomic<bool> g_playingNotVariation{false};
+std::atomic<int> g_pending{kNoElement};
+std::atomic<int> g_lastVariation{0};
+std::atomic<int> g_introToggle{kIntro1};
+std::atomic<int> g_endingToggle{kEnding1};
+int g_lastBeat = -1;  // the UI thread's
 
 StyleTransportPeers realPeers() {
   StyleTransportPeers t{};
@@ -185,14 +187,16 @@ void flashVariation(int variation) {
 }
 
 void flashWaitingElement() {
-  if (g_pending >= 0 && g_pending <= 3) {
-    flashVariation(g_pending);
-  } else if (g_pending >= kIntro1 && g_pending <= kCountIn) {
-    flash(kPendingFlash[g_pending - kIntro1]);
-    ledOff(kPendingOther[g_pending - kIntro1]);
-    if (!isVariation(g_playing)) flashVariation(g_lastVariation);
-  } else if (g_pending == kNoElement && !isVariation(g_playing)) {
-    flashVariation(g_lastVariation);
+  // One reading of each: the pending element indexes the tables.
+  const int pending = g_pending, playing = g_playing, last = g_lastVariation;
+  if (isVariation(pending)) {
+    flashVariation(pending);
+  } else if (pending >= kIntro1 && pending <= kCountIn) {
+    flash(kPendingFlash[pending - kIntro1]);
+    ledOff(kPendingOther[pending - kIntro1]);
+    if (!isVariation(playing)) flashVariation(last);
+  } else if (pending == kNoElement && !isVariation(playing)) {
+    flashVariation(last);
   }
 }
 
@@ -302,10 +306,11 @@ void resetStyleElementToggles() {
 }
 
 void lightStyleElementLamp() {
-  if (isVariation(g_playing)) {
+  const int playing = g_playing;
+  if (isVariation(playing)) {
     for (int index : {kLedVari12Red, kLedVari12Green, kLedVari34Red, kLedVari34Green}) ledOff(index);
   }
-  ledOn(g_playing < 12 ? kElementLamp[g_playing] : kNoLed);
+  ledOn(playing < 12 ? kElementLamp[playing] : kNoLed);
 }
 
 void darkenStyleElementLamps() {

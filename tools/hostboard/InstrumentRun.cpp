@@ -105,9 +105,14 @@ bool InstrumentRun::start(const std::vector<std::string>& extraEnvironment) {
   m_out = open((m_folder + "/host/lua.out").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (m_in < 0 || m_out < 0) return false;
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env = environmentWith({{"PATH", m_folder + "/host/bin:" + (path ? path : "/usr/bin:/bin")},
-                                                  {"ALSA_CONFIG_PATH", m_folder + "/host/alsa.conf"}});
-  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<std::pair<std::string, std::string>> overrides = {
+      {"PATH", m_folder + "/host/bin:" + (path ? path : "/usr/bin:/bin")},
+      {"ALSA_CONFIG_PATH", m_folder + "/host/alsa.conf"}};
+  for (const std::string& entry : extraEnvironment) {
+    const size_t equals = entry.find('=');
+    if (equals != std::string::npos) overrides.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+  }
+  const std::vector<std::string> env = environmentWith(overrides);
   std::vector<std::string> argv = words(m_emulator);
   argv.insert(argv.end(), {m_build + "/m52600", "--board-root", m_folder});
   m_startNs = monotonicNs();
@@ -123,7 +128,13 @@ std::string InstrumentRun::output() const {
 bool InstrumentRun::waitForOutput(const std::string& text, int timeoutMs) const {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
     if (output().find(text) != std::string::npos) return true;
-    if (m_pid <= 0 || waitpid(m_pid, nullptr, WNOHANG) != 0) return false;
+    if (m_pid <= 0 || m_ended) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {  // ended early: keep its status for quit
+      m_ended = true;
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return output().find(text) != std::string::npos;
+    }
     usleep(20000);
   }
   return false;
@@ -149,8 +160,7 @@ std::string InstrumentRun::call(const std::string& chunk, int timeoutMs) {
 
 int InstrumentRun::quit(int timeoutMs) {
   if (m_pid <= 0) return -1;
-  call("__quit", timeoutMs);
-  const int status = waitOrKill(m_pid, timeoutMs);
+  const int status = m_ended ? m_status : (call("__quit", timeoutMs), waitOrKill(m_pid, timeoutMs));
   m_pid = -1;
   return status;
 }

@@ -23,7 +23,8 @@ class InstrumentRun {
  public:
   InstrumentRun(std::string folder, std::string buildDir, std::string emulator = "");
   ~InstrumentRun();  // quits the program if it still runs, killing it after 10 s
-  // Spawns BUILD_DIR/m52600 --board-root FOLDER; its output goes to FOLDER/out.txt.
+  // Spawns BUILD_DIR/m52600 --board-root FOLDER with the environment's entries ("NAME=VALUE")
+  // set or replaced; its output goes to FOLDER/out.txt.
   bool start(const std::vector<std::string>& extraEnvironment = {});
   int64_t startNs() const { return m_startNs; }
   pid_t pid() const { return m_pid; }
@@ -38,6 +39,8 @@ class InstrumentRun {
  private:
   std::string m_folder, m_build, m_emulator;
   pid_t m_pid = -1;
+  mutable bool m_ended = false;  // reaped while waiting for output
+  mutable int m_status = -1;
   int64_t m_startNs = 0;
   int m_in = -1, m_out = -1;
   std::string m_pending;
