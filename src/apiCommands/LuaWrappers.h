@@ -66,6 +66,7 @@ enum class Result : uint8_t {
   UInt64Box,   // u64: a new owned box
   SystemText,  // uText: a box keeping a copy, not owned
   SongItem,    // p: a SeqFileListItem box keeping a copy, not owned
+  StdString,   // s: a new owned "std::string *" box holding a copy (an empty one for null)
 };
 
 struct Row {

@@ -65,6 +65,7 @@ std::string kindOf(apiCommands::Result r) {
     case Result::UInt64Box: return "box uint64_t *";
     case Result::SystemText: return "box unsigned char *";
     case Result::SongItem: return "box api::sequencer::SeqFileListItem *";
+    case Result::StdString: return "box std::string *";
   }
   return "?";
 }
