@@ -19,11 +19,14 @@ ensure_packages() {
 
 HOST_PACKAGES=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind liblua5.3-dev libasound2-dev
   libmpg123-dev libsndfile1-dev
+  libzip-dev zip  # the update container: opened by libzip; the test containers are made by zip
+  nlohmann-json3-dev  # the JSON reader and writer of the settings, set lists and calibrations
+  libmd-dev  # libmd: the MD5 test's reference digest only
   libsamplerate0-dev  # libsamplerate: a reference of the resampler's measurements only
   libfluidsynth-dev  # FluidSynth: a benchmark peer of the tone generator only, never linked into it
   python3-mido midicsv)  # two MIDI file readers of their own: the song writer's cross-check only
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user liblua5.3-dev:armhf libasound2-dev:armhf
-  libmpg123-dev:armhf libsndfile1-dev:armhf)
+  libmpg123-dev:armhf libsndfile1-dev:armhf libzip-dev:armhf libmd-dev:armhf)
 # The fuzz harnesses: clang with libFuzzer and the sanitizers.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 

@@ -3,7 +3,7 @@
 // once, nothing else is produced). The GPIO lines, the phones watch and the panel and
 // key-scanner links are the real ones: on the host they meet the board folder's sysfs files
 // and the host board kit's simulators (tools/hostboard); the preset loaders, the beat clock and
-// the global tempo are the real ones too.
+// the global tempo and the settings store are the real ones too.
 #include <sched.h>
 #include <time.h>
 
@@ -30,10 +30,17 @@
 #include "audio/AudioThread.h"
 #include "audio/Energizer.h"
 #include "audio/player/AudioPlayer.h"
+#include "services/DigitalAmp.h"
+#include "services/FirmwareVersions.h"
 #include "services/Gpio.h"
+#include "services/JoystickCalibration.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
+#include "services/Pedal.h"
+#include "services/SetListControl.h"
+#include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
+#include "services/Version.h"
 
 namespace app {
 namespace {
@@ -54,11 +61,11 @@ class HostClock final : public Clock {
 
 class HostDevice final : public DeviceServices {
  public:
-  void loadDigitalAmpEqNames() override {}
+  void loadDigitalAmpEqNames() override { ::loadDigitalAmpEqNames(); }
   void exportGpios() override { ::exportGpios(); }
   void phonesMonitorThread() override { ::phonesMonitorThread(); }
-  void initializePedal(int) override {}
-  void initJoystickCalibration() override {}
+  void initializePedal(int mode) override { api::pedal::initialize(api::pedal::OperationMode(mode)); }
+  void initJoystickCalibration() override { ::initJoystickCalibration(); }
   int runShellCommand(const char* commandLine) override { return ::runShellCommand(commandLine); }
 };
 
@@ -77,6 +84,7 @@ class BoardKeyScanner final : public KeyScannerLink {
   bool isKeyScannerReady() override { return ::isKeyScannerReady() || ::isKeyScannerEnded(); }
   void stopKeyScannerThread() override { ::stopKeyScannerThread(); }
   void keyScannerSendStart() override { ::keyScannerSendStart(); }
+  bool readKeyScannerFirmwareImage() override { return ::readKeyScannerFirmwareVersion(); }
 };
 
 // The real audio thread, with the board root for its preset files.
@@ -89,6 +97,7 @@ class ProgramAudio final : public AudioEngine {
     tOptions.engineBuilt = &api::midi::init;
     tOptions.fillPlayer = &audio::fillPlayerBlock;
     tOptions.energizer = &audio::energizerPeriod;
+    tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
     audio::runAudioThread(tOptions);
   }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
@@ -96,22 +105,21 @@ class ProgramAudio final : public AudioEngine {
 
 class HostSetList final : public SetList {
  public:
-  void initSetList() override {}
-  void recallCurrentSetList() override {}
+  void initSetList() override { ::initSetList(); }
+  void recallCurrentSetList() override { ::recallCurrentSetList(); }
 };
-class HostSettings final : public Settings {
+// The settings file under the board root.
+class BoardSettings final : public Settings {
  public:
-  void loadSettingData() override {}
+  void loadSettingData() override { ::loadSettingData(); }
 };
 
-class HostVersions final : public Versions {
+// The version texts of the board folder.
+class BoardVersions final : public Versions {
  public:
-  void readVersionFiles() override {}
-  const char* getVersionString(int type) override {
-    static const char* const kapsz[] = {"0.0.0-host", "fixture", "host", "none", "none", "host", "none"};
-    return type >= 0 && type < 7 ? kapsz[type] : "";
-  }
-  void showFullVersionName() override { std::printf("TM-62 Main System Ver.%s (host board)\n", getVersionString(0)); }
+  void readVersionFiles() override { ::readVersionFiles(); }
+  const char* getVersionString(int type) override { return api::version::getVersionString(type); }
+  void showFullVersionName() override { api::version::mainSystem::showFullVersionName(); }
 };
 
 // The preset files, read from the board folder.
@@ -191,8 +199,8 @@ struct SHostStandIns {
   BoardKeyScanner m_oKeyScanner;
   ProgramAudio m_oAudio;
   HostSetList m_oSetList;
-  HostSettings m_oSettings;
-  HostVersions m_oVersions;
+  BoardSettings m_oSettings;
+  BoardVersions m_oVersions;
   BoardPresets m_oPresets;
   ProgramTempo m_oTempo;
   EngineAudioVolume m_oAudioVolume;

@@ -57,6 +57,9 @@ class KeyScannerLink {
   virtual bool isKeyScannerReady() = 0;
   virtual void stopKeyScannerThread() = 0;
   virtual void keyScannerSendStart() = 0;
+  // Reads the key-scanner firmware image's header: true when it was read whole with the magic.
+  // No image, no flashing.
+  virtual bool readKeyScannerFirmwareImage() = 0;
 };
 
 class AudioEngine {

@@ -71,6 +71,12 @@ void LoadPresets() {
 void CheckKeyScannerFirmware() {
   S().ui->runInternalTest(5);
   if (S().ui->internalTestResult(5) != 0) return;
+  if (!S().keyScanner->readKeyScannerFirmwareImage()) {
+    std::printf("[Main] no key-scanner firmware image in %s: not flashed\n",
+                app::boardPath("/home/root/tmp/m52600_KeyScannerSystem.bin").c_str());
+    std::fflush(stdout);
+    return;
+  }
   S().keyScanner->stopKeyScannerThread();
   app::waitFor("the key scanner to stop", &KeyScannerStopped, 1000);
   S().device->runShellCommand(app::keyScannerFlashLine().c_str());

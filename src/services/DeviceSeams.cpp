@@ -6,6 +6,11 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/synth/SynthApi.h"
+#include "services/FirmwareVersions.h"
+#include "services/Pedal.h"
+#include "services/Power.h"
+#include "services/SettingsStore.h"
+#include "services/Version.h"
 #include "ui/QuickPopups.h"
 
 DeviceSeams deviceSeamStandIns() {
@@ -18,18 +23,18 @@ DeviceSeams deviceSeamStandIns() {
   t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the part helpers' speaker switch
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
-  t.isQuarterTonePedalMode = [] { return false; };
+  t.isQuarterTonePedalMode = [] { return api::pedal::getMode() == api::pedal::OperationMode_QuarterTone; };
   t.getTransposeSetting = [] { return 0; };
   t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
-  t.readPanelFirmwareVersion = [] {};
-  t.isPanelFirmwareNewer = [] { return false; };  // no newer image
-  t.setKeyScannerVersion = [](int, int) {};
-  t.mainSystemVersionMajor = [] { return 0; };
-  t.mainSystemVersionMinor = [] { return 0; };
-  t.powerOff = [] {};
-  t.setBatteryLevel = [](int) {};
-  t.setDcJack = [](int) {};
-  t.pedalDataInput = [](int) {};
+  t.readPanelFirmwareVersion = &::readPanelFirmwareVersion;
+  t.isPanelFirmwareNewer = &::isPanelFirmwareNewer;
+  t.setKeyScannerVersion = &::setKeyScannerVersion;
+  t.mainSystemVersionMajor = &api::version::mainSystem::majorVersion;
+  t.mainSystemVersionMinor = &api::version::mainSystem::minorVersion;
+  t.powerOff = &api::power::powerOff;
+  t.setBatteryLevel = &api::power::setBatteryLevel;
+  t.setDcJack = [](int n) { api::power::setDcJack(n != 0); };
+  t.pedalDataInput = &api::pedal::dataInput;
   return t;
 }
 

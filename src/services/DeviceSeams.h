@@ -16,8 +16,9 @@ struct DeviceSeams {
   bool (*isQuarterTonePedalMode)();  // pedal mode OperationMode_QuarterTone
   int (*getTransposeSetting)();      // -12..12
   void (*cancelSoundNameBlinkDelay)();
-  // Firmware: the panel image's version is read, then compared with the reported one.
-  void (*readPanelFirmwareVersion)();
+  // Firmware: the panel image's version is read (true when its header was read whole with the
+  // magic), then compared with the reported one.
+  bool (*readPanelFirmwareVersion)();
   bool (*isPanelFirmwareNewer)();
   void (*setKeyScannerVersion)(int major, int minor);
   // The main system version's major and minor number (shown in special boot modes).

@@ -20,6 +20,7 @@ constexpr int kAudioInDetectGpio = 115;
 
 std::atomic<uint8_t> g_byPhonesPlugged{0};
 std::atomic<uint8_t> g_byRefreshRequest{0};
+std::mutex g_oDigitalAmpLock;
 
 std::string GpioFile(int nGpio, const char* pszLeaf) {
   return app::boardPath(("/sys/class/gpio/gpio" + std::to_string(nGpio) + "/" + pszLeaf).c_str());
@@ -54,10 +55,19 @@ int get(int gpio) {
   return nRead > 0 && achValue[0] == '1' ? Hi : Lo;
 }
 
-void digitalAmpMute(bool mute) { runShellCommand(mute ? "i2cset -f -y 1 0x2a 0x06 0x03" : "i2cset -f -y 1 0x2a 0x06 0x00"); }
+void digitalAmpMute(bool mute) {
+  const std::unique_lock<std::mutex> oLock = lockDigitalAmp();
+  digitalAmpMuteLocked(mute);
+}
 
 }  // namespace gpio
 }  // namespace api
+
+std::unique_lock<std::mutex> lockDigitalAmp() { return std::unique_lock<std::mutex>(g_oDigitalAmpLock); }
+
+int digitalAmpMuteLocked(bool mute) {
+  return runShellCommand(mute ? "i2cset -f -y 1 0x2a 0x06 0x03" : "i2cset -f -y 1 0x2a 0x06 0x00");
+}
 
 void exportGpios() {
   for (int nGpio : {kHeadphoneDetectGpio, kAudioInDetectGpio})

@@ -288,9 +288,16 @@ void panelLinkThread() {
   SleepMs(100);
   std::printf("Panel Version: %02d.%02d\n", getPanelVersionMajor(), getPanelVersionMinor());
   std::fflush(stdout);
-  deviceSeams().readPanelFirmwareVersion();
-  if (getBootMode() == kUnknownBootMode || getPanelVersionMajor() < 0 || deviceSeams().isPanelFirmwareNewer())
+  // Only an image whose header was read whole with the magic is flashed, also into a panel
+  // that did not answer.
+  const bool bImage = deviceSeams().readPanelFirmwareVersion();
+  const bool bDue =
+      getBootMode() == kUnknownBootMode || getPanelVersionMajor() < 0 || deviceSeams().isPanelFirmwareNewer();
+  if (bDue && bImage)
     FlashPanel();
+  else if (bDue)
+    std::printf("no panel firmware image in %s: not flashed\n", app::boardPath("/home/root/tmp/m52600_Panel.bin").c_str());
+  std::fflush(stdout);
   const int nMode = getBootMode();
   if (nMode == 1 || nMode == 11 || nMode == 13) {
     char szVersion[32];

@@ -8,13 +8,15 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/tempo/BeatClock.h"
 #include "audio/MetronomeApi.h"
+#include "services/DigitalAmp.h"
+#include "services/Power.h"
+#include "ui/SongList.h"
+#include "ui/StyleTransport.h"
+#include "ui/UsbMediaStandIn.h"
 
 namespace m52600 {
 namespace ui {
 namespace {
-
-std::atomic<bool> g_dcJack{false};
-std::atomic<int> g_batteryLevel{BatteryIndication_None};
 
 // The song sequencer and the metronome are the real ones.
 SongSequencerSeam sequencerFunctions() {
@@ -43,35 +45,37 @@ MetronomeSeam metronomeFunctions() {
   return t;
 }
 
+// The power service's own.
 PowerSeam powerStandIns() {
   PowerSeam t{};
-  t.autoPowerOffTick = [] {};
-  t.batteryTick = [] {};
-  t.resetAutoPowerOffCounter = [] {};
-  t.isDcJackConnected = [] { return g_dcJack.load(std::memory_order_relaxed); };
-  t.getBatteryIndicationLevel = [] { return g_batteryLevel.load(std::memory_order_relaxed); };
-  t.initBatteryLevelBuffer = [] {};
-  t.requestDcJackData = [] {};
-  t.requestBatteryData = [] {};
+  t.autoPowerOffTick = &api::power::autoPowerOffTick;
+  t.batteryTick = &api::power::batteryTick;
+  t.resetAutoPowerOffCounter = &api::power::resetAutoPowerOffCounter;
+  t.isDcJackConnected = &api::power::isDcJackConnected;
+  t.getBatteryIndicationLevel = [] { return int(api::power::getBatteryIndicationLevel()); };
+  t.initBatteryLevelBuffer = &api::power::batteryLevelBuffer::init;
+  t.requestDcJackData = &api::power::requestDcJackData;
+  t.requestBatteryData = &api::power::requestBatteryData;
   return t;
 }
 
 SetListKeysSeam setListStandIns() { return {[](int, int) {}}; }
-UsbMediaSeam usbStandIns() { return {[] { return false; }}; }
+UsbMediaSeam usbStandIns() { return usbMediaStandIns(); }
 
 SpeakerEqSeam speakerEqStandIns() {
   SpeakerEqSeam t{};
-  t.numberOfEq = [] { return 0; };  // no amplifier curves on the host
-  t.eqName = [](int) -> const char* { return ""; };
-  t.setEq = [](int) {};
+  // The amplifier's presets whose names start-up read.
+  t.numberOfEq = &digitalAmp::loadedEqNameCount;
+  t.eqName = &digitalAmp::eqNameText;
+  t.setEq = [](int n) { api::digitalAmp::setEq(n); };
   return t;
 }
 
 PageFunctionsSeam pageStandIns() {
   PageFunctionsSeam t{};
-  t.songTransportState = [] { return 0; };
-  t.synchroState = [] { return 0; };
-  t.showStyleTransportMarks = [] {};
+  t.songTransportState = &m52600::ui::songTransportState;
+  t.synchroState = &m52600::ui::synchroState;
+  t.showStyleTransportMarks = &m52600::ui::showStyleTransportMarks;
   t.songPlayState = [] { return 0; };
   t.isSongLoopOn = [] { return false; };
   t.isSongAbLoopActive = [] { return false; };
@@ -83,7 +87,7 @@ PageFunctionsSeam pageStandIns() {
   t.maxLoopLength = [] { return 0; };
   t.showLoopLength = [](const char*) { return false; };
   t.isCurrentSongOnUsbMedia = [] { return false; };
-  t.forgetCurrentSong = [] {};
+  t.forgetCurrentSong = &m52600::ui::forgetCurrentSong;
   t.showSongFields = [] {};
   t.isUserSongSelected = [] { return false; };
   t.isCurrentSongReadyMidi = [] { return false; };
@@ -91,6 +95,7 @@ PageFunctionsSeam pageStandIns() {
   t.selectSongByNumber = [](int) {};
   t.songNumberInCategory = [] { return 0; };
   t.categorySongMax = [] { return -1; };
+  t.deleteCurrentUserSong = [] {};
   t.showStyleFields = [] {};
   t.showMusicStyleFields = [] {};
   t.showKeyboardSetOrPxsName = [] {};
@@ -159,15 +164,10 @@ void resetFrontSeams() {
   g_power = powerStandIns();
   g_setList = setListStandIns();
   g_usb = usbStandIns();
+  resetUsbMediaStandIn();
   g_speakerEq = speakerEqStandIns();
   g_pages = pageStandIns();
   g_beatClock = beatClockFunctions();
-  setPowerStandInState(false, BatteryIndication_None);
-}
-
-void setPowerStandInState(bool dcJackConnected, int indicationLevel) {
-  g_dcJack.store(dcJackConnected, std::memory_order_relaxed);
-  g_batteryLevel.store(indicationLevel, std::memory_order_relaxed);
 }
 
 }  // namespace ui

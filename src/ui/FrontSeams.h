@@ -53,9 +53,24 @@ struct SetListKeysSeam {
   void (*setListPanelKey)(int id, int state);
 };
 
+// USB media: the media watch and the list of playable files on the stick, which the song page
+// shows after the demo and user songs. Until the USB media service lands the stand-ins list a
+// folder of their own (UsbMediaStandIn.h).
 struct UsbMediaSeam {
-  // True when the connection changed since the last poll; the state is uiServices()'s.
+  // True when the connection changed since the last poll (the watch then posts the USB media
+  // message itself); the state is uiServices()'s.
   bool (*pollUsbMediaConnection)();
+  int (*getFileListSize)();
+  // Makes entry index (0..size-1) the current USB song; false, and nothing changes, when the
+  // stick is not ready or the index is outside the list.
+  bool (*setCurrentSong)(int index);
+  // The current USB song's name ("" when none); valid until the current song changes.
+  const char* (*getCurrentSongName)();
+  // Its file type: 1 SMF, 2 WAV, 3 AIFF, 4 MP3; -1 when none.
+  int (*getCurrentSongType)();
+  // Opens it in the song sequencer (SMF) or the audio-file player; 0 or the loader's error,
+  // 0 without doing anything for no song or another type.
+  int (*openCurrentSong)();
 };
 
 struct SpeakerEqSeam {
@@ -64,7 +79,8 @@ struct SpeakerEqSeam {
   void (*setEq)(int n);
 };
 
-// The transport states: 0 stopped, 1 playing, 2 paused, 3 recording.
+// The song page's play states: 0 stopped, 1 playing, 3 overdubbing (1 and 3 run); the style
+// transport's: 0 stopped, 1 playing, 2 record standby, 3 recording.
 struct PageFunctionsSeam {
   // Style transport and SYNCHRO.
   int (*songTransportState)();
@@ -93,6 +109,8 @@ struct PageFunctionsSeam {
   void (*selectSongByNumber)(int n);
   int (*songNumberInCategory)();
   int (*categorySongMax)();
+  // What the song-delete page calls once the player confirmed.
+  void (*deleteCurrentUserSong)();
   // Style and music-style pages.
   void (*showStyleFields)();
   void (*showMusicStyleFields)();
@@ -131,9 +149,6 @@ void installPageFunctionsSeam(const PageFunctionsSeam& seam);
 void installBeatClockSeam(const BeatClockSeam& seam);
 // Every table back to its stand-ins, and the stand-ins' state back to its start.
 void resetFrontSeams();
-
-// The power stand-in answers what was set here (any thread): adapter off and level None at start.
-void setPowerStandInState(bool dcJackConnected, int indicationLevel);
 
 }  // namespace ui
 }  // namespace m52600

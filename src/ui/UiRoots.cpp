@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ui/StyleTransport.h"
 #include "ui/UiServices.h"
 
 namespace m52600 {
@@ -41,7 +42,11 @@ NormalOperationUi::NormalOperationUi(bool startWithVersionPage) {
 void NormalOperationUi::process() {
   if (!isReady()) return;
   QueueEntry entry;
-  while (getQueue().tryPop(entry)) {
+  for (;;) {
+    // A transport request from another thread (tap start) goes first, in the same
+    // transitions as the pages' own.
+    applyRequestedSongTransport();
+    if (!getQueue().tryPop(entry)) break;
     if (entry.kind == ui_core::Message_Resume) {
       m_inputSuspended = false;
       continue;

@@ -115,12 +115,24 @@ TEST(StartupTest, KeyScannerThatNeverAnswersIsStoppedFlashedWithTheBoardPathsAnd
   oFakes.m_nKeyScannerTestResult = 0;
   const StartupRun tRun = StartUp(oFakes);
   const std::string sRoot = szRoot;
-  const std::vector<std::string> vFlash = {"stopKeyScannerThread",
+  const std::vector<std::string> vFlash = {"readKeyScannerFirmwareImage", "stopKeyScannerThread",
                                            "runShellCommand('" + sRoot + "/home/root/tmp/write-keyscanner-flash' '" +
                                                sRoot + "/home/root/tmp/m52600_KeyScannerSystem.bin')",
                                            "keyScannerThread"};
   EXPECT_EQ(Join({kDeviceSteps, kPresetSteps, kKeyScannerUpToDate, vFlash, kToTheEnd}), tRun.m_vSteps);
   rmdir(szRoot);
+}
+
+TEST(StartupTest, KeyScannerThatNeverAnswersIsNotFlashedWithoutAValidImageAndStartUpGoesOn) {
+  test::RecordingServices oFakes;
+  oFakes.m_nKeyScannerTestResult = 0;
+  oFakes.m_bKeyScannerImage = false;
+  const StartupRun tRun = StartUp(oFakes);
+  EXPECT_EQ(Join({kDeviceSteps, kPresetSteps, kKeyScannerUpToDate, {"readKeyScannerFirmwareImage"}, kToTheEnd}),
+            tRun.m_vSteps);
+  bool bSaid = false;
+  for (const std::string& s : tRun.m_vOut) bSaid |= s.find("[Main] no key-scanner firmware image in ") == 0;
+  EXPECT_TRUE(bSaid);
 }
 
 TEST(StartupTest, RunLoopCallsThePumpOnceAndWaitsForTheScriptToEnd) {

@@ -36,10 +36,13 @@ fail() {
   exit 1
 }
 [ "$status" -eq 0 ] || fail "exit status $status"
-banner=$(grep -n '^TM-62 Main System' "$OUT" | head -n 1 | cut -d: -f1)
+banner=$(grep -n '^TM-62 version 1.4 "pelto"$' "$OUT" | head -n 1 | cut -d: -f1)
 [ -n "$banner" ] || fail "no banner"
 block=$(sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | cut -d' ' -f1 | tr '\n' ' ')
 [ "$block" = "Preset: Rootfs: Panel: Keyscanner: Kernel: " ] || fail "version lines: $block"
+# The version files of the board folder (tools/make-board); no controller answered.
+sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | grep -qx 'Keyscanner: -1.-1' || fail "key-scanner version line"
+sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | grep -q '^Rootfs: .' || fail "empty root file system version"
 [ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -q "^$BOARD/home/root/tmp/m52600_KeyScannerSystem.bin\$" "$BOARD/home/root/tmp/write-keyscanner-flash.log" ||
   fail "flashing stand-in not called with the board's image"

@@ -133,6 +133,7 @@ class TempBoard {
     std::ofstream(path(sAbsolute)) << sText;
     if (bExecutable) chmod(path(sAbsolute).c_str(), 0755);
   }
+  static bool exists(const std::string& sPath) { return access(sPath.c_str(), F_OK) == 0; }
   std::string read(const std::string& sAbsolute) const {
     std::ifstream oIn(path(sAbsolute));
     return std::string(std::istreambuf_iterator<char>(oIn), std::istreambuf_iterator<char>());

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
 #include "services/ShellCommand.h"
+#include "ui/LcdModel.h"
+#include "ui/LcdTextRenderer.h"
 
 extern char** environ;
 
@@ -121,4 +124,66 @@ TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
     }
     EXPECT_EQ(0, oInstrument.quit()) << oInstrument.output();
   }
+}
+
+namespace {
+std::vector<uint8_t> Rendered(const char* pszText) {
+  std::vector<uint8_t> v(kLcdLineColumns, 0);
+  api::lcd::renderText(pszText, v.data(), kLcdLineColumns, 1, 1);
+  return v;
+}
+}  // namespace
+
+// The power frame from the key scanner: the panel shows "Power Off" / "See You !", the settings
+// are saved, the stick is unmounted and both controllers get their power-off command.
+TEST(HostBoardEndToEndTest, PowerFrameRunsThePowerOffSequence) {
+  test::MadeBoard oBoard;
+  ASSERT_TRUE(oBoard.made());
+  hostboard::PanelSimulator oPanel(oBoard.root(), {});
+  hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});  // the adapter is in
+  ASSERT_TRUE(oPanel.ok() && oScanner.ok());
+  Instrument oInstrument(oBoard);
+  ASSERT_TRUE(oInstrument.running());
+  ASSERT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1 && t.dcJackRequests >= 1; },
+                               90000))
+      << oInstrument.output();
+  ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 10000)) << oInstrument.output();
+  const std::string sSettings = oBoard.path("/home/root/tmp/settingData2.json");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the DC-jack answer arrives
+  std::remove(sSettings.c_str());
+  oScanner.sendRaw({0xFC});
+  EXPECT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.powerOffs == 1; }, 20000))
+      << oInstrument.output();
+  EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.powerOffs == 1; }, 5000));
+  const PanelModel m = oPanel.model();
+  EXPECT_GE(m.clearAllCount, 1);
+  EXPECT_EQ(Rendered("Power Off    "), std::vector<uint8_t>(m.upperLine, m.upperLine + kLcdLineColumns));
+  EXPECT_EQ(Rendered("See You !   "), std::vector<uint8_t>(m.lowerLine, m.lowerLine + kLcdLineColumns));
+  const std::vector<std::string> vUmounts = oBoard.calls("/host/bin/umount.log");
+  EXPECT_NE(vUmounts.end(), std::find(vUmounts.begin(), vUmounts.end(), oBoard.path("/home/root/usb")));
+  EXPECT_TRUE(test::TempBoard::exists(sSettings));
+  EXPECT_EQ(0, oInstrument.quit()) << oInstrument.output();
+}
+
+// A key scanner that never answers its version request is flashed once with the board's image,
+// and start-up goes on to the engine pump.
+TEST(HostBoardEndToEndTest, SilentKeyScannerIsFlashedOnceAndStartUpGoesOn) {
+  test::MadeBoard oBoard;
+  ASSERT_TRUE(oBoard.made());
+  hostboard::PanelSimulator oPanel(oBoard.root(), {});
+  hostboard::KeyScannerSimulator::Options tScanner;
+  tScanner.answersVersion = false;
+  hostboard::KeyScannerSimulator oScanner(oBoard.root(), tScanner);
+  ASSERT_TRUE(oPanel.ok() && oScanner.ok());
+  Instrument oInstrument(oBoard);
+  ASSERT_TRUE(oInstrument.running());
+  ASSERT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1; }, 90000))
+      << oInstrument.output();
+  ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 10000)) << oInstrument.output();
+  EXPECT_EQ(std::vector<std::string>{oBoard.path("/home/root/tmp/m52600_KeyScannerSystem.bin")},
+            oBoard.calls("/home/root/tmp/write-keyscanner-flash.log"));
+  EXPECT_TRUE(oBoard.calls("/home/root/tmp/write-panel-flash.log").empty());
+  EXPECT_EQ(1, oScanner.log().versionRequests);  // not asked again after flashing
+  EXPECT_TRUE(oInstrument.waitForOutput("\nKeyscanner: -1.-1\n", 1000)) << oInstrument.output();
+  EXPECT_EQ(0, oInstrument.quit()) << oInstrument.output();
 }

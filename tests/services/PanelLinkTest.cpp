@@ -163,7 +163,10 @@ LINK_TEST(PanelLinkTest, SilentPanelIsFlashedWithTheImageAndTheReopenedLineWorks
   ASSERT_TRUE(isPanelReady());
   EXPECT_EQ(127, getBootMode());
   EXPECT_EQ(-1, getPanelVersionMajor());
-  EXPECT_NE(std::string::npos, sOut.find("Boot Mode : 127\nPanel Version: -1.-1\nupdate panel\n")) << sOut;
+  // The made board's image (1.05), read whole with its magic: no image, no flashing.
+  EXPECT_NE(std::string::npos,
+            sOut.find("Boot Mode : 127\nPanel Version: -1.-1\ncorrect panel version: 1.05\nupdate panel\n"))
+      << sOut;
   EXPECT_EQ(Lines{oBoard.path("/home/root/tmp/m52600_Panel.bin")}, oBoard.calls("/home/root/tmp/write-panel-flash.log"));
   // After the reopen: the closing frame arrives and the panel's answer is heard.
   EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return HasFrame(m, {0xF0, 1, 0x0F, 0, 0}); }, 2000));

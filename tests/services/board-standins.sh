@@ -40,6 +40,12 @@ i2cset -f -y 1 0x2a 0x06 0x100|1|
 i2cset -f -y 1 0x2a 0x06|1|
 i2cset -f -y 1 0x2a 0x06 '0x00;touch @/pwned'|1|
 i2cset -q 1 0x2a 0x06 0x00|1|
+i2cset -f -y 1 0x2a 0x21 0x01 0x02 0x3 i && i2cget -y -f 1 0x2a 0x21 i 3|0|3: 0x01 0x02 0x03
+i2cset -f -y 1 0x2a 0xfe 0x01 0x02 0x03 i|1|
+i2cset -f -y 1 0x2a 0x21 0x01 '0x02;reboot' i|1|
+i2cset -f -y 1 0x2a 0x21 i|1|
+i2cset -f -y 1 0x2a 0x21 0x01 0x02|1|
+head -1 home/root/tmp/01_BassBoost.eqdata|0|Bass Boost
 mount -t vfat -o utf8,sync @/dev-sda1 @/home/root/usb|0|
 mount -t vfat -o utf8,sync /dev/sda1 @/home/root/usb|1|
 mount -t vfat -o utf8,sync @/dev-sda1 @/../etc|1|
@@ -57,6 +63,10 @@ home/root/tmp/write-panel-flash @/home/root/tmp/m52600_Panel.bin|0|
 home/root/tmp/write-panel-flash /home/root/tmp/m52600_Panel.bin|1|
 home/root/tmp/write-keyscanner-flash @/home/root/tmp/m52600_KeyScannerSystem.bin|0|
 home/root/tmp/write-keyscanner-flash a b|1|
+echo $(cat @/var/firmware/panel @/var/firmware/keyscanner)|0|1 5 1 5
+head -c 269 @/home/root/tmp/m52600_Panel.bin >@/cut.bin && home/root/tmp/write-panel-flash @/cut.bin|1|
+printf 'x%.0s' $(seq 300) >@/nomagic.bin && home/root/tmp/write-panel-flash @/nomagic.bin|1|
+home/root/tmp/write-panel-flash @/missing.bin|1|
 test -e @/pwned|1|
 CASES
 for tool in i2cget i2cset mount umount mkfs.vfat sync; do

@@ -284,11 +284,11 @@ LINK_TEST(FrontControllerTest, BatteryIndicatorFollowsThePowerServiceOnEitherMes
   int message = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dcJack) + " level " + std::to_string(c.level));
-    ui::setPowerStandInState(true, ui::BatteryIndication_High);  // a different picture first
+    test::setPowerStandInState(true, ui::BatteryIndication_High);  // a different picture first
     kit.post(ui_core::Message_DcJack, 1, 0);
     postTick(kit);
     kit.take();
-    ui::setPowerStandInState(c.dcJack, c.level);
+    test::setPowerStandInState(c.dcJack, c.level);
     if (++message % 2) kit.post(ui_core::Message_Battery, 12, 0);
     else kit.post(ui_core::Message_DcJack, 0, 0);
     const Lines calls = withoutTicks(kit.take());
@@ -406,6 +406,7 @@ bool hasFrame(const PanelModel& m, const std::vector<uint8_t>& frame, size_t fro
 LINK_TEST(FrontControllerTest, RealThreadsCarryPanelKeysAndPowerToThePage) {
   ui::blockTickSignal();  // only the tick thread takes the timer's signal
   test::RecordingSeams seams;
+  test::installSettablePower();
   test::PanelRig rig;
   ASSERT_TRUE(rig.ready());
   hostboard::KeyScannerSimulator scanner(app::boardRoot(), {});
@@ -443,10 +444,10 @@ LINK_TEST(FrontControllerTest, RealThreadsCarryPanelKeysAndPowerToThePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     const size_t from = rig.panel().model().frames.size();
-    ui::setPowerStandInState(c.dcJack, c.level);
+    test::setPowerStandInState(c.dcJack, c.level);
     if (c.dcJack) scanner.dcJack(1);
     else scanner.battery(3000);
     EXPECT_TRUE(rig.panel().waitFor([&](const PanelModel& m) { return hasFrame(m, c.frame, from); }, 3000));
   }
-  ui::setPowerStandInState(false, ui::BatteryIndication_None);
+  test::setPowerStandInState(false, ui::BatteryIndication_None);
 }

@@ -3,12 +3,29 @@
 // call is logged in the UI call log ("power reset", "metronome high") beside the placeholder
 // pages' lines, so one list shows the order of the controller's own work and its forwarding.
 // The answers the services give are fields.
+#include <atomic>
+
 #include "app/synth/Scales.h"
 #include "ui/FrontSeams.h"
 #include "ui/PlaceholderPage.h"
 #include "ui/UiServices.h"
 
 namespace test {
+
+// The adapter and the indication level the power table answers (any thread).
+inline std::atomic<bool> g_powerDcJack{false};
+inline std::atomic<int> g_powerLevel{m52600::ui::BatteryIndication_None};
+inline void setPowerStandInState(bool dcJackConnected, int indicationLevel) {
+  g_powerDcJack.store(dcJackConnected, std::memory_order_relaxed);
+  g_powerLevel.store(indicationLevel, std::memory_order_relaxed);
+}
+// Only the adapter and the level answer what was set; the other entries are the service's.
+inline void installSettablePower() {
+  m52600::ui::PowerSeam t{};
+  t.isDcJackConnected = [] { return g_powerDcJack.load(std::memory_order_relaxed); };
+  t.getBatteryIndicationLevel = [] { return g_powerLevel.load(std::memory_order_relaxed); };
+  m52600::ui::installPowerSeam(t);
+}
 
 struct FrontAnswers {
   bool metronomeOn = false, clickLow = false, clickHi = false;
@@ -57,10 +74,15 @@ class FrontRecorder {
     supply.initBatteryLevelBuffer = [] { logUiCall("battery buffer"); };
     supply.requestDcJackData = [] { logUiCall("ask dc jack"); };
     supply.requestBatteryData = [] { logUiCall("ask battery"); };
-    installPowerSeam(supply);  // the adapter and the level: the settable stand-in
+    supply.isDcJackConnected = [] { return g_powerDcJack.load(std::memory_order_relaxed); };
+    supply.getBatteryIndicationLevel = [] { return g_powerLevel.load(std::memory_order_relaxed); };
+    setPowerStandInState(false, BatteryIndication_None);
+    installPowerSeam(supply);
 
     installSetListKeysSeam({[](int id, int state) { logUiCall("set list %d,%d", id, state); }});
-    installUsbMediaSeam({[] { return s_answers.usbChanged; }});
+    UsbMediaSeam usb{};
+    usb.pollUsbMediaConnection = [] { return s_answers.usbChanged; };
+    installUsbMediaSeam(usb);
     m_savedUi = uiServices();
     installUiServices({m_savedUi.ensembleChordChange, [] { return s_answers.usbState; }});
 

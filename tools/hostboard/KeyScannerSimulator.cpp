@@ -4,11 +4,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 namespace hostboard {
 
+void KeyScannerSimulator::reportedVersion(int& rnMajor, int& rnMinor) const {
+  std::ifstream oIn(m_sFlashedVersionFile);
+  int nMajor = 0, nMinor = 0;
+  if (oIn >> nMajor >> nMinor) {
+    rnMajor = nMajor;
+    rnMinor = nMinor;
+  }
+}
+
 KeyScannerSimulator::KeyScannerSimulator(const std::string& sBoardRoot, const Options& rkOptions)
-    : m_oLine(sBoardRoot + "/dev/ttymxc1"), m_tOptions(rkOptions) {
+    : m_sFlashedVersionFile(sBoardRoot + "/var/firmware/keyscanner"), m_oLine(sBoardRoot + "/dev/ttymxc1"), m_tOptions(rkOptions) {
   if (m_oLine.ok()) m_oThread = std::thread([this] { run(); });
 }
 
@@ -92,8 +102,11 @@ void KeyScannerSimulator::take(uint8_t by) {
     }
   }
   m_oChanged.notify_all();
-  if (bVersion && tOptions.answersVersion)
-    send({0xA0, uint8_t(tOptions.versionMinor & 0x7F), uint8_t(tOptions.versionMajor & 0x7F)});
+  if (bVersion && tOptions.answersVersion) {
+    int nMajor = tOptions.versionMajor, nMinor = tOptions.versionMinor;
+    reportedVersion(nMajor, nMinor);
+    send({0xA0, uint8_t(nMinor & 0x7F), uint8_t(nMajor & 0x7F)});
+  }
   if (bDcJack) dcJack(tOptions.dcJack);
   if (bBattery) battery(tOptions.battery);
   if (bPedal) pedal(tOptions.pedal);

@@ -4,13 +4,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <cstdio>
 
 namespace hostboard {
 
+void PanelSimulator::reportedVersion(int& rnMajor, int& rnMinor) const {
+  std::ifstream oIn(m_sFlashedVersionFile);
+  int nMajor = 0, nMinor = 0;
+  if (oIn >> nMajor >> nMinor) {
+    rnMajor = nMajor;
+    rnMinor = nMinor;
+  }
+}
+
 PanelSimulator::PanelSimulator(const std::string& sBoardRoot, const Options& rkOptions)
-    : m_oLine(sBoardRoot + "/dev/ttymxc2"), m_tOptions(rkOptions) {
+    : m_sFlashedVersionFile(sBoardRoot + "/var/firmware/panel"), m_oLine(sBoardRoot + "/dev/ttymxc2"), m_tOptions(rkOptions) {
   if (m_oLine.ok()) m_oThread = std::thread([this] { run(); });
 }
 
@@ -111,9 +121,12 @@ void PanelSimulator::take(uint8_t by) {
   }
   m_oChanged.notify_all();
   if (fnOnFrame) fnOnFrame(vFrame);
-  if (bAnswer)
-    send({0xE0, 0x01, uint8_t(m_tOptions.bootMode & 0x7F), 0xE0, 0x10, uint8_t(m_tOptions.versionMajor & 0x7F), 0xE0,
-          0x20, uint8_t(m_tOptions.versionMinor & 0x7F)});
+  if (bAnswer) {
+    int nMajor = m_tOptions.versionMajor, nMinor = m_tOptions.versionMinor;
+    reportedVersion(nMajor, nMinor);
+    send({0xE0, 0x01, uint8_t(m_tOptions.bootMode & 0x7F), 0xE0, 0x10, uint8_t(nMajor & 0x7F), 0xE0, 0x20,
+          uint8_t(nMinor & 0x7F)});
+  }
 }
 
 void PanelSimulator::apply(const std::vector<uint8_t>& f) {

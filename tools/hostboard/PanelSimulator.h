@@ -2,7 +2,8 @@
 // The front panel on the host: behind <root>/dev/ttymxc2 it answers the status request
 // F0 01 7F 00 01 with E0 01 mode, E0 10 major, E0 20 minor (unless silent), decodes every
 // command frame into a model of its LEDs and display, and plays switches, the dial, the volume
-// slider and the joystick as the panel sends them.
+// slider and the joystick as the panel sends them. Once the flashing stand-in has written an
+// image (<root>/var/firmware/panel), it reports that image's version.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,11 @@ class PanelSimulator {
   void apply(const std::vector<uint8_t>& frame);
   void send(std::initializer_list<uint8_t> bytes);
 
+  // The version the firmware stand-in wrote into the controller (tools/make-board's flashing
+  // scripts), else the options'.
+  void reportedVersion(int& rnMajor, int& rnMinor) const;
+
+  std::string m_sFlashedVersionFile;
   PseudoTerminal m_oLine;
   Options m_tOptions;
   mutable std::mutex m_oMutex;

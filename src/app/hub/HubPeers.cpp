@@ -2,12 +2,14 @@
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "app/presets/PresetTables.h"
+#include "app/state/AppState.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
+#include "services/SettingsStore.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
@@ -47,8 +49,13 @@ class HostHubPeers final : public HubPeers {
   void energizerSetSw(bool bOn) override { api::energizer::setSw(bOn ? 1 : 0); }
   void energizerSetGain(int nValue) override { api::energizer::setGain(nValue); }
   void energizerSetMix(int nValue) override { api::energizer::setMix(nValue); }
-  void refreshEffectVariationDisplay() override {}
-  int userSetting(int nIndex) override { return nIndex == 15 ? 1 : 0; }
+  // On the hub's thread: the variations are stored only (relaxed atomics); the effect pages
+  // draw them on their next tick, since the LCD and the current page are the UI thread's.
+  void refreshEffectVariationDisplay() override {
+    storeEffect1Variation(0);
+    storeEffect2Variation(0);
+  }
+  int userSetting(int nIndex) override { return settingDataValues.get(nIndex); }
   void keyScannerSend(const uint8_t*, int) override {}
   void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
 };

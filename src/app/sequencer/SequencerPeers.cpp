@@ -7,12 +7,16 @@
 #include "app/state/AppState.h"
 #include "app/tempo/BeatClock.h"
 #include "tonegen/ToneGenerator.h"
+#include "ui/MusicStylePage.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
 
 namespace app {
 namespace sequencer {
 namespace {
 
-// The song page is the sequencer's own transport; the style is the pump's current request;
+// The song page is the sequencer's own transport; the style is the pump's current request (the
+// music style on the music-style page);
 // the keyboard set is the application state's; volume and expression are the tone
 // generator's controllers 7 and 11 of the part's channel; the beat clock is the real one.
 class HostSequencerPeers final : public SequencerPeers {
@@ -21,8 +25,12 @@ class HostSequencerPeers final : public SequencerPeers {
   void selectSong(int) override {}
   void currentStyleBankAndPc(uint8_t* pbyOut) override {
     api::midi::BankProgramNumber t{};
-    const int n = getCurrentStyleRequest();
-    api::midi::getMidiBankAndPcFromStylePerfIndex(n < 0 ? 0 : n, &t);
+    if (m52600::ui::currentMode() == m52600::ui::MainMode_MusicStyle) {
+      api::midi::getMidiBankAndPcFromMusicStylePerfIndex(m52600::ui::currentMusicStyleIndex(), &t);
+    } else {
+      const int n = getCurrentStyleRequest();
+      api::midi::getMidiBankAndPcFromStylePerfIndex(n < 0 ? 0 : n, &t);
+    }
     pbyOut[0] = t.bankSelectMsb;
     pbyOut[1] = t.bankSelectLsb;
     pbyOut[2] = t.programChange;

@@ -38,7 +38,7 @@ struct PerformanceUiSeam {
   int (*userSetting)(int index);  // settingDataValues[index]
   int (*currentMode)();           // 0 style, 1 song, 2 music style, 3 demo song
   int (*currentPage)();           // 0 style, 1 song, 2 music style, 3 demo song, ...
-  bool (*isStyleRunning)();       // the style page's transport is not stopped
+  bool (*isStyleRunning)();       // the style page's transport plays or records
   bool (*isSongRunning)();        // the song page plays or records
   bool (*isAudioFileBusy)();
   void (*requestSongTransport)(int state);  // 1 play

@@ -15,6 +15,7 @@
 #include "ui/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PostMessage.h"
+#include "ui/StyleTransport.h"
 
 namespace app {
 namespace {
@@ -58,10 +59,11 @@ PerformanceUiSeam UiStandIns() {
   t.userSetting = [](int index) { return hub::hubPeers().userSetting(index); };
   t.currentMode = []() { return m52600::ui::currentMode(); };
   t.currentPage = []() { return m52600::ui::currentPage(); };
-  t.isStyleRunning = []() { return false; };
+  t.isStyleRunning = []() { return m52600::ui::songTransportState() == m52600::ui::SongTransport_Playing ||
+                                   m52600::ui::isSongRecording(); };
   t.isSongRunning = []() { return false; };
   t.isAudioFileBusy = []() { return false; };
-  t.requestSongTransport = [](int) {};
+  t.requestSongTransport = [](int state) { m52600::ui::requestSongTransport(state); };
   t.currentMusicStyleIndex = []() { return 0; };
   t.applySpeakerEq = [](int) {};
   return t;

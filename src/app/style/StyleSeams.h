@@ -33,11 +33,16 @@ struct StylePageSeam {
   void (*resetSongMixer)();
 };
 
-// The second stage of a set-list recall, which waits for its style.
+// The later stages of a set-list recall, which wait for its style, and the set-list bank
+// field and LEDs that the style page shows while it is built.
 struct SetListStageSeam {
   bool (*isSetListStage2Pending)();
   void (*applySetListStage2)();
   void (*clearSetListPending)();
+  bool (*isSetListStage3Pending)();
+  void (*applySetListStage3)();
+  void (*showSetListIndicators)();
+  void (*clearSetListIndicators)();
 };
 
 const StylePageSeam& stylePageSeam();

@@ -58,6 +58,10 @@ SetListStageSeam SetListStandIns() {
   t.isSetListStage2Pending = [] { return false; };
   t.applySetListStage2 = [] {};
   t.clearSetListPending = [] {};
+  t.isSetListStage3Pending = [] { return false; };
+  t.applySetListStage3 = [] {};
+  t.showSetListIndicators = [] {};
+  t.clearSetListIndicators = [] {};
   return t;
 }
 
@@ -100,12 +104,16 @@ void installStylePageSeam(const StylePageSeam& rk) {
 }
 
 void installSetListStageSeam(const SetListStageSeam& rk) {
-  static_assert(sizeof(SetListStageSeam) == 3 * sizeof(void*), "installSetListStageSeam takes every entry");
+  static_assert(sizeof(SetListStageSeam) == 7 * sizeof(void*), "installSetListStageSeam takes every entry");
   const SetListStageSeam t = SetListStandIns();
   SetListStageSeam& ro = SetList();
   takeSeamEntry(ro.isSetListStage2Pending, t.isSetListStage2Pending, rk.isSetListStage2Pending);
   takeSeamEntry(ro.applySetListStage2, t.applySetListStage2, rk.applySetListStage2);
   takeSeamEntry(ro.clearSetListPending, t.clearSetListPending, rk.clearSetListPending);
+  takeSeamEntry(ro.isSetListStage3Pending, t.isSetListStage3Pending, rk.isSetListStage3Pending);
+  takeSeamEntry(ro.applySetListStage3, t.applySetListStage3, rk.applySetListStage3);
+  takeSeamEntry(ro.showSetListIndicators, t.showSetListIndicators, rk.showSetListIndicators);
+  takeSeamEntry(ro.clearSetListIndicators, t.clearSetListIndicators, rk.clearSetListIndicators);
 }
 
 void resetStyleSeams() {

@@ -272,6 +272,11 @@ int getEffectVariation(int slot) {
   return poFx ? poFx->variations().getSelectedEffectVariation(slot) : -1;
 }
 
+const char* getEffectVariationName(int slot, int index) {
+  audio::CFx* poFx = Fx();
+  return poFx ? poFx->variations().getEffectVariationName(slot, index) : "";
+}
+
 int getEffectVariationListMax() {
   audio::CFx* poFx = Fx();
   return poFx ? poFx->variations().getEffectVariationCount() : 0;

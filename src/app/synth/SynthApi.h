@@ -51,6 +51,8 @@ void fxDryWet(int slot, int value);
 void fxchain(int pair, int level);
 const char* setEffectVariation(int slot, int index);
 int getEffectVariation(int slot);
+// The name of a slot's variation; -1 is the slot's default set-up, which it puts back in force.
+const char* getEffectVariationName(int slot, int index);
 int getEffectVariationListMax();
 int procTgTest(int code);
 

@@ -51,6 +51,7 @@ class RecordingServices final : public app::Clock,
   // Set-up.
   int m_nBootMode = 0;
   int m_nKeyScannerTestResult = 1;   // 0: the key scanner never answers
+  bool m_bKeyScannerImage = true;    // false: no valid firmware image
   int64_t m_nPanelReadyAfterMs = 0;  // the panel reports ready once the fake clock passes it
   // Bytes the song sequencer puts out, taken by the pump.
   void QueueSequencerBytes(const std::vector<int>& rkv);
@@ -90,6 +91,10 @@ class RecordingServices final : public app::Clock,
   bool isKeyScannerReady() override { return m_bKeyScannerReady.load(); }
   void stopKeyScannerThread() override;
   void keyScannerSendStart() override { Record("keyScannerSendStart"); }
+  bool readKeyScannerFirmwareImage() override {
+    Record("readKeyScannerFirmwareImage");
+    return m_bKeyScannerImage;
+  }
   // Audio.
   void audioThreadMain() override;
   bool isAudioThreadReady() override { return m_bAudioReady.load(); }

@@ -34,8 +34,12 @@ grep -q '^Kernel: ' "$OUT" || fail "no version block"
 # Running status on the first device, a program change on the second.
 printf '\x90\x3c\x64\x3c\x00' >"$MIDI/0-0/in"
 printf '\xc1\x05' >"$MIDI/1-0/in"
+# The start-up's set-list recall sends its own messages too: wait for the three from MIDI in.
+midi_in_arrived() {
+  grep -qx '\[Seq\] in: 90 3C 64' "$OUT" && grep -qx '\[Seq\] in: 90 3C 00' "$OUT" && grep -qx '\[Seq\] in: C1 05 00' "$OUT"
+}
 for _ in $(seq 300); do
-  [ "$(grep -c '^\[Seq\] in:' "$OUT")" -ge 3 ] && break
+  midi_in_arrived && break
   sleep 0.1
 done
 echo "__quit" >&3
@@ -47,6 +51,7 @@ wait "$program" || status=$?
 [ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -qx 'IO  hw:0,0    f_midi' "$OUT" || fail "no listing line of f_midi"
 grep -qx 'IO  hw:1,0    Host MIDI' "$OUT" || fail "no listing line of Host MIDI"
-received="$(grep '^\[Seq\] in:' "$OUT" | sort | tr '\n' '|' || true)"
-[ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|[Seq] in: C1 05 00|" ] || fail "MIDI in: $received"
+received="$(grep '^\[Seq\] in: [89]' "$OUT" | sort | tr '\n' '|' || true)"
+[ "$received" = "[Seq] in: 90 3C 00|[Seq] in: 90 3C 64|" ] || fail "MIDI in: $received"
+midi_in_arrived || fail "MIDI in: the program change of the second device is missing"
 echo "ok: both devices listed, MIDI in reached the hub, exit status 0"

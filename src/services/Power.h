@@ -1,0 +1,88 @@
+#pragma once
+// Power, battery and auto power-off: the orderly power-off sequence, the auto power-off timer
+// driven by the UI tick, the battery readings with their 4-reading average and the indication
+// level, and the power adapter (DC jack) state.
+//
+// Threads: the key-scanner thread stores the readings and the DC jack and powers off on its
+// FC frame; the UI thread runs the ticks and resets the idle counter; the script calls any of
+// them. The ring and its average are under one small lock, every other value is atomic. One
+// power-off sequence runs at a time: a trigger while one runs returns at once. Once a
+// sequence has run, the ticks do not start it again (the power is about to go); powerOff
+// itself (the power button, the script) repeats every step.
+#include <cstdint>
+
+namespace api {
+namespace power {
+
+enum BatteryIndicationLevel : int {
+  BatteryIndicationLevelNone = 0,
+  BatteryIndicationLevelEmptyAlert = 1,
+  BatteryIndicationLevelLow = 2,
+  BatteryIndicationLevelHigh = 3,
+};
+
+constexpr int BatteryLevelLow = 8680;
+constexpr int BatteryLevelEmptyAlert = 4064;
+constexpr int BatteryLevelEmpty = 1240;
+constexpr int BatteryLevelNiMhLow = 7784;
+constexpr int BatteryLevelNiMhEmptyAlert = 4944;
+constexpr int BatteryLevelNiMhEmpty = 3108;
+
+// The settings bytes this service reads.
+constexpr int kAutoPowerOffSettingIndex = 18;  // 0 off, 1..5: 5, 10, 30, 60, 120 minutes
+constexpr int kBatteryTypeSettingIndex = 19;   // 0 Alkaline, 1 Ni-MH
+
+void powerOff();
+void setAutoPowerOffTime();
+void autoPowerOffTick();
+void resetAutoPowerOffCounter();
+void stopAutoPowerOffCount();
+void startAutoPowerOffCount();
+namespace batteryLevelBuffer {
+void init();
+}
+void setDcJack(bool connected);
+bool isDcJackConnected();
+void requestDcJackData();   // D1 00 to the key scanner
+void requestBatteryData();  // D0 01 to the key scanner
+void batteryTick();
+void setBatteryLevel(int reading);
+int getBatteryLevel();
+BatteryIndicationLevel getBatteryIndicationLevel();
+bool isBatteryEmptyAlert();
+bool isBatteryEmpty();
+
+// The auto power-off timeout in seconds (0 when off) and the idle seconds counted so far.
+int autoPowerOffTimeout();
+int autoPowerOffSeconds();
+int batteryAverage();
+// How many power-off sequences have run to their end.
+int powerOffRuns();
+
+// What the sequence and the ticks call of the rest of the system. A stand-in per entry is the
+// real function; tests install recorders. Install before the threads start.
+struct PowerPeers {
+  void (*showPowerOff)();             // LCD cleared, "Power Off" / "See You !" sent at once
+  void (*saveSettings)();             // the settings record to its file
+  int (*settingByte)(int index);      // a byte of the settings record
+  bool (*isSpecialBootMode)();
+  void (*stopAudioThread)();
+  bool (*isAudioThreadStopped)();
+  void (*deleteActivePlayer)();       // the active audio-file player
+  int (*runShellCommand)(const char* line);
+  void (*sleepMs)(int ms);
+  void (*sendPowerOffCommands)();     // F0 01 7F 02 01 to the panel, FC FC to the key scanner
+  // A style or song transport runs, demo mode is on, or the audio-file player is busy.
+  bool (*isPlaybackActive)();
+  void (*keyScannerSend)(const uint8_t* bytes, int count);
+};
+const PowerPeers& powerPeers();
+PowerPeers powerPeerStandIns();
+// Entries left null keep the stand-ins.
+void installPowerPeers(const PowerPeers& peers);
+
+// Every value back to its start (tests).
+void resetPowerState();
+
+}  // namespace power
+}  // namespace api

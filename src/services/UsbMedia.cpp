@@ -1,0 +1,506 @@
+#include "services/UsbMedia.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "Utility/FileUtil.h"
+#include "app/BoardRoot.h"
+#include "app/sequencer/DemoSongs.h"
+#include "app/sequencer/SequencerApi.h"
+#include "audio/player/AudioPlayer.h"
+#include "services/Power.h"
+#include "services/SetListFiles.h"
+#include "services/ShellCommand.h"
+#include "ui/FrontSeams.h"
+#include "ui/PostMessage.h"
+#include "ui/SongList.h"
+#include "ui/UiServices.h"
+
+namespace api {
+namespace usbMedia {
+namespace {
+
+constexpr const char* kMountPointFile = "/home/root/tmp/mountpoint";
+constexpr const char* kUsbDevFile = "/home/root/tmp/usbdev";
+constexpr const char* kFileListFile = "/home/root/tmp/supportedFiles.csv";
+constexpr const char* kFileListScript = "/usr/sbin/MakeFileList.sh";
+constexpr const char* kModelFolder = "/home/root/usb/TM-62/";
+constexpr int kPollPeriod = 20;
+// Recorded songs are small; a larger file is not one of ours.
+constexpr std::size_t kSongMaxBytes = 16u << 20;
+
+std::atomic<int> g_state{UsbMediaNone};
+std::atomic<bool> g_pollSuspended{false};
+std::atomic<int> g_pollCounter{0};
+std::atomic<int> g_writeReadTestCount{0};
+std::atomic<bool> g_operationBusy{false};
+
+// Guards everything below.
+std::mutex g_mutex;
+std::vector<UsbMediaFile> g_fileList;
+UsbMediaFile g_currentSong;
+int g_currentSongIndex = -1;
+std::string g_mountPointText;
+std::string g_deviceText;
+
+void StopCount() { power::stopAutoPowerOffCount(); }
+void StartCount() { power::startAutoPowerOffCount(); }
+app::UsbMediaPeers g_peers = {&StopCount, &StartCount};
+
+// What the const char* results point into: a copy per calling thread.
+thread_local std::string t_mountPoint, t_device, t_songName;
+
+int State() { return g_state.load(std::memory_order_acquire); }
+
+// The first line of a file without its line feed; false when it cannot be opened.
+bool ReadFirstLine(const std::string& sPath, std::string& rsLine) {
+  std::ifstream oIn(sPath);
+  if (!oIn) return false;
+  std::string s;
+  std::getline(oIn, s);
+  rsLine = s;
+  return true;
+}
+
+// An absolute board path of A-Z a-z 0-9 . _ / - without a ".." component.
+bool IsPlainBoardPath(const std::string& s) {
+  if (s.empty() || s[0] != '/') return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '/' || c == '-'))
+      return false;
+  size_t uStart = 0;
+  while (uStart <= s.size()) {
+    size_t uEnd = s.find('/', uStart);
+    if (uEnd == std::string::npos) uEnd = s.size();
+    if (s.compare(uStart, uEnd - uStart, "..") == 0) return false;
+    uStart = uEnd + 1;
+  }
+  return true;
+}
+
+// The device file's device as a path under the board root, or "" when it is not a usable
+// stick device.
+std::string StickDevice() {
+  std::string sDevice;
+  if (!ReadFirstLine(app::boardPath(kUsbDevFile), sDevice)) return std::string();
+  {
+    std::lock_guard<std::mutex> oLock(g_mutex);
+    g_deviceText = sDevice;
+  }
+  if (!IsPlainBoardPath(sDevice) || sDevice.compare(0, 5, "/dev/") != 0) return std::string();
+  const std::string sName = sDevice.substr(5);
+  if (sName.empty() || sName.compare(0, 6, "mmcblk") == 0 || sName == "root") return std::string();
+  const std::string sHost = app::boardPath(sDevice.c_str());
+  struct stat tDevice, tRoot;
+  if (stat(sHost.c_str(), &tDevice) != 0 || S_ISDIR(tDevice.st_mode)) return std::string();
+  if (S_ISBLK(tDevice.st_mode) && stat("/", &tRoot) == 0 && tDevice.st_rdev == tRoot.st_dev) return std::string();
+  return sHost;
+}
+
+// The mount point as a folder under the board root, or "".
+std::string StickMountPoint() {
+  std::string sMount;
+  if (!ReadFirstLine(app::boardPath(kMountPointFile), sMount)) return std::string();
+  {
+    std::lock_guard<std::mutex> oLock(g_mutex);
+    g_mountPointText = sMount;
+  }
+  if (!IsPlainBoardPath(sMount)) return std::string();
+  const std::string sHost = app::boardPath(sMount.c_str());
+  struct stat t;
+  if (stat(sHost.c_str(), &t) != 0 || !S_ISDIR(t.st_mode)) return std::string();
+  return sHost;
+}
+
+bool RunFileListScript() { return runShellCommand(shellQuote(app::boardPath(kFileListScript)).c_str()) != 0; }
+
+void ClearCurrentSongLocked() {
+  g_currentSongIndex = -1;
+  g_currentSong = UsbMediaFile();
+}
+
+int TypeOfWord(const std::string& s) {
+  if (s == "smf" || s == "mid" || s == "midi") return FileTypeSmf;
+  if (s == "wav") return FileTypeWav;
+  if (s == "aiff" || s == "aif") return FileTypeAiff;
+  if (s == "mp3") return FileTypeMp3;
+  return FileTypeNone;
+}
+
+// An absolute board path under the root, anything else as it stands.
+std::string HostPath(const std::string& s) { return !s.empty() && s[0] == '/' ? app::boardPath(s.c_str()) : s; }
+
+template <class Action>
+int Bracketed(Action&& fnAction) {
+  g_peers.stopAutoPowerOffCount();
+  const int n = fnAction();
+  g_peers.startAutoPowerOffCount();
+  return n;
+}
+
+bool MakeFolders(const std::string& sPath) {
+  for (size_t uPos = 1; uPos <= sPath.size(); ++uPos) {
+    if (uPos != sPath.size() && sPath[uPos] != '/') continue;
+    const std::string sPart = sPath.substr(0, uPos);
+    if (mkdir(sPart.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat t;
+  return stat(sPath.c_str(), &t) == 0 && S_ISDIR(t.st_mode);
+}
+
+int UnmountLocked() {
+  if (State() != UsbMediaReady) return -22;
+  const std::string sDevice = StickDevice();
+  if (sDevice.empty()) return -22;
+  g_pollSuspended.store(true, std::memory_order_release);
+  if (!runShellCommand(("umount " + shellQuote(sDevice)).c_str())) return -5;
+  g_state.store(UsbMediaUnmounted, std::memory_order_release);
+  return 0;
+}
+
+int FormatLocked() {
+  audioPlayer::deleteActiveInstance();
+  if (State() != UsbMediaReady) return -22;
+  const int nUnmounted = UnmountLocked();
+  if (nUnmounted == -22) return -22;
+  if (State() != UsbMediaUnmounted) return -22;
+  const std::string sDevice = StickDevice();
+  if (sDevice.empty()) return -22;
+  if (!runShellCommand(("mkfs.vfat -v -c -F 32 " + shellQuote(sDevice)).c_str())) return -5;
+  runShellCommand("sync");
+  return 0;
+}
+
+int RemountLocked() {
+  const int nState = State();
+  if (nState != UsbMediaReady && nState != UsbMediaUnmounted) return -22;
+  const std::string sDevice = StickDevice();
+  const std::string sMount = StickMountPoint();
+  if (sDevice.empty() || sMount.empty()) return -22;
+  if (!runShellCommand(("mount -t vfat -o utf8,sync " + shellQuote(sDevice) + " " + shellQuote(sMount)).c_str())) return -5;
+  RunFileListScript();
+  g_pollSuspended.store(false, std::memory_order_release);
+  return 0;
+}
+
+int ExportLocked(int index) {
+  const int u = index - getDemoSongCount();
+  if (u < 0) return -1;
+  if (State() != UsbMediaReady) return -22;
+  if (createDefaultDirectories() != 0) return -22;
+  const sequencer::SeqFileListItem* pkSong = sequencer::getSongInfo(u);
+  if (!pkSong) return -1;
+  if (pkSong->filePath.empty()) return -2;
+  if (!isExportableName(pkSong->fileName)) return -22;
+  std::string sData;
+  if (readFileToString(HostPath(pkSong->filePath), sData, kSongMaxBytes) != ReadFile_Ok) return -14;
+  if (!writeStringToFile(app::boardPath(kModelFolder) + pkSong->fileName + ".mid", sData)) return -14;
+  return 0;
+}
+
+}  // namespace
+
+MediaOperation::MediaOperation() : m_bAcquired(!g_operationBusy.exchange(true, std::memory_order_acq_rel)) {}
+MediaOperation::~MediaOperation() {
+  if (m_bAcquired) g_operationBusy.store(false, std::memory_order_release);
+}
+
+int getUsbMediaState() { return State(); }
+
+bool pollUsbMediaConnection() {
+  if (g_pollSuspended.load(std::memory_order_acquire)) return false;
+  const int nCount = g_pollCounter.load(std::memory_order_relaxed) + 1;
+  if (nCount % kPollPeriod != 0) {
+    g_pollCounter.store(nCount, std::memory_order_relaxed);
+    return false;
+  }
+  g_pollCounter.store(0, std::memory_order_relaxed);
+  const int nNew = fileExists(app::boardPath(kMountPointFile)) ? UsbMediaReady : UsbMediaNone;
+  if (nNew == State()) return false;
+  g_state.store(nNew, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> oLock(g_mutex);
+    g_fileList.clear();
+    ClearCurrentSongLocked();
+  }
+  m52600::ui::pageFunctions().stopSongPlayback();
+  if (nNew == UsbMediaReady) updateFileList();
+  m52600::ui::postUsbMediaState(nNew == UsbMediaReady ? 1 : 0);
+  return true;
+}
+
+bool updateFileList() {
+  std::vector<UsbMediaFile> vList;
+  std::ifstream oIn(app::boardPath(kFileListFile));
+  std::string sLine;
+  while (oIn && std::getline(oIn, sLine)) {
+    std::vector<std::string> vFields;
+    size_t uStart = 0;
+    for (;;) {
+      const size_t uColon = sLine.find(':', uStart);
+      vFields.push_back(sLine.substr(uStart, uColon == std::string::npos ? std::string::npos : uColon - uStart));
+      if (uColon == std::string::npos) break;
+      uStart = uColon + 1;
+    }
+    if (vFields.size() != 3) continue;
+    const int nType = TypeOfWord(vFields[0]);
+    if (nType == FileTypeNone) continue;
+    vList.push_back({vFields[1], vFields[2], nType});
+  }
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  g_fileList.swap(vList);
+  return true;
+}
+
+int getFileListSize() {
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  return int(g_fileList.size());
+}
+
+std::vector<UsbMediaFile> fileList() {
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  return g_fileList;
+}
+
+bool fileAt(int index, UsbMediaFile& file) {
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  if (index < 0 || size_t(index) >= g_fileList.size()) return false;
+  file = g_fileList[size_t(index)];
+  return true;
+}
+
+bool setCurrentSong(int index) {
+  if (State() != UsbMediaReady) return false;
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  if (index < 0 || size_t(index) >= g_fileList.size()) return false;
+  g_currentSong = g_fileList[size_t(index)];
+  g_currentSongIndex = index;
+  return true;
+}
+
+int getCurrentSongIndex() {
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  return g_currentSongIndex;
+}
+
+std::string currentSongName() {
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  return g_currentSong.name;
+}
+
+const unsigned char* getCurrentSongName() {
+  t_songName = currentSongName();
+  return reinterpret_cast<const unsigned char*>(t_songName.c_str());
+}
+
+int getCurrentSongType() {
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  return g_currentSong.type;
+}
+
+int openCurrentSong() {
+  UsbMediaFile tSong;
+  {
+    std::lock_guard<std::mutex> oLock(g_mutex);
+    tSong = g_currentSong;
+  }
+  switch (tSong.type) {
+    case FileTypeSmf: return sequencer::loadSmf(tSong.path.c_str());
+    case FileTypeWav:
+    case FileTypeAiff:
+    case FileTypeMp3: return audioPlayer::openFile(HostPath(tSong.path).c_str());
+    default: return 0;
+  }
+}
+
+namespace {
+const char* ReadInfoText(const char* pszFile, std::string& rsCache, std::string& rsCopy) {
+  const int nState = State();
+  if (nState != UsbMediaReady && nState != UsbMediaUnmounted) return nullptr;
+  std::string sLine;
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  if (ReadFirstLine(app::boardPath(pszFile), sLine)) rsCache = sLine;
+  rsCopy = rsCache;
+  return rsCopy.c_str();
+}
+}  // namespace
+
+const char* getMountPoint() { return ReadInfoText(kMountPointFile, g_mountPointText, t_mountPoint); }
+const char* getUsbDev() { return ReadInfoText(kUsbDevFile, g_deviceText, t_device); }
+
+int unmount() {
+  MediaOperation oOperation;
+  return oOperation.acquired() ? UnmountLocked() : -11;
+}
+
+int format() {
+  MediaOperation oOperation;
+  return oOperation.acquired() ? FormatLocked() : -11;
+}
+
+int remount() {
+  MediaOperation oOperation;
+  return oOperation.acquired() ? RemountLocked() : -11;
+}
+
+int createDefaultDirectories() {
+  return MakeFolders(app::boardPath(kModelFolder) + "SetList") ? 0 : -22;
+}
+
+bool isExportableName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c)) return false;
+  return true;
+}
+
+int exportInternalSongToSmf(int index) {
+  MediaOperation oOperation;
+  return oOperation.acquired() ? ExportLocked(index) : -11;
+}
+
+bool writeReadTest() {
+  if (State() != UsbMediaReady) return false;
+  unsigned char abyPattern[256];
+  const int nFirst = g_writeReadTestCount.fetch_add(1, std::memory_order_relaxed);
+  for (int k = 0; k < 256; ++k) abyPattern[k] = static_cast<unsigned char>((nFirst + k) & 0xFF);
+  std::string sMount;
+  if (!ReadFirstLine(app::boardPath(kMountPointFile), sMount)) sMount.clear();
+  {
+    std::lock_guard<std::mutex> oLock(g_mutex);
+    g_mountPointText = sMount;
+  }
+  const std::string sBoardPath = sMount + "/diag";
+  const std::string sPath = HostPath(sBoardPath);
+  const int fd = ::open(sPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::printf("fopen failed\n");
+    return false;
+  }
+  std::printf("%s\n", sBoardPath.c_str());
+  const bool bWritten = ::write(fd, abyPattern, sizeof abyPattern) == ssize_t(sizeof abyPattern);
+  ::close(fd);
+  ::sync();
+  const int fdIn = ::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdIn < 0) return false;
+  unsigned char abyRead[256];
+  const bool bRead = ::read(fdIn, abyRead, sizeof abyRead) == ssize_t(sizeof abyRead);
+  ::close(fdIn);
+  ::unlink(sPath.c_str());
+  return bWritten && bRead && std::memcmp(abyRead, abyPattern, sizeof abyPattern) == 0;
+}
+
+int mediaPreCheck() {
+  switch (State()) {
+    case UsbMediaNone: return -2;
+    case UsbMediaBusy: return -11;
+    case UsbMediaReady: return 0;
+    default: return -5;
+  }
+}
+
+int checkSetListBackUp() { return mediaPreCheck(); }
+int checkSetListRestore() { return mediaPreCheck(); }
+int checkSongConvert() { return mediaPreCheck(); }
+int checkMediaFormat() { return mediaPreCheck(); }
+
+int runSetListBackUp() {
+  MediaOperation oOperation;
+  if (!oOperation.acquired()) return -11;
+  return Bracketed([] { return backUpSetLists(); });
+}
+
+int runSetListRestore() {
+  MediaOperation oOperation;
+  if (!oOperation.acquired()) return -11;
+  return Bracketed([] { return restoreSetLists(); });
+}
+
+int runSongConvertCurrent() {
+  MediaOperation oOperation;
+  if (!oOperation.acquired()) return -11;
+  const int nCurrent = m52600::ui::currentSongIndex();
+  if (nCurrent == -1) return -22;
+  const int nResult = Bracketed([nCurrent] { return ExportLocked(nCurrent); });
+  if (nResult == 0) {
+    RunFileListScript();
+    updateFileList();
+  }
+  return nResult;
+}
+
+int runSongConvertAll() {
+  MediaOperation oOperation;
+  if (!oOperation.acquired()) return -11;
+  const int nCount = sequencer::getSeqFileListSize();
+  if (nCount <= 0) return -1;
+  const int nDemo = getDemoSongCount();
+  for (int i = 0; i < nCount; ++i) {
+    const int nResult = Bracketed([i, nDemo] { return ExportLocked(i + nDemo); });
+    if (nResult != 0 && nResult != -1) return nResult;
+  }
+  RunFileListScript();
+  updateFileList();
+  return 0;
+}
+
+int runMediaFormat() {
+  MediaOperation oOperation;
+  if (!oOperation.acquired()) return -11;
+  if (Bracketed([] { return FormatLocked(); }) != 0) return -22;
+  if (Bracketed([] { return RemountLocked(); }) != 0) return -22;
+  if (Bracketed([] { return createDefaultDirectories(); }) != 0) return -22;
+  return 0;
+}
+
+}  // namespace usbMedia
+}  // namespace api
+
+namespace app {
+
+void installUsbMediaPeers(const UsbMediaPeers& rk) {
+  api::usbMedia::g_peers.stopAutoPowerOffCount = rk.stopAutoPowerOffCount ? rk.stopAutoPowerOffCount : &api::usbMedia::StopCount;
+  api::usbMedia::g_peers.startAutoPowerOffCount = rk.startAutoPowerOffCount ? rk.startAutoPowerOffCount : &api::usbMedia::StartCount;
+}
+
+const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
+
+void installUsbMediaSeams() {
+  namespace usb = api::usbMedia;
+  m52600::ui::UsbMediaSeam t{};
+  t.pollUsbMediaConnection = &usb::pollUsbMediaConnection;
+  t.getFileListSize = &usb::getFileListSize;
+  t.setCurrentSong = &usb::setCurrentSong;
+  t.getCurrentSongName = [] { return reinterpret_cast<const char*>(usb::getCurrentSongName()); };
+  t.getCurrentSongType = &usb::getCurrentSongType;
+  t.openCurrentSong = &usb::openCurrentSong;
+  m52600::ui::installUsbMediaSeam(t);
+  m52600::ui::UiServices tServices = m52600::ui::uiServices();
+  tServices.getUsbMediaState = &usb::getUsbMediaState;
+  m52600::ui::installUiServices(tServices);
+}
+
+void resetUsbMedia() {
+  using namespace api::usbMedia;
+  g_state.store(UsbMediaNone);
+  g_pollSuspended.store(false);
+  g_pollCounter.store(0);
+  g_writeReadTestCount.store(0);
+  g_operationBusy.store(false);
+  std::lock_guard<std::mutex> oLock(g_mutex);
+  g_fileList.clear();
+  ClearCurrentSongLocked();
+  g_mountPointText.clear();
+  g_deviceText.clear();
+  g_peers = {&StopCount, &StartCount};
+}
+
+}  // namespace app

@@ -1,0 +1,780 @@
+#include "ui/SongPage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/MidiApi.h"
+#include "app/presets/PresetTables.h"
+#include "app/sequencer/DemoSongs.h"
+#include "app/sequencer/SequencerApi.h"
+#include "app/state/AppState.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/style/StyleSeams.h"
+#include "app/style/StyleSelection.h"
+#include "app/synth/Scales.h"
+#include "app/synth/SynthApi.h"
+#include "app/tempo/GlobalTempo.h"
+#include "audio/player/AudioPlayer.h"
+#include "services/PanelCommands.h"
+#include "ui/FrontSeams.h"
+#include "ui/LcdModel.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
+#include "ui/PanelMode.h"
+#include "ui/PartHelpers.h"
+#include "ui/PostMessage.h"
+#include "ui/QuickPopups.h"
+#include "ui/SongTransport.h"
+#include "ui/StylePage.h"
+#include "ui/SwitchState.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+enum Switch : int {
+  kStyle = 0, kSong = 1, kSetting = 2, kVari12 = 3, kVari34 = 4, kFill = 5, kCountIn = 6, kIntro = 7,
+  kStartStop = 8, kSynchro = 9, kRec = 10, kUpper1 = 11, kOtherParts = 18, kKeyboardSet = 19,
+  kGrandPiano = 20, kEnsemble = 21, kSplit = 22, kOctaveDown = 23, kOctaveUp = 24, kDigit0 = 30,
+  kDigit9 = 39, kMinus = 40, kPlus = 41, kCategoryDown = 42, kCategoryUp = 43, kTapTempo = 44,
+  kMetronome = 45, kShift = 46, kSpeakerEq = 47, kMedia = 48,
+};
+constexpr int kLedUserSong = 1, kLedSong = 2;
+constexpr int kLevelFull = 127, kLevelDim = 80;
+constexpr int kAudioSongLevel = 80;
+constexpr int kSmfTracks = 16;
+constexpr int kFileTypeSmf = 1, kFileTypeMp3 = 4;
+constexpr int kUserSongMax = 999, kUsbSongMax = 99;
+constexpr int kNotSupported = -22, kNoSuchSong = -1;
+const char kSongNotFound[] = "Song not found";
+
+// Song parts 4..7 (Drum, Percussion, Bass, Other parts) as SMF tracks.
+constexpr int kFirstSongPart = PanelPart_Drum;
+constexpr int kSongPartCount = 4;
+const char* const kSongPartTitle[kSongPartCount] = {"  Track 10 Level", "  Track 11 Level", "  Track 9 Level",
+                                                    "  Others Level"};
+constexpr int kSongPartTrack[3] = {9, 10, 8};  // the single track of Drum, Percussion, Bass
+
+bool isOtherPartsTrack(int track) { return track <= 7 || track >= 11; }
+// Calls f (track) for every SMF track of song part 4..7.
+template <class F>
+void forSongPartTracks(int part, F f) {
+  if (part < PanelPart_OtherParts) {
+    f(kSongPartTrack[part - kFirstSongPart]);
+    return;
+  }
+  for (int track = 0; track < kSmfTracks; ++track)
+    if (isOtherPartsTrack(track)) f(track);
+}
+bool isSongPart(int part) { return part >= kFirstSongPart && part < PanelPart_Count; }
+
+// The selection (the index and the name's copy are SongList's).
+SongCategory g_category = SongCategory_Demo;
+int g_kind = SongKind_Failed;
+int g_usbType = -1;
+std::atomic<int> g_partChannelMode{PartChannel_NotSet};
+std::atomic<bool> g_needsLoad{true};
+int g_songPartLevel[PanelPart_Count] = {127, 127, 127, 127, 127, 127, 127, 127};
+bool g_songPartMute[kSongPartCount] = {};
+
+bool isTenKey(int id) { return (id >= kDigit0 && id <= kDigit9) || id == kMinus || id == kPlus; }
+bool isUsbAudioType(int type) { return type >= 2 && type <= kFileTypeMp3; }
+bool inSongMode() { return currentMode() == MainMode_Song; }
+
+void fail() {
+  forgetCurrentSong();
+  g_kind = SongKind_Failed;
+  g_usbType = -1;
+}
+
+// The keyboard parts to their song channels.
+void toSongChannels() {
+  const int mode = partChannelMode();
+  if (mode == PartChannel_NotSet) {
+    g_partChannelMode.store(PartChannel_Song, std::memory_order_relaxed);
+    api::midi::setRtTrackNumToSmfMode();
+  } else if (mode == PartChannel_Normal) {
+    setPartChannelMode(PartChannel_Song);
+  }
+}
+
+void led(int command, int index, int level) { panelSendLedCommand(command, index, level); }
+
+void showSongLeds() {
+  const bool user = isUserSongSelected();
+  const int lit = user ? kLedUserSong : kLedSong;
+  const int dark = user ? kLedSong : kLedUserSong;
+  led(PanelLed_Level, lit, kLevelDim);
+  led(PanelLed_Blink, lit, kLevelFull);
+  led(PanelLed_Off, dark, 0);
+  led(PanelLed_Blink, dark, 0);
+}
+
+void showSongNumberAndName(int index) {
+  if (index < 0) {
+    api::lcd::clearLcdUpperDispNumber();
+    api::lcd::nameDisp(kSongNotFound, 1, 1, 0);
+    return;
+  }
+  const SongNumber n = songNumberOf(index, g_kind == SongKind_Audio, songListCounts());
+  api::lcd::songNumber(n.number, n.kind);
+  // USB file names are shown from the left.
+  api::lcd::nameDisp(currentSongDisplayName(), 1, g_category == SongCategory_Usb ? 0 : 1, 0);
+}
+
+void applySongLevelToTracks(int level) {
+  for (int part = kFirstSongPart; part < PanelPart_Count; ++part) {
+    const int volume = ((level + 1) * g_songPartLevel[part]) >> 7;
+    forSongPartTracks(part, [volume](int track) { api::synth::setSequencerTrackVolume(track, volume); });
+  }
+}
+
+}  // namespace
+
+SongListCounts songListCounts() {
+  return {getDemoSongCount(), api::sequencer::getSeqFileListSize(), usbMedia().getFileListSize()};
+}
+int totalSongCount() { return songListCounts().total(); }
+int demoSongCount() { return getDemoSongCount(); }
+int userSongCount() { return api::sequencer::getSeqFileListSize(); }
+int userSongListEnd() { return songListCounts().userEnd(); }
+int firstSongIndex() { return totalSongCount() > 0 ? 0 : -1; }
+int songCategory() { return g_category; }
+bool isUserSongSelected() { return g_category == SongCategory_User && currentSongIndex() >= 0; }
+bool isCurrentSongOnUsbMedia() { return g_category == SongCategory_Usb && currentSongIndex() >= 0; }
+bool isCurrentSongReadyMidi() { return currentSongIndex() >= 0 && g_kind == SongKind_MidiReady; }
+int songNumberInCategory() { return currentSongIndex() - categoryStart(g_category, songListCounts()); }
+int categorySongMax() {
+  switch (g_category) {
+    case SongCategory_Demo: return demoSongCount();
+    case SongCategory_User: return kUserSongMax;
+    default: return kUsbSongMax;
+  }
+}
+const char* currentSongDisplayName() { return currentSongIndex() < 0 ? kSongNotFound : currentSongName().c_str(); }
+int currentSongKind() { return g_kind; }
+
+bool selectSong(int index) {
+  const SongListCounts counts = songListCounts();
+  g_category = categoryOf(index, counts);
+  if (g_category == SongCategory_Demo) {
+    if (!isDemoSongListLoaded() || index < 0 || index >= counts.demo) {
+      fail();
+      return false;
+    }
+    requestDemoSong(index);
+    setCurrentSong(index, getDemoSongName());
+    g_kind = SongKind_MidiReady;
+    toSongChannels();
+    return true;
+  }
+  if (g_category == SongCategory_User) {
+    if (!api::sequencer::setCurrentSeqSongNumber(index - counts.demo)) {
+      fail();
+      return false;
+    }
+    setCurrentSong(index, api::sequencer::getCurrentSeqSongName());
+    g_kind = SongKind_MidiReady;
+    setPartChannelMode(PartChannel_Normal);
+    if (inSongMode()) api::midi::sendResetAllControllersForStylePart();
+    return true;
+  }
+  const UsbMediaSeam& usb = usbMedia();
+  if (!usb.setCurrentSong(index - counts.userEnd())) {
+    fail();
+    return false;
+  }
+  const char* name = usb.getCurrentSongName();
+  setCurrentSong(index, name ? name : "");
+  g_usbType = usb.getCurrentSongType();
+  if (isUsbAudioType(g_usbType)) {
+    setPartChannelMode(PartChannel_Normal);
+    g_kind = SongKind_Audio;
+  } else {
+    g_kind = g_usbType == kFileTypeSmf ? SongKind_MidiReady : SongKind_Failed;
+    toSongChannels();
+    api::sequencer::prepareLoadSmf();
+  }
+  return true;
+}
+
+int partChannelMode() { return g_partChannelMode.load(std::memory_order_relaxed); }
+
+void setPartChannelMode(int mode) {
+  if (mode != PartChannel_Normal && mode != PartChannel_Song) return;
+  const int old = partChannelMode();
+  if (mode == old) return;
+  if (old == PartChannel_NotSet) {
+    g_partChannelMode.store(mode, std::memory_order_relaxed);
+    if (mode == PartChannel_Song) api::midi::setRtTrackNumToSmfMode();
+    else api::midi::setRtTrackNumToDefault();
+    return;
+  }
+  const int effect1 = getEffect1Variation();
+  const int effect2 = getEffect2Variation();
+  api::midi::sequencerTrackAllSoundOff();
+  api::midi::sendResetAllControllers();
+  g_partChannelMode.store(mode, std::memory_order_relaxed);
+  if (mode == PartChannel_Song) {
+    api::midi::setRtTrackNumToSmfMode();
+    api::synth::resetScaleInfoToSmfTrack(0);
+    api::synth::setEffectDefault(0);
+  } else {
+    api::midi::setRtTrackNumToDefault();
+  }
+  reapplyKeyboardSet();
+  setEffect1Variation(effect1);
+  setEffect2Variation(effect2);
+}
+
+int loadCurrentSong() {
+  const int index = currentSongIndex();
+  if (index < 0) return kNoSuchSong;
+  switch (g_category) {
+    case SongCategory_Demo:
+      // The request is consumed by the start, also when it fails: ask again, so that a later
+      // press retries.
+      requestDemoSong(index);
+      return startRequestedDemoSong();
+    case SongCategory_User: return api::sequencer::loadSmf(api::sequencer::getCurrentSeqSongPath().c_str());
+    default: return usbMedia().openCurrentSong();
+  }
+}
+
+void selectSongByNumber(int n) {
+  const SongListCounts counts = songListCounts();
+  const int start = categoryStart(g_category, counts);
+  const int end = g_category == SongCategory_Demo ? counts.demo : g_category == SongCategory_User ? counts.userEnd() : counts.total();
+  if (end <= start) return;  // no songs in the category
+  const int index = start + std::clamp(n, 0, end - start - 1);
+  if (!selectSong(index)) return;
+  if (inSongMode()) {
+    stopMidiSong();
+    stopAudioSong();
+  }
+  resetSongMixer();
+  showSelectedSong(index);
+}
+
+void deleteCurrentUserSong() {
+  if (!isUserSongSelected() || userSongCount() == 0) return;
+  const int deleted = currentSongIndex() - demoSongCount();
+  api::sequencer::deleteSong(api::sequencer::getCurrentSeqSongNumber());
+  int index = currentSongIndex();
+  // The first user song's place is taken by the next one, if any; else one back.
+  if (!(deleted == 0 && userSongCount() > 0)) --index;
+  selectSong(index);
+  resetSongMixer();
+}
+
+void setSongNeedsLoad(bool needsLoad) { g_needsLoad.store(needsLoad, std::memory_order_relaxed); }
+bool songNeedsLoad() { return g_needsLoad.load(std::memory_order_relaxed); }
+
+void showCurrentSong() { showSongNumberAndName(currentSongIndex()); }
+
+void showSelectedSong(int index) {
+  showSongNumberAndName(index);
+  showSongLeds();
+  showPartLeds();
+}
+
+void showSongFields() {
+  if (!showLoopLength()) showCurrentSong();
+}
+
+void resetSongMixer() {
+  const int level = g_kind == SongKind_Audio ? kAudioSongLevel : kLevelFull;
+  storeSongLevel(level);
+  api::audioPlayer::setAudioPlayerVolume(level);
+  resetSongTrackMixer();
+  setSongNeedsLoad(true);
+  api::chordVariation::resetChordDetection();
+}
+
+void resetSongTrackMixer() {
+  for (int track = 0; track < kSmfTracks; ++track) {
+    api::midi::setSmfTrackMute(track, 0);
+    api::synth::setSequencerTrackVolume(track, kLevelFull);
+  }
+  std::fill(std::begin(g_songPartLevel), std::end(g_songPartLevel), kLevelFull);
+  std::fill(std::begin(g_songPartMute), std::end(g_songPartMute), false);
+}
+
+void adjustSongLevel(int delta) {
+  api::lcd::clearLcdDispNumber();
+  api::lcd::nameDisp("  Song Level", 1, 0, 0);
+  const int old = getSongLevel();
+  const int level = std::clamp(old + delta, 0, 127);
+  api::lcd::volumeLevelDisp(level, 1);
+  if (level == old) return;
+  storeSongLevel(level);
+  if (isUserSongSelected()) {
+    applyStyleLevel(level);
+  } else if (isCurrentSongOnUsbMedia() && g_usbType != kFileTypeSmf) {
+    if (isUsbAudioType(g_usbType)) api::audioPlayer::setAudioPlayerVolume(level);
+  } else {
+    applySongLevelToTracks(level);
+  }
+}
+
+void adjustSongPartLevel(int part, int delta) {
+  if (!isSongPart(part)) return;
+  if (isCurrentSongOnUsbMedia() && g_usbType != kFileTypeSmf) return;
+  if (isUserSongSelected()) {
+    adjustPartLevel(part, delta);
+    return;
+  }
+  const int old = g_songPartLevel[part];
+  const int level = std::clamp(old + delta, 0, 127);
+  api::lcd::clearLcdDispNumber();
+  api::lcd::nameDisp(kSongPartTitle[part - kFirstSongPart], 1, 0, 0);
+  api::lcd::volumeLevelDisp(level, 1);
+  if (level == old) return;
+  g_songPartLevel[part] = level;
+  const int volume = (level * (getSongLevel() + 1)) >> 7;
+  forSongPartTracks(part, [volume](int track) { api::synth::setSequencerTrackVolume(track, volume); });
+}
+
+void toggleSongPartMute(int part) {
+  if (!isSongPart(part)) return;
+  if (partChannelMode() == PartChannel_Normal) {
+    togglePartMute(part);
+    return;
+  }
+  bool& mute = g_songPartMute[part - kFirstSongPart];
+  mute = !mute;
+  const int on = mute ? 1 : 0;
+  forSongPartTracks(part, [on](int track) { api::midi::setSmfTrackMute(track, on); });
+  if (mute) led(PanelLed_Off, kPartLedBase + part, kLevelFull);
+  else led(PanelLed_Level, kPartLedBase + part, selectedPart() == part ? kLevelDim : kLevelFull);
+}
+
+int songPartLevel(int part) { return isPanelPart(part) ? g_songPartLevel[part] : 0; }
+bool songPartMute(int part) { return isSongPart(part) && g_songPartMute[part - kFirstSongPart]; }
+
+SongPage::SongPage() {
+  api::chordVariation::resetChordDetection();
+  refreshSongState();
+  api::globalTempo::set(120);
+  clearSelectedPart();
+  const int index = currentSongIndex() >= 0 ? currentSongIndex() : firstSongIndex();
+  if (index < 0) {
+    requestPage(PageId_Style);  // no songs at all
+  } else {
+    // After the song's own setting pages (6-10) and the pages above 12 the selection and
+    // the mixer stay as they were.
+    const int from = previousPage();
+    if (from == PageId_Style || from == PageId_MusicStyle || from == PageId_DemoSong || from == PageId_Setting ||
+        from == PageId_Media || from == PageId_FunctionEffect1 || from == PageId_FunctionEffect2) {
+      selectSong(index);
+      resetSongMixer();
+    }
+  }
+  showCurrentSong();
+  showSplitEnsembleLeds();
+  showKeyboardSetName();
+  setPanelMode(PanelMode_Song);
+}
+
+SongPage::~SongPage() {
+  api::audioPlayer::enableSeek();
+  stopSongPlayback();
+  stopMetronome();
+  resetSongTrackMixer();
+  clearMusicStyleMode();  // a music style chosen by MIDI in song mode is forgotten
+  cancelSoundNameBlinkDelay();
+  api::chordVariation::resetChordDetection();
+}
+
+void SongPage::onSwitch(int id, int state) {
+  if (state == Switch_Released) {
+    if (closeQuickPopupOnRelease(id)) {
+      if (id == kShift) m_shiftUsed = false;
+      return;
+    }
+    release(id);
+    return;
+  }
+  // The frame of the style pages: tap reset, popups, digit entry, the repeat guard.
+  if (id != kTapTempo) api::tapTempo::reset();
+  if (state == Switch_Pressed) closeQuickPopupOnPress(id);
+  if (isTenKey(id)) {
+    m_digitEntryActive = true;
+  } else if (m_digitEntryActive) {
+    api::digitKeyControl::reset();
+    m_digitEntryActive = false;
+  }
+  if (state == Switch_Repeating) {
+    repeat(id);
+    return;
+  }
+  if (state != Switch_Pressed) return;
+  const bool minusRepeats = switchState(kMinus) == Switch_Repeating;
+  const bool plusRepeats = switchState(kPlus) == Switch_Repeating;
+  if ((minusRepeats && id != kMinus) || (plusRepeats && id != kPlus)) return;
+  press(id);
+}
+
+void SongPage::pressTransport(int id) {
+  if (songNeedsLoad()) {
+    const int result = loadCurrentSong();
+    if (result == kNotSupported) {
+      showErrorPopup("Not Supported");
+      return;
+    }
+    if (result != 0) return;  // the next press tries again
+    setSongNeedsLoad(false);
+  }
+  if (g_kind == SongKind_Audio) {
+    switch (id) {
+      case kVari12:
+        enterKeyboardSetMode();
+        setPanelMode(PanelMode_Song);
+        toggleAudioTimeLoop();
+        break;
+      case kVari34: stepAudioAbLoop(); break;
+      case kFill: audioRewind(); break;
+      case kCountIn: audioFastForward(); break;
+      case kIntro: audioPause(); break;
+      case kStartStop: audioStartStop(); break;
+      default: return;
+    }
+  } else if (g_kind == SongKind_MidiReady) {
+    const bool user = isUserSongSelected();
+    switch (id) {
+      case kVari12:
+        enterKeyboardSetMode();
+        setPanelMode(PanelMode_Song);
+        toggleSongLoop();
+        break;
+      case kVari34: stepSongAbLoop(); break;
+      case kFill: songRewind(); break;
+      case kCountIn: songFastForward(); break;
+      case kIntro: songPause(); break;
+      case kStartStop: songStartStop(); break;
+      case kSynchro:
+        if (!user) return;
+        songErase();
+        break;
+      case kRec:
+        if (!user) return;
+        songRec();
+        break;
+      default: return;
+    }
+  } else {
+    return;  // no playable song
+  }
+  showSongFields();
+}
+
+void SongPage::pressTenKey(int id) {
+  const bool minus = id == kMinus;
+  if (isSwitchDown(minus ? kPlus : kMinus)) {
+    m_minusFlag = m_plusFlag = true;
+    api::digitKeyControl::initializeParameterValue();
+    return;
+  }
+  if (minus ? m_minusFlag : m_plusFlag) return;
+  if (minus) api::digitKeyControl::decrement();
+  else api::digitKeyControl::increment();
+}
+
+void SongPage::press(int id) {
+  const bool shift = isShiftDown();
+  if (id >= kVari12 && id <= kRec) {
+    pressTransport(id);
+    return;
+  }
+  const int part = partForSwitch(id);
+  if (part >= 0) {
+    if (!shift) return;
+    m_partSwitchUsed[part] = true;
+    if (part <= PanelPart_Lower || (part < PanelPart_OtherParts && !isCurrentSongOnUsbMedia())) {
+      setSelectedPart(part);
+      setPanelMode(PanelMode_Sound);
+      showSongTransportMarks();
+      showPartSound(part);
+      m_shiftUsed = true;
+    }
+    return;
+  }
+  if (id >= kDigit0 && id <= kDigit9) {
+    api::digitKeyControl::push(id - kDigit0);
+    return;
+  }
+  switch (id) {
+    case kStyle:
+      if (!isSongOverdubbing()) requestPage(shift ? PageId_MusicStyle : PageId_Style);
+      break;
+    case kSong:
+      enterKeyboardSetMode();
+      setPanelMode(PanelMode_Song);
+      break;
+    case kSetting: requestPage(shift ? PageId_FunctionEffect1 : PageId_Setting); break;
+    case kKeyboardSet:
+      if (shift) resetKeyboardSetToStyle();
+      else enterKeyboardSetMode();
+      break;
+    case kGrandPiano:
+      stopSongPlayback();
+      showCurrentSong();
+      grandPianoReset();
+      break;
+    case kEnsemble: toggleEnsemble(); break;
+    case kOctaveDown:
+    case kOctaveUp: {
+      const int delta = id == kOctaveDown ? -1 : 1;
+      if (shift) {
+        shiftSelectedPartOctave(delta);
+        m_shiftUsed = true;
+      } else {
+        octaveSwitchPressed(delta, true);
+      }
+      break;
+    }
+    case kMinus:
+    case kPlus: pressTenKey(id); break;
+    case kCategoryDown:
+    case kCategoryUp: {
+      const int direction = id == kCategoryDown ? -1 : 1;
+      const PanelMode mode = panelMode();
+      if (mode == PanelMode_Pxs) {
+        selectKeyboardSet(stepKeyboardSetBank(getKeyboardSetNumber(), direction));
+      } else if (mode == PanelMode_Sound) {
+        setSelectedPartSound(api::synth::getCategoryJumpSound(selectedPartSound(), direction > 0 ? 1 : 0));
+      } else if (mode == PanelMode_Song) {
+        int target = categoryJump(currentSongIndex(), direction, songListCounts());
+        if (target < 0) break;  // no songs
+        if (target >= totalSongCount()) target = 0;
+        stopSongPlayback();
+        if (selectSong(target)) {
+          resetSongMixer();
+          showSelectedSong(target);
+        }
+      }
+      break;
+    }
+    case kTapTempo:
+      if (!shift) api::tapTempo::pressed();
+      break;
+    case kMetronome:
+      if (shift) {
+        m_shiftMetronomeUsed = true;
+        openQuickPopup(QuickPopup_MetronomeBeat, 0);
+      } else {
+        m_shiftMetronomeUsed = false;
+      }
+      break;
+    case kSpeakerEq:
+      if (shift) openQuickPopup(QuickPopup_Speaker, 0);
+      else openQuickPopup(QuickPopup_SpeakerEq, 1);
+      break;
+    case kMedia:
+      if (!shift) requestMediaPage(PageId_Media);
+      break;
+    default: break;  // SPLIT acts on release; BANK and SET LIST do nothing here
+  }
+}
+
+void SongPage::release(int id) {
+  const int part = partForSwitch(id);
+  if (part >= 0) {
+    if (isQuickPopupOpen()) {
+      closeQuickPopup();
+    } else if (isShiftDown() || m_partSwitchUsed[part]) {
+      m_partSwitchUsed[part] = false;
+    } else if (part <= PanelPart_Lower) {
+      togglePartMute(part);
+    } else if (isCurrentSongReadyMidi() && !isSongEditing()) {
+      toggleSongPartMute(part);
+    }
+    return;
+  }
+  switch (id) {
+    case kSong:
+    case kKeyboardSet:
+      if (isQuickPopupOpen()) closeQuickPopup();
+      break;
+    case kCountIn: api::audioPlayer::enableSeek(); break;
+    case kSplit:
+      if (m_splitPointSet) m_splitPointSet = false;
+      else toggleSplit();
+      break;
+    case kMinus: m_minusFlag = false; break;
+    case kPlus: m_plusFlag = false; break;
+    case kMetronome:
+      if (m_shiftMetronomeUsed) m_shiftMetronomeUsed = false;
+      else toggleMetronome();
+      break;
+    case kShift:
+      if (m_shiftUsed) m_shiftUsed = false;
+      else if (selectedPart() >= 0) enterKeyboardSetMode();
+      break;
+    default: break;
+  }
+}
+
+void SongPage::repeat(int id) {
+  if (id == kFill) {
+    if (g_kind == SongKind_Audio) audioRewind();
+    else if (g_kind == SongKind_MidiReady) songRewind();
+  } else if (id == kCountIn) {
+    if (g_kind == SongKind_Audio) audioFastForward();
+    else if (g_kind == SongKind_MidiReady) songFastForward();
+  } else if (id == kMinus || id == kPlus) {
+    pressTenKey(id);
+  }
+}
+
+bool SongPage::dialModifiers(int delta) {
+  if (isShiftDown()) {
+    api::globalTempo::advance(delta);
+    if (api::sequencer::isPlaying() || api::sequencer::isRecording()) api::sequencer::useManualTempo();
+    return true;
+  }
+  if (isSwitchDown(kSong)) {
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustSongLevel(delta);
+    return true;
+  }
+  if (isSwitchDown(kKeyboardSet)) {
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustKeyboardSetVolume(delta);
+    return true;
+  }
+  for (int id = kUpper1; id <= kOtherParts; ++id) {
+    if (!isSwitchDown(id)) continue;
+    const int part = partForSwitch(id);
+    openQuickPopup(QuickPopup_Level, 0);
+    if (part <= PanelPart_Lower) adjustPartLevel(part, delta);
+    else adjustSongPartLevel(part, delta);
+    return true;
+  }
+  if (isSwitchDown(kMetronome)) {
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustMetronomeLevel(delta);
+    return true;
+  }
+  return false;
+}
+
+void SongPage::onDial(int id, int raw) {
+  if (id != 0) return;
+  const int delta = dialDelta(raw);
+  if (dialModifiers(delta)) return;
+  switch (panelMode()) {
+    case PanelMode_Pxs:
+      // 0 is the style's own set-up, n keyboard set n-1.
+      setKeyboardSetNumber(wrapIndex(getKeyboardSetNumber(), delta, getKeyboardSetCount() + 1));
+      showSelectedPartSound();
+      m_keyboardSetChangePending = true;
+      break;
+    case PanelMode_Sound: {
+      const int count = api::synth::getSoundMaxNum() + 1;
+      if (count > 0) setSelectedPartSound(wrapIndex(selectedPartSound(), delta, count));
+      break;
+    }
+    case PanelMode_Song: {
+      if (stepLoopLength(delta)) break;
+      const int index = wrapIndex(currentSongIndex(), delta, totalSongCount());
+      if (index < 0) break;  // no songs
+      stopSongPlayback();
+      if (!selectSong(index)) break;
+      api::chordVariation::resetChordDetection();
+      resetSongMixer();
+      showSelectedSong(index);
+      break;
+    }
+    default: break;
+  }
+}
+
+void SongPage::onTimer() {
+  quickPopupTick();
+  tickSoundNameBlinkDelay();
+  if (m_keyboardSetChangePending) {
+    m_keyboardSetChangePending = false;
+    selectKeyboardSet(getKeyboardSetNumber());
+  }
+}
+
+void SongPage::onKeyboardNote(int note, bool isNoteOn, int) {
+  if (!isNoteOn || !isSwitchDown(kSplit)) return;
+  setSplitPointFromKey(note);
+  m_splitPointSet = true;
+}
+
+void SongPage::onBarHead(int source, int value) {
+  if (source == 1) songTransportBarHead(value);
+}
+void SongPage::onBeat(int source, int value) {
+  if (source == 1) songTransportBeat(value);
+}
+void SongPage::onPlaybackEnded() { stopSongPlayback(); }
+
+void SongPage::onUsbMediaState(int state) {
+  int index = currentSongIndex() >= 0 ? currentSongIndex() : firstSongIndex();
+  if (state == 0 && isCurrentSongOnUsbMedia()) index = firstSongIndex();
+  if (index < 0) {
+    requestPage(PageId_Style);
+    return;
+  }
+  selectSong(index);
+  api::chordVariation::resetChordDetection();
+  resetSongMixer();
+  showCurrentSong();
+  showSplitEnsembleLeds();
+  showKeyboardSetName();
+  setPanelMode(PanelMode_Song);
+}
+
+void installSongPageFunctions() {
+  PageFunctionsSeam pages = pageFunctions();
+  pages.songPlayState = &songPlayState;
+  pages.isSongLoopOn = &isLoopLengthShown;
+  pages.isSongAbLoopActive = &isSongAbLoopActive;
+  pages.stopSongPlayback = &stopSongPlayback;
+  pages.refreshSongState = &refreshSongState;
+  pages.showSongTransportMarks = &showSongTransportMarks;
+  pages.setLoopLengthValue = [](int n) { setLoopLengthValue(n); };
+  pages.stepLoopLength = &stepLoopLength;
+  pages.maxLoopLength = [] {
+    int n = 0;
+    return maxLoopLength(n) ? n : 0;
+  };
+  pages.showLoopLength = &showLoopLengthText;
+  pages.isCurrentSongOnUsbMedia = &isCurrentSongOnUsbMedia;
+  pages.showSongFields = &showSongFields;
+  pages.isUserSongSelected = &isUserSongSelected;
+  pages.isCurrentSongReadyMidi = &isCurrentSongReadyMidi;
+  pages.songTrackMute = [](int group) { return songPartMute(kFirstSongPart + group); };
+  pages.selectSongByNumber = &selectSongByNumber;
+  pages.songNumberInCategory = &songNumberInCategory;
+  pages.categorySongMax = &categorySongMax;
+  pages.deleteCurrentUserSong = &deleteCurrentUserSong;
+  installPageFunctionsSeam(pages);
+  app::StylePageSeam style = app::stylePageSeam();
+  style.resetSongMixer = &resetSongMixer;
+  app::installStylePageSeam(style);
+  app::PerformanceUiSeam performance = app::performanceUiSeam();
+  performance.isSongRunning = &isSongRunning;
+  performance.isAudioFileBusy = &isAudioFileBusy;
+  app::installPerformanceUiSeam(performance);
+}
+
+void resetSongPage() {
+  forgetCurrentSong();
+  g_category = SongCategory_Demo;
+  g_kind = SongKind_Failed;
+  g_usbType = -1;
+  g_partChannelMode.store(PartChannel_NotSet, std::memory_order_relaxed);
+  setSongNeedsLoad(true);
+  std::fill(std::begin(g_songPartLevel), std::end(g_songPartLevel), kLevelFull);
+  std::fill(std::begin(g_songPartMute), std::end(g_songPartMute), false);
+}
+
+}  // namespace ui
+}  // namespace m52600

@@ -1,0 +1,647 @@
+#include "ui/SongTransport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "app/SeamEntry.h"
+#include "app/sequencer/SequencerApi.h"
+#include "app/tempo/BeatClock.h"
+#include "app/tempo/GlobalTempo.h"
+#include "audio/player/AudioPlayer.h"
+#include "services/PanelCommands.h"
+#include "ui/LcdModel.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
+#include "ui/PartHelpers.h"
+#include "ui/PostMessage.h"
+#include "ui/SongPage.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+constexpr int kLedLoop = 6, kLedAbLoop = 8, kLedRewind = 9, kLedForward = 10, kLedPaused = 12;
+constexpr int kLedStartStop = 13, kLedErasing = 14, kLedRec = 16;
+constexpr int kFullLevel = 127;
+constexpr int kMarkStopped = 8, kMarkRunning = 9;
+constexpr uint16_t kEditTracks = 15, kAllTracks = 0xFFFF;
+constexpr int kMinAudioLoop = 1, kMaxAudioLoop = 9;
+enum AbState : int { Ab_Off = 0, Ab_PointA = 1, Ab_Looping = 2 };
+const char kProcessing[] = "Processing...";
+
+// Read off the UI thread (tap tempo, the auto power-off tick): an atomic. The loop flags and
+// the rest are the UI thread's.
+std::atomic<int> g_state{SongPlay_Stopped};
+bool g_modified = false;
+bool g_loop = false;
+int g_ab = Ab_Off;
+int g_measure = -1;
+int g_lastBeat = 0;
+bool g_timeLoop = false;
+int g_audioAb = Ab_Off;
+
+SongTransportPeers realPeers() {
+  namespace seq = api::sequencer;
+  namespace player = api::audioPlayer;
+  SongTransportPeers t{};
+  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLevel); };
+  t.start = &seq::start;
+  t.stop = &seq::stop;
+  t.pause = &seq::pause;
+  t.locate = &seq::locate;
+  t.rewind = &seq::rewind;
+  t.fastForward = &seq::fastForward;
+  t.startLoop = &seq::startLoop;
+  t.stopLoop = &seq::stopLoop;
+  t.setLoopLength = &seq::setLoopLength;
+  t.getLoopLength = &seq::getLoopLength;
+  t.getMaxLoopLength = &seq::getMaxLoopLength;
+  t.advanceLoopLength = &seq::advanceLoopLength;
+  t.getLoopEnabled = [] { return seq::getLoopEnabled() != 0; };
+  t.markA = &seq::markA;
+  t.markB = &seq::markB;
+  t.startAbLoop = &seq::startAbLoop;
+  t.stopAbLoop = &seq::stopAbLoop;
+  t.recstop = &seq::recstop;
+  t.overdubStart = &seq::overdubStart;
+  t.overdubStop = &seq::overdubStop;
+  t.eraseStart = &seq::eraseStart;
+  t.eraseStop = &seq::eraseStop;
+  t.flushMidiBuffer = &seq::flushMidiBuffer;
+  t.beatClockRestart = &::beatClockRestart;
+  t.playerState = [] { return int(player::getState()); };
+  t.togglePlayPause = [] { player::togglePlayPause(); };
+  t.playerStop = [] { player::stop(); };
+  t.playerRewind = &player::rewind;
+  t.playerFastForward = &player::fastForward;
+  t.enableTimeLoop = &player::enableTimeLoop;
+  t.disableTimeLoop = &player::disableTimeLoop;
+  t.setTimeLoopLength = &player::setTimeLoopLength;
+  t.getTimeLoopLength = &player::getTimeLoopLength;
+  t.getTimeLoopEnabled = &player::getTimeLoopEnabled;
+  t.setAbLoopStartPoint = &player::setAbLoopStartPoint;
+  t.setAbLoopEndPoint = &player::setAbLoopEndPoint;
+  t.disableAbLoop = &player::disableAbLoop;
+  return t;
+}
+SongTransportPeers g_peers = realPeers();
+const SongTransportPeers& P() { return g_peers; }
+
+void led(int command, int index) { g_peers.led(command, index); }
+void ledOn(int index) { led(PanelLed_Level, index); }
+void ledOff(int index) { led(PanelLed_Off, index); }
+void flash(int index) { led(PanelLed_Flash, index); }
+int state() { return g_state.load(std::memory_order_relaxed); }
+void setState(int s) { g_state.store(s, std::memory_order_relaxed); }
+bool isAudioSong() { return currentSongKind() == SongKind_Audio; }
+bool isMidiSong() { return currentSongKind() == SongKind_MidiReady; }
+
+void runningMarks() {
+  api::lcd::menuDisp(kMarkStopped, 0);
+  api::lcd::menuDisp(kMarkRunning, 1);
+}
+
+// The sequencer's loop and A-B loop off.
+void loopOff() {
+  P().stopLoop();
+  ledOff(kLedLoop);
+  g_loop = false;
+  P().setLoopLength(1);
+}
+void abLoopOff() {
+  P().stopAbLoop();
+  ledOff(kLedAbLoop);
+  g_ab = Ab_Off;
+}
+void loopsOff() {
+  if (g_loop) loopOff();
+  if (g_ab != Ab_Off) abLoopOff();
+}
+
+// Writing the song takes a moment: the title goes out first.
+void save() {
+  api::lcd::displayTitleAsync(kProcessing);
+  P().recstop(kAllTracks);
+  showCurrentSong();
+  g_modified = false;
+}
+
+void finishEdit() {
+  P().pause();
+  P().locate();
+  api::lcd::displayTitleAsync(kProcessing);
+  P().recstop(kAllTracks);
+  showCurrentSong();
+  ledOff(kLedRec);
+}
+
+void stopTail(int ledIndex) {
+  ledOff(ledIndex);
+  g_measure = -1;
+  P().locate();
+  setState(SongPlay_Stopped);
+  showSongTransportMarks();
+}
+
+// From playing, overdub standby or standby from pause; refused while the song is modified.
+void beginOverdub() {
+  if (g_modified) return;
+  const int from = state();
+  P().flushMidiBuffer();
+  if (from == SongPlay_OverdubStandby) {
+    P().beatClockRestart();
+    P().overdubStart(kEditTracks);
+    P().start();
+    ledOn(kLedStartStop);
+  } else if (from == SongPlay_OverdubStandbyFromPause) {
+    P().overdubStart(kEditTracks);
+    P().start();
+    ledOff(kLedPaused);
+    ledOn(kLedStartStop);
+    ledOn(kLedRec);
+  } else {
+    P().overdubStart(kEditTracks);
+    ledOn(kLedRec);
+  }
+  setState(SongPlay_Overdubbing);
+  runningMarks();
+}
+
+// Stopped from playing, paused or standby from pause: the song written when modified.
+void stopPlaying() {
+  P().stop();
+  if (g_modified) save();
+  ledOff(kLedStartStop);
+  ledOff(kLedRec);
+  stopTail(kLedPaused);
+}
+
+void resume() {
+  P().start();
+  ledOff(kLedPaused);
+  ledOn(kLedStartStop);
+  setState(SongPlay_Playing);
+  runningMarks();
+}
+
+void timeLoopOff() {
+  P().disableTimeLoop();
+  ledOff(kLedLoop);
+  g_timeLoop = false;
+  P().setTimeLoopLength(1.0f);
+}
+void audioAbOff() {
+  P().disableAbLoop();
+  ledOff(kLedAbLoop);
+  g_audioAb = Ab_Off;
+}
+bool playerStateIs(int s) { return P().playerState() == s; }
+
+bool windingAllowed() {
+  const int s = state();
+  return s != SongPlay_Overdubbing && s != SongPlay_OverdubStandbyFromPause && s != SongPlay_Erasing && !g_loop &&
+         g_ab == Ab_Off;
+}
+
+void flashForBeat() {
+  if (isSongWaiting() || isAudioPaused()) flash(kLedStartStop);
+  if (g_ab == Ab_PointA || g_audioAb == Ab_PointA) flash(kLedAbLoop);
+}
+
+}  // namespace
+
+int songPlayState() { return state(); }
+bool isSongStopped() { return state() == SongPlay_Stopped; }
+bool isSongRunning() { return state() == SongPlay_Playing || state() == SongPlay_Overdubbing; }
+bool isSongOverdubbing() { return state() == SongPlay_Overdubbing; }
+bool isSongEditing() {
+  const int s = state();
+  return s == SongPlay_OverdubStandby || s == SongPlay_Overdubbing || s == SongPlay_OverdubStandbyFromPause ||
+         s == SongPlay_Erasing;
+}
+bool isSongWaiting() {
+  const int s = state();
+  return s == SongPlay_OverdubStandby || s == SongPlay_Paused || s == SongPlay_OverdubStandbyFromPause;
+}
+bool isSongModified() { return g_modified; }
+bool isSongLoopOn() { return g_loop; }
+bool isSongAbLoopMarked() { return g_ab == Ab_PointA; }
+bool isSongAbLoopActive() { return g_ab == Ab_Looping; }
+int songMeasure() { return g_measure; }
+bool isAudioTimeLoopOn() { return g_timeLoop; }
+bool isAudioAbLoopMarked() { return g_audioAb == Ab_PointA; }
+bool isAudioPaused() { return P().playerState() == api::audioPlayer::Pause; }
+bool isAudioFileBusy() {
+  const int s = P().playerState();
+  return s == api::audioPlayer::Play || s == api::audioPlayer::Ff || s == api::audioPlayer::Rew;
+}
+
+void resetSongPlayState() {
+  setState(SongPlay_Stopped);
+  g_modified = false;
+  g_loop = false;
+  g_ab = Ab_Off;
+  g_measure = -1;
+}
+
+void clearAudioLoopFlags() {
+  g_timeLoop = false;
+  g_audioAb = Ab_Off;
+}
+
+void refreshSongState() {
+  resetSongPlayState();
+  clearAudioLoopFlags();
+  P().locate();
+  if (isAudioSong()) showAudioTransportLeds();
+  else showSongTransportMarks();
+}
+
+void showSongTransportMarks() {
+  const int s = state();
+  if (s != SongPlay_Stopped && s != SongPlay_OverdubStandby) {
+    runningMarks();
+    return;
+  }
+  api::lcd::menuDisp(kMarkRunning, 0);
+  api::lcd::menuDisp(kMarkStopped, 1);
+  showOctaveField();
+  api::lcd::beat(getBeatsPerMeasure() - 1, -1);
+}
+
+void showAudioTransportLeds() {
+  const int s = P().playerState();
+  if (s == api::audioPlayer::Pause) {
+    ledOff(kLedStartStop);
+    ledOn(kLedPaused);
+  } else if (s == api::audioPlayer::Play) {
+    ledOn(kLedStartStop);
+    ledOff(kLedPaused);
+  } else if (s == api::audioPlayer::Stop) {
+    ledOff(kLedStartStop);
+    ledOff(kLedPaused);
+  }
+  led(g_timeLoop ? PanelLed_Level : PanelLed_Off, kLedLoop);
+  led(g_audioAb == Ab_Looping ? PanelLed_Level : PanelLed_Off, kLedAbLoop);
+}
+
+void songStartStop() {
+  switch (state()) {
+    case SongPlay_Stopped:
+      P().beatClockRestart();
+      P().start();
+      ledOn(kLedStartStop);
+      setState(SongPlay_Playing);
+      runningMarks();
+      break;
+    case SongPlay_Playing:
+      loopsOff();
+      stopPlaying();
+      break;
+    case SongPlay_OverdubStandby:
+    case SongPlay_OverdubStandbyFromPause: beginOverdub(); break;
+    case SongPlay_Overdubbing:
+      P().overdubStop();
+      finishEdit();
+      stopTail(kLedStartStop);
+      break;
+    case SongPlay_Paused: resume(); break;
+    case SongPlay_Erasing:
+      P().eraseStop();
+      finishEdit();
+      ledOff(kLedStartStop);
+      stopTail(kLedErasing);
+      break;
+    default: break;
+  }
+}
+
+void songRec() {
+  switch (state()) {
+    case SongPlay_Stopped:
+      ledOn(kLedRec);
+      setState(SongPlay_OverdubStandby);
+      showSongTransportMarks();
+      break;
+    case SongPlay_Playing:
+      loopsOff();
+      beginOverdub();
+      break;
+    case SongPlay_OverdubStandby: stopTail(kLedRec); break;
+    case SongPlay_Overdubbing:
+      P().overdubStop();
+      g_modified = true;
+      ledOff(kLedRec);
+      setState(SongPlay_Playing);
+      runningMarks();
+      break;
+    case SongPlay_Paused:
+      if (g_loop || g_ab != Ab_Off) break;
+      ledOn(kLedPaused);
+      ledOff(kLedStartStop);
+      ledOn(kLedRec);
+      setState(SongPlay_OverdubStandbyFromPause);
+      runningMarks();
+      break;
+    case SongPlay_OverdubStandbyFromPause: stopPlaying(); break;
+    default: break;  // erasing
+  }
+}
+
+void songPause() {
+  switch (state()) {
+    case SongPlay_Paused: resume(); break;
+    case SongPlay_OverdubStandbyFromPause: beginOverdub(); break;
+    case SongPlay_Playing:
+      loopsOff();
+      if (g_modified) break;
+      P().pause();
+      ledOn(kLedPaused);
+      ledOff(kLedStartStop);
+      ledOff(kLedRec);
+      setState(SongPlay_Paused);
+      runningMarks();
+      break;
+    default: break;
+  }
+}
+
+void songErase() {
+  switch (state()) {
+    case SongPlay_Playing:
+      loopsOff();
+      if (g_modified) break;
+      P().eraseStart(kEditTracks);
+      ledOn(kLedErasing);
+      setState(SongPlay_Erasing);
+      runningMarks();
+      break;
+    case SongPlay_Stopped: requestPage(PageId_SongDelete); break;
+    case SongPlay_Erasing:
+      P().eraseStop();
+      g_modified = true;
+      ledOff(kLedErasing);
+      setState(SongPlay_Playing);
+      runningMarks();
+      break;
+    default: break;
+  }
+}
+
+void toggleSongLoop() {
+  if (state() != SongPlay_Playing) return;
+  if (g_loop) {
+    loopOff();
+    return;
+  }
+  abLoopOff();
+  P().startLoop();
+  g_loop = true;
+  ledOn(kLedLoop);
+}
+
+void stepSongAbLoop() {
+  if (state() != SongPlay_Playing) return;
+  switch (g_ab) {
+    case Ab_Off:
+      loopOff();
+      P().markA();
+      g_ab = Ab_PointA;
+      ledOff(kLedAbLoop);  // it flashes on the beats while only A is set
+      break;
+    case Ab_PointA:
+      P().markB();
+      P().startAbLoop();
+      g_ab = Ab_Looping;
+      ledOn(kLedAbLoop);
+      break;
+    default: abLoopOff(); break;
+  }
+}
+
+void songRewind() {
+  if (!windingAllowed()) return;
+  P().rewind();
+  flash(kLedRewind);
+}
+
+void songFastForward() {
+  if (!windingAllowed()) return;
+  P().fastForward();
+  flash(kLedForward);
+}
+
+void stopMidiSong() {
+  const int s = state();
+  if (s == SongPlay_Stopped) return;
+  loopsOff();
+  switch (s) {
+    case SongPlay_Overdubbing:
+      P().overdubStop();
+      finishEdit();
+      stopTail(kLedStartStop);
+      break;
+    case SongPlay_OverdubStandby: stopTail(kLedRec); break;
+    case SongPlay_Erasing:
+      P().eraseStop();
+      finishEdit();
+      ledOff(kLedStartStop);
+      stopTail(kLedErasing);
+      break;
+    default: stopPlaying(); break;
+  }
+}
+
+void haltSongForDemo() {
+  loopsOff();
+  P().overdubStop();
+  P().pause();
+  P().locate();
+  ledOff(kLedRec);
+  ledOff(kLedStartStop);
+  setState(SongPlay_Stopped);
+}
+
+void audioStartStop() {
+  const int s = P().playerState();
+  if (s == api::audioPlayer::Pause || s == api::audioPlayer::Stop) {
+    P().togglePlayPause();
+    ledOn(kLedStartStop);
+    ledOff(kLedPaused);
+    return;
+  }
+  ledOff(kLedStartStop);
+  ledOff(kLedPaused);
+  timeLoopOff();
+  audioAbOff();
+  if (s > api::audioPlayer::Stop) P().playerStop();
+}
+
+void audioPause() {
+  // Without a file, or stopped, there is nothing to pause.
+  if (P().playerState() <= api::audioPlayer::Stop) return;
+  P().togglePlayPause();
+  if (playerStateIs(api::audioPlayer::Pause)) {
+    timeLoopOff();
+    audioAbOff();
+    ledOff(kLedStartStop);
+    ledOn(kLedPaused);
+  } else {
+    ledOn(kLedStartStop);
+    ledOff(kLedPaused);
+  }
+}
+
+void toggleAudioTimeLoop() {
+  if (!playerStateIs(api::audioPlayer::Play)) return;
+  if (g_timeLoop) {
+    timeLoopOff();
+    return;
+  }
+  audioAbOff();
+  P().enableTimeLoop();
+  g_timeLoop = true;
+  ledOn(kLedLoop);
+}
+
+void stepAudioAbLoop() {
+  if (!playerStateIs(api::audioPlayer::Play)) return;
+  switch (g_audioAb) {
+    case Ab_PointA:
+      P().setAbLoopEndPoint();
+      g_audioAb = Ab_Looping;
+      ledOn(kLedAbLoop);
+      break;
+    case Ab_Looping: audioAbOff(); break;
+    default:
+      timeLoopOff();
+      P().setAbLoopStartPoint();
+      g_audioAb = Ab_PointA;
+      ledOff(kLedAbLoop);
+      break;
+  }
+}
+
+void audioRewind() {
+  if (g_timeLoop || g_audioAb != Ab_Off) return;
+  P().playerRewind();
+  flash(kLedRewind);
+}
+
+void audioFastForward() {
+  if (g_timeLoop || g_audioAb != Ab_Off) return;
+  P().playerFastForward();
+  flash(kLedForward);
+}
+
+void stopAudioSong() {
+  ledOff(kLedStartStop);
+  ledOff(kLedPaused);
+  timeLoopOff();
+  audioAbOff();
+  if (P().playerState() > api::audioPlayer::Stop) P().playerStop();
+}
+
+void stopSongPlayback() {
+  if (currentMode() != MainMode_Song) return;
+  stopMidiSong();
+  stopAudioSong();
+}
+
+bool isLoopLengthShown() {
+  if (isAudioSong()) return g_timeLoop && P().getTimeLoopEnabled();
+  return isMidiSong() && g_loop && P().getLoopEnabled();
+}
+
+bool showLoopLengthText(const char* digits) {
+  if (!isLoopLengthShown()) return false;
+  char text[32];
+  std::snprintf(text, sizeof text, "Loop Length: %s", digits);
+  api::lcd::clearLcdUpperDispNumber();
+  api::lcd::nameDisp(text, 1, 0, 0);
+  return true;
+}
+
+bool showLoopLength() {
+  if (!isLoopLengthShown()) return false;
+  // The audio loop is kept in seconds as a float; it is shown in whole seconds.
+  const long length = isAudioSong() ? std::lround(P().getTimeLoopLength()) : long(P().getLoopLength());
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%ld", length);
+  return showLoopLengthText(digits);
+}
+
+bool maxLoopLength(int& out) {
+  if (!isLoopLengthShown()) return false;
+  out = isAudioSong() ? kMaxAudioLoop : P().getMaxLoopLength();
+  return true;
+}
+
+bool setLoopLengthValue(int n) {
+  if (!isLoopLengthShown()) return false;
+  if (isAudioSong()) {
+    const int length = std::clamp(n, kMinAudioLoop, kMaxAudioLoop);
+    if (std::lround(P().getTimeLoopLength()) != length) P().setTimeLoopLength(float(length));
+  } else {
+    P().setLoopLength(n);
+  }
+  return showLoopLength();
+}
+
+bool stepLoopLength(int delta) {
+  if (!isLoopLengthShown()) return false;
+  if (isAudioSong()) {
+    const long length = std::lround(P().getTimeLoopLength()) + delta;
+    P().setTimeLoopLength(float(std::clamp<long>(length, kMinAudioLoop, kMaxAudioLoop)));
+  } else {
+    P().advanceLoopLength(delta);
+  }
+  showLoopLength();
+  return true;
+}
+
+void songTransportBarHead(int measure) {
+  flashForBeat();
+  if (isSongStopped() || measure == -1) return;
+  g_measure = measure;
+  api::lcd::measure(measure + 1);
+  g_lastBeat = 0;
+  api::lcd::beat(isUserSongSelected() ? getBeatsPerMeasure() - 1 : 0, 0);
+}
+
+void songTransportBeat(int beat) {
+  flashForBeat();
+  if (beat == g_lastBeat || !isSongRunning()) return;
+  g_lastBeat = beat;
+  api::lcd::beat(getBeatsPerMeasure() - 1, beat);
+}
+
+void installSongTransportPeers(const SongTransportPeers& peers) {
+  // Entry by entry: a null entry keeps the real function.
+  const SongTransportPeers real = realPeers();
+#define M52600_TAKE(entry) app::takeSeamEntry(g_peers.entry, real.entry, peers.entry)
+  M52600_TAKE(led); M52600_TAKE(start); M52600_TAKE(stop); M52600_TAKE(pause); M52600_TAKE(locate);
+  M52600_TAKE(rewind); M52600_TAKE(fastForward); M52600_TAKE(startLoop); M52600_TAKE(stopLoop);
+  M52600_TAKE(setLoopLength); M52600_TAKE(getLoopLength); M52600_TAKE(getMaxLoopLength);
+  M52600_TAKE(advanceLoopLength); M52600_TAKE(getLoopEnabled); M52600_TAKE(markA); M52600_TAKE(markB);
+  M52600_TAKE(startAbLoop); M52600_TAKE(stopAbLoop); M52600_TAKE(recstop); M52600_TAKE(overdubStart);
+  M52600_TAKE(overdubStop); M52600_TAKE(eraseStart); M52600_TAKE(eraseStop); M52600_TAKE(flushMidiBuffer);
+  M52600_TAKE(beatClockRestart); M52600_TAKE(playerState); M52600_TAKE(togglePlayPause);
+  M52600_TAKE(playerStop); M52600_TAKE(playerRewind); M52600_TAKE(playerFastForward);
+  M52600_TAKE(enableTimeLoop); M52600_TAKE(disableTimeLoop); M52600_TAKE(setTimeLoopLength);
+  M52600_TAKE(getTimeLoopLength); M52600_TAKE(getTimeLoopEnabled); M52600_TAKE(setAbLoopStartPoint);
+  M52600_TAKE(setAbLoopEndPoint); M52600_TAKE(disableAbLoop);
+#undef M52600_TAKE
+}
+
+void resetSongTransportForTests() {
+  g_peers = realPeers();
+  resetSongPlayState();
+  clearAudioLoopFlags();
+  g_lastBeat = 0;
+}
+
+}  // namespace ui
+}  // namespace m52600

@@ -1,0 +1,522 @@
+#include "ui/StylePage.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/Startup.h"
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/MidiApi.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/presets/PresetTables.h"
+#include "app/state/AppState.h"
+#include "app/style/StyleSeams.h"
+#include "app/style/StyleSelection.h"
+#include "app/synth/SynthApi.h"
+#include "app/tempo/GlobalTempo.h"
+#include "ui/FrontSeams.h"
+#include "ui/FunctionEffectPage.h"
+#include "ui/LcdModel.h"
+#include "ui/MediaPage.h"
+#include "ui/MusicStylePage.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
+#include "ui/PanelMode.h"
+#include "ui/PartHelpers.h"
+#include "ui/PlaceholderPage.h"
+#include "ui/PostMessage.h"
+#include "ui/QuickPopups.h"
+#include "ui/SongPage.h"
+#include "ui/StyleTransport.h"
+#include "ui/SwitchState.h"
+#include "ui/SystemPages.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+enum Switch : int {
+  kStyle = 0, kSong = 1, kSetting = 2, kVari12 = 3, kVari34 = 4, kFill = 5, kCountIn = 6,
+  kIntro = 7, kStartStop = 8, kSynchro = 9, kRec = 10, kUpper1 = 11, kOtherParts = 18,
+  kKeyboardSet = 19, kGrandPiano = 20, kEnsemble = 21, kSplit = 22, kOctaveDown = 23,
+  kOctaveUp = 24, kDigit0 = 30, kDigit9 = 39, kMinus = 40, kPlus = 41, kCategoryDown = 42,
+  kCategoryUp = 43, kTapTempo = 44, kMetronome = 45, kShift = 46, kSpeakerEq = 47, kMedia = 48,
+};
+constexpr int kPageForcedRebuild = 37;
+constexpr int kBreak = 10, kCountInElement = 11;
+
+bool g_firstConstruction = true;
+
+bool isTenKey(int id) { return (id >= kDigit0 && id <= kDigit9) || id == kMinus || id == kPlus; }
+bool isRecording() { return isSongRecording(); }
+bool inStyleMode() { return panelMode() == PanelMode_Style; }
+
+void showStyleName(int index) {
+  // An index outside the list shows an empty name.
+  api::lcd::nameDisp(api::style::getPxsName(index).c_str(), 1, 1, 0);
+}
+
+}  // namespace
+
+int dialDelta(int raw) {
+  const int low = raw & 0x7F;
+  return low >= 64 ? low - 128 : low;
+}
+
+int wrapIndex(int n, int delta, int count) {
+  if (count <= 0) return -1;
+  const int r = (n + delta) % count;
+  return r < 0 ? r + count : r;
+}
+
+void showStyle(int index) {
+  setEnsembleLed(getEnsembleSetting() != 0);
+  loadAllPartMutes();
+  showPartLeds();
+  if (currentMode() != MainMode_Style) return;
+  api::lcd::styleNumber(index + 1);
+  showStyleName(index);
+  api::lcd::nameDispBlink(false);
+}
+
+void showCurrentStyle() {
+  if (currentMode() != MainMode_Style) return;
+  showStyleFields();
+  api::lcd::nameDispBlink(true);  // the name blinks while a style is being chosen
+}
+
+void showStyleFields() {
+  const int n = getStyleNumber();
+  api::lcd::styleNumber(n + 1);
+  showStyleName(n);
+}
+
+void resetStylePageState() {
+  storeOtherPartsVolume(127);
+  if (currentMode() != MainMode_Song) setStyleVolume(getStyleVolume());
+  setPendingStyleElement(-1);
+  resetStyleElementToggles();
+  loadPartSounds();
+  setStyleSoundChange(0);
+}
+
+void adjustStyleLevel(int delta) {
+  api::lcd::clearLcdDispNumber();
+  api::lcd::nameDisp("  Style Level", 1, 0, 0);
+  const int old = getStyleVolume();
+  const int level = std::clamp(old + delta, 0, 127);
+  api::lcd::volumeLevelDisp(level, 1);
+  if (level != old) setStyleVolume(level);
+}
+
+void applyStyleLevel(int level) {
+  const int n = level + 1;
+  const int other = getOtherPartsVolume() + 1;
+  for (int part = 4; part <= 6; ++part) api::midi::setTrackVolume(part, (n * getPartVolumeSetting(part)) >> 7);
+  for (int part = 7; part <= 11; ++part)
+    api::midi::setTrackVolume(part, (n * ((getPartVolumeSetting(part) * other) >> 7)) >> 7);
+}
+
+void applyStyleTempo(int styleIndex) {
+  if (isTempoLocked()) api::globalTempo::resend();
+  else if (const int bpm = stylePerformanceTempo(styleIndex)) api::globalTempo::set(bpm);
+}
+
+StylePage::StylePage() {
+  const app::SetListStageSeam& setList = app::setListStageSeam();
+  const bool first = g_firstConstruction;
+  if (first) {
+    setList.showSetListIndicators();
+    setPanelMode(PanelMode_Pxs);
+  }
+  api::chordVariation::resetChordDetection();
+  resetSongTransport();
+  setCurrentStyleElement(currentStyleElement());
+  lightStyleElementLamp();
+  clearSelectedPart();
+  setPartChannelMode(PartChannel_Normal);
+  if (!isApplicationReady()) {
+    showStyle(getStyleNumber());
+  } else if (currentMode() == MainMode_Style) {
+    const int from = previousPage();
+    if (from == PageId_Song || from == PageId_MusicStyle || from == PageId_DemoSong || from == kPageForcedRebuild) {
+      api::midi::sendResetAllControllersForStylePart();
+      api::style::changeStyleData(getStyleNumber());
+      if (getKeyboardSetNumber() != 0) reapplyKeyboardSet();
+    } else {
+      showStyle(getStyleNumber());
+    }
+  }
+  if (!first) setPanelMode(PanelMode_Style);
+  showStyleTransportMarks();
+  showSynchroLeds();
+  showSplitEnsembleLeds();
+  showKeyboardSetName();
+  showTempoLock();
+  setList.showSetListIndicators();
+  api::chordVariation::enableChordMemory();
+  g_firstConstruction = false;
+}
+
+StylePage::~StylePage() {
+  setCurrentStyleElement(lastVariation());
+  stopStyleTransport();
+  clearSynchroLeds();
+  stopMetronome();
+  darkenStyleElementLamps();
+  api::chordVariation::disableChordMemory();
+  hideTempoLock();
+  cancelSoundNameBlinkDelay();
+  api::chordVariation::resetChordDetection();
+  app::setListStageSeam().clearSetListIndicators();
+}
+
+bool StylePage::switchFrame(int id, int state) {
+  if (id != kTapTempo) api::tapTempo::reset();
+  if (state == Switch_Pressed) closeQuickPopupOnPress(id);
+  if (isTenKey(id)) {
+    m_digitEntryActive = true;
+  } else if (m_digitEntryActive) {
+    api::digitKeyControl::reset();
+    m_digitEntryActive = false;
+  }
+  if (state != Switch_Pressed) return false;
+  const bool minusRepeats = switchState(kMinus) == Switch_Repeating;
+  const bool plusRepeats = switchState(kPlus) == Switch_Repeating;
+  return !((minusRepeats && id != kMinus) || (plusRepeats && id != kPlus));
+}
+
+void StylePage::pressTenKey(int id, bool& entered) {
+  const bool minus = id == kMinus;
+  bool& own = minus ? m_minusFlag : m_plusFlag;
+  if (isSwitchDown(minus ? kPlus : kMinus)) {
+    m_minusFlag = m_plusFlag = true;
+    api::digitKeyControl::initializeParameterValue();
+    return;
+  }
+  if (own) return;
+  if (inStyleMode()) entered = true;
+  if (minus) api::digitKeyControl::decrement();
+  else api::digitKeyControl::increment();
+}
+
+void StylePage::releaseTenKey(int id) { (id == kMinus ? m_minusFlag : m_plusFlag) = false; }
+
+void StylePage::repeatTenKey(int id) {
+  if (isSwitchDown(kMinus) && isSwitchDown(kPlus)) {
+    api::digitKeyControl::initializeParameterValue();
+    return;
+  }
+  if (id == kMinus ? m_minusFlag : m_plusFlag) return;
+  if (id == kMinus) api::digitKeyControl::decrement();
+  else api::digitKeyControl::increment();
+}
+
+void StylePage::onSwitch(int id, int state) {
+  if (state == Switch_Released) {
+    if (closeQuickPopupOnRelease(id)) {
+      if (id == kShift) m_shiftUsed = false;
+      return;
+    }
+    releaseShared(id);
+    return;
+  }
+  const bool act = switchFrame(id, state);
+  if (state == Switch_Repeating && (id == kMinus || id == kPlus) && !isRecording()) {
+    if (inStyleMode()) m_styleNumberEntered = true;
+    repeatTenKey(id);
+  }
+  if (act) pressShared(id);
+}
+
+void StylePage::pressShared(int id) {
+  const bool shift = isShiftDown();
+  const int part = partForSwitch(id);
+  if (part >= 0) {
+    if (!shift) return;
+    m_partSwitchUsed[part] = true;
+    if (part < PanelPart_OtherParts) {
+      setSelectedPart(part);
+      setPanelMode(PanelMode_Sound);
+      showStyleTransportMarks();
+      showPartSound(part);
+      m_shiftUsed = true;
+    }
+    return;
+  }
+  if (id >= kDigit0 && id <= kDigit9) {
+    if (isRecording() && inStyleMode()) return;
+    api::digitKeyControl::push(id - kDigit0);
+    if (inStyleMode()) m_styleNumberEntered = true;
+    return;
+  }
+  switch (id) {
+    case kStyle:
+      if (shift) {
+        if (!isRecording()) requestPage(PageId_MusicStyle);
+      } else {
+        enterKeyboardSetMode();
+        setPanelMode(PanelMode_Style);
+      }
+      break;
+    case kSong:
+      if (!isRecording()) requestPage(PageId_Song);
+      break;
+    case kSetting: requestPage(shift ? PageId_FunctionEffect1 : PageId_Setting); break;
+    case kVari12: pressVari12(); break;
+    case kVari34: pressVari34(); break;
+    case kFill: pressFill(); break;
+    case kCountIn:
+      if (isSongTransportStopped()) {
+        if (pendingStyleElement() != kCountInElement && currentStyleElement() != kCountInElement)
+          api::chordVariation::countIn();
+      } else if (pendingStyleElement() != kBreak && currentStyleElement() != kBreak) {
+        api::chordVariation::breakCommand();
+      }
+      break;
+    case kIntro:
+      if (isSongTransportStopped() || isSongRecordStandby() || isCurrentElementIntro()) pressIntro();
+      else pressEnding();
+      break;
+    case kStartStop: pressStartStop(); break;
+    case kSynchro:
+      if (!isSongRecordArmed()) pressSynchro();
+      break;
+    case kRec: {
+      const app::SetListStageSeam& setList = app::setListStageSeam();
+      if (!m_styleNumberEntered && !setList.isSetListStage2Pending() && !setList.isSetListStage3Pending()) pressRec();
+      break;
+    }
+    case kKeyboardSet:
+      if (shift) resetKeyboardSetToStyle();
+      else enterKeyboardSetMode();
+      break;
+    case kGrandPiano:
+      stopStyleTransport();
+      setSynchroState(Synchro_Off);
+      grandPianoReset();
+      api::chordVariation::disableChordMemory();
+      break;
+    case kEnsemble: toggleEnsemble(); break;
+    case kOctaveDown:
+    case kOctaveUp: {
+      const int delta = id == kOctaveDown ? -1 : 1;
+      if (shift) {
+        shiftSelectedPartOctave(delta);
+        m_shiftUsed = true;
+      } else {
+        octaveSwitchPressed(delta, true);
+      }
+      break;
+    }
+    case kMinus:
+    case kPlus:
+      if (isRecording() && inStyleMode()) break;
+      pressTenKey(id, m_styleNumberEntered);
+      break;
+    case kCategoryDown:
+    case kCategoryUp: {
+      const int direction = id == kCategoryDown ? -1 : 1;
+      const PanelMode mode = panelMode();
+      if (mode == PanelMode_Pxs) {
+        selectKeyboardSet(stepKeyboardSetBank(getKeyboardSetNumber(), direction));
+      } else if (mode == PanelMode_Sound) {
+        setSelectedPartSound(api::synth::getCategoryJumpSound(selectedPartSound(), direction > 0 ? 1 : 0));
+      } else if (mode == PanelMode_Style && !isRecording()) {
+        m_styleNumberEntered = true;
+        api::style::changeStyleCategoryJump(getStyleNumber(), direction);
+      }
+      break;
+    }
+    case kTapTempo:
+      if (shift) toggleTempoLock();
+      else api::tapTempo::pressed();
+      break;
+    case kMetronome:
+      if (shift) {
+        m_shiftMetronomeUsed = true;
+        openQuickPopup(QuickPopup_MetronomeBeat, 0);
+      } else {
+        m_shiftMetronomeUsed = false;
+      }
+      break;
+    case kSpeakerEq:
+      if (shift) openQuickPopup(QuickPopup_Speaker, 0);
+      else openQuickPopup(QuickPopup_SpeakerEq, 1);
+      break;
+    case kMedia:
+      if (!shift) requestMediaPage(PageId_Media);
+      break;
+    default: break;  // BANK and SET LIST are the front controller's
+  }
+}
+
+void StylePage::releaseShared(int id) {
+  const int part = partForSwitch(id);
+  if (part >= 0) {
+    if (isQuickPopupOpen()) closeQuickPopup();
+    else if (isShiftDown() || m_partSwitchUsed[part]) m_partSwitchUsed[part] = false;
+    else togglePartMute(part);
+    return;
+  }
+  switch (id) {
+    case kStyle:
+    case kKeyboardSet:
+      if (isQuickPopupOpen()) closeQuickPopup();
+      break;
+    case kGrandPiano: api::chordVariation::enableChordMemory(); break;
+    case kSplit:
+      if (m_splitPointSet) {
+        m_splitPointSet = false;
+      } else {
+        if (synchroState() == Synchro_StopArmed) synchroStop();
+        toggleSplit();
+      }
+      break;
+    case kMinus:
+    case kPlus: releaseTenKey(id); break;
+    case kMetronome:
+      if (m_shiftMetronomeUsed) m_shiftMetronomeUsed = false;
+      else toggleMetronome();
+      break;
+    case kShift:
+      if (m_shiftUsed) m_shiftUsed = false;
+      else if (selectedPart() >= 0) enterKeyboardSetMode();
+      break;
+    default: break;
+  }
+}
+
+bool StylePage::dialModifiers(int delta) {
+  if (isShiftDown()) {
+    api::globalTempo::advance(delta);
+    return true;
+  }
+  if (isSwitchDown(kStyle)) {
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustStyleLevel(delta);
+    return true;
+  }
+  if (isSwitchDown(kKeyboardSet)) {
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustKeyboardSetVolume(delta);
+    return true;
+  }
+  for (int id = kUpper1; id <= kOtherParts; ++id) {
+    if (!isSwitchDown(id)) continue;
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustPartLevel(partForSwitch(id), delta);
+    return true;
+  }
+  if (isSwitchDown(kMetronome)) {
+    openQuickPopup(QuickPopup_Level, 0);
+    adjustMetronomeLevel(delta);
+    return true;
+  }
+  return false;
+}
+
+void StylePage::onDial(int id, int raw) {
+  if (id != 0) return;
+  const int delta = dialDelta(raw);
+  if (dialModifiers(delta)) return;
+  switch (panelMode()) {
+    case PanelMode_Pxs: {
+      // 0 is the style's own set-up, n keyboard set n-1.
+      const int n = wrapIndex(getKeyboardSetNumber(), delta, getKeyboardSetCount() + 1);
+      setKeyboardSetNumber(n);
+      showSelectedPartSound();
+      m_keyboardSetChangePending = true;
+      break;
+    }
+    case PanelMode_Sound: {
+      const int count = api::synth::getSoundMaxNum() + 1;
+      if (count > 0) setSelectedPartSound(wrapIndex(selectedPartSound(), delta, count));
+      break;
+    }
+    case PanelMode_Style: {
+      if (isRecording()) break;
+      const int n = wrapIndex(getStyleNumber(), delta, api::style::size());
+      if (n < 0) break;  // no styles
+      setStyleNumber(n);
+      showCurrentStyle();
+      m_styleChangePending = true;
+      m_styleNumberEntered = true;
+      break;
+    }
+    default: break;
+  }
+}
+
+void StylePage::onTimer() {
+  quickPopupTick();
+  tickSoundNameBlinkDelay();
+  if (m_styleChangePending) {
+    m_styleChangePending = false;
+    api::style::changeStyleData(getStyleNumber());
+  }
+  if (m_keyboardSetChangePending) {
+    m_keyboardSetChangePending = false;
+    selectKeyboardSet(getKeyboardSetNumber());
+  }
+}
+
+void StylePage::onKeyboardNote(int note, bool isNoteOn, int) {
+  if (!isNoteOn || !isSwitchDown(kSplit)) return;
+  setSplitPointFromKey(note);
+  m_splitPointSet = true;
+}
+
+void StylePage::onBarHead(int, int value) { styleTransportBarHead(value); }
+void StylePage::onBeat(int, int value) { styleTransportBeat(value); }
+void StylePage::onArrangerStatus(int item, int state) { styleTransportArrangerStatus(item, state); }
+void StylePage::onZoneActivity(int code) { styleTransportZoneActivity(code); }
+void StylePage::onPlaybackEnded() { stopStyleTransport(); }
+
+void StylePage::onStyleActivated() {
+  m_styleNumberEntered = false;
+  const app::SetListStageSeam& setList = app::setListStageSeam();
+  if (setList.isSetListStage3Pending()) setList.applySetListStage3();
+}
+
+ProductController* buildPerformancePage(int id) {
+  if (id == PageId_Style) return new StylePage();
+  if (id == PageId_Song) return new SongPage();
+  if (id == PageId_MusicStyle) return new MusicStylePage();
+  if (id == PageId_FunctionEffect1) return new FunctionEffect1Page();
+  if (id == PageId_FunctionEffect2) return new FunctionEffect2Page();
+  if (id == PageId_Media) return new MediaBasePage();
+  if (ProductController* page = buildSystemPage(id)) return page;
+  return hasPage(id) ? new PlaceholderPage(id) : nullptr;
+}
+
+void installStylePageFunctions() {
+  // On top of what is installed already (the part helpers' entries).
+  app::StylePageSeam seam = app::stylePageSeam();
+  seam.showCurrentStyle = &showCurrentStyle;
+  seam.resetStylePageState = &resetStylePageState;
+  seam.applyStyleTempo = &applyStyleTempo;
+  seam.applyMusicStyleTempo = &applyMusicStyleTempo;
+  seam.isSongRecording = &isSongRecording;
+  app::installStylePageSeam(seam);
+  app::PerformanceUiSeam performance = app::performanceUiSeam();
+  performance.currentMusicStyleIndex = &currentMusicStyleIndex;
+  app::installPerformanceUiSeam(performance);
+  PageFunctionsSeam pages = pageFunctions();
+  pages.showStyleFields = &showStyleFields;
+  pages.showMusicStyleFields = &showMusicStyleFields;
+  pages.showKeyboardSetOrPxsName = &showKeyboardSetOrPxsName;
+  pages.selectMusicStyleFromPanel = &selectMusicStyleFromPanel;
+  pages.currentMusicStyleIndex = &currentMusicStyleIndex;
+  pages.setCurrentEffectVariation = &setCurrentEffectVariation;
+  pages.currentEffectVariation = &currentEffectVariation;
+  installPageFunctionsSeam(pages);
+  setPageFactory(&buildPerformancePage);
+}
+
+void resetStylePages() {
+  g_firstConstruction = true;
+  setMusicStyleIndex(0);
+}
+
+}  // namespace ui
+}  // namespace m52600

@@ -1,0 +1,78 @@
+#pragma once
+// The style page (page 0): the page the instrument shows while the player performs with a
+// style. It turns the panel's switches, the dial and the keyboard into style, keyboard-set,
+// part, tempo and transport actions. UI thread; the style display functions below are also
+// what style selection calls back (installStylePageFunctions).
+#include "ui/ProductController.h"
+
+namespace m52600 {
+namespace ui {
+
+// A dial delta: a 7-bit two's-complement count (1 is +1, 127 is -1); higher bits are dropped.
+int dialDelta(int raw);
+// n + delta brought into 0..count-1 (modulo the count); -1 when count is 0.
+int wrapIndex(int n, int delta, int count);
+
+void showStyle(int index);
+void showCurrentStyle();
+void showStyleFields();
+void resetStylePageState();
+void adjustStyleLevel(int delta);
+// The style level on the style tracks (4..11) without storing it: a user song's song level.
+void applyStyleLevel(int level);
+void applyStyleTempo(int styleIndex);
+
+class StylePage : public ProductController {
+ public:
+  StylePage();
+  ~StylePage() override;
+
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
+  void onDial(int id, int delta) override;
+  void onBarHead(int source, int value) override;
+  void onBeat(int source, int value) override;
+  void onArrangerStatus(int item, int state) override;
+  void onStyleActivated() override;
+  void onZoneActivity(int code) override;
+  void onPlaybackEnded() override;
+
+  bool isStyleNumberEntered() const { return m_styleNumberEntered; }
+
+ protected:
+  // The frame shared by the pages' switch handlers: tap reset, popups, digit entry and the
+  // repeat guard. False when the switch is to be ignored.
+  bool switchFrame(int id, int state);
+  bool dialModifiers(int delta);
+  void pressTenKey(int id, bool& entered);
+  void releaseTenKey(int id);
+  void repeatTenKey(int id);
+  // The style page's own press and release actions.
+  void pressShared(int id);
+  void releaseShared(int id);
+
+  bool m_splitPointSet = false;
+  bool m_digitEntryActive = false;
+  bool m_minusFlag = false;
+  bool m_plusFlag = false;
+  bool m_shiftMetronomeUsed = false;
+
+ private:
+  bool m_styleChangePending = false;
+  bool m_keyboardSetChangePending = false;
+  bool m_styleNumberEntered = false;
+  bool m_shiftUsed = false;
+  bool m_partSwitchUsed[8] = {};
+};
+
+// Builds the pages this layer has (the style and music-style pages) and placeholders for the others.
+ProductController* buildPerformancePage(int id);
+// Hands style selection the style page's display and tempo functions, the transport state
+// and sets the page factory. main calls it before any thread starts.
+void installStylePageFunctions();
+// The first-construction flag back to its start (tests).
+void resetStylePages();
+
+}  // namespace ui
+}  // namespace m52600

@@ -1,0 +1,569 @@
+#include "ui/StyleTransport.h"
+
+#include <atomic>
+
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/state/AppState.h"
+#include "app/sequencer/SequencerApi.h"
+#include "app/tempo/BeatClock.h"
+#include "app/tempo/GlobalTempo.h"
+#include "services/PanelCommands.h"
+#include "ui/FrontSeams.h"
+#include "ui/LcdModel.h"
+#include "ui/PageManager.h"
+#include "ui/PartHelpers.h"
+#include "ui/PostMessage.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+constexpr int kLedVari12Red = 5, kLedVari12Green = 6, kLedVari34Red = 7, kLedVari34Green = 8;
+constexpr int kLedStartStop = 13, kLedSynchroRed = 14, kLedSynchroGreen = 15, kLedRec = 16;
+constexpr int kNoLed = 38;
+constexpr int kFullLevel = 127;
+constexpr int kMarkStopped = 8, kMarkRunning = 9;
+constexpr int kNoElement = -1;
+constexpr int kIntro1 = 4, kFill1 = 6, kEnding1 = 8, kEnding2 = 9, kFurtherEnding = 12;
+constexpr int kCountIn = 11;
+const char kSongMax[] = "Song Max";
+
+// The lamp of each element 0..11; the others have none.
+constexpr int kElementLamp[12] = {6, 5, 8, 7, 12, 11, 9, 9, 12, 11, 10, 10};
+// For a pending element 4..11: the LED that flashes and the other colour switched off.
+constexpr int kPendingFlash[8] = {12, 11, 9, 9, 12, 11, 10, 10};
+constexpr int kPendingOther[8] = {11, 12, 38, 38, 11, 12, 38, 38};
+// For a variation 0..3: the lamp that flashes and the other colour of its switch.
+constexpr int kVariationOther[4] = {5, 6, 7, 8};
+
+// The transport and SYNCHRO states are read off the UI thread (the auto power-off tick, the
+// front controller's callers): relaxed atomics. The element state is the UI thread's only.
+std::atomic<int> g_transport{SongTransport_Stopped};
+std::atomic<int> g_synchro{Synchro_Off};
+std::atomic<int> g_measure{-1};
+std::atomic<int> g_requested{-1};
+int g_playing = 0;
+bool g_playingNotVariation = false;
+int g_pending = kNoElement;
+int g_lastVariation = 0;
+int g_introToggle = kIntro1;
+int g_endingToggle = kEnding1;
+int g_lastBeat = -1;
+
+StyleTransportPeers realPeers() {
+  StyleTransportPeers t{};
+  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLevel); };
+  t.isUserSongMax = &api::sequencer::isUserSongMax;
+  t.flushMidiBuffer = &api::sequencer::flushMidiBuffer;
+  t.clearSong = &api::sequencer::clearSong;
+  t.recAll = &api::sequencer::recAll;
+  t.recstopAll = &api::sequencer::recstopAll;
+  t.goToTop = &api::sequencer::goToTop;
+  t.beatClockRestart = [] { beatClock().restart(); };
+  return t;
+}
+StyleTransportPeers g_peers = realPeers();
+
+void led(int command, int index) {
+  if (index != kNoLed) g_peers.led(command, index);
+}
+void ledOn(int index) { led(PanelLed_Level, index); }
+void ledOff(int index) { led(PanelLed_Off, index); }
+void flash(int index) { led(PanelLed_Flash, index); }
+bool isVariation(int element) { return element >= 0 && element <= 3; }
+bool isRunning(int transport) { return transport == SongTransport_Playing || transport == SongTransport_Recording; }
+void setTransport(int state) { g_transport.store(state, std::memory_order_relaxed); }
+int transport() { return g_transport.load(std::memory_order_relaxed); }
+int synchro() { return g_synchro.load(std::memory_order_relaxed); }
+
+void runningMarks() {
+  api::lcd::menuDisp(kMarkStopped, 0);
+  api::lcd::menuDisp(kMarkRunning, 1);
+}
+void stoppedMarks() {
+  api::lcd::menuDisp(kMarkRunning, 0);
+  api::lcd::menuDisp(kMarkStopped, 1);
+  showOctaveField();
+  api::lcd::beat(getBeatsPerMeasure() - 1, -1);
+}
+
+void start() {
+  g_peers.beatClockRestart();
+  api::chordVariation::function(0);
+  g_peers.goToTop();
+  ledOn(kLedStartStop);
+  setTransport(SongTransport_Playing);
+  runningMarks();
+}
+
+// False when the song memory is full (the popup is shown, nothing changes).
+bool startRecording() {
+  if (g_peers.isUserSongMax()) {
+    showErrorPopup(kSongMax);
+    return false;
+  }
+  g_peers.flushMidiBuffer();
+  const bool fromStandby = transport() == SongTransport_RecordStandby;
+  if (fromStandby) {
+    g_peers.beatClockRestart();
+    api::chordVariation::function(0);
+  }
+  g_peers.clearSong();
+  g_peers.recAll();
+  ledOn(fromStandby ? kLedStartStop : kLedRec);
+  setTransport(SongTransport_Recording);
+  runningMarks();
+  return true;
+}
+
+void redisplayFields() {
+  if (currentMode() == 2) pageFunctions().showMusicStyleFields();
+  else pageFunctions().showStyleFields();
+}
+
+// Writing the song takes a moment: the title goes out first.
+void finishRecording() {
+  api::chordVariation::function(1);
+  api::lcd::displayTitleAsync("Processing...");
+  g_peers.recstopAll();
+  redisplayFields();
+  ledOff(kLedRec);
+}
+
+void stop() {
+  ledOff(kLedStartStop);
+  setTransport(SongTransport_Stopped);
+  g_measure.store(-1, std::memory_order_relaxed);
+  stoppedMarks();
+}
+
+void cancelStandby() {
+  ledOff(kLedRec);
+  setTransport(SongTransport_Stopped);
+  g_measure.store(-1, std::memory_order_relaxed);
+  stoppedMarks();
+}
+
+void storeSynchro(int state) { g_synchro.store(state, std::memory_order_relaxed); }
+
+// SYNCHRO after the transport changed: an armed start follows the transport.
+void synchroFollowUp() {
+  const bool running = isRunning(transport());
+  switch (synchro()) {
+    case Synchro_Off: return;
+    case Synchro_StartArmed:
+    case Synchro_Started:
+      if (running) {
+        storeSynchro(Synchro_Started);
+        ledOn(kLedSynchroGreen);
+        ledOff(kLedSynchroRed);
+      } else {
+        storeSynchro(Synchro_StartArmed);
+        ledOff(kLedSynchroRed);
+        ledOff(kLedSynchroGreen);
+      }
+      return;
+    case Synchro_StartStopArmed:
+    case Synchro_StopArmed:
+      if (running) {
+        storeSynchro(Synchro_StopArmed);
+        ledOn(kLedSynchroGreen);
+        ledOff(kLedSynchroRed);
+      } else {
+        storeSynchro(Synchro_StartStopArmed);
+        ledOff(kLedSynchroGreen);
+        ledOn(kLedSynchroRed);
+      }
+      return;
+    default: setSynchroState(Synchro_Off);
+  }
+}
+
+void flashVariation(int variation) {
+  flash(kElementLamp[variation]);
+  ledOff(kVariationOther[variation]);
+}
+
+void flashWaitingElement() {
+  if (g_pending >= 0 && g_pending <= 3) {
+    flashVariation(g_pending);
+  } else if (g_pending >= kIntro1 && g_pending <= kCountIn) {
+    flash(kPendingFlash[g_pending - kIntro1]);
+    ledOff(kPendingOther[g_pending - kIntro1]);
+    if (!isVariation(g_playing)) flashVariation(g_lastVariation);
+  } else if (g_pending == kNoElement && !isVariation(g_playing)) {
+    flashVariation(g_lastVariation);
+  }
+}
+
+// Flashes shared by the bar head and the beat; false when the measure and beat stay unshown.
+bool flashForBeat() {
+  flashWaitingElement();
+  const int s = synchro();
+  if (s == Synchro_StartArmed || s == Synchro_StartStopArmed) flash(kLedSynchroGreen);
+  else if (s == Synchro_StopArmed) flash(kLedSynchroRed);
+  const int t = transport();
+  if (t == SongTransport_RecordStandby) flash(kLedStartStop);
+  return t != SongTransport_Stopped && t != SongTransport_RecordStandby;
+}
+
+void applySongTransport(int r) {
+  const int from = transport();
+  switch (r) {
+    case SongTransport_Stopped:
+      if (from == SongTransport_Recording) {
+        finishRecording();
+        ledOff(kLedStartStop);
+      } else if (from == SongTransport_RecordStandby) {
+        ledOff(kLedRec);
+      } else if (from == SongTransport_Playing) {
+        api::chordVariation::function(1);
+        ledOff(kLedStartStop);
+      }
+      g_measure.store(-1, std::memory_order_relaxed);
+      break;
+    case SongTransport_Playing:
+      if (from == SongTransport_Recording) {
+        // The song is written; the style keeps running.
+        api::lcd::displayTitleAsync("Processing...");
+        g_peers.recstopAll();
+        redisplayFields();
+        ledOff(kLedRec);
+      } else {
+        g_peers.beatClockRestart();
+        api::chordVariation::function(0);
+        g_peers.goToTop();
+        ledOn(kLedStartStop);
+      }
+      break;
+    case SongTransport_RecordStandby:
+      if (g_peers.isUserSongMax()) {
+        showErrorPopup(kSongMax);
+        return;
+      }
+      ledOn(kLedRec);
+      break;
+    case SongTransport_Recording:
+      if (g_peers.isUserSongMax()) {
+        showErrorPopup(kSongMax);
+        return;
+      }
+      g_peers.flushMidiBuffer();
+      if (from == SongTransport_RecordStandby) {
+        g_peers.beatClockRestart();
+        api::chordVariation::function(0);
+        ledOn(kLedStartStop);
+      } else {
+        ledOn(kLedRec);
+      }
+      g_peers.clearSong();
+      g_peers.recAll();
+      break;
+    default: return;
+  }
+  setTransport(r);
+  if (isRunning(r)) runningMarks();
+  else stoppedMarks();
+}
+
+}  // namespace
+
+int songTransportState() { return transport(); }
+bool isSongTransportStopped() { return transport() == SongTransport_Stopped; }
+bool isSongRecording() { return transport() == SongTransport_Recording; }
+bool isSongRecordArmed() { return transport() >= SongTransport_RecordStandby; }
+bool isSongRecordStandby() { return transport() == SongTransport_RecordStandby; }
+int synchroState() { return synchro(); }
+int currentMeasure() { return g_measure.load(std::memory_order_relaxed); }
+int currentStyleElement() { return g_playing; }
+int pendingStyleElement() { return g_pending; }
+int lastVariation() { return g_lastVariation; }
+bool isCurrentElementVariation() { return isVariation(g_playing); }
+bool isPendingElementVariation() { return isVariation(g_pending); }
+bool isCurrentElementIntro() { return g_playing == kIntro1 || g_playing == kIntro1 + 1; }
+
+void setCurrentStyleElement(int element) {
+  if (element < 0 || element >= kStyleElementCount) return;
+  g_playing = element;
+  g_playingNotVariation = !isVariation(element);
+  if (g_pending == element) g_pending = kNoElement;
+  if (isVariation(element)) g_lastVariation = element;
+}
+void setPendingStyleElement(int element) {
+  if (element >= kNoElement && element < kStyleElementCount) g_pending = element;
+}
+void setLastVariation(int variation) {
+  if (isVariation(variation)) g_lastVariation = variation;
+}
+void resetStyleElementToggles() {
+  g_pending = kNoElement;
+  g_introToggle = kIntro1;
+  g_endingToggle = kEnding1;
+}
+
+void lightStyleElementLamp() {
+  if (isVariation(g_playing)) {
+    for (int index : {kLedVari12Red, kLedVari12Green, kLedVari34Red, kLedVari34Green}) ledOff(index);
+  }
+  ledOn(g_playing < 12 ? kElementLamp[g_playing] : kNoLed);
+}
+
+void darkenStyleElementLamps() {
+  for (int index : {7, 8, 11, 12, 9, 10, 5, 6}) ledOff(index);
+}
+
+void resetSongTransport() {
+  setTransport(SongTransport_Stopped);
+  storeSynchro(Synchro_Off);
+  g_measure.store(-1, std::memory_order_relaxed);
+}
+
+void showStyleTransportMarks() {
+  if (isRunning(transport())) runningMarks();
+  else stoppedMarks();
+}
+
+void pressStartStop() {
+  switch (transport()) {
+    case SongTransport_Stopped: start(); break;
+    case SongTransport_Playing:
+      api::chordVariation::function(1);
+      stop();
+      break;
+    case SongTransport_RecordStandby: startRecording(); break;
+    case SongTransport_Recording:
+      finishRecording();
+      stop();
+      break;
+    default: break;
+  }
+  synchroFollowUp();
+}
+
+void pressRec() {
+  switch (transport()) {
+    case SongTransport_Stopped:
+      setSynchroState(Synchro_Off);
+      if (g_peers.isUserSongMax()) {
+        showErrorPopup(kSongMax);
+        return;
+      }
+      ledOn(kLedRec);
+      setTransport(SongTransport_RecordStandby);
+      stoppedMarks();
+      break;
+    case SongTransport_Playing: startRecording(); break;
+    case SongTransport_RecordStandby: cancelStandby(); break;
+    default: break;  // REC does not end a recording
+  }
+}
+
+void stopStyleTransport() {
+  switch (transport()) {
+    case SongTransport_RecordStandby: cancelStandby(); return;
+    case SongTransport_Recording:
+      finishRecording();
+      stop();
+      break;
+    case SongTransport_Playing:
+      api::chordVariation::function(1);
+      stop();
+      break;
+    default: return;
+  }
+  synchroFollowUp();
+}
+
+void synchroStop() { stopStyleTransport(); }
+
+void synchroStart() {
+  if (transport() == SongTransport_Stopped) start();
+  else if (transport() == SongTransport_RecordStandby) startRecording();
+  synchroFollowUp();
+}
+
+void pressSynchro() {
+  const bool running = isRunning(transport());
+  switch (synchro()) {
+    case Synchro_Off: setSynchroState(running ? Synchro_Started : Synchro_StartArmed); break;
+    case Synchro_StartArmed: setSynchroState(running ? Synchro_StopArmed : Synchro_StartStopArmed); break;
+    case Synchro_Started: setSynchroState(Synchro_StopArmed); break;
+    default: setSynchroState(Synchro_Off); break;
+  }
+}
+
+void setSynchroState(int state) {
+  storeSynchro(state >= Synchro_Off && state <= Synchro_StopArmed ? state : Synchro_Off);
+  showSynchroLeds();
+}
+
+void showSynchroLeds() {
+  switch (synchro()) {
+    case Synchro_Started:
+    case Synchro_StopArmed:
+      ledOn(kLedSynchroGreen);
+      ledOff(kLedSynchroRed);
+      break;
+    case Synchro_StartStopArmed:
+      ledOff(kLedSynchroGreen);
+      ledOn(kLedSynchroRed);
+      break;
+    default: clearSynchroLeds();
+  }
+}
+
+void clearSynchroLeds() {
+  ledOff(kLedSynchroRed);
+  ledOff(kLedSynchroGreen);
+}
+
+void pressVari12() {
+  int next;
+  if (g_playing == 0 || g_playing == 1) {
+    next = g_lastVariation == 0 ? 1 : 0;
+  } else if (!isVariation(g_playing) && g_playingNotVariation) {
+    g_playingNotVariation = false;
+    next = g_pending == 1 ? 1 : 0;
+  } else {
+    next = g_pending == 0 ? 1 : 0;
+  }
+  g_lastVariation = next;
+  api::chordVariation::variation(next);
+}
+
+void pressVari34() {
+  int next;
+  if (g_playing == 2 || g_playing == 3) {
+    next = g_lastVariation == 2 ? 3 : 2;
+  } else if (!isVariation(g_playing) && g_playingNotVariation) {
+    g_playingNotVariation = false;
+    next = g_pending == 3 ? 3 : 2;
+  } else {
+    next = g_pending == 2 ? 3 : 2;
+  }
+  g_lastVariation = next;
+  api::chordVariation::variation(next);
+}
+
+void pressIntro() {
+  if (!isCurrentElementIntro()) {
+    g_introToggle = kIntro1;
+    api::chordVariation::intro(0);
+  } else if (g_introToggle == kIntro1) {
+    g_introToggle = kIntro1 + 1;
+    api::chordVariation::intro(1);
+  } else {
+    g_introToggle = kIntro1;
+    api::chordVariation::intro(0);
+  }
+}
+
+void pressEnding() {
+  const bool ending = g_playing == kEnding1 || g_playing == kEnding2 || g_playing == kFurtherEnding;
+  const int b = ending ? g_endingToggle : g_pending;
+  g_endingToggle = b == kEnding1 ? kEnding2 : kEnding1;
+  api::chordVariation::end(b == kEnding1 ? 1 : 0);
+}
+
+void pressFill() {
+  const int f = g_lastVariation > 1 ? 1 : 0;
+  if (g_pending == kFill1 + f || g_playing == kFill1 + f) return;
+  api::chordVariation::fill(f);
+}
+
+void styleTransportArrangerStatus(int element, int state) {
+  // Items the arranger does not number would index past the lamp tables.
+  if (element < 0 || element >= kStyleElementCount) return;
+  int command = PanelLed_Off;
+  bool off = true;
+  if (state == 0) {
+    if (g_pending == element) g_pending = kNoElement;
+  } else if (state == 1 || state == 3) {
+    g_pending = element;
+    command = PanelLed_Off;  // waiting: dark until the beat flashes show it
+    off = false;
+  } else if (state == 2 || state == 4) {
+    g_playing = element;
+    g_playingNotVariation = !isVariation(element);
+    if (g_pending == element) g_pending = kNoElement;
+    if (isVariation(element)) g_lastVariation = element;
+    command = PanelLed_Level;
+    off = false;
+  }
+  const int lamp = element < 12 ? kElementLamp[element] : kNoLed;
+  if (isVariation(element)) {
+    if (off) return;
+    ledOff(kLedVari12Red);
+    ledOff(kLedVari12Green);
+    ledOff(kLedVari34Red);
+    ledOff(kLedVari34Green);
+    led(command, lamp);
+  } else if (element == kIntro1 || element == kIntro1 + 1) {
+    if (off && (g_playing == kEnding1 || g_playing == kEnding2)) return;
+    led(command, lamp);
+  } else {
+    led(command, lamp);
+  }
+}
+
+void styleTransportBarHead(int measure) {
+  if (!flashForBeat()) return;
+  g_measure.store(measure, std::memory_order_relaxed);
+  api::lcd::measure(measure + 1);
+  api::lcd::beat(getBeatsPerMeasure() - 1, 0);
+}
+
+void styleTransportBeat(int beat) {
+  if (!flashForBeat()) return;
+  if (beat == g_lastBeat) return;
+  g_lastBeat = beat;
+  api::lcd::beat(getBeatsPerMeasure() - 1, beat);
+}
+
+void styleTransportZoneActivity(int code) {
+  // Codes: 1 first key down, 0 last key up in the upper zone; 3 and 2 in the lower zone.
+  // With split on only the chord zone counts; with split off the upper zone is the keyboard.
+  const bool split = getSplitSetting() != 0;
+  const int s = synchro();
+  if (s == Synchro_StartArmed || s == Synchro_StartStopArmed) {
+    if (code == (split ? 3 : 1)) synchroStart();
+  } else if (s == Synchro_StopArmed) {
+    if (code == (split ? 2 : 0)) synchroStop();
+  }
+}
+
+void requestSongTransport(int state) {
+  if (state >= SongTransport_Stopped && state <= SongTransport_Recording)
+    g_requested.store(state, std::memory_order_release);
+}
+
+void applyRequestedSongTransport() {
+  const int r = g_requested.exchange(-1, std::memory_order_acq_rel);
+  if (r >= 0) applySongTransport(r);
+}
+
+void installStyleTransportPeers(const StyleTransportPeers& peers) {
+  const StyleTransportPeers real = realPeers();
+  g_peers.led = peers.led ? peers.led : real.led;
+  g_peers.isUserSongMax = peers.isUserSongMax ? peers.isUserSongMax : real.isUserSongMax;
+  g_peers.flushMidiBuffer = peers.flushMidiBuffer ? peers.flushMidiBuffer : real.flushMidiBuffer;
+  g_peers.clearSong = peers.clearSong ? peers.clearSong : real.clearSong;
+  g_peers.recAll = peers.recAll ? peers.recAll : real.recAll;
+  g_peers.recstopAll = peers.recstopAll ? peers.recstopAll : real.recstopAll;
+  g_peers.goToTop = peers.goToTop ? peers.goToTop : real.goToTop;
+  g_peers.beatClockRestart = peers.beatClockRestart ? peers.beatClockRestart : real.beatClockRestart;
+}
+
+void resetStyleTransport() {
+  g_peers = realPeers();
+  resetSongTransport();
+  g_requested.store(-1, std::memory_order_relaxed);
+  g_playing = 0;
+  g_playingNotVariation = false;
+  g_lastVariation = 0;
+  g_lastBeat = -1;
+  resetStyleElementToggles();
+}
+
+}  // namespace ui
+}  // namespace m52600

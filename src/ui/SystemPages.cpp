@@ -1,0 +1,200 @@
+#include "ui/SystemPages.h"
+
+#include <atomic>
+
+#include "app/synth/SynthApi.h"
+#include "services/KeyScannerLink.h"
+#include "services/PanelCommands.h"
+#include "services/Pedal.h"
+#include "services/Version.h"
+#include "ui/LcdModel.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
+#include "ui/PanelMode.h"
+#include "ui/PostMessage.h"
+#include "ui/SystemPageSeams.h"
+
+namespace m52600 {
+namespace ui {
+namespace {
+
+enum Switch : int { kStartStop = 8, kShift = 46, kMedia = 48 };
+constexpr int kLedStartStop = 13;
+constexpr int kLedCount = 36;
+constexpr int kFullLevel = 127;
+constexpr int kDimLevel = 64;
+
+std::atomic<int> g_pedalStep{0};
+std::atomic<int> g_factoryResetState{0};
+std::atomic<int> g_factoryResetFailures{0};
+std::atomic<int> g_factoryResetChoice{0};
+
+void led(int command, int index, int level) { panelSendLedCommand(command, index, level); }
+void upperCentred(const char* text, int font = 1) { api::lcd::nameDisp(text, font, 1, 0); }
+void lowerCentred(const char* text, int font = 1) { api::lcd::nameDisp(text, font, 1, 1); }
+
+void showMeasuringText() {
+  const int state = api::pedal::getCalibrationState();
+  if (state == api::pedal::CalibrationState_CalibratingMin) lowerCentred("Measuring Min");
+  else if (state == api::pedal::CalibrationState_CalibratingMax) lowerCentred("Measuring Max");
+}
+
+void showPedalReady() {
+  lowerCentred("Start");
+  api::lcd::soundNumberString("   ", 0);
+  api::lcd::mediaPageNumber(6, 1);
+}
+
+}  // namespace
+
+void requestMainModePage() {
+  const int mode = currentMode() == MainMode_DemoSong ? previousMode() : currentMode();
+  requestPage(mode >= MainMode_Style && mode <= MainMode_MusicStyle ? mode : PageId_Style);
+}
+
+// The error popup.
+ShowErrorPage::ShowErrorPage() {
+  setPanelMode(PanelMode_None);
+  api::lcd::clearLcdDispNumber();
+  upperCentred("Error  !");
+  lowerCentred(popupText().c_str());
+}
+
+void ShowErrorPage::onSwitch(int, int state) {
+  if (state != 0) requestPage(previousPage());
+}
+
+// The version page.
+ShowVersionPage::ShowVersionPage() {
+  upperCentred("TM-62");
+  lowerCentred(api::version::getVersionString(0));
+  cancelSoundNameBlinkDelay();
+  api::lcd::updateLcd();
+}
+
+void ShowVersionPage::onSwitch(int id, int state) {
+  if (id == kShift && state == 1) requestPage(PageId_Style);
+}
+
+void ShowVersionPage::onStyleActivated() {
+  if (systemPageSeams().isSetListStage3Pending()) systemPageSeams().applySetListStage3();
+}
+
+// The pedal calibration.
+PedalCalibrationPage::PedalCalibrationPage() {
+  upperCentred("Pedal Calib.");
+  led(PanelLed_Blink, kLedStartStop, kFullLevel);
+  g_pedalStep = 0;
+  showPedalReady();
+  static const uint8_t kPedalDataRequest[2] = {0xD0, 0x00};
+  keyScannerSend(kPedalDataRequest, sizeof kPedalDataRequest);
+}
+
+void PedalCalibrationPage::onSwitch(int id, int state) {
+  if (state != 1) return;
+  if (id == kMedia && g_pedalStep == 1) {
+    // Cancelled: the next START/STOP begins a new calibration.
+    api::pedal::cancelCalibration();
+    g_pedalStep = 0;
+    showPedalReady();
+    return;
+  }
+  if (id != kStartStop) return;
+  if (g_pedalStep == 0) {
+    api::pedal::enterCalibration();
+    led(PanelLed_Blink, kLedStartStop, kFullLevel);
+    g_pedalStep = 1;
+    api::lcd::mediaPageNumber(6, 2);
+    showMeasuringText();
+  } else if (g_pedalStep == 1) {
+    api::pedal::nextCalibration();
+    if (api::pedal::getCalibrationState() == api::pedal::CalibrationState_CalibrationFinished) {
+      led(PanelLed_Blink, kLedStartStop, 0);
+      led(PanelLed_Off, kLedStartStop, 0);
+      lowerCentred("Completed");
+      api::lcd::soundNumberString("   ", 0);
+      g_pedalStep = 2;
+      api::lcd::mediaPageNumber(6, 3);
+    } else {
+      showMeasuringText();
+    }
+  }
+}
+
+// The factory reset.
+FactoryResetPage::FactoryResetPage() {
+  g_factoryResetChoice = 0;
+  systemPageSeams().clearFactoryResetDone();
+  api::lcd::clearAll();
+  api::lcd::menuDisp(3, 0);
+  api::lcd::updateLcd();
+  for (int i = 0; i < kLedCount; ++i) {
+    led(PanelLed_Off, i, 0);
+    led(PanelLed_Blink, i, 0);
+  }
+  upperCentred("Factory Preload", 0);
+  g_factoryResetState = 0;
+  led(PanelLed_Blink, kLedStartStop, 0);
+  led(PanelLed_Level, kLedStartStop, kDimLevel);
+  lowerCentred("No", 0);
+}
+
+void FactoryResetPage::onDial(int, int delta) {
+  if (g_factoryResetState != 0) return;
+  const bool yes = (delta & 0x40) == 0;
+  g_factoryResetChoice = yes ? 1 : 0;
+  if (yes) {
+    led(PanelLed_Blink, kLedStartStop, kFullLevel);
+  } else {
+    led(PanelLed_Blink, kLedStartStop, 0);
+    led(PanelLed_Level, kLedStartStop, kDimLevel);
+  }
+  lowerCentred(yes ? "Yes" : "No", 0);
+}
+
+void FactoryResetPage::onSwitch(int id, int state) {
+  if (id != kStartStop || state != 1 || g_factoryResetState != 0 || g_factoryResetChoice != 1) return;
+  g_factoryResetState = 1;
+  lowerCentred("Processing...", 0);
+  api::lcd::updateLcd();
+  led(PanelLed_Blink, kLedStartStop, 0);
+  led(PanelLed_Level, kLedStartStop, kFullLevel);
+  g_factoryResetFailures = systemPageSeams().factoryResetUserData();
+}
+
+void FactoryResetPage::onTimer() {
+  if (g_factoryResetState != 1 || !systemPageSeams().isFactoryResetDone()) return;
+  g_factoryResetState = 2;
+  // A step that failed (a song not removed, a set list not restored) is not a completed reset.
+  lowerCentred(g_factoryResetFailures == 0 ? "Completed" : "Error.", 0);
+  led(PanelLed_Blink, kLedStartStop, 0);
+  led(PanelLed_Off, kLedStartStop, 0);
+}
+
+ProductController* buildSystemPage(int id) {
+  switch (id) {
+    case PageId_DemoSong: return new DemoSongPage();
+    case PageId_Setting: return new SettingBasePage();
+    case PageId_PedalCalibration: return new PedalCalibrationPage();
+    case PageId_SongDelete: return new SongDeletePage();
+    case PageId_ShowVersion: return new ShowVersionPage();
+    case PageId_FactoryReset: return new FactoryResetPage();
+    case PageId_ShowError: return new ShowErrorPage();
+    default: return nullptr;
+  }
+}
+
+int pedalCalibrationStep() { return g_pedalStep; }
+int factoryResetState() { return g_factoryResetState; }
+
+void resetSystemPages() {
+  g_pedalStep = 0;
+  g_factoryResetState = 0;
+  g_factoryResetFailures = 0;
+  g_factoryResetChoice = 0;
+  resetSongDeleteCounter();
+  resetSettingShiftUsed();
+}
+
+}  // namespace ui
+}  // namespace m52600

@@ -1,0 +1,120 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Utility/FileUtil.h"
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char sz[] = "/tmp/m52600-fileXXXXXX";
+    m_sPath = mkdtemp(sz) ? sz : "";
+  }
+  ~TempFolder() { std::system(("rm -rf '" + m_sPath + "'").c_str()); }
+  std::string path(const char* pszName) const { return m_sPath + "/" + pszName; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> v;
+    if (DIR* p = opendir(m_sPath.c_str())) {
+      while (const dirent* pk = readdir(p))
+        if (pk->d_name[0] != '.') v.push_back(pk->d_name);
+      closedir(p);
+    }
+    return v;
+  }
+
+ private:
+  std::string m_sPath;
+};
+
+void Put(const std::string& sPath, const std::string& sText) { std::ofstream(sPath, std::ios::binary) << sText; }
+
+// Fails the one step it is set to, with the errno given.
+EFileWriteStep g_eCutStep = FileWriteStep_Count;
+int g_nCutErrno = EIO;
+int CutAt(EFileWriteStep eStep) { return eStep == g_eCutStep ? g_nCutErrno : 0; }
+
+struct HookGuard {
+  HookGuard() { setFileWriteFaultHook(&CutAt); }
+  ~HookGuard() { setFileWriteFaultHook(nullptr); }
+};
+
+}  // namespace
+
+TEST(FileUtilTest, AWriteCutAtAnyStepLeavesTheOldFileOrTheNewOne) {
+  const std::string sOld(5000, 'o');
+  const std::string sNew = "{\"new\": 1}\n";
+  HookGuard oHook;
+  for (int n = 0; n < FileWriteStep_Count; ++n) {
+    SCOPED_TRACE(n);
+    TempFolder oFolder;
+    const std::string sTarget = oFolder.path("settings.json");
+    Put(sTarget, sOld);
+    g_eCutStep = EFileWriteStep(n);
+    testing::internal::CaptureStdout();
+    const bool bWritten = writeStringToFile(sTarget, sNew);
+    const std::string sOut = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(bWritten);
+    EXPECT_NE(std::string::npos, sOut.find("[File] ")) << sOut;
+    EXPECT_NE(std::string::npos, sOut.find("Input/output error")) << sOut;
+    // Up to the rename the old file is whole; once renamed only the folder's sync is missing.
+    EXPECT_EQ(n < FileWriteStep_SyncDir ? sOld : sNew, readFileToString(sTarget));
+    EXPECT_EQ(std::vector<std::string>{"settings.json"}, oFolder.names()) << "no temporary file stays";
+  }
+  g_eCutStep = FileWriteStep_Count;
+  TempFolder oFolder;
+  const std::string sTarget = oFolder.path("settings.json");
+  Put(sTarget, sOld);
+  EXPECT_TRUE(writeStringToFile(sTarget, sNew));
+  EXPECT_EQ(sNew, readFileToString(sTarget));
+  EXPECT_TRUE(writeStringToFile(sTarget, ""));
+  EXPECT_EQ("", readFileToString(sTarget));
+  EXPECT_EQ(std::vector<std::string>{"settings.json"}, oFolder.names());
+}
+
+TEST(FileUtilTest, RealFailuresKeepTheOldFile) {
+  TempFolder oFolder;
+  testing::internal::CaptureStdout();
+  // No such folder: nothing is created.
+  EXPECT_FALSE(writeStringToFile(oFolder.path("missing/a.json"), "x"));
+  // The target is a folder that holds a file: the rename fails, the folder stays.
+  mkdir(oFolder.path("dir").c_str(), 0755);
+  Put(oFolder.path("dir/keep"), "k");
+  EXPECT_FALSE(writeStringToFile(oFolder.path("dir"), "x"));
+  const std::string sOut = testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, sOut.find("[File] create failed")) << sOut;
+  EXPECT_NE(std::string::npos, sOut.find("[File] rename failed")) << sOut;
+  EXPECT_EQ("k", readFileToString(oFolder.path("dir/keep")));
+  EXPECT_EQ(std::vector<std::string>{"dir"}, oFolder.names());
+}
+
+TEST(FileUtilTest, ExistsAndReadWhole) {
+  TempFolder oFolder;
+  Put(oFolder.path("empty"), "");
+  Put(oFolder.path("bytes"), std::string("a\0b\xff", 4));
+  EXPECT_TRUE(fileExists(oFolder.path("empty")));
+  EXPECT_TRUE(fileExists(oFolder.path("").c_str()));  // a folder
+  EXPECT_FALSE(fileExists(oFolder.path("none")));
+  EXPECT_FALSE(fileExists(static_cast<const char*>(nullptr)));
+  EXPECT_EQ("", readFileToString(oFolder.path("empty")));
+  EXPECT_EQ("", readFileToString(oFolder.path("none")));
+  EXPECT_EQ("", readFileToString(oFolder.path("")));
+  EXPECT_EQ(std::string("a\0b\xff", 4), readFileToString(oFolder.path("bytes")));
+
+  std::string s = "stale";
+  EXPECT_EQ(ReadFile_Ok, readFileToString(oFolder.path("bytes"), s, 4));
+  EXPECT_EQ(4u, s.size());
+  EXPECT_EQ(ReadFile_TooLarge, readFileToString(oFolder.path("bytes"), s, 3));
+  EXPECT_EQ("", s);
+  EXPECT_EQ(ReadFile_CannotOpen, readFileToString(oFolder.path("none"), s, 3));
+  EXPECT_EQ(ReadFile_CannotOpen, readFileToString(oFolder.path(""), s, 100));
+}
