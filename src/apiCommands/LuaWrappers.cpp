@@ -208,7 +208,8 @@ int runRow(lua_State* L, const Row& row) {
 }
 
 const RowTable* rowTables(size_t& count) {
-  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows(), displayRows()};
+  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows(), displayRows(),
+                                         deviceRows()};
   count = sizeof tables / sizeof tables[0];
   return tables;
 }

@@ -105,7 +105,8 @@ RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, 
 RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
 RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
 RowTable soundRows();      // PkbdShellSound.cpp: synth, effects, audio player, volume, energizer
-RowTable displayRows();    // PkbdShellDisplay.cpp: the display and the GPIO lines
+RowTable displayRows();    // PkbdShellDisplay.cpp: the display, the digit entry and the GPIO lines
+RowTable deviceRows();     // PkbdShellDevices.cpp: USB media, power, pedal, versions, EQ, USB audio
 const RowTable* rowTables(size_t& count);
 const Overload* overloads(size_t& count);
 void setExtraRows(const Row* rows, size_t count);
