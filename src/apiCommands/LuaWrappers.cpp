@@ -138,6 +138,7 @@ int pushResult(lua_State* L, Result kind, const Value& r) {
     case Result::UInt8Box: pushUInt8Copy(L, r.u8); return 1;
     case Result::UInt64Box: pushUInt64Copy(L, r.u64); return 1;
     case Result::SystemText: pushSystemText(L, r.uText); return 1;
+    case Result::StdString: pushStringCopy(L, r.s ? r.s : "", r.s ? std::strlen(r.s) : 0); return 1;
     case Result::SongItem: {
       if (!r.p) {
         lua_pushnil(L);
@@ -207,7 +208,8 @@ int runRow(lua_State* L, const Row& row) {
 }
 
 const RowTable* rowTables(size_t& count) {
-  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows(), displayRows()};
+  static const RowTable tables[] = {functionRows(), arrangerRows(), sequencerRows(), midiRows(), soundRows(), displayRows(),
+                                         deviceRows()};
   count = sizeof tables / sizeof tables[0];
   return tables;
 }

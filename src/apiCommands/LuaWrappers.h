@@ -66,6 +66,7 @@ enum class Result : uint8_t {
   UInt64Box,   // u64: a new owned box
   SystemText,  // uText: a box keeping a copy, not owned
   SongItem,    // p: a SeqFileListItem box keeping a copy, not owned
+  StdString,   // s: a new owned "std::string *" box holding a copy (an empty one for null)
 };
 
 struct Row {
@@ -104,7 +105,8 @@ RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, 
 RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
 RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
 RowTable soundRows();      // PkbdShellSound.cpp: synth, effects, audio player, volume, energizer
-RowTable displayRows();    // PkbdShellDisplay.cpp: the display and the GPIO lines
+RowTable displayRows();    // PkbdShellDisplay.cpp: the display, the digit entry and the GPIO lines
+RowTable deviceRows();     // PkbdShellDevices.cpp: USB media, power, pedal, versions, EQ, USB audio
 const RowTable* rowTables(size_t& count);
 const Overload* overloads(size_t& count);
 void setExtraRows(const Row* rows, size_t count);

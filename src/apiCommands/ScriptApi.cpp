@@ -7,6 +7,7 @@
 #include "ui/LcdModel.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
+#include "services/Pedal.h"
 #include "services/Version.h"
 
 namespace apiCommands {
@@ -41,7 +42,7 @@ ScriptApi scriptApiStandIns() {
   };
   api.nameDispText = [](const char* text, int font, int align, int line) { api::lcd::nameDisp(text, font, align, line); };
   api.chord = &api::lcd::chord;
-  api.pedalInitialize = [](int) {};
+  api.pedalInitialize = [](int mode) { api::pedal::initialize(api::pedal::OperationMode(mode)); };
   api.uniqueIdGet = &api::uniqueId::getId;
   return api;
 }

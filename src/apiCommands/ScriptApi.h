@@ -1,8 +1,7 @@
 #pragma once
 // The API functions of the module's first rows, as one installed table, so that tests can
-// install a recorder in their place. Each entry is the subsystem's own function; the pedal's
-// and the unique id's are stand-ins until those subsystems exist (they do nothing or answer
-// the start value). The other rows call their API functions directly.
+// install a recorder in their place. Each entry is the subsystem's own function. The other
+// rows call their API functions directly.
 // Install before the script thread starts.
 #include <cstddef>
 #include <cstdint>

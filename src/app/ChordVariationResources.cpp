@@ -130,7 +130,7 @@ void Apply(SChange& roChange) {
     for (DWORD dw = 0; dw < dwCount; ++dw)
       if (!roEngine.IsResourceHeld(&roTable.m_atRows[dw])) {
         TakeOut(roChange, dw, false);
-        roEngine.ResourceReplaced(dw);
+        roEngine.ResourceReplaced(&roTable.m_atRows[dw]);
       }
     dwCount = 0;
   }
@@ -146,7 +146,7 @@ void Apply(SChange& roChange) {
     roTable.m_atRows[dwSlot] = {rtRow.m_pbyPayload.get(), rtRow.m_dwLength, rtRow.m_pbyBlock.get()};
     roTable.m_apbyPayloads[dwSlot] = std::move(rtRow.m_pbyPayload);
     roTable.m_apbyBlocks[dwSlot] = std::move(rtRow.m_pbyBlock);
-    if (!bHeld) roEngine.ResourceReplaced(dwSlot);
+    if (!bHeld) roEngine.ResourceReplaced(&roTable.m_atRows[dwSlot]);
   }
   chordVariationResources.m_ptEntries = dwCount ? roTable.m_atRows : nullptr;
   chordVariationResources.m_dwEntryCount = dwCount;

@@ -26,6 +26,9 @@
 #include "audio/AudioApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "audio/MetronomeApi.h"
+#include "services/Pedal.h"
+#include "services/Power.h"
+#include "services/SettingsStore.h"
 #include "ui/PanelMode.h"
 
 namespace {
@@ -65,6 +68,7 @@ std::string kindOf(apiCommands::Result r) {
     case Result::UInt64Box: return "box uint64_t *";
     case Result::SystemText: return "box unsigned char *";
     case Result::SongItem: return "box api::sequencer::SeqFileListItem *";
+    case Result::StdString: return "box std::string *";
   }
   return "?";
 }
@@ -309,6 +313,27 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
       {"pkbdShell.digitKeyPush(7); pkbdShell.digitKeyReset(); pkbdShell.digitKeyPlus(); pkbdShell.digitKeyMinus()\n"
        "pkbdShell.digitKeyPush(1); pkbdShell.initializeParameterValue(); return pkbdShell.digitKeyEnter()",
        "OK\tnumber -1.0", [] { return m52600::ui::digitEntryCount() == 0; }},
+      // Devices: pedal, power, versions, speaker EQ, USB audio and the USB medium (none here).
+      {"pkbdShell.initialize(); local a = pkbdShell.pedalGetMode(); pkbdShell.pedalInitialize(1)\n"
+       "pkbdShell.pedalSetMode(2); pkbdShell.pedalSetMode(9); pkbdShell.setPolarity(0); pkbdShell.pedalDataIn(300)\n"
+       "return a, pkbdShell.pedalGetMode(), pkbdShell.getPolarity(), pkbdShell.getRawData()",
+       "OK\tnumber 1.0\tnumber 2.0\tnumber 0.0\tnumber 255.0", [] { return api::pedal::getMode() == 2; }},
+      {"pkbdShell.pedalEnterCalibration(); local s = pkbdShell.getCalibrationState(); pkbdShell.pedalCancelCalibration()\n"
+       "return s", "OK\tnumber 1.0", [] { return true; }},
+      {"pkbdShell.setDcJack(true); pkbdShell.stopAutoPowerOffCount(); pkbdShell.resetAutoPowerOffCounter()\n"
+       "pkbdShell.startAutoPowerOffCount(); return pkbdShell.isDcJackConnected()", "OK\tboolean true",
+       [] { return api::power::isDcJackConnected(); }},
+      {"return pkbdShell.majorVersion(), pkbdShell.minorVersion(), pkbdShell.getVersionString(99),\n"
+       "  type(pkbdShell.getVersionString(0)), swig_type(pkbdShell.kernelVersion()), swig_type(pkbdShell.uniqueIdGet())",
+       "OK\tnumber 1.0\tnumber 4.0\tstring \tstring string\tstring std::string *\tstring uint64_t *", [] { return true; }},
+      {"return pkbdShell.numberOfEq(), pkbdShell.eqName(-1), pkbdShell.eqName(99)", "OK\tnumber 8.0\tstring \tstring ",
+       [] { return true; }},
+      {"pkbdShell.setUsbInLevel(50); pkbdShell.setUsbInLoopBack(false)\n"
+       "return pkbdShell.getUsbInLevel(), pkbdShell.getUsbInLoopBack()", "OK\tnumber 50.0\tboolean false",
+       [] { return api::usbAudio::getInLevel() == 50; }},
+      {"return pkbdShell.getUsbMediaState(), pkbdShell.getFileListSize(), pkbdShell.setCurrentSong(5),\n"
+       "  pkbdShell.getCurrentSongIndex(), pkbdShell.writeReadTest()",
+       "OK\tnumber 0.0\tnumber 0.0\tboolean false\tnumber -1.0\tboolean false", [] { return true; }},
       // Display: nil texts show nothing and do not fault.
       {"pkbdShell.displayTitleAsync(nil); pkbdShell.displayValueAsync(nil); pkbdShell.measureTransposeString(nil)\n"
        "pkbdShell.nameDisp(nil, 1, 1, 0); pkbdShell.soundNumberString(nil); pkbdShell.styleNumberString(nil, 1)\n"
@@ -329,7 +354,8 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
 // listed kind. Functions that leave the process's own state are not called here.
 TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
   initSongSequencer();
-  const char* const kSkipped[] = {"changeStyleData", "deleteSong", "gpioSet", "gpioGet", "digitalAmpMute", "procTgTest"};
+  const char* const kSkipped[] = {"changeStyleData", "deleteSong", "gpioSet", "gpioGet", "digitalAmpMute", "procTgTest",
+                                  "setEq", "exportInternalSongToSmf"};
   size_t tableCount = 0;
   const apiCommands::RowTable* tables = apiCommands::rowTables(tableCount);
   int called = 0;

@@ -1,6 +1,6 @@
-// The script's display and digit-entry functions while the panel's keys are pressed and the UI
-// thread writes the display too: every frame arrives whole and the last texts win
-// (ThreadSanitizer checks the sharing).
+// The script's display, digit-entry, pedal, power and USB functions while the panel's keys are
+// pressed and the UI thread writes the display and reads the same services: every frame arrives
+// whole and the last texts win (ThreadSanitizer checks the sharing).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,9 @@
 #include "apiCommands/ScriptHost.h"
 #include "services/DeviceTestKit.h"
 #include "services/PanelLink.h"
+#include "services/Pedal.h"
+#include "services/Power.h"
+#include "services/UsbMedia.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 #include "ui/PanelMode.h"
@@ -49,18 +52,26 @@ LINK_TEST(LcdScriptTest, TheScriptWritesTheDisplayWhileThePanelIsPlayed) {
       api::lcd::tempo(i % 300);
       api::lcd::menuDisp(i % 11, i % 3);
       api::digitKeyControl::push(i % 10);
+      api::pedal::dataInput(255 - i % 256);
+      api::power::resetAutoPowerOffCounter();
+      api::power::setBatteryLevel(8700 + i % 100);
+      (void)api::usbMedia::getUsbMediaState();
       if (i % 7 == 0) api::lcd::updateLcd();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
   const char* const kScript =
       "local m = pkbdShell\n"
+      "m.setDcJack(true)\n"
       "for i = 0, 300 do\n"
       "  waitForRoom()\n"
       "  m.styleNumber(i); m.soundNumber(300 - i); m.measure(i); m.beat(4, i % 4)\n"
       "  m.nameDisp(tostring(i), 1, 1, i % 2); m.styleNumberString('1' .. i % 10, 1); m.typeValue(i, 3)\n"
       "  m.keyboard(36 + i % 61, i % 2 == 0); m.cursors(i % 8); m.batteryLevel(i % 5, true); m.usb(i % 2 == 0)\n"
       "  m.displayValueAsync(tostring(i)); m.digitKeyPush(i % 10); m.digitKeyEnter()\n"
+      "  m.pedalDataIn(i % 256); m.getRawData(); m.pedalSetMode(i % 5); m.setPolarity(i % 2)\n"
+      "  m.setBatteryLevel(8700 + i); m.getBatteryIndicationLevel(); m.stopAutoPowerOffCount(); m.startAutoPowerOffCount()\n"
+      "  m.getUsbMediaState(); m.pollUsbMediaConnection(); m.getFileListSize(); m.getCurrentSongIndex()\n"
       "  if i % 5 == 0 then m.updateLcd() end\n"
       "end\n"
       "m.nameDisp('done', 1, 1, 0); m.nameDisp('script', 1, 1, 1); m.updateLcd()\n";

@@ -164,7 +164,10 @@ void CKernelHostPort::GrowResources(const ResManAdapter::SResEntry* ptEntries, D
   ResManAdapter::CTinyResTable::Instance().Grow(ptEntries, dwCount);
 }
 
-void CKernelHostPort::ResourceReplaced(DWORD dwIndex) { ResManAdapter::CTinyResTable::Instance().Recheck(dwIndex); }
+void CKernelHostPort::ResourceReplaced(const ResManAdapter::SResEntry* ptEntry) {
+  ResManAdapter::CTinyResTable& roTable = ResManAdapter::CTinyResTable::Instance();
+  if (roTable.IsValidHandler(ptEntry)) roTable.Recheck(roTable.IndexOf(ptEntry));
+}
 
 bool CKernelHostPort::CheckStyleResource(const BYTE* pkbyData, DWORD dwSize) {
   return CStyleResValidator::Check(pkbyData, dwSize);

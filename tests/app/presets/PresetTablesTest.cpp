@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "presetfix/DemoPresets.h"
@@ -213,6 +216,35 @@ TEST_F(PresetTablesTest, EveryReaderWorksWithEmptyTables) {
   EXPECT_EQ(nullptr, getMusicStylePerformance(0));
   EXPECT_EQ(0, getCurrentMusicStyleTempo());
   EXPECT_EQ("", getMusicStylePxsName(0));
+}
+
+// A script appends style performances while the pump and the pages read them: a record
+// handed out stays where it is and keeps its bytes (ThreadSanitizer and ASan check it).
+TEST_F(PresetTablesTest, StylePerformancesAppendedWhileReadersHoldRecords) {
+  CStylePerformanceFile tFile = MakeStylePerformanceFile(3, 2);
+  tFile.pxsNames = {"A", "B", "C"};
+  const std::string sPath = Write(JoinChunks(tFile.Chunks()));
+  ASSERT_EQ(3, api::style::appendStylePerformanceData(sPath.c_str()));
+  const ::SStylePerformance* pkFirst = stylePerformanceAt(0);
+  ASSERT_NE(nullptr, pkFirst);
+  const ::SStylePerformance tFirst = *pkFirst;
+  std::atomic<bool> bDone{false};
+  std::atomic<int> nBad{0};
+  std::thread oReader([&] {
+    while (!bDone.load()) {
+      const int n = api::style::size();
+      const ::SStylePerformance* pk = stylePerformanceAt(n - 1);
+      if (!pk || pk->tempo != stylePerformanceAt((n - 1) % 3)->tempo) ++nBad;
+      if (api::style::getPxsName(api::style::pxsNameCount() - 1) != "C") ++nBad;
+    }
+  });
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(3, api::style::appendStylePerformanceData(sPath.c_str()));
+  bDone = true;
+  oReader.join();
+  EXPECT_EQ(0, nBad.load());
+  EXPECT_EQ(603, api::style::size());
+  EXPECT_EQ(pkFirst, stylePerformanceAt(0));
+  EXPECT_EQ(0, std::memcmp(&tFirst, pkFirst, sizeof tFirst));
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ class CTinyResTable {
 
   bool IsValidHandler(tHRES hRes) const;
   BYTE GetLockCount(DWORD dwIndex) const;
+  // Precondition: IsValidHandler(hRes).
+  DWORD IndexOf(tHRES hRes) const;
 
  private:
   // Check state of an entry, kept beside its lock count.
@@ -71,7 +73,6 @@ class CTinyResTable {
 
   void Acquire();
   void Release();
-  DWORD IndexOf(tHRES hRes) const;
   bool PassesCheck(DWORD dwIndex);
 
   const SResEntry* m_ptEntries = nullptr;

@@ -66,9 +66,9 @@ class CKernelHostPort {
   // ptEntry while it points into its bytes; those bytes must stay where they are.
   bool IsResourceHeld(const ResManAdapter::SResEntry* ptEntry);
   // The owner appended entries to the start array (up to its room) or replaced the bytes of
-  // entry dwIndex; both only between two ticks, on the thread that ticks.
+  // an entry of it; both only between two ticks, on the thread that ticks.
   void GrowResources(const ResManAdapter::SResEntry* ptEntries, DWORD dwCount);
-  void ResourceReplaced(DWORD dwIndex);
+  void ResourceReplaced(const ResManAdapter::SResEntry* ptEntry);
   // The check a style resource passes before a style reads it (prints why it fails).
   static bool CheckStyleResource(const BYTE* pkbyData, DWORD dwSize);
   // The engine's diagnostic texts go to this sink, standard output when it is null; returns
