@@ -41,6 +41,7 @@
 #include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "services/Version.h"
+#include "ui/diag/TestSignalGenerator.h"
 
 namespace app {
 namespace {
@@ -97,6 +98,9 @@ class ProgramAudio final : public AudioEngine {
     tOptions.engineBuilt = &api::midi::init;
     tOptions.fillPlayer = &audio::fillPlayerBlock;
     tOptions.energizer = &audio::energizerPeriod;
+    initTestSignalGenerator();
+    tOptions.testSignal = &renderTestSignal;
+    tOptions.testPatternActive = &isTestPatternActive;
     tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
     audio::runAudioThread(tOptions);
   }
