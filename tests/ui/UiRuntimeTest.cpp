@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "services/PanelLink.h"
+#include "ui/FrontController.h"
 #include "ui/PageManager.h"
 #include "ui/UiServices.h"
 #include "ui/UiTestKit.h"
@@ -88,6 +90,8 @@ TEST(UiRuntimeTest, SuspendDropsEverythingUntilResume) {
 }
 
 TEST(UiRuntimeTest, DiagnosisDropsSuspendAndChord) {
+  m52600::ui::setDiagnosisStartDelayMs(0);
+  setBootMode(11);  // the page that waits for the start
   test::UiRootKit kit(1);
   kit.take();
   static std::atomic<uint32_t> s_chord{0x01000300};
