@@ -50,6 +50,8 @@ std::string onFirstPage(bool diagnosis, const char* call) {
 
 // Kinds 7, 11, 16 and 17 change more than one call; they have tests of their own below.
 TEST(UiRuntimeTest, EachKindReachesItsOperationOrIsDropped) {
+  m52600::ui::setDiagnosisStartDelayMs(0);
+  setBootMode(11);  // the diagnosis root's first page is the one that waits for the start
   for (int diagnosis = 0; diagnosis < 2; ++diagnosis) {
     test::UiRootKit kit(diagnosis);
     kit.take();
