@@ -76,7 +76,8 @@ class Jig {
 
 Bytes Reply(std::initializer_list<uint8_t> codeAndData) {
   Bytes b = {0xF0, kId, 0x22, 0x00, 0x01, 0x4C};
-  b.insert(b.end(), codeAndData);
+  b.reserve(b.size() + codeAndData.size() + 1);
+  for (uint8_t byte : codeAndData) b.push_back(byte);
   b.push_back(0xF7);
   return b;
 }

@@ -152,7 +152,8 @@ TEST(TestSignalGenerator, OutOfRangeNotesAndBendsStayBoundedAndInTune) {
     generator.noteOn(note);
     generator.pitchBend(note * 100);
     const SRendered out = Render(generator, 4410);
-    EXPECT_LE(Peak(out.left), (1 << 23) - 1) << note;
+    EXPECT_LE(*std::max_element(out.left.begin(), out.left.end()), (1 << 23) - 1) << note;
+    EXPECT_GE(*std::min_element(out.left.begin(), out.left.end()), -(1 << 23)) << note;
     EXPECT_GT(Peak(out.left), 0) << note;
   }
   generator.pitchBend(8192);
@@ -165,7 +166,8 @@ TEST(TestSignalGenerator, FullVolumeSaturatesTheMixTo24Bits) {
   generator.setParam(5, 100);
   generator.start();
   const SRendered alone = Render(generator, 44100);
-  EXPECT_EQ((1 << 23) - 1, Peak(alone.left)) << "the polynomial's peak is clipped, not wrapped";
+  EXPECT_EQ((1 << 23) - 1, *std::max_element(alone.left.begin(), alone.left.end()))
+      << "the polynomial's peak is clipped, not wrapped";
   EXPECT_GE(*std::min_element(alone.left.begin(), alone.left.end()), -(1 << 23));
   const SRendered high = Render(generator, 4410, (1 << 23) - 100);
   const SRendered low = Render(generator, 4410, -(1 << 23) + 100);

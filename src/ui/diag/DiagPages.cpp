@@ -1,0 +1,235 @@
+#include "ui/diag/DiagPages.h"
+
+#include "services/KeyScannerLink.h"
+#include "services/PanelCommands.h"
+#include "services/Power.h"
+#include "ui/FrontSeams.h"
+#include "ui/LcdModel.h"
+#include "ui/PageId.h"
+#include "ui/PostMessage.h"
+#include "ui/SwitchState.h"
+#include "ui/diag/DiagSequence.h"
+#include "ui/diag/JigSysEx.h"
+#include "ui/diag/MainBoardChecks.h"
+
+namespace m52600 {
+namespace ui {
+
+namespace diag {
+void setGoOnLed(bool on) { panelSendLedCommand(on ? 1 : 0, 29, 127); }
+
+void allLedsOff() {
+  for (int id = 0; id <= 35; ++id) {
+    panelSendLedCommand(0, id, 127);
+    panelSendLedCommand(2, id, 0);
+  }
+}
+
+void showLine(const char* text, int line, int font, int align) { api::lcd::nameDisp(text, font, align, line); }
+
+void clearNumberFields() {
+  api::lcd::styleNumberString("   ", 0);
+  api::lcd::soundNumberString("   ", 0);
+}
+}  // namespace diag
+
+namespace {
+
+constexpr int kSwitchStartStop = 8;
+constexpr int kSwitchOctaveDown = 23;
+constexpr int kSwitchOctaveUp = 24;
+constexpr int kSwitchTapTempo = 44;
+
+bool pressed(int state) { return state == Switch_Pressed; }
+
+// The main-board page: LED of each check, in check order.
+constexpr int kCheckLeds[diag::BoardCheck_Count] = {20, 17, 18, 19, 21, 22, 23};
+constexpr int kMainBoardLeds[] = {29, 17, 18, 19, 20, 21, 22, 23, 13};
+int g_mainBoardTicks = 0;
+uint8_t g_mainBoardFinished = 0;
+bool g_checkRunning = false;
+
+int g_powerOffState = 0;
+int g_powerOffTicks = 0;
+
+}  // namespace
+
+DiagWaitStartTestPage::DiagWaitStartTestPage() {
+  diag::allLedsOff();
+  diag::showLine("Diagnosis", 0, 1);
+  diag::showLine("", 1, 1);
+  api::lcd::soundNumberString("   ", 0);
+}
+
+DiagResultPage::DiagResultPage() { diag::showLine("Diag OK", 0); }
+
+DiagKisPausePage::DiagKisPausePage() {
+  diag::showLine("Pause", 0, 1);
+  diag::showLine("", 1, 1);
+  api::lcd::soundNumberString("   ", 0);
+  diag::reportStep(1);
+}
+void DiagKisPausePage::onSwitch(int id, int state) {
+  if (id == kSwitchOctaveUp && pressed(state)) diag::nextTest();
+}
+void DiagKisPausePage::onJigStep(int step) {
+  if (step == 1) diag::reportStep(1);
+}
+
+DiagMainBoardInternalTestPage::DiagMainBoardInternalTestPage() {
+  g_mainBoardTicks = 0;
+  g_mainBoardFinished = 0;
+  diag::resetInternalTestResults();
+  for (int led : kMainBoardLeds) panelSendLedCommand(1, led, 127);
+  diag::showLine("Internal", 0);
+}
+
+DiagMainBoardInternalTestPage::~DiagMainBoardInternalTestPage() {
+  for (int led : kMainBoardLeds) panelSendLedCommand(0, led, 127);
+}
+
+void DiagMainBoardInternalTestPage::onSwitch(int id, int state) {
+  if (!pressed(state) || g_checkRunning) return;
+  g_checkRunning = true;
+  switch (id) {
+    case kSwitchStartStop:
+      for (int check = 0; check < diag::BoardCheck_Count; ++check) diag::runInternalTest(check);
+      break;
+    case 11: diag::runInternalTest(diag::BoardCheck_UsbMidiGadget); break;
+    case 12: diag::runInternalTest(diag::BoardCheck_Ddr); break;
+    case 13: diag::runInternalTest(diag::BoardCheck_Nand); break;
+    case 14: diag::runInternalTest(diag::BoardCheck_UsbMemory); break;
+    case 15: diag::runInternalTest(diag::BoardCheck_I2c); break;
+    case 16: diag::runInternalTest(diag::BoardCheck_KeyScanner); break;
+    case 17: diag::runInternalTest(diag::BoardCheck_Panel); break;
+    case kSwitchOctaveUp: requestPage(PageId_DiagDcJackDetection); break;
+    default: break;
+  }
+  g_checkRunning = false;
+}
+
+void DiagMainBoardInternalTestPage::onTimer() {
+  if (g_mainBoardFinished || ++g_mainBoardTicks % 3 != 0) return;
+  int passed = 0;
+  for (int check = 0; check < diag::BoardCheck_Count; ++check)
+    if (diag::internalTestResult(check)) {
+      panelSendLedCommand(0, kCheckLeds[check], 127);
+      ++passed;
+    }
+  if (passed == diag::BoardCheck_Count) g_mainBoardFinished = 1;
+}
+
+DiagDcJackDetectionPage::DiagDcJackDetectionPage() {
+  diag::setGoOnLed(false);
+  diag::showLine("DC Jack", 0);
+  power().requestDcJackData();
+  diag::showLine("unplug", 1);
+}
+
+void DiagDcJackDetectionPage::onDcJack(int state) {
+  if (m_state == 0 && state == 0) {
+    m_state = 1;
+    diag::showLine("battery ad test", 1);
+  } else if (m_state == 2 && state != 0) {
+    m_state = 3;
+    diag::showLine("dc ad test", 1);
+  }
+}
+
+void DiagDcJackDetectionPage::onTimer() {
+  if ((m_state == 1 || m_state == 3) && ++m_ticks % 8 == 0) power().requestBatteryData();
+}
+
+void DiagDcJackDetectionPage::onBattery(int level) {
+  if (m_state != 1 && m_state != 3) return;
+  m_lastLevel = level;
+  const bool counts = m_state == 1 ? level <= 3300 : level >= 8192;
+  m_count = counts ? m_count + 1 : 0;
+  if (m_count < 4) return;
+  m_count = 0;
+  if (m_state == 1) {
+    m_state = 2;
+    diag::showLine("plug again", 1);
+  } else {
+    requestPage(PageId_DiagAudio);
+  }
+}
+
+void DiagDcJackDetectionPage::onSwitch(int id, int state) {
+  if (id == kSwitchTapTempo && pressed(state)) requestPage(PageId_DiagAudio);
+}
+
+DiagAutoPowerOffPage::DiagAutoPowerOffPage() {
+  diag::showLine("Power Off", 0);
+  g_powerOffState = 0;
+  diag::reportStep(1);
+  enter(0);
+}
+
+void DiagAutoPowerOffPage::enter(int state) {
+  g_powerOffState = state;
+  switch (state) {
+    case 0:
+      diag::showLine("Unplug Adptr", 1);
+      diag::setGoOnLed(false);
+      g_powerOffTicks = 0;
+      return;
+    case 1:
+      diag::showLine("Push [#]", 1);
+      diag::setGoOnLed(true);
+      g_powerOffTicks = 0;
+      return;
+    default:
+      diag::showLine("OFF!!", 1);
+      diag::setGoOnLed(false);
+      return;
+  }
+}
+
+void DiagAutoPowerOffPage::onTimer() {
+  if (g_powerOffState == 0 && !power().isDcJackConnected()) {
+    diag::reportStep(2);
+    enter(1);
+  } else if (g_powerOffState == 2 && ++g_powerOffTicks == 70) {
+    api::power::powerOff();
+  }
+}
+
+void DiagAutoPowerOffPage::onSwitch(int id, int state) {
+  if (!pressed(state)) return;
+  if (id == kSwitchOctaveDown && g_powerOffState >= 1) {
+    const int to = g_powerOffState - 1;
+    diag::reportStep(to + 1);
+    enter(to);
+  } else if (id == kSwitchOctaveUp) {
+    diag::reportStep(g_powerOffState + 1);
+    if (g_powerOffState + 1 <= 2) {
+      const int to = g_powerOffState + 1;
+      diag::reportStep(to + 1);
+      enter(to);
+    }
+  }
+}
+
+void DiagAutoPowerOffPage::onJigStep(int step) {
+  if (step < 1 || step > 3) return;
+  diag::reportStep(step);
+  enter(step - 1);
+}
+
+int autoPowerOffPageState() { return g_powerOffState; }
+
+ProductController* buildDiagnosisPage(int id) {
+  switch (id) {
+    case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
+    case PageId_DiagMainBoardInternalTest: return new DiagMainBoardInternalTestPage();
+    case PageId_DiagDcJackDetection: return new DiagDcJackDetectionPage();
+    case PageId_DiagResult: return new DiagResultPage();
+    case PageId_DiagKisPause: return new DiagKisPausePage();
+    case PageId_DiagAutoPowerOff: return new DiagAutoPowerOffPage();
+    default: return nullptr;
+  }
+}
+
+}  // namespace ui
+}  // namespace m52600
