@@ -1,0 +1,172 @@
+// Diagnosis pages on the diagnosis root against the panel simulator: the main-board page's
+// LEDs as checks pass and fail, the DC-jack page's battery counts, the auto power-off page's
+// states up to the power-off, and the pause page's reports to the jig.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/midi/SysExRouter.h"
+#include "services/DeviceTestKit.h"
+#include "services/Power.h"
+#include "ui/FrontController.h"
+#include "ui/FrontRecorder.h"
+#include "ui/PageManager.h"
+#include "ui/SwitchState.h"
+#include "ui/diag/DiagPages.h"
+#include "ui/diag/DiagSequence.h"
+#include "ui/diag/JigSysEx.h"
+#include "ui/diag/MainBoardChecks.h"
+
+namespace {
+
+namespace ui = m52600::ui;
+namespace diag = m52600::ui::diag;
+using Bytes = std::vector<uint8_t>;
+
+std::vector<Bytes> g_replies;
+void Capture(const uint8_t* bytes, int length) { g_replies.emplace_back(bytes, bytes + length); }
+
+// The diagnosis root with the diagnosis pages in a boot mode, the panel simulator on the line.
+class DiagBench {
+ public:
+  explicit DiagBench(int bootMode) : m_rig((prepare(bootMode), bootMode)), m_kit(1) {
+    m_kit.take();
+    m_rig.frames();
+    g_replies.clear();
+  }
+  ~DiagBench() {
+    ui::setPageFactory(nullptr);
+    diag::setJigReplySink(nullptr);
+  }
+  void post(uint32_t kind, intptr_t param, intptr_t value = 0) {
+    m_kit.post(kind, param, value);
+    m_kit.take();
+  }
+  void page(int id) { post(ui_core::Message_PageChange, id); }
+  void press(int id) {
+    post(ui_core::Message_Switch, id, ui::Switch_Pressed);
+    post(ui_core::Message_Switch, id, ui::Switch_Released);
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) post(ui_core::Message_Tick, 0);
+  }
+  hostboard::PanelModel panel() {
+    m_rig.frames();
+    return m_rig.panel().model();
+  }
+
+ private:
+  static void prepare(int bootMode) {
+    ui::setDiagnosisStartDelayMs(0);
+    ui::resetPageManager();
+    diag::resetDiagSequence();
+    diag::resetJigState();
+    ui::setPageFactory(&ui::buildDiagnosisPage);
+    diag::setJigReplySink(&Capture);
+    app::midi::setJigManufacturerId(0x41);
+    (void)bootMode;
+  }
+  test::RecordingSeams m_seams;
+  test::PanelRig m_rig;
+  test::UiRootKit m_kit;
+};
+
+void* mapTwice(int fd, uint64_t offset, size_t size) {
+  void* base = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  for (size_t half : {size_t(0), size / 2})
+    mmap(static_cast<char*>(base) + half, size / 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, off_t(offset));
+  return base;
+}
+void unmapRegion(void* address, size_t size) { munmap(address, size); }
+
+LINK_TEST(DiagPagesTest, MainBoardPageLightsItsLedsAndTurnsOffThoseOfPassedChecks) {
+  DiagBench bench(6);
+  const std::string memory = app::boardPath("/dev/mem");
+  { std::FILE* f = std::fopen(memory.c_str(), "wb"); ASSERT_NE(nullptr, f); std::fclose(f); }
+  ASSERT_EQ(0, truncate(memory.c_str(), 1 << 20));
+  const diag::DdrRegion sound = diag::defaultDdrRegion();
+  ASSERT_EQ(ui::PageId_DiagMainBoardInternalTest, ui::currentPage()) << "boot mode 6's first page";
+  for (int led : {29, 17, 18, 19, 20, 21, 22, 23, 13}) EXPECT_EQ(127, bench.panel().ledLevel[led]) << led;
+
+  struct Step {
+    const char* what;
+    bool aliased;
+    int led18;
+  } const steps[] = {{"aliased memory fails", true, 127}, {"sound memory passes", false, 0}};
+  for (const Step& s : steps) {
+    diag::setDdrRegion({"/dev/mem", 0, 1 << 20, s.aliased ? &mapTwice : sound.map, s.aliased ? &unmapRegion : sound.unmap});
+    bench.press(12);  // UPPER 2: the DDR check
+    bench.tick(3);
+    const hostboard::PanelModel model = bench.panel();
+    EXPECT_EQ(s.led18, model.ledLevel[18]) << s.what;
+    for (int led : {17, 19, 20, 21, 22, 23}) EXPECT_EQ(127, model.ledLevel[led]) << s.what << " led " << led;
+  }
+  bench.page(ui::PageId_DiagResult);
+  const hostboard::PanelModel left = bench.panel();
+  for (int led : {29, 17, 19, 20, 21, 22, 23, 13}) EXPECT_EQ(0, left.ledLevel[led]) << "destructor, led " << led;
+}
+
+LINK_TEST(DiagPagesTest, DcJackPageCountsFourLowThenFourHighReadings) {
+  DiagBench bench(6);
+  bench.page(ui::PageId_DiagDcJackDetection);
+  bench.post(ui_core::Message_DcJack, 0);  // unplugged: battery test
+  for (int level : {3300, 3300, 3300, 3301, 3300, 3300, 3300}) bench.post(ui_core::Message_Battery, level);
+  EXPECT_EQ(ui::PageId_DiagDcJackDetection, ui::currentPage());
+  bench.post(ui_core::Message_Battery, 3300);  // the fourth in a row: plug again
+  bench.post(ui_core::Message_DcJack, 1);
+  for (int level : {8192, 8192, 9000}) bench.post(ui_core::Message_Battery, level);
+  EXPECT_EQ(ui::PageId_DiagDcJackDetection, ui::currentPage());
+  bench.post(ui_core::Message_Battery, 8191);
+  for (int level : {8192, 8192, 8192}) bench.post(ui_core::Message_Battery, level);
+  EXPECT_EQ(ui::PageId_DiagDcJackDetection, ui::currentPage());
+  bench.post(ui_core::Message_Battery, 8200);
+  EXPECT_EQ(ui::PageId_DiagAudio, ui::currentPage());
+}
+
+LINK_TEST(DiagPagesTest, AutoPowerOffPageWaitsForTheAdapterThenPowersOff) {
+  DiagBench bench(13);
+  test::installSettablePower();
+  test::setPowerStandInState(true, 0);
+  api::power::resetPowerState();
+  bench.page(ui::PageId_DiagAutoPowerOff);
+  EXPECT_EQ(0, ui::autoPowerOffPageState());
+  bench.tick(5);
+  EXPECT_EQ(0, ui::autoPowerOffPageState()) << "the adapter is in";
+  test::setPowerStandInState(false, 0);
+  bench.tick();
+  EXPECT_EQ(1, ui::autoPowerOffPageState());
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  const int runs = api::power::powerOffRuns();
+  bench.press(24);  // OCTAVE +
+  EXPECT_EQ(2, ui::autoPowerOffPageState());
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  bench.tick(69);
+  EXPECT_EQ(runs, api::power::powerOffRuns());
+  bench.tick();
+  EXPECT_EQ(runs + 1, api::power::powerOffRuns()) << "3.5 s after OFF!!";
+  // Reports: step 1 at entry, step 2 on the unplug, 2 and 3 on OCTAVE +, each after the test.
+  std::vector<int> steps;
+  for (const Bytes& r : g_replies)
+    if (r.size() == 9 && r[6] == 0x6D) steps.push_back(r[7]);
+  EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), steps);
+  ui::installPowerSeam(ui::PowerSeam{});
+}
+
+LINK_TEST(DiagPagesTest, PausePageReportsItsTestAndStepAndGoesOnWithOctaveUp) {
+  DiagBench bench(11);
+  diag::selectTest(7, -1);  // the default sequence's pause test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagKisPause, ui::currentPage());
+  const Bytes test = {0xF0, 0x41, 0x22, 0x00, 0x01, 0x4C, 0x6F, 0x07, 0xF7};
+  const Bytes step = {0xF0, 0x41, 0x22, 0x00, 0x01, 0x4C, 0x6D, 0x01, 0xF7};
+  EXPECT_EQ((std::vector<Bytes>{test, step}), g_replies);
+  bench.post(ui_core::Message_JigStep, 1);
+  EXPECT_EQ(4u, g_replies.size());
+  bench.press(24);
+  EXPECT_EQ(8, diag::currentTest());
+}
+
+}  // namespace
