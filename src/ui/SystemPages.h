@@ -86,6 +86,7 @@ class DemoSongPage : public ProductController {
   void onBarHead(int source, int value) override;
   void onPlaybackEnded() override;
   int demoIndex() const { return m_index; }
+  bool isStartPending() const { return m_startPending; }
 
  private:
   void selectDemoSong(int n);

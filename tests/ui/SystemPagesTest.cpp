@@ -140,6 +140,13 @@ std::vector<uint8_t> rendered(const char* text, int align, int font = 1) {
     }                                                                                      \
   } while (0)
 
+// The page the normal UI root shows, when it is one of the class; else null.
+template <class Page>
+Page* currentPage() {
+  auto* poRoot = dynamic_cast<ui::NormalOperationUi*>(ui::currentRoot());
+  return poRoot ? dynamic_cast<Page*>(poRoot->controller().page()) : nullptr;
+}
+
 std::string readBoard(const std::string& rksBoardPath) {
   std::ifstream oIn(app::boardPath(rksBoardPath.c_str()));
   return std::string(std::istreambuf_iterator<char>(oIn), std::istreambuf_iterator<char>());
@@ -339,14 +346,14 @@ LINK_TEST(SystemPagesTest, DemoPageStartsEachSongSixHundredMillisecondsAfterItsS
     int m_nTicks;  // then
     int m_nIndex;
     const char* m_pszName;
-    bool m_bPlaying;
+    bool m_bStartPending;
   };
   const SStep kaSteps[] = {
-      {0, 12, 0, "Alpha", true},      // the first song, 600 ms after the page opened
-      {1, 11, 1, "Bravo", true},      // still the first one playing
+      {0, 12, 0, "Alpha", false},     // the first song started 600 ms after the page opened
+      {1, 11, 1, "Bravo", true},      // not started yet
       {1, 11, 2, "Charlie", true},    // each turn starts the wait again
-      {0, 1, 2, "Charlie", true},     // the 12th tick after the last turn
-      {63, 12, 2, "Charlie", true},   // +63 over three songs: 2 + 63 = 65, modulo 3
+      {0, 1, 2, "Charlie", false},    // started at the 12th tick after the last turn
+      {63, 12, 2, "Charlie", false},  // +63 over three songs: 2 + 63 = 65, modulo 3
       {127, 0, 1, "Bravo", true},     // -1
       {0x41, 0, 1, "Bravo", true},    // -63: a whole number of turns
   };
@@ -355,6 +362,7 @@ LINK_TEST(SystemPagesTest, DemoPageStartsEachSongSixHundredMillisecondsAfterItsS
     if (rk.m_nDial) bench.dial(rk.m_nDial);
     bench.tick(rk.m_nTicks);
     EXPECT_EQ(rk.m_nIndex, getDemoSongIndex());
+    EXPECT_EQ(rk.m_bStartPending, currentPage<ui::DemoSongPage>()->isStartPending());
     EXPECT_LINES(bench, "[ Demo Song ]", rk.m_pszName, 1, 1);
   }
   bench.post(ui_core::Message_PlaybackEnded, 0, 0);
@@ -378,9 +386,8 @@ LINK_TEST(SystemPagesTest, DemoPageWithoutSongsReturnsToTheMainModePage) {
 
 // The item the setting page shows (-1 when another page is shown).
 int settingItem() {
-  auto* poRoot = dynamic_cast<ui::NormalOperationUi*>(ui::currentRoot());
-  auto* poPage = poRoot ? dynamic_cast<ui::SettingBasePage*>(poRoot->controller().page()) : nullptr;
-  return poPage ? poPage->item() : -1;
+  const ui::SettingBasePage* pkPage = currentPage<ui::SettingBasePage>();
+  return pkPage ? pkPage->item() : -1;
 }
 
 LINK_TEST(SystemPagesTest, SettingPageWalksTheVisibleItems) {
