@@ -48,4 +48,7 @@ grep -q "^$BOARD/home/root/tmp/m52600_KeyScannerSystem.bin\$" "$BOARD/home/root/
   fail "flashing stand-in not called with the board's image"
 [ -f "$BOARD/home/root/tmp/ziz-midi.conf" ] || fail "no MIDI configuration in the preset folder"
 [ ! -e "$WORK/ziz-midi.conf" ] || fail "MIDI configuration written outside the board"
+# A normal start recalls bank A, slot 1: the first start writes its file from the default record.
+grep -q '"49_Tempo": 120' "$BOARD/home/root/tmp/SetList/SetListData_01.json" 2>/dev/null ||
+  fail "no set list A-1 written from the default record"
 echo "ok: version block, BYE, exit status 0"
