@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/midi/SysExRouter.h"
+#include "audio/AudioApi.h"
+#include "audio/StereoBlock.h"
 #include "services/DeviceTestKit.h"
 #include "services/Power.h"
 #include "ui/FrontController.h"
@@ -19,6 +21,7 @@
 #include "ui/diag/DiagSequence.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
+#include "ui/diag/TestSignalGenerator.h"
 
 namespace {
 
@@ -167,6 +170,94 @@ LINK_TEST(DiagPagesTest, PausePageReportsItsTestAndStepAndGoesOnWithOctaveUp) {
   EXPECT_EQ(4u, g_replies.size());
   bench.press(24);
   EXPECT_EQ(8, diag::currentTest());
+}
+
+}  // namespace
+
+namespace {
+
+void SetGpio(int gpio, int value) {
+  const std::string dir = app::boardPath(("/sys/class/gpio/gpio" + std::to_string(gpio)).c_str());
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  std::FILE* f = std::fopen((dir + "/value").c_str(), "w");
+  std::fprintf(f, "%d\n", value);
+  std::fclose(f);
+}
+
+// One block of a constant peak on each input channel into the level meter.
+void Meter(int32_t left, int32_t right) {
+  audio::SStereoBuffer block;
+  block.left[3] = left;
+  block.right[5] = -right;
+  audio::updateLevelMeter(block.block());
+}
+
+LINK_TEST(DiagPagesTest, AudioPageFollowsTheDetectorsAndTheLevelWindowsStepByStep) {
+  DiagBench bench(13);
+  SetGpio(23, 0);
+  SetGpio(115, 1);
+  bench.page(ui::PageId_DiagAudio);
+  TestSignalGenerator& tone = initTestSignalGenerator();
+  EXPECT_TRUE(tone.isRunning());
+  EXPECT_FLOAT_EQ(0.0f, tone.leftGain()) << "volume 0 until a level step";
+  EXPECT_FALSE(api::audio::isAudioInThruEnabled());
+  bench.tick();  // phones already out: step 1
+  SetGpio(23, 1);
+  bench.tick();  // phones in: step 2
+  SetGpio(115, 0);
+  bench.tick();  // audio in out: step 3
+  SetGpio(115, 1);
+  bench.tick();  // in: step 4
+  bench.tick(6);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]) << "settled: OCTAVE + goes on";
+  bench.press(24);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain()) << "HP L => L: left only";
+  EXPECT_FLOAT_EQ(0.0f, tone.rightGain());
+
+  // Step 5: two settling ticks, then six good readings in a row; a bad one restarts.
+  struct Reading {
+    int32_t left, right;
+  };
+  const Reading good5 = {0x500000, 0}, low5 = {0x3FFFFF, 0}, high5 = {0x600001, 0};
+  for (int i = 0; i < 2; ++i) { Meter(0, 0); bench.tick(); }
+  for (const Reading& r : {good5, good5, good5, good5, good5, low5, good5, good5, good5, good5, good5, high5}) {
+    Meter(r.left, r.right);
+    bench.tick();
+  }
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain()) << "still step 5";
+  for (int i = 0; i < 6; ++i) { Meter(good5.left, 0); bench.tick(); }
+  EXPECT_FLOAT_EQ(0.0f, tone.leftGain()) << "step 6: right only";
+  EXPECT_FLOAT_EQ(0.5f, tone.rightGain());
+  // Step 6: the left input silent (at most 0x2000) six times after settling.
+  for (int i = 0; i < 2; ++i) bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0x2000, 0x500000); bench.tick(); }
+  // Step 7: the right input in its window.
+  for (int i = 0; i < 2; ++i) bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0, 0x400000); bench.tick(); }
+  // Step 8: left tone, the right input silent.
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain());
+  for (int i = 0; i < 2; ++i) bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0x500000, 0x100); bench.tick(); }
+  // Step 9: noise below 0x400 on both, no settling.
+  EXPECT_FLOAT_EQ(0.0f, tone.leftGain());
+  for (int i = 0; i < 5; ++i) { Meter(0x3FF, 0x3FF); bench.tick(); }
+  Meter(0x400, 0);
+  bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0x10, 0x10); bench.tick(); }
+  // Step 10: phones out for three ticks; 11: audio in out for three ticks, then LED 29.
+  SetGpio(23, 0);
+  SetGpio(115, 0);
+  bench.tick(6);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]) << "step 12 waits for OCTAVE +";
+  SetGpio(115, 1);
+  bench.tick();
+  bench.press(24);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain()) << "LINE L => L";
+  bench.page(ui::PageId_DiagResult);
+  EXPECT_FALSE(tone.isRunning()) << "the tone stops with the page";
+  EXPECT_TRUE(api::audio::isAudioInThruEnabled());
 }
 
 }  // namespace

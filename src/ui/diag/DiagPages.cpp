@@ -1,5 +1,7 @@
 #include "ui/diag/DiagPages.h"
 
+#include "audio/AudioApi.h"
+#include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
 #include "services/Power.h"
@@ -11,6 +13,7 @@
 #include "ui/diag/DiagSequence.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
+#include "ui/diag/TestSignalGenerator.h"
 
 namespace m52600 {
 namespace ui {
@@ -219,11 +222,168 @@ void DiagAutoPowerOffPage::onJigStep(int step) {
 
 int autoPowerOffPageState() { return g_powerOffState; }
 
+namespace {
+constexpr const char* kAudioPrompts[19] = {
+    "Unplug Phones", "Plug Phones", "Unplug Audio In", "Plug Audio In", "Push [#]",
+    "HP L => L",     "HP R => L",   "HP R => R",       "HP L => R",     "HP Noise",
+    "Unplug Phones", "Unplug Audio In", "Plug LINE to IN", "LINE L => L", "LINE R => L",
+    "LINE R => R",   "LINE L => R", "LINE Noise",      "Unplug",
+};
+constexpr int kGpioPhones = 23;
+constexpr int kGpioAudioIn = 115;
+constexpr int32_t kLevelLow = 0x400000, kLevelHigh = 0x600000;  // half to three quarters
+constexpr int32_t kSilent = 0x2000, kNoise = 0x400;
+constexpr int kSwitchBank = 25, kSwitchSetList1 = 26, kSwitchSetList2 = 27, kSwitchPlus = 41;
+constexpr int kSwitchCategoryDown = 42, kSwitchCategoryUp = 43;
+
+int g_audioSettle = 0, g_audioLevel = 0, g_audioNoise = 0;
+uint8_t g_audioDone = 0;
+
+bool inWindow(int32_t peak) { return peak >= kLevelLow && peak <= kLevelHigh; }
+}  // namespace
+
+const char* diagAudioPrompt(int step) { return step >= 0 && step < 19 ? kAudioPrompts[step] : ""; }
+
+DiagAudioPage::DiagAudioPage() {
+  api::test::soundSetParamMode(0);
+  diag::showLine("Audio", 0);
+  diag::setGoOnLed(false);
+  setStep(0);
+  api::audio::setAudioInThru(false);
+  api::test::soundSetParamVolume(0);
+  api::test::soundSetParamManualFreq(1000);
+  api::test::soundStart();
+  m_toneRunning = true;
+  g_audioDone = 0;
+}
+
+DiagAudioPage::~DiagAudioPage() {
+  api::test::soundStop();
+  m_toneRunning = false;
+  api::audio::setAudioInThru(true);
+}
+
+void DiagAudioPage::setStep(int step) {
+  m_step = step;
+  diag::showLine(kAudioPrompts[step], 1);
+  g_audioSettle = g_audioLevel = g_audioNoise = 0;
+  switch (step) {
+    case 5: case 8: case 13: case 16:
+      api::test::soundSetParamVolume(50);
+      api::test::soundSetParamLR(1);
+      break;
+    case 6: case 7: case 14: case 15:
+      api::test::soundSetParamVolume(50);
+      api::test::soundSetParamLR(2);
+      break;
+    default:
+      api::test::soundSetParamVolume(0);
+      break;
+  }
+}
+
+void DiagAudioPage::readDetectors() {
+  m_phones = api::gpio::get(kGpioPhones) != 0;
+  m_audioIn = api::gpio::get(kGpioAudioIn) != 0;
+}
+
+void DiagAudioPage::levelTick(bool good) {
+  g_audioLevel = good ? g_audioLevel + 1 : 0;
+  if (g_audioLevel > 5) setStep(m_step + 1);
+}
+
+void DiagAudioPage::onTimer() {
+  const int step = m_step;
+  if (step <= 4 || (step >= 10 && step <= 12) || step == 18) readDetectors();
+  int32_t left = 0, right = 0;
+  if (step >= 5 && step <= 17) {
+    left = api::audio::getMaxAmplitude(0);
+    right = api::audio::getMaxAmplitude(1);
+    api::audio::resetLevelMeter();
+  }
+  switch (step) {
+    case 0: if (!m_phones) setStep(1); return;
+    case 1: if (m_phones) setStep(2); return;
+    case 2: if (!m_audioIn) setStep(3); return;
+    case 3: if (m_audioIn) setStep(4); return;
+    case 4:
+      if (++g_audioSettle > 5) diag::setGoOnLed(true);
+      return;
+    case 5: case 6: case 7: case 8: case 13: case 14: case 15: case 16:
+      if (++g_audioSettle <= 2) return;  // two settling ticks first
+      if (step == 5 || step == 13) levelTick(inWindow(left));
+      else if (step == 6 || step == 14) levelTick(left <= kSilent);
+      else if (step == 7 || step == 15) levelTick(inWindow(right));
+      else levelTick(right <= kSilent);
+      return;
+    case 9: case 17:
+      g_audioNoise = left < kNoise && right < kNoise ? g_audioNoise + 1 : 0;
+      if (g_audioNoise > 5) setStep(step + 1);
+      return;
+    case 10:
+      g_audioSettle = !m_phones ? g_audioSettle + 1 : 0;
+      if (g_audioSettle > 2) setStep(11);
+      return;
+    case 11:
+      g_audioSettle = !m_audioIn ? g_audioSettle + 1 : 0;
+      if (g_audioSettle > 2) {
+        diag::setGoOnLed(true);
+        setStep(12);
+      }
+      return;
+    case 18:
+      if (!m_phones && !m_audioIn && !g_audioDone) {
+        diag::setGoOnLed(true);
+        g_audioDone = 1;
+      }
+      return;
+    default: return;
+  }
+}
+
+void DiagAudioPage::onSwitch(int id, int state) {
+  if (state == Switch_Released) return;
+  switch (id) {
+    case kSwitchStartStop:
+      if (m_step != 4) return;
+      if (m_toneRunning) {
+        api::test::soundStop();
+        m_toneRunning = false;
+      } else {
+        api::test::soundSetParamManualFreq(1000);
+        api::test::soundStart();
+        m_toneRunning = true;
+      }
+      return;
+    case kSwitchOctaveUp:
+      if (m_step == 4 && g_audioSettle > 5) {
+        setStep(5);
+        diag::setGoOnLed(false);
+      } else if (m_step == 12 && m_audioIn && !m_phones) {
+        diag::setGoOnLed(false);
+        setStep(13);
+      } else if (m_step == 18 && g_audioDone) {
+        diag::showLine("", 1);
+        diag::setGoOnLed(false);
+        diag::nextTest();
+      }
+      return;
+    case kSwitchBank: if (m_step != 0) setStep(0); return;
+    case kSwitchSetList1: if (m_step > 0) setStep(m_step - 1); return;
+    case kSwitchSetList2: if (m_step < 18) setStep(m_step + 1); return;
+    case kSwitchPlus: api::audio::resetLevelMeter(); return;
+    case kSwitchCategoryDown: api::test::soundSetParamLR(1); return;
+    case kSwitchCategoryUp: api::test::soundSetParamLR(2); return;
+    default: return;
+  }
+}
+
 ProductController* buildDiagnosisPage(int id) {
   switch (id) {
     case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
     case PageId_DiagMainBoardInternalTest: return new DiagMainBoardInternalTestPage();
     case PageId_DiagDcJackDetection: return new DiagDcJackDetectionPage();
+    case PageId_DiagAudio: return new DiagAudioPage();
     case PageId_DiagResult: return new DiagResultPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagAutoPowerOff: return new DiagAutoPowerOffPage();

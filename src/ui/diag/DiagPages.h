@@ -73,6 +73,31 @@ class DiagAutoPowerOffPage : public ProductController {
   void enter(int state);
 };
 
+// The audio paths: phones and audio-in detection, then the test tone's level on each input
+// channel through the phones and the line loop, and the noise floor, step by step.
+class DiagAudioPage : public ProductController {
+ public:
+  DiagAudioPage();
+  ~DiagAudioPage() override;
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  int step() const { return m_step; }
+
+ private:
+  void setStep(int step);
+  void readDetectors();
+  // A level step: true when the reading of this tick counts.
+  void levelTick(bool good);
+
+  int m_step = -1;
+  bool m_phones = false;
+  bool m_audioIn = false;
+  bool m_toneRunning = false;
+};
+
+// The prompt of each audio step (19).
+const char* diagAudioPrompt(int step);
+
 // The auto power-off page's state (0 unplug, 1 push, 2 off) for tests.
 int autoPowerOffPageState();
 
