@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "services/DeviceTestKit.h"
 #include "ui/diag/InternalTestItems.h"
+#include "ui/diag/JigSysEx.h"
 
 namespace {
 
@@ -72,6 +74,63 @@ TEST(InternalTestItems, TitlesPromptsShortNamesAndResultTexts) {
     EXPECT_STREQ(c.shortName, diag::internalItemShortName(c.item, c.subtype)) << what;
     EXPECT_STREQ(c.error, diag::internalItemErrorText(c.item, c.subtype, c.result)) << what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<uint8_t>> g_frames;
+void Capture(const uint8_t* bytes, int length) { g_frames.emplace_back(bytes, bytes + length); }
+
+// The item and result frames' codes and data, as "6E 0D" and "6C 01 00".
+std::vector<std::string> Frames() {
+  std::vector<std::string> v;
+  for (const auto& f : g_frames) {
+    std::string s;
+    char hex[4];
+    for (size_t i = 6; i + 1 < f.size(); ++i) {
+      std::snprintf(hex, sizeof hex, i == 6 ? "%02X" : " %02X", f[i]);
+      s += hex;
+    }
+    v.push_back(s);
+  }
+  g_frames.clear();
+  return v;
+}
+
+TEST(InternalTestItems, ItemsReportTheirItemAndResultFramesToTheJig) {
+  test::TempBoard board;
+  diag::setJigReplySink(&Capture);
+  diag::resetJigState();
+  diag::setInternalItemPollMs(1);
+  using F = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    const char* setUp;  // shell line in the board folder first
+    int item, subtype, result;
+    F frames;
+  } const cases[] = {
+      {"unique id", "mkdir -p sys/fsl_otp && echo 0x00000001 > sys/fsl_otp/HW_OCOTP_CFG1 && echo 0x2 > sys/fsl_otp/HW_OCOTP_CFG0",
+       13, 1, 0, {"6E 0D", "6C 01 00"}},
+      {"unique id 0", "echo 0 > sys/fsl_otp/HW_OCOTP_CFG1 && echo 0 > sys/fsl_otp/HW_OCOTP_CFG0", 13, 1, 1,
+       {"6C 01 01"}},  // the same item: no second item frame
+      {"audio in already plugged", "mkdir -p sys/class/gpio/gpio115 && echo 1 > sys/class/gpio/gpio115/value", 11, 1, 1,
+       {"6E 0B", "6C 01 01"}},
+      {"no DDR memory", "true", 3, 1, 1, {"6E 03", "6C 01 01"}},
+      {"sample data missing", "true", 4, 1, 1, {"6E 04", "6C 01 01"}},
+      {"no USB memory mounted", "true", 2, 1, -1, {}},
+      {"an unknown item", "true", 14, 1, -1, {}},
+      {"an unknown sub-type", "true", 5, 4, -1, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, std::system(("cd '" + board.root() + "' && " + c.setUp).c_str())) << c.what;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.result, diag::runInternalItem(c.item, c.subtype)) << c.what;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.frames, Frames()) << c.what;
+  }
+  diag::setJigReplySink(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,13 @@ const char* internalItemPrompt(int item, int subtype);
 const char* internalItemShortName(int item, int subtype);
 const char* internalItemErrorText(int item, int subtype, int result);
 
+// Runs one item with its jig frames (the item frame first, then the result frame): 0 for a
+// pass, the item's failure code (1, 2, 3 or 7), or -1 for an unknown item or sub-type and for
+// USB memory that is not mounted (then no frames). The waits of items 2, 9, 11 and 12 have no
+// time limit; the waits sleep through the pause set below (500 ms; tests shorten it).
+int runInternalItem(int item, int subtype);
+void setInternalItemPollMs(int ms);
+
 }  // namespace diag
 }  // namespace ui
 }  // namespace m52600

@@ -194,6 +194,10 @@ int internalTestResult(int check) {
   return check >= 0 && check < BoardCheck_Count ? g_results[check].load() : 0;
 }
 
+void markInternalTestPassed(int check) {
+  if (check >= 0 && check < BoardCheck_Count) g_results[check].store(1);
+}
+
 void resetInternalTestResults() {
   resetKeyScannerVersion();
   resetPanelVersion();

@@ -25,6 +25,8 @@ enum BoardCheck : int {
 // Check 0..6 (others nothing); the result byte of 0..6, 0 for any other number.
 void runInternalTest(int check);
 int internalTestResult(int check);
+// Sets a check's result byte to 1 (the internal test's own run of a check).
+void markInternalTestPassed(int check);
 // Forgets both controllers' reported versions and clears the seven results.
 void resetInternalTestResults();
 
