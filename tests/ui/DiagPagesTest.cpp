@@ -15,6 +15,8 @@
 #include "services/Power.h"
 #include "ui/FrontController.h"
 #include "ui/FrontRecorder.h"
+#include "ui/LcdModel.h"
+#include "ui/LcdTextRenderer.h"
 #include "ui/PageManager.h"
 #include "ui/SwitchState.h"
 #include "ui/diag/DiagPages.h"
@@ -258,6 +260,85 @@ LINK_TEST(DiagPagesTest, AudioPageFollowsTheDetectorsAndTheLevelWindowsStepBySte
   bench.page(ui::PageId_DiagResult);
   EXPECT_FALSE(tone.isRunning()) << "the tone stops with the page";
   EXPECT_TRUE(api::audio::isAudioInThruEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Rendered(const char* text) {
+  std::vector<uint8_t> v(kLcdLineColumns, 0);
+  api::lcd::renderText(text, v.data(), kLcdLineColumns, 1, 1);
+  return v;
+}
+std::vector<uint8_t> Line(const uint8_t* p) { return {p, p + kLcdLineColumns}; }
+
+void WriteId(uint32_t high, uint32_t low) {
+  const std::string dir = app::boardPath("/sys/fsl_otp");
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  for (const auto& [file, word] : {std::pair{"/HW_OCOTP_CFG1", high}, std::pair{"/HW_OCOTP_CFG0", low}}) {
+    std::FILE* f = std::fopen((dir + file).c_str(), "w");
+    std::fprintf(f, "0x%08x\n", word);
+    std::fclose(f);
+  }
+}
+
+std::vector<std::string> Codes() {
+  std::vector<std::string> v;
+  for (const Bytes& r : g_replies) {
+    std::string s;
+    char hex[4];
+    for (size_t i = 6; i + 1 < r.size(); ++i) {
+      std::snprintf(hex, sizeof hex, i == 6 ? "%02X" : " %02X", r[i]);
+      s += hex;
+    }
+    v.push_back(s);
+  }
+  g_replies.clear();
+  return v;
+}
+
+LINK_TEST(DiagPagesTest, InternalTestStartsReportsItemOneAndShowsAFailureUntilRestarted) {
+  DiagBench bench(13);
+  ASSERT_EQ(ui::PageId_DiagInternalTest, ui::currentPage());
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(Rendered("Check"), Line(model.upperLine));
+  EXPECT_EQ(Rendered("Silk&Color"), Line(model.lowerLine));
+  EXPECT_EQ(127, model.ledLevel[29]);
+  EXPECT_TRUE(diag::isInternalTestIdle());
+  bench.press(24);
+  EXPECT_EQ((std::vector<std::string>{"6E 01", "6C 01 00"}), Codes()) << "item 1 passed by the operator";
+  EXPECT_FALSE(diag::isInternalTestIdle());
+  WriteId(0, 0);
+  bench.post(ui_core::Message_JigValue, 13, 1);
+  EXPECT_EQ((std::vector<std::string>{"6E 0D", "6C 01 01"}), Codes());
+  api::lcd::updateLcd();
+  model = bench.panel();
+  EXPECT_EQ(Rendered("Unique ID: 1"), Line(model.upperLine));
+  EXPECT_EQ(Rendered(""), Line(model.lowerLine));
+  bench.press(24);  // nothing waits: no item follows a failure
+  EXPECT_EQ(std::vector<std::string>{}, Codes());
+  bench.press(23);  // OCTAVE -: the restart
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Check"), Line(bench.panel().upperLine));
+  EXPECT_TRUE(diag::isInternalTestIdle());
+}
+
+LINK_TEST(DiagPagesTest, InternalTestUniqueIdPassLightsOctaveUpWhichOpensTheFirstTest) {
+  DiagBench bench(11);
+  bench.page(ui::PageId_DiagInternalTest);
+  bench.press(24);  // the panel check is done; now the USB memory is awaited
+  WriteId(0xA5123456, 0x89ABCDEF);
+  bench.post(ui_core::Message_JigValue, 13, 1);
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(Rendered("a5123456"), Line(model.upperLine));
+  EXPECT_EQ(Rendered("89abcdef"), Line(model.lowerLine));
+  EXPECT_EQ(127, model.ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(1, diag::currentTest());
+  EXPECT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "test 1 of the default sequence";
 }
 
 }  // namespace

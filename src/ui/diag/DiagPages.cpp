@@ -1,8 +1,11 @@
 #include "ui/diag/DiagPages.h"
 
+#include <string>
+
 #include "audio/AudioApi.h"
 #include "services/Gpio.h"
 #include "services/KeyScannerLink.h"
+#include "services/PanelLink.h"
 #include "services/PanelCommands.h"
 #include "services/Power.h"
 #include "ui/FrontSeams.h"
@@ -10,7 +13,10 @@
 #include "ui/PageId.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
+#include "app/midi/RawMidi.h"
+#include "ui/UiServices.h"
 #include "ui/diag/DiagSequence.h"
+#include "ui/diag/InternalTestItems.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
 #include "ui/diag/TestSignalGenerator.h"
@@ -378,6 +384,148 @@ void DiagAudioPage::onSwitch(int id, int state) {
   }
 }
 
+namespace {
+struct SInternalTestState {
+  int pageState = 0;  // 0 waiting for the start, 1 waiting for the USB memory, 2 running
+  uint8_t uniqueIdDone = 0, batteryHighDone = 0, startBattery = 0, errorShown = 0, startPending = 0;
+  int lastUsbState = -1;
+};
+SInternalTestState g_internal;
+
+void postJigValue(int item, int subtype) {
+  ui_core::QueueEntry entry;
+  entry.set(ui_core::Message_JigValue, uintptr_t(item), uintptr_t(subtype));
+  postMessage(entry);
+}
+}  // namespace
+
+DiagInternalTestPage::DiagInternalTestPage() { restart(); }
+
+void DiagInternalTestPage::restart() {
+  g_internal = SInternalTestState();
+  diag::allLedsOff();
+  diag::setInternalTestIdle(true);
+  api::lcd::soundNumberString("   ", 0);
+  diag::showLine("Check", 0, 1);
+  diag::showLine("Silk&Color", 1, 1);
+  diag::setGoOnLed(true);
+  if (getBootMode() == 13) api::lcd::menuDisp(3, 0);
+  g_internal.startPending = 1;
+}
+
+void DiagInternalTestPage::onTimer() {
+  if (g_internal.startPending) {
+    if (isMidiInputThreadReady()) {
+      diag::sendItemFrame(1);
+      g_internal.startPending = 0;
+    }
+    return;
+  }
+  if (getBootMode() == 1) {
+    if (g_internal.startBattery) {
+      g_internal.startBattery = 0;
+      postJigValue(8, 1);
+    }
+    return;
+  }
+  if (g_internal.pageState == 1) {
+    const int usb = uiServices().getUsbMediaState();
+    const bool ready = usb == 2;
+    if (ready) diag::setGoOnLed(true);
+    if (usb != g_internal.lastUsbState) {
+      g_internal.lastUsbState = usb;
+      diag::showLine("USB Memory", 0, 1);
+      diag::showLine(ready ? "Push [#]" : "Plug USB Mem", 1, 1);
+    }
+  } else if (g_internal.pageState == 2 && diag::isUniqueIdSent() && g_internal.uniqueIdDone) {
+    diag::selectTest(1, 1);
+  }
+}
+
+void DiagInternalTestPage::onSwitch(int id, int state) {
+  if (!pressed(state)) return;
+  if (id == kSwitchOctaveDown) {
+    if (g_internal.errorShown) restart();
+    return;
+  }
+  if (id != kSwitchOctaveUp) return;
+  if (g_internal.pageState == 0) {
+    diag::setGoOnLed(false);
+    diag::sendItemResult(1, 1, 0);
+    diag::setInternalTestIdle(false);
+    if (getBootMode() == 1) {
+      g_internal.startBattery = 1;
+      g_internal.pageState = 2;
+    } else {
+      g_internal.pageState = 1;
+    }
+  } else if (g_internal.pageState == 1 && uiServices().getUsbMediaState() == 2) {
+    diag::setGoOnLed(false);
+    postJigValue(2, 1);
+    g_internal.pageState = 2;
+  } else if (g_internal.batteryHighDone) {
+    diag::setGoOnLed(false);
+    g_internal.batteryHighDone = 0;
+    postJigValue(8, 2);
+  } else if (g_internal.uniqueIdDone) {
+    diag::setGoOnLed(false);
+    diag::selectTest(1, 1);
+  }
+}
+
+void DiagInternalTestPage::showFailure(int item, int subtype, int result) {
+  api::lcd::soundNumberString("ERR", 0);
+  const std::string title = std::string(diag::internalItemShortName(item, subtype)) + ": " + std::to_string(result);
+  diag::showLine(title.c_str(), 0, 1);
+  diag::showLine(diag::internalItemErrorText(item, subtype, result), 1, 1);
+}
+
+void DiagInternalTestPage::postNext(int item, int subtype) {
+  const int mode = getBootMode();
+  if (item == 10 && (mode == 1 || mode == 13)) {
+    diag::selectTest(1, 1);
+    return;
+  }
+  int nextItem = 0, nextSubtype = 0;
+  if (diag::nextInternalItem(mode, item, subtype, nextItem, nextSubtype)) postJigValue(nextItem, nextSubtype);
+}
+
+void DiagInternalTestPage::onJigValue(int item, int subtype) {
+  diag::takePendingJigValue(nullptr, nullptr);
+  diag::clearTestSelectedByJig();
+  diag::showLine(diag::internalItemTitle(item), 0, 1);
+  diag::showLine(diag::internalItemPrompt(item, subtype), 1, 1);
+  api::lcd::updateLcd();
+  const int result = diag::runInternalItem(item, subtype);
+  const int mode = getBootMode();
+  if (result != 0) {
+    if (mode != 1 && item == 2 && subtype == 1 && result == -1) {
+      postJigValue(2, 1);  // the memory is not mounted yet: ask again
+      return;
+    }
+    showFailure(item, subtype, result);
+    if (mode != 1) g_internal.errorShown = 1;
+    return;
+  }
+  if (mode == 1 || mode == 13) {
+    postNext(item, subtype);
+    return;
+  }
+  // A value the jig sent or a test it selected meanwhile decides what comes next.
+  if (diag::hasPendingJigValue() || diag::isTestSelectedByJig()) return;
+  g_internal.uniqueIdDone = 0;
+  g_internal.batteryHighDone = 0;
+  if (item == 13) {
+    diag::setGoOnLed(true);
+    g_internal.uniqueIdDone = 1;
+  } else if (item == 8 && subtype == 1) {
+    diag::setGoOnLed(true);
+    g_internal.batteryHighDone = 1;
+  } else {
+    postNext(item, subtype);
+  }
+}
+
 ProductController* buildDiagnosisPage(int id) {
   switch (id) {
     case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
@@ -385,6 +533,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagDcJackDetection: return new DiagDcJackDetectionPage();
     case PageId_DiagAudio: return new DiagAudioPage();
     case PageId_DiagResult: return new DiagResultPage();
+    case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagAutoPowerOff: return new DiagAutoPowerOffPage();
     default: return nullptr;

@@ -98,6 +98,21 @@ class DiagAudioPage : public ProductController {
 // The prompt of each audio step (19).
 const char* diagAudioPrompt(int step);
 
+// The internal test: the panel check, then the items one at a time as the jig (or the page
+// after a pass) asks for them with Message_JigValue, each shown, run and reported.
+class DiagInternalTestPage : public ProductController {
+ public:
+  DiagInternalTestPage();
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onJigValue(int item, int subtype) override;
+
+ private:
+  static void restart();
+  static void showFailure(int item, int subtype, int result);
+  static void postNext(int item, int subtype);
+};
+
 // The auto power-off page's state (0 unplug, 1 push, 2 off) for tests.
 int autoPowerOffPageState();
 
