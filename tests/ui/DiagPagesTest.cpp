@@ -266,9 +266,9 @@ LINK_TEST(DiagPagesTest, AudioPageFollowsTheDetectorsAndTheLevelWindowsStepBySte
 
 namespace {
 
-std::vector<uint8_t> Rendered(const char* text) {
+std::vector<uint8_t> Rendered(const char* text, int font = 1) {
   std::vector<uint8_t> v(kLcdLineColumns, 0);
-  api::lcd::renderText(text, v.data(), kLcdLineColumns, 1, 1);
+  api::lcd::renderText(text, v.data(), kLcdLineColumns, font, 1);
   return v;
 }
 std::vector<uint8_t> Line(const uint8_t* p) { return {p, p + kLcdLineColumns}; }
@@ -339,6 +339,45 @@ LINK_TEST(DiagPagesTest, InternalTestUniqueIdPassLightsOctaveUpWhichOpensTheFirs
   bench.press(24);
   EXPECT_EQ(1, diag::currentTest());
   EXPECT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "test 1 of the default sequence";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, AllLedPageShowsRedThenGreenAndTheJigReachesAllOff) {
+  DiagBench bench(5);
+  ASSERT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "boot mode 5's first page";
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Red", 0), Line(bench.panel().lowerLine));
+  bench.press(24);
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Green", 0), Line(bench.panel().lowerLine));
+  EXPECT_EQ((std::vector<std::string>{"6F 7F", "6D 02"}), Codes()) << "no test yet: -1 & 0x7F";
+  bench.post(ui_core::Message_JigStep, 3);
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("All Off", 0), Line(bench.panel().lowerLine));
+  EXPECT_EQ(std::vector<std::string>{}, Codes()) << "all off reports nothing";
+  bench.press(23);
+  EXPECT_EQ((std::vector<std::string>{"6F 7F", "6D 02"}), Codes()) << "back to green";
+  bench.press(24);  // green: OCTAVE + goes on to the next test
+  EXPECT_EQ(0, diag::currentTest());
+}
+
+LINK_TEST(DiagPagesTest, UsbCurrentPagePromptsAndReportsStepOne) {
+  DiagBench bench(13);
+  diag::selectTest(10, -1);
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagUsbToDeviceCurrent, ui::currentPage());
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(127, model.ledLevel[29]);
+  EXPECT_EQ((std::vector<std::string>{"6F 0A", "6D 01"}), Codes());
+  bench.post(ui_core::Message_JigStep, 1);
+  EXPECT_EQ((std::vector<std::string>{"6F 0A", "6D 01"}), Codes());
+  bench.press(24);
+  EXPECT_EQ(11, diag::currentTest());
+  EXPECT_EQ(0, bench.panel().ledLevel[29]) << "the destructor";
 }
 
 }  // namespace

@@ -72,6 +72,59 @@ DiagWaitStartTestPage::DiagWaitStartTestPage() {
 
 DiagResultPage::DiagResultPage() { diag::showLine("Diag OK", 0); }
 
+void setAllRedLeds(bool on) { panelSendLedCommand(PanelLed_AllRed, on ? 127 : 0, 0); }
+void setAllGreenLeds(bool on) { panelSendLedCommand(PanelLed_AllGreen, on ? 127 : 0, 0); }
+
+DiagUsbToDeviceCurrentPage::DiagUsbToDeviceCurrentPage() {
+  api::lcd::clearAll();
+  api::lcd::updateLcd();
+  setAllRedLeds(false);
+  setAllGreenLeds(false);
+  diag::showLine("USB Current", 0);
+  diag::reportStep(1);
+  diag::showLine("Connect Jig", 1);
+  diag::setGoOnLed(true);
+}
+DiagUsbToDeviceCurrentPage::~DiagUsbToDeviceCurrentPage() { diag::setGoOnLed(false); }
+void DiagUsbToDeviceCurrentPage::onSwitch(int id, int state) {
+  if (id == kSwitchOctaveUp && pressed(state)) diag::nextTest();
+}
+void DiagUsbToDeviceCurrentPage::onJigStep(int step) {
+  if (step != 1) return;
+  diag::reportStep(1);
+  diag::showLine("Connect Jig", 1);
+  diag::setGoOnLed(true);
+}
+
+DiagPanelAllLedPage::DiagPanelAllLedPage() {
+  diag::showLine("All LEDs", 0);
+  enter(0);
+}
+DiagPanelAllLedPage::~DiagPanelAllLedPage() {
+  setAllRedLeds(false);
+  setAllGreenLeds(false);
+  diag::showLine("", 0);
+  diag::showLine("", 1);
+}
+void DiagPanelAllLedPage::enter(int state) {
+  m_state = state;
+  setAllRedLeds(state == 0);
+  setAllGreenLeds(state == 1);
+  diag::showLine(state == 0 ? "Red" : state == 1 ? "Green" : "All Off", 1);
+  if (state < 2) diag::reportStep(state + 1);
+}
+void DiagPanelAllLedPage::onSwitch(int id, int state) {
+  if (!pressed(state)) return;
+  if (id == kSwitchOctaveDown && m_state > 0) enter(m_state - 1);
+  else if (id == kSwitchOctaveUp) {
+    if (m_state == 1) diag::nextTest();
+    else if (m_state < 2) enter(m_state + 1);
+  }
+}
+void DiagPanelAllLedPage::onJigStep(int step) {
+  if (step >= 1 && step <= 3) enter(step - 1);
+}
+
 DiagKisPausePage::DiagKisPausePage() {
   diag::showLine("Pause", 0, 1);
   diag::showLine("", 1, 1);
@@ -535,6 +588,8 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagResult: return new DiagResultPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
+    case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();
+    case PageId_DiagPanelAllLed: return new DiagPanelAllLedPage();
     case PageId_DiagAutoPowerOff: return new DiagAutoPowerOffPage();
     default: return nullptr;
   }

@@ -16,6 +16,10 @@ void showLine(const char* text, int line, int font = 0, int align = 1);
 void clearNumberFields();
 }  // namespace diag
 
+// Every red or every green LED of the panel on or off (one frame each).
+void setAllRedLeds(bool on);
+void setAllGreenLeds(bool on);
+
 // The pages of this file for their ids; null for any other id.
 ProductController* buildDiagnosisPage(int id);
 
@@ -29,6 +33,27 @@ class DiagResultPage : public ProductController {
  public:
   DiagResultPage();
   void onSwitch(int, int) override {}
+};
+
+class DiagUsbToDeviceCurrentPage : public ProductController {
+ public:
+  DiagUsbToDeviceCurrentPage();
+  ~DiagUsbToDeviceCurrentPage() override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+};
+
+// Red, then green, then (through the jig or OCTAVE -) all off.
+class DiagPanelAllLedPage : public ProductController {
+ public:
+  DiagPanelAllLedPage();
+  ~DiagPanelAllLedPage() override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+
+ private:
+  void enter(int state);
+  int m_state = 0;
 };
 
 class DiagKisPausePage : public ProductController {
