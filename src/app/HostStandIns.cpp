@@ -41,6 +41,7 @@
 #include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "services/Version.h"
+#include "ui/diag/DiagPages.h"
 #include "ui/diag/DiagSequence.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/TestSignalGenerator.h"
@@ -103,6 +104,7 @@ class ProgramAudio final : public AudioEngine {
     initTestSignalGenerator();
     tOptions.testSignal = &renderTestSignal;
     tOptions.testPatternActive = &isTestPatternActive;
+    tOptions.diagnosisOutputGainOn = &m52600::ui::diag::isOutputGainOn;
     tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
     audio::runAudioThread(tOptions);
   }

@@ -381,3 +381,49 @@ LINK_TEST(DiagPagesTest, UsbCurrentPagePromptsAndReportsStepOne) {
 }
 
 }  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, SpeakerPageStepsThroughItsThreeTonesAndTheSliderSetsTheVolumeInBootMode8) {
+  struct Case {
+    int mode;
+    bool switchesAct;
+  } const cases[] = {{13, true}, {8, false}};
+  for (const Case& c : cases) {
+    DiagBench bench(c.mode);
+    if (c.mode != 8) {
+      diag::selectTest(9, -1);  // boot mode 13's speaker test
+      bench.tick();
+    }
+    ASSERT_EQ(ui::PageId_DiagSpeaker, ui::currentPage()) << c.mode;
+    TestSignalGenerator& tone = initTestSignalGenerator();
+    EXPECT_TRUE(diag::isOutputGainOn());
+    EXPECT_TRUE(tone.isRunning());
+    EXPECT_FLOAT_EQ(2.0f * 500 / 44100, tone.phaseIncrement()) << "left, 500 Hz";
+    EXPECT_FLOAT_EQ(0.0f, tone.rightGain());
+    bench.post(ui_core::Message_Analog, 0, 255);
+    EXPECT_FLOAT_EQ(c.switchesAct ? 0.12f : 0.63f, tone.leftGain()) << "slider 255: volume 63 in boot mode 8";
+    bench.press(24);
+    if (!c.switchesAct) {
+      EXPECT_FLOAT_EQ(2.0f * 500 / 44100, tone.phaseIncrement()) << "no switch acts in boot mode 8";
+      bench.post(ui_core::Message_JigStep, 3);
+      EXPECT_FLOAT_EQ(2.0f * 160 / 44100, tone.phaseIncrement()) << "the jig still steps";
+      continue;
+    }
+    EXPECT_FLOAT_EQ(2.0f * 400 / 44100, tone.phaseIncrement()) << "right, 400 Hz";
+    EXPECT_FLOAT_EQ(0.0f, tone.leftGain());
+    bench.press(24);
+    EXPECT_FLOAT_EQ(2.0f * 160 / 44100, tone.phaseIncrement()) << "both, 160 Hz";
+    EXPECT_FLOAT_EQ(tone.leftGain(), tone.rightGain());
+    std::vector<int> steps;
+    for (const Bytes& r : g_replies)
+      if (r[6] == 0x6D) steps.push_back(r[7]);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), steps);
+    bench.press(24);
+    EXPECT_EQ(10, diag::currentTest());
+    EXPECT_FALSE(diag::isOutputGainOn()) << "the page has gone";
+    EXPECT_FALSE(tone.isRunning());
+  }
+}
+
+}  // namespace

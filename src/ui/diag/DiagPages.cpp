@@ -1,5 +1,6 @@
 #include "ui/diag/DiagPages.h"
 
+#include <atomic>
 #include <string>
 
 #include "audio/AudioApi.h"
@@ -35,6 +36,16 @@ void allLedsOff() {
 }
 
 void showLine(const char* text, int line, int font, int align) { api::lcd::nameDisp(text, font, align, line); }
+
+namespace {
+std::atomic<uint8_t> g_outputGain{0};
+}
+void setOutputGain(bool on) { g_outputGain.store(on ? 1 : 0, std::memory_order_relaxed); }
+bool isOutputGainOn() { return g_outputGain.load(std::memory_order_relaxed) != 0; }
+void resetOutputGain() {
+  setOutputGain(false);
+  api::gpio::digitalAmpMute(true);
+}
 
 void clearNumberFields() {
   api::lcd::styleNumberString("   ", 0);
@@ -579,6 +590,65 @@ void DiagInternalTestPage::onJigValue(int item, int subtype) {
   }
 }
 
+DiagSpeakerPage::DiagSpeakerPage() {
+  api::lcd::clearAll();
+  api::lcd::updateLcd();
+  diag::allLedsOff();
+  diag::showLine("Speaker", 0);
+  m_type = 0;
+  api::test::soundSetParamVolume(12);
+  m_mode11 = getBootMode() == 11;
+  m_mode8 = getBootMode() == 8;
+  diag::setOutputGain(true);
+  if (!m_mode11) api::gpio::digitalAmpMute(false);
+  enter(0);
+  if (!m_mode11) panelRepostMasterVolume();  // the slider's value arrives at once
+}
+
+DiagSpeakerPage::~DiagSpeakerPage() {
+  if (!m_mode11) api::gpio::digitalAmpMute(true);
+  diag::setOutputGain(false);
+  api::test::soundStop();
+}
+
+void DiagSpeakerPage::enter(int type) {
+  struct STone {
+    int channels, hz;
+    const char* text;
+    int align;
+  };
+  static constexpr STone kTones[3] = {{1, 500, "L", 0}, {2, 400, "R", 2}, {0, 160, "L    Low    R", 1}};
+  m_type = type;
+  diag::reportStep(type + 1);
+  api::test::soundStop();
+  diag::setGoOnLed(true);
+  api::test::soundSetParamMode(0);
+  api::test::soundSetParamLR(kTones[type].channels);
+  api::test::soundSetParamManualFreq(kTones[type].hz);
+  diag::showLine(kTones[type].text, 1, 0, kTones[type].align);
+  api::test::soundStart();
+}
+
+void DiagSpeakerPage::onAnalog(int id, int value) {
+  if (m_mode8 && id == 0) api::test::soundSetParamVolume(value >> 2);
+}
+
+void DiagSpeakerPage::onSwitch(int id, int state) {
+  if (m_mode8 || state == Switch_Released) return;
+  if (id == kSwitchOctaveDown) {
+    enter(m_type > 0 ? m_type - 1 : 0);
+  } else if (id == kSwitchOctaveUp) {
+    if (m_type == 2)
+      diag::nextTest();
+    else
+      enter(m_type + 1);
+  }
+}
+
+void DiagSpeakerPage::onJigStep(int step) {
+  if (step >= 1 && step <= 3) enter(step - 1);
+}
+
 ProductController* buildDiagnosisPage(int id) {
   switch (id) {
     case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
@@ -586,6 +656,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagDcJackDetection: return new DiagDcJackDetectionPage();
     case PageId_DiagAudio: return new DiagAudioPage();
     case PageId_DiagResult: return new DiagResultPage();
+    case PageId_DiagSpeaker: return new DiagSpeakerPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();

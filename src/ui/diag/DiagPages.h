@@ -14,6 +14,11 @@ void allLedsOff();
 // The text on line 0 (upper) or 1 (lower), font 0 and centred unless given.
 void showLine(const char* text, int line, int font = 0, int align = 1);
 void clearNumberFields();
+// While on, the diagnosis audio path scales its output by the master volume (any thread
+// reads it); the reset (start-up) turns it off and mutes the digital amplifier.
+void setOutputGain(bool on);
+bool isOutputGainOn();
+void resetOutputGain();
 }  // namespace diag
 
 // Every red or every green LED of the panel on or off (one frame each).
@@ -136,6 +141,23 @@ class DiagInternalTestPage : public ProductController {
   static void restart();
   static void showFailure(int item, int subtype, int result);
   static void postNext(int item, int subtype);
+};
+
+// Left, right and both speakers with fixed test tones; in boot mode 8 the slider sets the
+// tone's volume and no switch acts.
+class DiagSpeakerPage : public ProductController {
+ public:
+  DiagSpeakerPage();
+  ~DiagSpeakerPage() override;
+  void onAnalog(int id, int value) override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+
+ private:
+  void enter(int type);
+  int m_type = 0;
+  bool m_mode11 = false;
+  bool m_mode8 = false;
 };
 
 // The auto power-off page's state (0 unplug, 1 push, 2 off) for tests.
