@@ -12,6 +12,7 @@
 #include "audio/AudioApi.h"
 #include "audio/StereoBlock.h"
 #include "services/DeviceTestKit.h"
+#include "services/Pedal.h"
 #include "services/Power.h"
 #include "ui/FrontController.h"
 #include "ui/FrontRecorder.h"
@@ -423,6 +424,33 @@ LINK_TEST(DiagPagesTest, SpeakerPageStepsThroughItsThreeTonesAndTheSliderSetsThe
     EXPECT_EQ(10, diag::currentTest());
     EXPECT_FALSE(diag::isOutputGainOn()) << "the page has gone";
     EXPECT_FALSE(tone.isRunning());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, PedalPageNeedsTheFullTravelHeldForItsReadings) {
+  struct Case {
+    const char* what;
+    std::vector<int> readings;
+    bool passes;
+  } const cases[] = {
+      {"up four, down six, up six", {255, 200, 192, 192, 0, 10, 64, 64, 30, 0, 192, 192, 192, 192, 192, 255}, true},
+      {"the fourth up reading at 191", {192, 192, 192, 191, 0, 0, 0, 0, 0, 0, 192, 192, 192, 192, 192, 192}, false},
+      {"only five down", {192, 192, 192, 192, 0, 0, 0, 0, 0, 65, 192, 192, 192, 192, 192, 192}, false},
+  };
+  for (const Case& c : cases) {
+    DiagBench bench(13);
+    diag::selectTest(7, -1);  // boot mode 13's pedal test
+    bench.tick();
+    ASSERT_EQ(ui::PageId_DiagPedal, ui::currentPage());
+    for (int raw : c.readings) {
+      api::pedal::dataInput(raw);
+      bench.tick(2);  // a reading every second tick
+    }
+    EXPECT_EQ(c.passes ? 8 : 7, diag::currentTest()) << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
 #include "services/PanelCommands.h"
+#include "services/Pedal.h"
 #include "services/Power.h"
 #include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
@@ -649,6 +650,77 @@ void DiagSpeakerPage::onJigStep(int step) {
   if (step >= 1 && step <= 3) enter(step - 1);
 }
 
+namespace {
+struct SPedalTestState {
+  int phase = 0;  // 0 up, 1 down, 2 up again
+  int countDown = 0, countUp = 0, ticks = 0;
+  uint8_t done = 0;
+};
+SPedalTestState g_pedal;
+constexpr int kPedalUp = 192, kPedalDown = 64;
+
+void requestPedalValue() {
+  static const uint8_t kRequest[] = {0xD0, 0x00};
+  keyScannerSend(kRequest, sizeof kRequest);
+}
+}  // namespace
+
+DiagPedalPage::DiagPedalPage() {
+  api::lcd::clearAll();
+  api::lcd::updateLcd();
+  setAllRedLeds(false);
+  setAllGreenLeds(false);
+  diag::showLine("Pedal", 0);
+  requestPedalValue();
+  g_pedal = SPedalTestState();
+  api::lcd::soundNumberString("min", 0);
+  diag::reportStep(1);
+}
+
+void DiagPedalPage::onTimer() {
+  if (++g_pedal.ticks % 2 != 0) return;
+  requestPedalValue();
+  const int raw = api::pedal::getRawData();
+  diag::showLine(std::to_string(255 - raw).c_str(), 1);
+  SPedalTestState& p = g_pedal;
+  if (p.phase == 0 || p.phase == 2) {
+    p.countUp = raw >= kPedalUp ? p.countUp + 1 : 0;
+    if (p.phase == 0 && p.countUp > 3) {
+      p.countUp = p.countDown = 0;
+      p.phase = 1;
+      api::lcd::soundNumberString("Max", 0);
+    } else if (p.phase == 2 && p.countUp > 5 && !p.done) {
+      api::lcd::soundNumberString("   ", 0);
+      diag::setGoOnLed(true);
+      p.done = 1;
+      diag::nextTest();
+    }
+  } else {
+    p.countDown = raw <= kPedalDown ? p.countDown + 1 : 0;
+    if (p.countDown > 5) {
+      p.countUp = p.countDown = 0;
+      p.phase = 2;
+      api::lcd::soundNumberString("min", 0);
+    }
+  }
+}
+
+void DiagPedalPage::onSwitch(int id, int state) {
+  if (id == kSwitchOctaveUp && pressed(state) && g_pedal.done) diag::nextTest();
+}
+
+void DiagPedalPage::onJigStep(int step) {
+  if (step < 1 || step > 3) return;
+  g_pedal.phase = step - 1;
+  g_pedal.countUp = g_pedal.countDown = 0;
+  if (step == 2) {
+    api::lcd::soundNumberString("Max", 0);
+  } else {
+    if (step == 1) diag::showLine("Pedal", 0);
+    api::lcd::soundNumberString("min", 0);
+  }
+}
+
 ProductController* buildDiagnosisPage(int id) {
   switch (id) {
     case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
@@ -657,6 +729,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagAudio: return new DiagAudioPage();
     case PageId_DiagResult: return new DiagResultPage();
     case PageId_DiagSpeaker: return new DiagSpeakerPage();
+    case PageId_DiagPedal: return new DiagPedalPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();

@@ -143,6 +143,15 @@ class DiagInternalTestPage : public ProductController {
   static void postNext(int item, int subtype);
 };
 
+// The pedal's full travel: up (Max), down (min), up again, each held for a few readings.
+class DiagPedalPage : public ProductController {
+ public:
+  DiagPedalPage();
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+};
+
 // Left, right and both speakers with fixed test tones; in boot mode 8 the slider sets the
 // tone's volume and no switch acts.
 class DiagSpeakerPage : public ProductController {
