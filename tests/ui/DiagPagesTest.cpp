@@ -455,3 +455,52 @@ LINK_TEST(DiagPagesTest, PedalPageNeedsTheFullTravelHeldForItsReadings) {
 }
 
 }  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, KeyTestTakesEachKeyFromTheTopInItsWindowAndEndsOnTheBottomKeysRelease) {
+  DiagBench bench(13);
+  diag::selectTest(8, -1);  // boot mode 13's key test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagKeyScanner, ui::currentPage());
+  auto note = [&](int midi, bool on, int velocity = 64) {
+    bench.post(ui_core::Message_KeyboardNote, 0, (on ? 0x90 : 0x80) | midi << 8 | velocity << 16);
+  };
+  EXPECT_STREQ("C 7", diag::diagKeyName(diag::keyTestPromptKey()));
+  struct Step {
+    const char* what;
+    int midi;
+    bool on;
+    int velocity;
+    const char* prompt;  // after the step
+  } const steps[] = {
+      {"C 7 below the window", 96, true, 44, "C 7"},
+      {"", 96, false, 0, "C 7"},
+      {"C 7 at the window's floor", 96, true, 45, "B 6"},
+      {"", 96, false, 0, "B 6"},
+      {"D 2 held", 38, true, 64, "B 6"},
+      {"B 6 with D 2 down", 95, true, 64, "B 6"},
+      {"", 95, false, 0, "B 6"},
+      {"", 38, false, 0, "B 6"},
+      {"A#6 held, its neighbour", 94, true, 64, "B 6"},
+      {"B 6 beside A#6", 95, true, 64, "A#6"},
+      {"B 6 released", 95, false, 0, "A#6"},
+  };
+  for (const Step& s : steps) {
+    note(s.midi, s.on, s.velocity);
+    EXPECT_STREQ(s.prompt, diag::diagKeyName(diag::keyTestPromptKey())) << s.what;
+  }
+  note(94, false);
+  for (int midi = 94; midi > 36; --midi) {
+    note(midi, true);
+    note(midi, false);
+  }
+  note(36, true);
+  EXPECT_FALSE(diag::isKeyTestDone()) << "not on the press of C 2";
+  EXPECT_EQ(8, diag::currentTest());
+  note(36, false);
+  EXPECT_TRUE(diag::isKeyTestDone());
+  EXPECT_EQ(9, diag::currentTest());
+}
+
+}  // namespace

@@ -1,7 +1,10 @@
 #include "ui/diag/DiagPages.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "audio/AudioApi.h"
 #include "services/Gpio.h"
@@ -10,6 +13,7 @@
 #include "services/PanelCommands.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
+#include "services/SettingsStore.h"
 #include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
 #include "ui/PageId.h"
@@ -721,6 +725,136 @@ void DiagPedalPage::onJigStep(int step) {
   }
 }
 
+namespace {
+constexpr int kKeys = 61;
+struct SKeyTestState {
+  int expected = 60, prompt = 60, sounding = 0;
+  uint8_t held[kKeys] = {}, soundingKey[kKeys] = {};
+  uint8_t done = 0;
+};
+SKeyTestState g_keys;
+
+void keyToneOn(int key) {
+  api::test::soundNoteOn(key + 36);
+  ++g_keys.sounding;
+}
+void keyToneOff() {
+  if (--g_keys.sounding <= 0) {
+    g_keys.sounding = 0;
+    api::test::soundNoteOff();
+  }
+}
+}  // namespace
+
+namespace diag {
+const char* diagKeyName(int key) {
+  static const char* const kNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ", "F#", "G ", "G#", "A ", "A#", "B "};
+  static char s_names[kKeys][4];
+  if (key < 0 || key >= kKeys) return "";
+  if (!s_names[key][0]) std::snprintf(s_names[key], sizeof s_names[key], "%s%d", kNames[key % 12], 2 + key / 12);
+  return s_names[key];
+}
+
+void startKeyTest() {
+  settingDataValues.set(SettingByte_TouchResponse, 1);
+  applySettingValue(SettingByte_TouchResponse);
+  g_keys = SKeyTestState();
+  api::test::soundSetParamMode(2);
+  api::test::soundSetParamVolume(5);
+}
+
+void keyTestNote(int key, bool on, int velocity) {
+  if (key < 0 || key >= kKeys) return;
+  SKeyTestState& k = g_keys;
+  k.held[key] = on ? 1 : 0;
+  const int low = keyTestVelocityMin(), high = keyTestVelocityMax();
+  if (low < 0 || high < 0) return;
+  if (!on) {
+    if (k.soundingKey[key]) {
+      keyToneOff();
+      k.soundingKey[key] = 0;
+    }
+    if (key == 0 && k.expected < 0) k.done = 1;
+    return;
+  }
+  int lowest = -1;
+  for (int i = 0; i <= 59 && lowest < 0; ++i)
+    if (k.held[i]) lowest = i;
+  if (lowest >= 0 && lowest <= 57) {
+    for (int i = 59; i >= lowest + 2; --i)
+      if (k.held[i]) {
+        api::lcd::soundNumber(i);  // two keys that are not neighbours are down
+        return;
+      }
+  }
+  if (key == k.expected && velocity >= low && velocity <= high) {
+    k.soundingKey[key] = 1;
+    keyToneOn(key);
+    --k.expected;
+    k.prompt = k.expected < 0 ? 0 : k.expected;
+  }
+}
+
+bool isKeyTestDone() { return g_keys.done != 0; }
+int keyTestPromptKey() { return g_keys.prompt; }
+}  // namespace diag
+
+DiagKeyScannerPage::DiagKeyScannerPage() {
+  std::printf("KeyScanner Test\n");
+  diag::allLedsOff();
+  diag::clearNumberFields();
+  diag::showLine("KeyScanner", 0);
+  api::lcd::keyboardOutline(255);
+  api::lcd::updateLcd();
+  diag::setOutputGain(true);
+  if (getBootMode() != 11) {
+    api::gpio::digitalAmpMute(false);
+    diag::setDefaultJigParameters();
+  }
+  diag::startKeyTest();
+  showPrompt();
+  diag::reportStep(1);
+}
+
+DiagKeyScannerPage::~DiagKeyScannerPage() {
+  if (getBootMode() != 11) api::gpio::digitalAmpMute(true);
+  diag::setOutputGain(false);
+  diag::clearNumberFields();
+}
+
+void DiagKeyScannerPage::showPrompt() {
+  diag::showLine(diag::isKeyTestDone() ? "OK" : diag::diagKeyName(diag::keyTestPromptKey()), 1);
+}
+
+void DiagKeyScannerPage::onKeyboardNote(int note, bool isNoteOn, int velocity) {
+  if (diag::isKeyTestDone()) return;
+  diag::keyTestNote(note - 36, isNoteOn, velocity);
+  if (isNoteOn) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", velocity);
+    text[3] = 0;
+    api::lcd::styleNumberString(text, 0);
+  }
+  if (diag::isKeyTestDone()) {
+    diag::showLine("", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    diag::nextTest();
+  } else {
+    showPrompt();
+  }
+}
+
+void DiagKeyScannerPage::onSwitch(int id, int state) {
+  if (id == kSwitchOctaveUp && pressed(state) && diag::isKeyTestDone()) {
+    diag::setGoOnLed(false);
+    diag::nextTest();
+  }
+}
+
+void DiagKeyScannerPage::onJigStep(int step) {
+  if (step == 1) diag::reportStep(1);
+}
+
 ProductController* buildDiagnosisPage(int id) {
   switch (id) {
     case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
@@ -730,6 +864,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagResult: return new DiagResultPage();
     case PageId_DiagSpeaker: return new DiagSpeakerPage();
     case PageId_DiagPedal: return new DiagPedalPage();
+    case PageId_DiagKeyScanner: return new DiagKeyScannerPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();

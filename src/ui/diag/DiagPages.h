@@ -143,6 +143,28 @@ class DiagInternalTestPage : public ProductController {
   static void postNext(int item, int subtype);
 };
 
+namespace diag {
+// The key test: every key from the top (60, "C 7") down to the bottom (0, "C 2"), one at a
+// time within the jig's velocity window; done when the bottom key is released.
+void startKeyTest();
+void keyTestNote(int key, bool on, int velocity);
+bool isKeyTestDone();
+int keyTestPromptKey();
+const char* diagKeyName(int key);  // "C 2" .. "C 7"; "" outside 0..60
+}  // namespace diag
+
+class DiagKeyScannerPage : public ProductController {
+ public:
+  DiagKeyScannerPage();
+  ~DiagKeyScannerPage() override;
+  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+
+ private:
+  static void showPrompt();
+};
+
 // The pedal's full travel: up (Max), down (min), up again, each held for a few readings.
 class DiagPedalPage : public ProductController {
  public:
