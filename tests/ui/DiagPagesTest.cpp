@@ -504,3 +504,29 @@ LINK_TEST(DiagPagesTest, KeyTestTakesEachKeyFromTheTopInItsWindowAndEndsOnTheBot
 }
 
 }  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, LcdPageShowsThePatternsInTurnThenWaitsForOctaveUp) {
+  DiagBench bench(13);
+  diag::selectTest(6, -1);  // boot mode 13's LCD test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagPanelLcd, ui::currentPage());
+  bench.press(24);
+  bench.press(24);  // step 3: the patterns
+  std::vector<int> steps;
+  for (const Bytes& r : g_replies)
+    if (r[6] == 0x6D) steps.push_back(r[7]);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), steps);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  bench.tick(4 * 8);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]) << "eight patterns: 0, 2, 4, 6, 7, 8, 9, 10";
+  bench.press(24);
+  EXPECT_EQ(6, diag::currentTest()) << "not before the patterns are done";
+  bench.tick(4);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(7, diag::currentTest());
+}
+
+}  // namespace

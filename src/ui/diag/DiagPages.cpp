@@ -855,6 +855,66 @@ void DiagKeyScannerPage::onJigStep(int step) {
   if (step == 1) diag::reportStep(1);
 }
 
+void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n < 10 ? n : 10, 0); }
+
+namespace {
+int g_lcdStep = 0;
+int g_lcdTicks = 0;
+}  // namespace
+
+DiagPanelLcdPage::DiagPanelLcdPage() { enter(0); }
+
+void DiagPanelLcdPage::enter(int step) {
+  g_lcdStep = step;
+  diag::reportStep(step + 1);
+  panelSendLedCommand(0, 14, 127);
+  panelSendLedCommand(0, 16, 127);
+  if (step == 0) {
+    api::lcd::allOnMode(true);
+    diag::setGoOnLed(true);
+    setLcdTestPattern(5);
+  } else if (step == 1) {
+    api::lcd::allOnMode(false);
+    api::lcd::clearAll();
+    diag::setGoOnLed(true);
+    setLcdTestPattern(5);
+  } else {
+    api::lcd::allOnMode(true);
+    api::lcd::clearAll();
+    g_lcdTicks = 0;
+    diag::setGoOnLed(false);
+  }
+}
+
+void DiagPanelLcdPage::onTimer() {
+  if (g_lcdStep != 2 || m_done || ++g_lcdTicks % 4 != 0) return;
+  // 0, 2, 4, 6, 7, 8, 9, 10, then done.
+  if (m_pattern == 10) {
+    m_pattern = 0;
+    m_done = true;
+    diag::setGoOnLed(true);
+  } else {
+    m_pattern = m_pattern < 0 ? 0 : m_pattern <= 4 ? m_pattern + 2 : m_pattern + 1;
+  }
+  setLcdTestPattern(m_pattern);
+}
+
+void DiagPanelLcdPage::onSwitch(int id, int state) {
+  if (id != kSwitchOctaveUp || !pressed(state)) return;
+  if (m_done) {
+    api::lcd::allOnMode(false);
+    setLcdTestPattern(5);
+    diag::setGoOnLed(false);
+    diag::nextTest();
+  } else if (g_lcdStep <= 1) {
+    enter(g_lcdStep + 1);
+  }
+}
+
+void DiagPanelLcdPage::onJigStep(int step) {
+  if (step >= 1 && step <= 3) enter(step - 1);
+}
+
 ProductController* buildDiagnosisPage(int id) {
   switch (id) {
     case PageId_DiagWaitStartTest: return new DiagWaitStartTestPage();
@@ -865,6 +925,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagSpeaker: return new DiagSpeakerPage();
     case PageId_DiagPedal: return new DiagPedalPage();
     case PageId_DiagKeyScanner: return new DiagKeyScannerPage();
+    case PageId_DiagPanelLcd: return new DiagPanelLcdPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();

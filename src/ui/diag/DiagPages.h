@@ -25,6 +25,9 @@ void resetOutputGain();
 void setAllRedLeds(bool on);
 void setAllGreenLeds(bool on);
 
+// One of the panel's LCD test patterns (10 for any higher number).
+void setLcdTestPattern(int n);
+
 // The pages of this file for their ids; null for any other id.
 ProductController* buildDiagnosisPage(int id);
 
@@ -163,6 +166,20 @@ class DiagKeyScannerPage : public ProductController {
 
  private:
   static void showPrompt();
+};
+
+// The LCD: all segments on, the test pattern, then the patterns in turn.
+class DiagPanelLcdPage : public ProductController {
+ public:
+  DiagPanelLcdPage();
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+
+ private:
+  void enter(int step);
+  int m_pattern = -1;
+  bool m_done = false;
 };
 
 // The pedal's full travel: up (Max), down (min), up again, each held for a few readings.
