@@ -530,3 +530,39 @@ LINK_TEST(DiagPagesTest, LcdPageShowsThePatternsInTurnThenWaitsForOctaveUp) {
 }
 
 }  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, SwitchTestTakesEveryRowInTurnAndRefusesOtherSwitches) {
+  DiagBench bench(13);
+  diag::selectTest(3, -1);  // boot mode 13's switch test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagPanelSwitches, ui::currentPage());
+  EXPECT_EQ(0, ui::diagSwitchRow());
+  EXPECT_EQ(127, bench.panel().ledLevel[0]) << "STYLE's LED";
+  // A wrong switch, ids outside the table and a release while another is down do not advance.
+  for (int id : {-1, 50, 127, -128}) bench.post(ui_core::Message_Switch, id, 1);
+  bench.press(5);
+  EXPECT_EQ(0, ui::diagSwitchRow());
+  bench.post(ui_core::Message_Switch, 7, ui::Switch_Pressed);
+  bench.press(0);
+  EXPECT_EQ(0, ui::diagSwitchRow()) << "INTRO is still down";
+  bench.post(ui_core::Message_Switch, 7, ui::Switch_Released);
+  bench.press(0);
+  EXPECT_EQ(1, ui::diagSwitchRow());
+  g_replies.clear();
+  for (int row = 1; row < ui::kDiagSwitchRows; ++row) {
+    const ui::DiagSwitchLedRow& r = ui::diagSwitchLedRow(row);
+    if (row == 4) {
+      EXPECT_EQ(80, bench.panel().ledLevel[25]) << "GRAND PIANO has no LED: the mark";
+    }
+    bench.press(r.switchId);
+    if (row < ui::kDiagSwitchRows - 1) {
+      EXPECT_EQ(row + 1, ui::diagSwitchRow()) << r.name;
+    }
+  }
+  EXPECT_EQ(4, diag::currentTest()) << "OCTAVE +, the last row, goes on";
+  EXPECT_EQ(size_t(2 * (ui::kDiagSwitchRows - 2)), g_replies.size()) << "test and step for rows 2..54";
+}
+
+}  // namespace

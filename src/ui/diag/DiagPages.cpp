@@ -855,6 +855,86 @@ void DiagKeyScannerPage::onJigStep(int step) {
   if (step == 1) diag::reportStep(1);
 }
 
+namespace {
+constexpr DiagSwitchLedRow kSwitchRows[kDiagSwitchRows] = {
+    {0, 0, "STYLE"},          {1, 1, "SONG (R)"},       {1, 2, "SONG (G)"},         {19, 25, "KEYBOARD SET"},
+    {20, 38, "GRAND PIANO"},  {14, 20, "LOWER"},        {11, 17, "UPPER 1"},        {12, 18, "UPPER 2"},
+    {13, 19, "UPPER 3"},      {15, 21, "DRUM"},         {16, 22, "PERCUSSION"},     {17, 23, "BASS"},
+    {18, 24, "OTHER PARTS"},  {2, 3, "SETTING"},        {48, 4, "MEDIA"},           {47, 38, "SPEAKER EQ"},
+    {46, 38, "SHIFT"},        {3, 5, "VARI 1/2 (R)"},   {3, 6, "VARI 1/2 (G)"},     {4, 7, "VARI 3/4 (R)"},
+    {4, 8, "VARI 3/4 (G)"},   {5, 9, "FILL"},           {6, 10, "COUNT IN"},        {7, 11, "INTRO (R)"},
+    {7, 12, "INTRO (G)"},     {8, 13, "START/STOP"},    {9, 14, "SYNCHRO (R)"},     {9, 15, "SYNCHRO (G)"},
+    {10, 16, "REC"},          {25, 38, "BANK"},         {26, 30, "SET LIST 1"},     {27, 31, "SET LIST 2"},
+    {28, 32, "SET LIST 3"},   {29, 33, "SET LIST 4"},   {42, 38, "CATEGORY <"},     {43, 38, "CATEGORY >"},
+    {37, 38, "7"},            {38, 38, "8"},            {39, 38, "9"},              {34, 38, "4"},
+    {35, 38, "5"},            {36, 38, "6"},            {31, 38, "1"},              {32, 38, "2"},
+    {33, 38, "3"},            {40, 38, "- (10Key)"},    {30, 38, "0"},              {41, 38, "+ (10Key)"},
+    {49, 38, "POWER"},        {21, 26, "ENSEMBLE"},     {22, 27, "SPLIT"},          {45, 34, "METRONOME"},
+    {44, 35, "TAP TEMPO"},    {23, 28, "OCTAVE -"},     {24, 29, "OCTAVE +"},
+};
+constexpr int kNoLed = 38;
+constexpr int kNoLedMark[] = {0, 1, 25, 3, 4, 20, 17, 18, 19, 21, 22, 23, 24, 5, 7, 9,
+                              10, 11, 13, 14, 16, 30, 31, 32, 33, 26, 27, 34, 35, 28, 29};
+int g_switchRow = 0;
+}  // namespace
+
+const DiagSwitchLedRow& diagSwitchLedRow(int row) { return kSwitchRows[row >= 0 && row < kDiagSwitchRows ? row : 0]; }
+int diagSwitchRow() { return g_switchRow; }
+
+DiagPanelSwitchesPage::DiagPanelSwitchesPage() {
+  for (int id = 0; id <= 35; ++id) panelSendLedCommand(0, id, 127);
+  if (kSwitchRows[0].ledId != kNoLed) panelSendLedCommand(1, kSwitchRows[0].ledId, 127);
+  diag::showLine("Switch / LED", 0);
+  showRow(0);
+}
+
+DiagPanelSwitchesPage::~DiagPanelSwitchesPage() {
+  for (int id = 0; id <= 49; ++id) panelSendLedCommand(0, id, 127);
+}
+
+void DiagPanelSwitchesPage::showRow(int row) {
+  g_switchRow = row;
+  for (int id = 0; id <= 49; ++id) panelSendLedCommand(0, id, 127);
+  const DiagSwitchLedRow& shown = kSwitchRows[row];
+  if (shown.ledId == kNoLed)
+    for (int led : kNoLedMark) panelSendLedCommand(1, led, 80);
+  else
+    panelSendLedCommand(1, shown.ledId, 127);
+  diag::reportStep(row + 1);
+  diag::showLine(shown.name, 1, 1);
+}
+
+bool DiagPanelSwitchesPage::otherHeld(int rowSwitch) const {
+  for (int id = 0; id < 50; ++id)
+    if (m_held[id] && id != rowSwitch) return true;
+  return false;
+}
+
+void DiagPanelSwitchesPage::onSwitch(int id, int state) {
+  if (id < 0 || id >= 50 || (state != Switch_Pressed && state != Switch_Released)) return;
+  const int rowSwitch = kSwitchRows[g_switchRow].switchId;
+  m_held[id] = state == Switch_Pressed ? 1 : 0;
+  const auto flashAll = [] {
+    for (int led = 0; led <= 35; ++led) panelSendLedCommand(6, led, 127);
+  };
+  if (state == Switch_Pressed) {
+    if (otherHeld(rowSwitch)) flashAll();
+    return;
+  }
+  if (id != rowSwitch) return;
+  if (otherHeld(rowSwitch)) {
+    flashAll();
+  } else if (g_switchRow == kDiagSwitchRows - 1) {
+    diag::nextTest();
+  } else {
+    showRow(g_switchRow + 1);
+  }
+}
+
+void DiagPanelSwitchesPage::onJigStep(int step) {
+  if (step >= 1 && step <= kDiagSwitchRows) showRow(step - 1);
+}
+
 void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n < 10 ? n : 10, 0); }
 
 namespace {
@@ -926,6 +1006,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagPedal: return new DiagPedalPage();
     case PageId_DiagKeyScanner: return new DiagKeyScannerPage();
     case PageId_DiagPanelLcd: return new DiagPanelLcdPage();
+    case PageId_DiagPanelSwitches: return new DiagPanelSwitchesPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();

@@ -168,6 +168,30 @@ class DiagKeyScannerPage : public ProductController {
   static void showPrompt();
 };
 
+// Every switch with its LED, in the table's order: press and release the switch shown.
+class DiagPanelSwitchesPage : public ProductController {
+ public:
+  DiagPanelSwitchesPage();
+  ~DiagPanelSwitchesPage() override;
+  void onSwitch(int id, int state) override;
+  void onJigStep(int step) override;
+
+ private:
+  void showRow(int row);
+  bool otherHeld(int rowSwitch) const;
+  uint8_t m_held[50] = {};
+};
+
+// The switch test's row count and the switch, LED (38: none) and name of a row.
+struct DiagSwitchLedRow {
+  int switchId;
+  int ledId;
+  const char* name;
+};
+constexpr int kDiagSwitchRows = 55;
+const DiagSwitchLedRow& diagSwitchLedRow(int row);
+int diagSwitchRow();
+
 // The LCD: all segments on, the test pattern, then the patterns in turn.
 class DiagPanelLcdPage : public ProductController {
  public:
