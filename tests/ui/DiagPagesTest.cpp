@@ -12,6 +12,7 @@
 #include "audio/AudioApi.h"
 #include "audio/StereoBlock.h"
 #include "services/DeviceTestKit.h"
+#include "services/JoystickCalibration.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "ui/FrontController.h"
@@ -563,6 +564,39 @@ LINK_TEST(DiagPagesTest, SwitchTestTakesEveryRowInTurnAndRefusesOtherSwitches) {
   }
   EXPECT_EQ(4, diag::currentTest()) << "OCTAVE +, the last row, goes on";
   EXPECT_EQ(size_t(2 * (ui::kDiagSwitchRows - 2)), g_replies.size()) << "test and step for rows 2..54";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, JoystickCalibrationInBootMode10ShowsCalibOkOnlyOnceStored) {
+  DiagBench bench(10);
+  ASSERT_EQ(ui::PageId_DiagPanelJoystickCalibration, ui::currentPage()) << "boot mode 10's first page";
+  std::system(("mkdir -p '" + app::boardPath("/home/root/tmp") + "'").c_str());
+  bench.tick(3);  // started
+  bench.press(24);
+  api::lcd::updateLcd();
+  EXPECT_NE(Rendered("Calib. OK"), Line(bench.panel().lowerLine)) << "no data: nothing to store";
+  const auto move = [&](int id, int value) {
+    bench.post(ui_core::Message_Analog, id, value);
+    bench.tick(3);
+  };
+  move(1, 100);
+  move(1, 16000);  // both X ends: the X centre step
+  EXPECT_EQ(1, ui::DiagJoystickTestPage::joystickStep(true));
+  move(1, 8000);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]) << "X centred";
+  bench.press(24);
+  EXPECT_EQ(2, ui::DiagJoystickTestPage::joystickStep(true));
+  move(2, 100);
+  move(2, 16000);
+  EXPECT_EQ(3, ui::DiagJoystickTestPage::joystickStep(true));
+  move(2, 8192);
+  bench.press(24);
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Calib. OK"), Line(bench.panel().lowerLine));
+  EXPECT_EQ(2, joystickCalibrationState()) << "finished and stored";
 }
 
 }  // namespace

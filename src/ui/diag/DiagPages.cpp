@@ -1,5 +1,6 @@
 #include "ui/diag/DiagPages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "audio/AudioApi.h"
 #include "services/Gpio.h"
+#include "services/JoystickCalibration.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
 #include "services/PanelCommands.h"
@@ -935,6 +937,126 @@ void DiagPanelSwitchesPage::onJigStep(int step) {
   if (step >= 1 && step <= kDiagSwitchRows) showRow(step - 1);
 }
 
+namespace {
+int g_joystickStep[2] = {-1, -1};  // the test page's, the calibration page's
+uint8_t g_joystickDone = 0;
+}  // namespace
+
+int DiagJoystickTestPage::joystickStep(bool calibration) { return g_joystickStep[calibration ? 1 : 0]; }
+int& DiagJoystickTestPage::step() { return g_joystickStep[m_calibration ? 1 : 0]; }
+
+DiagJoystickTestPage::DiagJoystickTestPage(bool calibration) : m_calibration(calibration) {
+  if (calibration) {
+    enterJoystickCalibration();
+    m_jigMode = getBootMode() == 10;
+  } else {
+    step() = -1;
+  }
+  g_joystickDone = 0;
+  api::lcd::clearAll();
+  api::lcd::updateLcd();
+  diag::allLedsOff();
+  diag::showLine("Joystick", 0, 1);
+  if (step() <= 3) enter(0);
+}
+
+DiagJoystickTestPage::~DiagJoystickTestPage() {
+  if (m_calibration) cancelJoystickCalibration();
+}
+
+void DiagJoystickTestPage::enter(int to) {
+  step() = to;
+  diag::setGoOnLed(false);
+  const int axis = to < 2 ? 0 : 1;
+  if (to == 0 || to == 2) {
+    m_low[axis] = m_high[axis] = 0;
+    diag::reportStep(to == 0 ? 1 : 2);
+  } else {
+    m_centre[axis] = 0;
+  }
+  api::lcd::soundNumberString(axis == 0 ? "  X" : "  Y", 0);
+  api::lcd::cursors(to == 0 || to == 2 ? 0 : 12);
+}
+
+bool DiagJoystickTestPage::isLow(int v) const {
+  if (!m_calibration) return v <= 0;
+  return m_jigMode ? v <= 5999 : v < 2624;
+}
+bool DiagJoystickTestPage::isHigh(int v) const {
+  if (!m_calibration) return v >= 16383;
+  return m_jigMode ? v > 10000 : v > 13744;
+}
+bool DiagJoystickTestPage::isCentre(bool x, int v) const {
+  if (!m_calibration) return v == 8192;
+  if (m_jigMode) return v > 6000 && v < 10000;
+  return x ? v > 6817 && v < 9695 : v > 6241 && v < 9119;
+}
+
+void DiagJoystickTestPage::onAnalog(int id, int value) {
+  if (!m_started || (id != 1 && id != 2)) return;
+  if (m_calibration) joystickCalibrationInput(id == 1 ? 1 : 0, value);
+  m_value[id - 1] = m_calibration && id == 2 ? 16383 - value : value;
+}
+
+void DiagJoystickTestPage::onTimer() {
+  if (++m_ticks % 3 != 0) return;
+  m_started = true;
+  if (g_joystickDone || step() < 0 || step() > 3) return;
+  const int axis = step() < 2 ? 0 : 1;
+  const int other = m_value[1 - axis];
+  if (other > 0 && (other < 4096 || other > 12288)) return;  // the other axis off its centre
+  const int v = m_value[axis];
+  if (v == m_shown[axis]) return;
+  m_shown[axis] = v;
+  diag::showLine(std::to_string(v).c_str(), 1, 0, 0);
+  if (step() == 0 || step() == 2) {
+    if (isLow(v)) m_low[axis] = 1;
+    if (isHigh(v)) m_high[axis] = 1;
+    int low = 4, high = 8;
+    if (m_calibration && step() == 2) std::swap(low, high);
+    api::lcd::cursors(m_high[axis] ? high : m_low[axis] ? low : 0);
+    if (m_low[axis] && m_high[axis]) enter(step() + 1);
+    return;
+  }
+  const uint8_t centre = isCentre(axis == 0, v) ? 1 : 0;
+  if (!m_calibration) {
+    api::lcd::styleNumberString(centre ? "OK" : v < 8192 ? "<--" : "-->", 0);
+  }
+  if (centre != m_centre[axis]) {
+    m_centre[axis] = centre;
+    diag::setGoOnLed(centre != 0);
+  }
+}
+
+void DiagJoystickTestPage::onSwitch(int id, int state) {
+  if (id != kSwitchOctaveUp || !pressed(state) || g_joystickDone) return;
+  if (step() == 1 && m_centre[0]) {
+    enter(2);
+    return;
+  }
+  if (!(m_low[0] && m_high[0] && m_centre[0] && m_low[1] && m_high[1] && m_centre[1])) return;
+  diag::setGoOnLed(false);
+  if (m_calibration && !finishJoystickCalibration()) {
+    // Nothing was stored: measure again rather than report a calibration that is not there.
+    enterJoystickCalibration();
+    enter(0);
+    return;
+  }
+  g_joystickDone = 1;
+  if (getBootMode() != 10) {
+    diag::nextTest();
+  } else {
+    diag::showLine("Joystick", 0, 1);
+    diag::showLine("Calib. OK", 1, 1);
+  }
+}
+
+void DiagJoystickTestPage::onJigStep(int n) {
+  if (step() > 3) return;
+  if (n == 1) enter(0);
+  else if (n == 2) enter(2);
+}
+
 void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n < 10 ? n : 10, 0); }
 
 namespace {
@@ -1007,6 +1129,8 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagKeyScanner: return new DiagKeyScannerPage();
     case PageId_DiagPanelLcd: return new DiagPanelLcdPage();
     case PageId_DiagPanelSwitches: return new DiagPanelSwitchesPage();
+    case PageId_DiagPanelJoystick: return new DiagPanelJoystickPage();
+    case PageId_DiagPanelJoystickCalibration: return new DiagPanelJoystickCalibrationPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();
     case PageId_DiagKisPause: return new DiagKisPausePage();
     case PageId_DiagUsbToDeviceCurrent: return new DiagUsbToDeviceCurrentPage();

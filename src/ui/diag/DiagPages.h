@@ -192,6 +192,43 @@ constexpr int kDiagSwitchRows = 55;
 const DiagSwitchLedRow& diagSwitchLedRow(int row);
 int diagSwitchRow();
 
+// The joystick's travel on each axis, ends then centre; the calibration page also feeds the
+// joystick calibration and stores it at the end.
+class DiagJoystickTestPage : public ProductController {
+ public:
+  explicit DiagJoystickTestPage(bool calibration);
+  ~DiagJoystickTestPage() override;
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onAnalog(int id, int value) override;
+  void onJigStep(int step) override;
+  // The step of the page kind (0 X ends, 1 X centre, 2 Y ends, 3 Y centre; -1 before use).
+  static int joystickStep(bool calibration);
+
+ private:
+  void enter(int step);
+  bool isLow(int value) const;
+  bool isHigh(int value) const;
+  bool isCentre(bool x, int value) const;
+  int& step();
+
+  bool m_calibration;
+  bool m_jigMode = false;
+  int m_ticks = -5;
+  bool m_started = false;
+  int m_value[2] = {-1, -1};  // X, Y
+  int m_shown[2] = {-1, -1};
+  uint8_t m_low[2] = {}, m_high[2] = {}, m_centre[2] = {};
+};
+class DiagPanelJoystickPage : public DiagJoystickTestPage {
+ public:
+  DiagPanelJoystickPage() : DiagJoystickTestPage(false) {}
+};
+class DiagPanelJoystickCalibrationPage : public DiagJoystickTestPage {
+ public:
+  DiagPanelJoystickCalibrationPage() : DiagJoystickTestPage(true) {}
+};
+
 // The LCD: all segments on, the test pattern, then the patterns in turn.
 class DiagPanelLcdPage : public ProductController {
  public:
