@@ -563,7 +563,8 @@ LINK_TEST(DiagPagesTest, SwitchTestTakesEveryRowInTurnAndRefusesOtherSwitches) {
     }
   }
   EXPECT_EQ(4, diag::currentTest()) << "OCTAVE +, the last row, goes on";
-  EXPECT_EQ(size_t(2 * (ui::kDiagSwitchRows - 2)), g_replies.size()) << "test and step for rows 2..54";
+  EXPECT_EQ(size_t(2 * (ui::kDiagSwitchRows - 2) + 2), g_replies.size())
+      << "test and step for rows 2..54, then the slider page's step 1";
 }
 
 }  // namespace
@@ -597,6 +598,38 @@ LINK_TEST(DiagPagesTest, JoystickCalibrationInBootMode10ShowsCalibOkOnlyOnceStor
   api::lcd::updateLcd();
   EXPECT_EQ(Rendered("Calib. OK"), Line(bench.panel().lowerLine));
   EXPECT_EQ(2, joystickCalibrationState()) << "finished and stored";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, MasterVolumePageTakesTheSliderDownUpDownThenTheDialBothWays) {
+  DiagBench bench(13);
+  diag::selectTest(4, -1);  // boot mode 13's slider test
+  bench.tick();  // the first tick asks the panel for the slider's value again
+  ASSERT_EQ(ui::PageId_DiagPanelMasterVolume, ui::currentPage());
+  testing::internal::CaptureStdout();
+  const std::pair<int, int> slider[] = {{128, 0}, {0, 1}, {200, 1}, {255, 2}, {3, 2}, {0, 3}};
+  for (const auto& [value, state] : slider) {
+    bench.post(ui_core::Message_Analog, 0, value);
+    bench.tick();
+    EXPECT_EQ(state, ui::DiagPanelMasterVolumePage::state()) << "slider " << value;
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(4, ui::DiagPanelMasterVolumePage::state());
+  for (int i = 0; i < 23; ++i) bench.post(ui_core::Message_Dial, 0, 1);
+  bench.press(24);
+  EXPECT_EQ(4, ui::DiagPanelMasterVolumePage::state()) << "23 steps are not 24";
+  bench.post(ui_core::Message_Dial, 0, 1);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(5, ui::DiagPanelMasterVolumePage::state());
+  bench.post(ui_core::Message_Dial, 0, 128 - 24);  // -24 as one 7-bit two's-complement delta
+  bench.press(24);
+  EXPECT_EQ(5, diag::currentTest()) << "the next test";
 }
 
 }  // namespace

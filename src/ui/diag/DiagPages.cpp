@@ -20,6 +20,7 @@
 #include "ui/LcdModel.h"
 #include "ui/PageId.h"
 #include "ui/PostMessage.h"
+#include "ui/StylePage.h"
 #include "ui/SwitchState.h"
 #include "app/midi/RawMidi.h"
 #include "ui/UiServices.h"
@@ -1057,6 +1058,134 @@ void DiagJoystickTestPage::onJigStep(int n) {
   else if (n == 2) enter(2);
 }
 
+namespace {
+struct SVolumeTestState {
+  int state = 0;  // 0..2 the slider, 3 the dial's zero, 4 up 24, 5 down 24
+  int position = 0;
+  uint8_t requested = 0;
+};
+SVolumeTestState g_volume;
+}  // namespace
+
+int DiagPanelMasterVolumePage::state() { return g_volume.state; }
+
+DiagPanelMasterVolumePage::DiagPanelMasterVolumePage() {
+  g_volume = SVolumeTestState();
+  api::lcd::clearLcdDispNumber();
+  diag::allLedsOff();
+  api::lcd::volumeLevelDisp(0, 1);
+  diag::showLine("Volume", 0);
+  diag::reportStep(1);
+  api::lcd::cursors(4);
+  api::lcd::measureTransposeString("   ");
+}
+
+DiagPanelMasterVolumePage::~DiagPanelMasterVolumePage() {
+  api::lcd::valueToMeasureTranspose(0);
+  api::lcd::measureTransposeString("   ");
+}
+
+void DiagPanelMasterVolumePage::onAnalog(int id, int value) {
+  if (id != 0) return;
+  std::printf("v\n");
+  m_value = value;
+}
+
+void DiagPanelMasterVolumePage::onTimer() {
+  if (!g_volume.requested) {
+    panelRepostMasterVolume();
+    g_volume.requested = 1;
+    return;
+  }
+  const int v = m_value;
+  if (g_volume.state > 2 || v == m_handled) return;
+  api::lcd::volumeLevelDisp(v < 2 ? v : (v - 1) >> 1, 1);
+  const int before = g_volume.state;
+  if (before == 0 && v == 0) {
+    g_volume.state = 1;
+    api::lcd::volumeLevelDisp(0, 1);
+    diag::showLine("Volume", 0);
+    api::lcd::cursors(8);
+  } else if (before == 1 && v == 255) {
+    g_volume.state = 2;
+    api::lcd::volumeLevelDisp(127, 1);
+    diag::showLine("Volume", 0);
+    api::lcd::cursors(13);
+  } else if (before == 2 && v == 0) {
+    api::lcd::cursors(0);
+    g_volume.state = 3;
+    diag::reportStep(2);
+    diag::showLine("Encoder", 0, 1);
+    diag::showLine("ZeroPosition", 1, 1);
+    diag::setGoOnLed(true);
+  }
+  if (g_volume.state != before) api::lcd::measureTransposeString("   ");
+  m_handled = v;
+}
+
+void DiagPanelMasterVolumePage::dialDisplay() {
+  api::lcd::valueToMeasureTranspose(g_volume.position);
+  api::lcd::encoderCountDisp(g_volume.position, 1);
+  const int target = g_volume.state == 4 ? 24 : -24;
+  const bool there = g_volume.position == target;
+  diag::setGoOnLed(there);
+  api::lcd::cursors(there ? 15 : g_volume.state == 4 ? 8 : 4);
+  api::lcd::soundNumberString(there ? " OK" : "   ", 0);
+}
+
+void DiagPanelMasterVolumePage::onDial(int id, int delta) {
+  if (id != 0) return;
+  g_volume.position += dialDelta(delta);
+  if (g_volume.state == 4 || g_volume.state == 5) dialDisplay();
+}
+
+void DiagPanelMasterVolumePage::onSwitch(int id, int state) {
+  if (id != kSwitchOctaveUp || !pressed(state)) return;
+  if (g_volume.state == 3) {
+    g_volume.position = 0;
+    g_volume.state = 4;
+    diag::showLine("Encoder", 0);
+    diag::setGoOnLed(false);
+    dialDisplay();
+  } else if (g_volume.state == 4 && g_volume.position == 24) {
+    g_volume.state = 5;
+    diag::reportStep(3);
+    g_volume.position = 0;
+    diag::showLine("Encoder", 0);
+    dialDisplay();
+  } else if (g_volume.state == 5 && g_volume.position == -24) {
+    diag::setGoOnLed(false);
+    api::lcd::cursors(0);
+    diag::nextTest();
+  }
+}
+
+void DiagPanelMasterVolumePage::onJigStep(int step) {
+  if (step == 1) {
+    g_volume.state = 0;
+    diag::showLine("Volume", 0);
+    diag::reportStep(1);
+    api::lcd::volumeLevelDisp(0, 1);
+    api::lcd::cursors(4);
+    api::lcd::measureTransposeString("   ");
+  } else if (step == 2) {
+    g_volume.state = 3;
+    diag::reportStep(2);
+    diag::showLine("Encoder", 0, 1);
+    diag::showLine("ZeroPosition", 1, 1);
+    api::lcd::cursors(0);
+    diag::setGoOnLed(true);
+    api::lcd::measureTransposeString("   ");
+  } else if (step == 3) {
+    g_volume.state = 5;
+    diag::reportStep(3);
+    g_volume.position = 0;
+    diag::showLine("Encoder", 0);
+    api::lcd::cursors(4);
+    diag::setGoOnLed(false);
+  }
+}
+
 void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n < 10 ? n : 10, 0); }
 
 namespace {
@@ -1129,6 +1258,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagKeyScanner: return new DiagKeyScannerPage();
     case PageId_DiagPanelLcd: return new DiagPanelLcdPage();
     case PageId_DiagPanelSwitches: return new DiagPanelSwitchesPage();
+    case PageId_DiagPanelMasterVolume: return new DiagPanelMasterVolumePage();
     case PageId_DiagPanelJoystick: return new DiagPanelJoystickPage();
     case PageId_DiagPanelJoystickCalibration: return new DiagPanelJoystickCalibrationPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();

@@ -229,6 +229,24 @@ class DiagPanelJoystickCalibrationPage : public DiagJoystickTestPage {
   DiagPanelJoystickCalibrationPage() : DiagJoystickTestPage(true) {}
 };
 
+// The slider to 0, to the top and back, then the dial 24 steps up and 24 down.
+class DiagPanelMasterVolumePage : public ProductController {
+ public:
+  DiagPanelMasterVolumePage();
+  ~DiagPanelMasterVolumePage() override;
+  void onTimer() override;
+  void onSwitch(int id, int state) override;
+  void onAnalog(int id, int value) override;
+  void onDial(int id, int delta) override;
+  void onJigStep(int step) override;
+  static int state();
+
+ private:
+  static void dialDisplay();
+  int m_value = -1;
+  int m_handled = -1;
+};
+
 // The LCD: all segments on, the test pattern, then the patterns in turn.
 class DiagPanelLcdPage : public ProductController {
  public:
