@@ -105,7 +105,10 @@ TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
           << oInstrument.output();
     } else {
       ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 90000)) << oInstrument.output();
-      EXPECT_EQ(0, oScanner.log().starts);
+      // The diagnosis controller starts the key scanner once; the pump does not.
+      EXPECT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1; }, 5000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(1, oScanner.log().starts);
     }
     EXPECT_TRUE(oInstrument.waitForOutput("Boot Mode : ", 1000));
     EXPECT_TRUE(oInstrument.waitForOutput("Panel Version: 01.05\n", 1000));
