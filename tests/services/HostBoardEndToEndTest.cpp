@@ -130,6 +130,23 @@ TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
 }
 
 namespace {
+void WaitForAStillDisplay(const hostboard::PanelSimulator& roPanel) {
+  auto Lines = [&] {
+    const PanelModel m = roPanel.model();
+    std::vector<uint8_t> v(m.upperLine, m.upperLine + kLcdLineColumns);
+    v.insert(v.end(), m.lowerLine, m.lowerLine + kLcdLineColumns);
+    return v;
+  };
+  std::vector<uint8_t> vLast = Lines();
+  int nStillMs = 0;
+  for (int nWaitedMs = 0; nStillMs < 1000 && nWaitedMs < 20000; nWaitedMs += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> v = Lines();
+    nStillMs = v == vLast ? nStillMs + 100 : 0;
+    vLast = std::move(v);
+  }
+}
+
 std::vector<uint8_t> Rendered(const char* pszText) {
   std::vector<uint8_t> v(kLcdLineColumns, 0);
   api::lcd::renderText(pszText, v.data(), kLcdLineColumns, 1, 1);
@@ -179,6 +196,10 @@ TEST(HostBoardEndToEndTest, PowerFrameRunsThePowerOffSequence) {
         EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.batteryAlert == 1; }, 10000));
       }
     }
+    // The pages draw their start-up screens after the version lines; a slow build (TSan) may
+    // still be drawing them, and they would replace the power-off texts: wait until the display
+    // has been still for a second.
+    WaitForAStillDisplay(oPanel);
     const std::string sSettings = oBoard.path("/home/root/tmp/settingData2.json");
     std::remove(sSettings.c_str());
     oScanner.sendRaw({0xFC});

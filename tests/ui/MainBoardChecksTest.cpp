@@ -72,6 +72,7 @@ TEST(MainBoardChecks, TheDdrWalkPassesOnSoundMemoryAndFailsOnAliasesAndMissingMe
 }
 
 TEST(MainBoardChecks, TheDefaultRegionIsTheBoardsPhysicalMemoryAt0x88000000) {
+  diag::resetMainBoardCheckSettings();
   const diag::DdrRegion region = diag::defaultDdrRegion();
   EXPECT_STREQ("/dev/mem", region.path);
   EXPECT_EQ(0x88000000u, region.offset) << "past what a 32-bit offset holds";
@@ -135,6 +136,7 @@ TEST(MainBoardChecks, TheNandDigestCoversTheHeadPayloadToTheEndAndNeedsAnExpecte
 }
 
 TEST(MainBoardChecks, WithoutAnExpectedDigestTheNandCheckFails) {
+  diag::resetMainBoardCheckSettings();
   test::TempBoard board;
   board.write("/home/root/tmp/TM-62_PCMEC.bin", SampleData(20, "payload....."));
   diag::resetInternalTestResults();

@@ -34,7 +34,8 @@ void* mapShared(int fd, uint64_t offset, size_t size) {
 }
 void unmapShared(void* address, size_t size) { munmap(address, size); }
 
-DdrRegion g_region = {"/dev/mem", 0x88000000u, 0x8000000u, &mapShared, &unmapShared};
+constexpr DdrRegion kBoardRegion = {"/dev/mem", 0x88000000u, 0x8000000u, &mapShared, &unmapShared};
+DdrRegion g_region = kBoardRegion;
 
 // The region and address-line tests over volatile words, so no read-back is folded away.
 bool testMemory(volatile uint32_t* words, size_t size) {
@@ -98,6 +99,12 @@ DdrRegion defaultDdrRegion() {
 void setDdrRegion(const DdrRegion& region) {
   std::lock_guard<std::mutex> lock(g_settingsLock);
   g_region = region;
+}
+
+void resetMainBoardCheckSettings() {
+  std::lock_guard<std::mutex> lock(g_settingsLock);
+  g_region = kBoardRegion;
+  g_expectedDigest.clear();
 }
 
 bool runDdrCheck(const DdrRegion& region) {

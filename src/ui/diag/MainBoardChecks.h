@@ -52,6 +52,8 @@ struct DdrRegion {
 };
 DdrRegion defaultDdrRegion();
 void setDdrRegion(const DdrRegion& region);
+// The board's region and no expected NAND digest, as at start (tests).
+void resetMainBoardCheckSettings();
 // The check on a region: true only after a complete pass.
 bool runDdrCheck(const DdrRegion& region);
 
