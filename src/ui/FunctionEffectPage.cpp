@@ -10,6 +10,7 @@
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
+#include "ui/PerformancePage.h"
 #include "ui/PostMessage.h"
 #include "ui/QuickPopups.h"
 #include "ui/StylePage.h"
@@ -187,18 +188,12 @@ void FunctionEffectPage::press(int id) {
     case kKeyboardSet: requestMainModePage(); break;
     case kEnsemble: toggleEnsemble(); break;
     case kOctaveDown:
-    case kOctaveUp: {
-      const int delta = id == kOctaveDown ? -1 : 1;
-      if (shift) {
-        shiftSelectedPartOctave(delta);
-        m_shiftUsed = true;
-      } else {
-        octaveSwitchPressed(delta, true);
+    case kOctaveUp:
+      pressOctaveSwitch(id == kOctaveDown ? -1 : 1, shift, m_shiftUsed);
+      if (!shift)
         for (int sw = kUpper1; sw <= kLower; ++sw)
           if (isSwitchDown(sw)) m_levelShown = true;
-      }
       break;
-    }
     case kMinus:
     case kPlus: {
       bool& own = id == kMinus ? m_minusFlag : m_plusFlag;

@@ -79,7 +79,6 @@ std::atomic<bool> g_needsLoad{true};
 int g_songPartLevel[PanelPart_Count] = {127, 127, 127, 127, 127, 127, 127, 127};
 bool g_songPartMute[kSongPartCount] = {};
 
-bool isTenKey(int id) { return (id >= kDigit0 && id <= kDigit9) || id == kMinus || id == kPlus; }
 bool isUsbAudioType(int type) { return type >= 2 && type <= kFileTypeMp3; }
 bool inSongMode() { return currentMode() == MainMode_Song; }
 
@@ -392,31 +391,12 @@ SongPage::~SongPage() {
 
 void SongPage::onSwitch(int id, int state) {
   if (state == Switch_Released) {
-    if (closeQuickPopupOnRelease(id)) {
-      if (id == kShift) m_shiftUsed = false;
-      return;
-    }
-    release(id);
+    if (!releaseClosesPopup(id)) release(id);
     return;
   }
-  // The frame of the style pages: tap reset, popups, digit entry, the repeat guard.
-  if (id != kTapTempo) api::tapTempo::reset();
-  if (state == Switch_Pressed) closeQuickPopupOnPress(id);
-  if (isTenKey(id)) {
-    m_digitEntryActive = true;
-  } else if (m_digitEntryActive) {
-    api::digitKeyControl::reset();
-    m_digitEntryActive = false;
-  }
-  if (state == Switch_Repeating) {
-    repeat(id);
-    return;
-  }
-  if (state != Switch_Pressed) return;
-  const bool minusRepeats = switchState(kMinus) == Switch_Repeating;
-  const bool plusRepeats = switchState(kPlus) == Switch_Repeating;
-  if ((minusRepeats && id != kMinus) || (plusRepeats && id != kPlus)) return;
-  press(id);
+  const bool act = switchFrame(id, state);
+  if (state == Switch_Repeating) repeat(id);
+  if (act) press(id);
 }
 
 void SongPage::pressTransport(int id) {
@@ -472,18 +452,6 @@ void SongPage::pressTransport(int id) {
   showSongFields();
 }
 
-void SongPage::pressTenKey(int id) {
-  const bool minus = id == kMinus;
-  if (isSwitchDown(minus ? kPlus : kMinus)) {
-    m_minusFlag = m_plusFlag = true;
-    api::digitKeyControl::initializeParameterValue();
-    return;
-  }
-  if (minus ? m_minusFlag : m_plusFlag) return;
-  if (minus) api::digitKeyControl::decrement();
-  else api::digitKeyControl::increment();
-}
-
 void SongPage::press(int id) {
   const bool shift = isShiftDown();
   if (id >= kVari12 && id <= kRec) {
@@ -492,15 +460,8 @@ void SongPage::press(int id) {
   }
   const int part = partForSwitch(id);
   if (part >= 0) {
-    if (!shift) return;
-    m_partSwitchUsed[part] = true;
-    if (part <= PanelPart_Lower || (part < PanelPart_OtherParts && !isCurrentSongOnUsbMedia())) {
-      setSelectedPart(part);
-      setPanelMode(PanelMode_Sound);
-      showSongTransportMarks();
-      showPartSound(part);
-      m_shiftUsed = true;
-    }
+    const bool selectable = part <= PanelPart_Lower || (part < PanelPart_OtherParts && !isCurrentSongOnUsbMedia());
+    if (shift) pressPartSwitch(part, selectable, &showSongTransportMarks);
     return;
   }
   if (id >= kDigit0 && id <= kDigit9) {
@@ -515,39 +476,18 @@ void SongPage::press(int id) {
       enterKeyboardSetMode();
       setPanelMode(PanelMode_Song);
       break;
-    case kSetting: requestPage(shift ? PageId_FunctionEffect1 : PageId_Setting); break;
-    case kKeyboardSet:
-      if (shift) resetKeyboardSetToStyle();
-      else enterKeyboardSetMode();
-      break;
     case kGrandPiano:
       stopSongPlayback();
       showCurrentSong();
       grandPianoReset();
       break;
-    case kEnsemble: toggleEnsemble(); break;
-    case kOctaveDown:
-    case kOctaveUp: {
-      const int delta = id == kOctaveDown ? -1 : 1;
-      if (shift) {
-        shiftSelectedPartOctave(delta);
-        m_shiftUsed = true;
-      } else {
-        octaveSwitchPressed(delta, true);
-      }
-      break;
-    }
     case kMinus:
     case kPlus: pressTenKey(id); break;
     case kCategoryDown:
     case kCategoryUp: {
       const int direction = id == kCategoryDown ? -1 : 1;
-      const PanelMode mode = panelMode();
-      if (mode == PanelMode_Pxs) {
-        selectKeyboardSet(stepKeyboardSetBank(getKeyboardSetNumber(), direction));
-      } else if (mode == PanelMode_Sound) {
-        setSelectedPartSound(api::synth::getCategoryJumpSound(selectedPartSound(), direction > 0 ? 1 : 0));
-      } else if (mode == PanelMode_Song) {
+      if (categoryJumpKeyboardSetOrSound(direction)) break;
+      if (panelMode() == PanelMode_Song) {
         int target = categoryJump(currentSongIndex(), direction, songListCounts());
         if (target < 0) break;  // no songs
         if (target >= totalSongCount()) target = 0;
@@ -559,45 +499,20 @@ void SongPage::press(int id) {
       }
       break;
     }
-    case kTapTempo:
-      if (!shift) api::tapTempo::pressed();
-      break;
-    case kMetronome:
-      if (shift) {
-        m_shiftMetronomeUsed = true;
-        openQuickPopup(QuickPopup_MetronomeBeat, 0);
-      } else {
-        m_shiftMetronomeUsed = false;
-      }
-      break;
-    case kSpeakerEq:
-      if (shift) openQuickPopup(QuickPopup_Speaker, 0);
-      else openQuickPopup(QuickPopup_SpeakerEq, 1);
-      break;
-    case kMedia:
-      if (!shift) requestMediaPage(PageId_Media);
-      break;
-    default: break;  // SPLIT acts on release; BANK and SET LIST do nothing here
+    default: pressCommon(id, shift); break;  // SPLIT acts on release
   }
 }
 
 void SongPage::release(int id) {
   const int part = partForSwitch(id);
   if (part >= 0) {
-    if (isQuickPopupOpen()) {
-      closeQuickPopup();
-    } else if (isShiftDown() || m_partSwitchUsed[part]) {
-      m_partSwitchUsed[part] = false;
-    } else if (part <= PanelPart_Lower) {
-      togglePartMute(part);
-    } else if (isCurrentSongReadyMidi() && !isSongEditing()) {
-      toggleSongPartMute(part);
-    }
+    if (!releasePartSwitch(part)) return;
+    if (part <= PanelPart_Lower) togglePartMute(part);
+    else if (isCurrentSongReadyMidi() && !isSongEditing()) toggleSongPartMute(part);
     return;
   }
   switch (id) {
     case kSong:
-    case kKeyboardSet:
       if (isQuickPopupOpen()) closeQuickPopup();
       break;
     case kCountIn: api::audioPlayer::enableSeek(); break;
@@ -605,17 +520,7 @@ void SongPage::release(int id) {
       if (m_splitPointSet) m_splitPointSet = false;
       else toggleSplit();
       break;
-    case kMinus: m_minusFlag = false; break;
-    case kPlus: m_plusFlag = false; break;
-    case kMetronome:
-      if (m_shiftMetronomeUsed) m_shiftMetronomeUsed = false;
-      else toggleMetronome();
-      break;
-    case kShift:
-      if (m_shiftUsed) m_shiftUsed = false;
-      else if (selectedPart() >= 0) enterKeyboardSetMode();
-      break;
-    default: break;
+    default: releaseCommon(id); break;
   }
 }
 
@@ -637,16 +542,8 @@ bool SongPage::dialModifiers(int delta) {
     if (api::sequencer::isPlaying() || api::sequencer::isRecording()) api::sequencer::useManualTempo();
     return true;
   }
-  if (isSwitchDown(kSong)) {
-    openQuickPopup(QuickPopup_Level, 0);
-    adjustSongLevel(delta);
+  if (dialLevel(kSong, &adjustSongLevel, delta) || dialLevel(kKeyboardSet, &adjustKeyboardSetVolume, delta))
     return true;
-  }
-  if (isSwitchDown(kKeyboardSet)) {
-    openQuickPopup(QuickPopup_Level, 0);
-    adjustKeyboardSetVolume(delta);
-    return true;
-  }
   for (int id = kUpper1; id <= kOtherParts; ++id) {
     if (!isSwitchDown(id)) continue;
     const int part = partForSwitch(id);
@@ -655,58 +552,27 @@ bool SongPage::dialModifiers(int delta) {
     else adjustSongPartLevel(part, delta);
     return true;
   }
-  if (isSwitchDown(kMetronome)) {
-    openQuickPopup(QuickPopup_Level, 0);
-    adjustMetronomeLevel(delta);
-    return true;
-  }
-  return false;
+  return dialLevel(kMetronome, &adjustMetronomeLevel, delta);
 }
 
 void SongPage::onDial(int id, int raw) {
   if (id != 0) return;
   const int delta = dialDelta(raw);
-  if (dialModifiers(delta)) return;
-  switch (panelMode()) {
-    case PanelMode_Pxs:
-      // 0 is the style's own set-up, n keyboard set n-1.
-      setKeyboardSetNumber(wrapIndex(getKeyboardSetNumber(), delta, getKeyboardSetCount() + 1));
-      showSelectedPartSound();
-      m_keyboardSetChangePending = true;
-      break;
-    case PanelMode_Sound: {
-      const int count = api::synth::getSoundMaxNum() + 1;
-      if (count > 0) setSelectedPartSound(wrapIndex(selectedPartSound(), delta, count));
-      break;
-    }
-    case PanelMode_Song: {
-      if (stepLoopLength(delta)) break;
-      const int index = wrapIndex(currentSongIndex(), delta, totalSongCount());
-      if (index < 0) break;  // no songs
-      stopSongPlayback();
-      if (!selectSong(index)) break;
-      api::chordVariation::resetChordDetection();
-      resetSongMixer();
-      showSelectedSong(index);
-      break;
-    }
-    default: break;
-  }
+  if (dialModifiers(delta) || dialKeyboardSetOrSound(delta)) return;
+  if (panelMode() != PanelMode_Song || stepLoopLength(delta)) return;
+  const int index = wrapIndex(currentSongIndex(), delta, totalSongCount());
+  if (index < 0) return;  // no songs
+  stopSongPlayback();
+  if (!selectSong(index)) return;
+  api::chordVariation::resetChordDetection();
+  resetSongMixer();
+  showSelectedSong(index);
 }
 
 void SongPage::onTimer() {
   quickPopupTick();
   tickSoundNameBlinkDelay();
-  if (m_keyboardSetChangePending) {
-    m_keyboardSetChangePending = false;
-    selectKeyboardSet(getKeyboardSetNumber());
-  }
-}
-
-void SongPage::onKeyboardNote(int note, bool isNoteOn, int) {
-  if (!isNoteOn || !isSwitchDown(kSplit)) return;
-  setSplitPointFromKey(note);
-  m_splitPointSet = true;
+  applyPendingKeyboardSet();
 }
 
 void SongPage::onBarHead(int source, int value) {

@@ -4,7 +4,7 @@
 // mixer apart from the style mixer, moves the keyboard parts to their song channels while an
 // SMF plays, and drives the song transport (SongTransport.h) with the style-control switches.
 // UI thread, apart from setSongNeedsLoad and the part-channel mode (any thread).
-#include "ui/ProductController.h"
+#include "ui/PerformancePage.h"
 #include "ui/SongList.h"
 
 namespace m52600 {
@@ -57,14 +57,13 @@ void toggleSongPartMute(int part);
 int songPartLevel(int part);
 bool songPartMute(int part);
 
-class SongPage : public ProductController {
+class SongPage : public PerformancePage {
  public:
   SongPage();
   ~SongPage() override;
 
   void onTimer() override;
   void onSwitch(int id, int state) override;
-  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
   void onDial(int id, int delta) override;
   void onBarHead(int source, int value) override;
   void onBeat(int source, int value) override;
@@ -77,16 +76,6 @@ class SongPage : public ProductController {
   void repeat(int id);
   void pressTransport(int id);
   bool dialModifiers(int delta);
-  void pressTenKey(int id);
-
-  bool m_keyboardSetChangePending = false;
-  bool m_shiftMetronomeUsed = false;
-  bool m_splitPointSet = false;
-  bool m_shiftUsed = false;
-  bool m_partSwitchUsed[8] = {};
-  bool m_digitEntryActive = false;
-  bool m_minusFlag = false;
-  bool m_plusFlag = false;
 };
 
 // Hands the front controller, digit entry, the part helpers and the application core the

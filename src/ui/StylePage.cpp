@@ -47,7 +47,6 @@ constexpr int kBreak = 10, kCountInElement = 11;
 
 bool g_firstConstruction = true;
 
-bool isTenKey(int id) { return (id >= kDigit0 && id <= kDigit9) || id == kMinus || id == kPlus; }
 bool isRecording() { return isSongRecording(); }
 bool inStyleMode() { return panelMode() == PanelMode_Style; }
 
@@ -171,37 +170,6 @@ StylePage::~StylePage() {
   app::setListStageSeam().clearSetListIndicators();
 }
 
-bool StylePage::switchFrame(int id, int state) {
-  if (id != kTapTempo) api::tapTempo::reset();
-  if (state == Switch_Pressed) closeQuickPopupOnPress(id);
-  if (isTenKey(id)) {
-    m_digitEntryActive = true;
-  } else if (m_digitEntryActive) {
-    api::digitKeyControl::reset();
-    m_digitEntryActive = false;
-  }
-  if (state != Switch_Pressed) return false;
-  const bool minusRepeats = switchState(kMinus) == Switch_Repeating;
-  const bool plusRepeats = switchState(kPlus) == Switch_Repeating;
-  return !((minusRepeats && id != kMinus) || (plusRepeats && id != kPlus));
-}
-
-void StylePage::pressTenKey(int id, bool& entered) {
-  const bool minus = id == kMinus;
-  bool& own = minus ? m_minusFlag : m_plusFlag;
-  if (isSwitchDown(minus ? kPlus : kMinus)) {
-    m_minusFlag = m_plusFlag = true;
-    api::digitKeyControl::initializeParameterValue();
-    return;
-  }
-  if (own) return;
-  if (inStyleMode()) entered = true;
-  if (minus) api::digitKeyControl::decrement();
-  else api::digitKeyControl::increment();
-}
-
-void StylePage::releaseTenKey(int id) { (id == kMinus ? m_minusFlag : m_plusFlag) = false; }
-
 void StylePage::repeatTenKey(int id) {
   if (isSwitchDown(kMinus) && isSwitchDown(kPlus)) {
     api::digitKeyControl::initializeParameterValue();
@@ -214,11 +182,7 @@ void StylePage::repeatTenKey(int id) {
 
 void StylePage::onSwitch(int id, int state) {
   if (state == Switch_Released) {
-    if (closeQuickPopupOnRelease(id)) {
-      if (id == kShift) m_shiftUsed = false;
-      return;
-    }
-    releaseShared(id);
+    if (!releaseClosesPopup(id)) releaseShared(id);
     return;
   }
   const bool act = switchFrame(id, state);
@@ -233,15 +197,7 @@ void StylePage::pressShared(int id) {
   const bool shift = isShiftDown();
   const int part = partForSwitch(id);
   if (part >= 0) {
-    if (!shift) return;
-    m_partSwitchUsed[part] = true;
-    if (part < PanelPart_OtherParts) {
-      setSelectedPart(part);
-      setPanelMode(PanelMode_Sound);
-      showStyleTransportMarks();
-      showPartSound(part);
-      m_shiftUsed = true;
-    }
+    if (shift) pressPartSwitch(part, part < PanelPart_OtherParts, &showStyleTransportMarks);
     return;
   }
   if (id >= kDigit0 && id <= kDigit9) {
@@ -262,7 +218,6 @@ void StylePage::pressShared(int id) {
     case kSong:
       if (!isRecording()) requestPage(PageId_Song);
       break;
-    case kSetting: requestPage(shift ? PageId_FunctionEffect1 : PageId_Setting); break;
     case kVari12: pressVari12(); break;
     case kVari34: pressVari34(); break;
     case kFill: pressFill(); break;
@@ -287,28 +242,12 @@ void StylePage::pressShared(int id) {
       if (!m_styleNumberEntered && !setList.isSetListStage2Pending() && !setList.isSetListStage3Pending()) pressRec();
       break;
     }
-    case kKeyboardSet:
-      if (shift) resetKeyboardSetToStyle();
-      else enterKeyboardSetMode();
-      break;
     case kGrandPiano:
       stopStyleTransport();
       setSynchroState(Synchro_Off);
       grandPianoReset();
       api::chordVariation::disableChordMemory();
       break;
-    case kEnsemble: toggleEnsemble(); break;
-    case kOctaveDown:
-    case kOctaveUp: {
-      const int delta = id == kOctaveDown ? -1 : 1;
-      if (shift) {
-        shiftSelectedPartOctave(delta);
-        m_shiftUsed = true;
-      } else {
-        octaveSwitchPressed(delta, true);
-      }
-      break;
-    }
     case kMinus:
     case kPlus:
       if (isRecording() && inStyleMode()) break;
@@ -317,12 +256,8 @@ void StylePage::pressShared(int id) {
     case kCategoryDown:
     case kCategoryUp: {
       const int direction = id == kCategoryDown ? -1 : 1;
-      const PanelMode mode = panelMode();
-      if (mode == PanelMode_Pxs) {
-        selectKeyboardSet(stepKeyboardSetBank(getKeyboardSetNumber(), direction));
-      } else if (mode == PanelMode_Sound) {
-        setSelectedPartSound(api::synth::getCategoryJumpSound(selectedPartSound(), direction > 0 ? 1 : 0));
-      } else if (mode == PanelMode_Style && !isRecording()) {
+      if (categoryJumpKeyboardSetOrSound(direction)) break;
+      if (inStyleMode() && !isRecording()) {
         m_styleNumberEntered = true;
         api::style::changeStyleCategoryJump(getStyleNumber(), direction);
       }
@@ -330,38 +265,20 @@ void StylePage::pressShared(int id) {
     }
     case kTapTempo:
       if (shift) toggleTempoLock();
-      else api::tapTempo::pressed();
+      else pressCommon(id, shift);
       break;
-    case kMetronome:
-      if (shift) {
-        m_shiftMetronomeUsed = true;
-        openQuickPopup(QuickPopup_MetronomeBeat, 0);
-      } else {
-        m_shiftMetronomeUsed = false;
-      }
-      break;
-    case kSpeakerEq:
-      if (shift) openQuickPopup(QuickPopup_Speaker, 0);
-      else openQuickPopup(QuickPopup_SpeakerEq, 1);
-      break;
-    case kMedia:
-      if (!shift) requestMediaPage(PageId_Media);
-      break;
-    default: break;  // BANK and SET LIST are the front controller's
+    default: pressCommon(id, shift); break;
   }
 }
 
 void StylePage::releaseShared(int id) {
   const int part = partForSwitch(id);
   if (part >= 0) {
-    if (isQuickPopupOpen()) closeQuickPopup();
-    else if (isShiftDown() || m_partSwitchUsed[part]) m_partSwitchUsed[part] = false;
-    else togglePartMute(part);
+    if (releasePartSwitch(part)) togglePartMute(part);
     return;
   }
   switch (id) {
     case kStyle:
-    case kKeyboardSet:
       if (isQuickPopupOpen()) closeQuickPopup();
       break;
     case kGrandPiano: api::chordVariation::enableChordMemory(); break;
@@ -373,17 +290,7 @@ void StylePage::releaseShared(int id) {
         toggleSplit();
       }
       break;
-    case kMinus:
-    case kPlus: releaseTenKey(id); break;
-    case kMetronome:
-      if (m_shiftMetronomeUsed) m_shiftMetronomeUsed = false;
-      else toggleMetronome();
-      break;
-    case kShift:
-      if (m_shiftUsed) m_shiftUsed = false;
-      else if (selectedPart() >= 0) enterKeyboardSetMode();
-      break;
-    default: break;
+    default: releaseCommon(id); break;
   }
 }
 
@@ -392,60 +299,28 @@ bool StylePage::dialModifiers(int delta) {
     api::globalTempo::advance(delta);
     return true;
   }
-  if (isSwitchDown(kStyle)) {
-    openQuickPopup(QuickPopup_Level, 0);
-    adjustStyleLevel(delta);
+  if (dialLevel(kStyle, &adjustStyleLevel, delta) || dialLevel(kKeyboardSet, &adjustKeyboardSetVolume, delta))
     return true;
-  }
-  if (isSwitchDown(kKeyboardSet)) {
-    openQuickPopup(QuickPopup_Level, 0);
-    adjustKeyboardSetVolume(delta);
-    return true;
-  }
   for (int id = kUpper1; id <= kOtherParts; ++id) {
     if (!isSwitchDown(id)) continue;
     openQuickPopup(QuickPopup_Level, 0);
     adjustPartLevel(partForSwitch(id), delta);
     return true;
   }
-  if (isSwitchDown(kMetronome)) {
-    openQuickPopup(QuickPopup_Level, 0);
-    adjustMetronomeLevel(delta);
-    return true;
-  }
-  return false;
+  return dialLevel(kMetronome, &adjustMetronomeLevel, delta);
 }
 
 void StylePage::onDial(int id, int raw) {
   if (id != 0) return;
   const int delta = dialDelta(raw);
-  if (dialModifiers(delta)) return;
-  switch (panelMode()) {
-    case PanelMode_Pxs: {
-      // 0 is the style's own set-up, n keyboard set n-1.
-      const int n = wrapIndex(getKeyboardSetNumber(), delta, getKeyboardSetCount() + 1);
-      setKeyboardSetNumber(n);
-      showSelectedPartSound();
-      m_keyboardSetChangePending = true;
-      break;
-    }
-    case PanelMode_Sound: {
-      const int count = api::synth::getSoundMaxNum() + 1;
-      if (count > 0) setSelectedPartSound(wrapIndex(selectedPartSound(), delta, count));
-      break;
-    }
-    case PanelMode_Style: {
-      if (isRecording()) break;
-      const int n = wrapIndex(getStyleNumber(), delta, api::style::size());
-      if (n < 0) break;  // no styles
-      setStyleNumber(n);
-      showCurrentStyle();
-      m_styleChangePending = true;
-      m_styleNumberEntered = true;
-      break;
-    }
-    default: break;
-  }
+  if (dialModifiers(delta) || dialKeyboardSetOrSound(delta)) return;
+  if (!inStyleMode() || isRecording()) return;
+  const int n = wrapIndex(getStyleNumber(), delta, api::style::size());
+  if (n < 0) return;  // no styles
+  setStyleNumber(n);
+  showCurrentStyle();
+  m_styleChangePending = true;
+  m_styleNumberEntered = true;
 }
 
 void StylePage::onTimer() {
@@ -455,16 +330,7 @@ void StylePage::onTimer() {
     m_styleChangePending = false;
     api::style::changeStyleData(getStyleNumber());
   }
-  if (m_keyboardSetChangePending) {
-    m_keyboardSetChangePending = false;
-    selectKeyboardSet(getKeyboardSetNumber());
-  }
-}
-
-void StylePage::onKeyboardNote(int note, bool isNoteOn, int) {
-  if (!isNoteOn || !isSwitchDown(kSplit)) return;
-  setSplitPointFromKey(note);
-  m_splitPointSet = true;
+  applyPendingKeyboardSet();
 }
 
 void StylePage::onBarHead(int, int value) { styleTransportBarHead(value); }

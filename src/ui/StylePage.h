@@ -3,7 +3,7 @@
 // style. It turns the panel's switches, the dial and the keyboard into style, keyboard-set,
 // part, tempo and transport actions. UI thread; the style display functions below are also
 // what style selection calls back (installStylePageFunctions).
-#include "ui/ProductController.h"
+#include "ui/PerformancePage.h"
 
 namespace m52600 {
 namespace ui {
@@ -22,14 +22,13 @@ void adjustStyleLevel(int delta);
 void applyStyleLevel(int level);
 void applyStyleTempo(int styleIndex);
 
-class StylePage : public ProductController {
+class StylePage : public PerformancePage {
  public:
   StylePage();
   ~StylePage() override;
 
   void onTimer() override;
   void onSwitch(int id, int state) override;
-  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
   void onDial(int id, int delta) override;
   void onBarHead(int source, int value) override;
   void onBeat(int source, int value) override;
@@ -41,29 +40,15 @@ class StylePage : public ProductController {
   bool isStyleNumberEntered() const { return m_styleNumberEntered; }
 
  protected:
-  // The frame shared by the pages' switch handlers: tap reset, popups, digit entry and the
-  // repeat guard. False when the switch is to be ignored.
-  bool switchFrame(int id, int state);
   bool dialModifiers(int delta);
-  void pressTenKey(int id, bool& entered);
-  void releaseTenKey(int id);
   void repeatTenKey(int id);
   // The style page's own press and release actions.
   void pressShared(int id);
   void releaseShared(int id);
 
-  bool m_splitPointSet = false;
-  bool m_digitEntryActive = false;
-  bool m_minusFlag = false;
-  bool m_plusFlag = false;
-  bool m_shiftMetronomeUsed = false;
-
  private:
   bool m_styleChangePending = false;
-  bool m_keyboardSetChangePending = false;
   bool m_styleNumberEntered = false;
-  bool m_shiftUsed = false;
-  bool m_partSwitchUsed[8] = {};
 };
 
 // Builds the pages this layer has (the style and music-style pages) and placeholders for the others.
