@@ -133,8 +133,9 @@ namespace {
 void WaitForAStillDisplay(const hostboard::PanelSimulator& roPanel) {
   auto Lines = [&] {
     const PanelModel m = roPanel.model();
-    std::vector<uint8_t> v(m.upperLine, m.upperLine + kLcdLineColumns);
-    v.insert(v.end(), m.lowerLine, m.lowerLine + kLcdLineColumns);
+    std::vector<uint8_t> v(2 * kLcdLineColumns);
+    std::copy(m.upperLine, m.upperLine + kLcdLineColumns, v.begin());
+    std::copy(m.lowerLine, m.lowerLine + kLcdLineColumns, v.begin() + kLcdLineColumns);
     return v;
   };
   std::vector<uint8_t> vLast = Lines();
