@@ -41,6 +41,10 @@
 #include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "services/Version.h"
+#include "ui/diag/DiagPages.h"
+#include "ui/diag/DiagSequence.h"
+#include "ui/diag/JigSysEx.h"
+#include "ui/diag/TestSignalGenerator.h"
 
 namespace app {
 namespace {
@@ -97,6 +101,10 @@ class ProgramAudio final : public AudioEngine {
     tOptions.engineBuilt = &api::midi::init;
     tOptions.fillPlayer = &audio::fillPlayerBlock;
     tOptions.energizer = &audio::energizerPeriod;
+    initTestSignalGenerator();
+    tOptions.testSignal = &renderTestSignal;
+    tOptions.testPatternActive = &isTestPatternActive;
+    tOptions.diagnosisOutputGainOn = &m52600::ui::diag::isOutputGainOn;
     tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
     audio::runAudioThread(tOptions);
   }
@@ -167,28 +175,21 @@ class EngineAudioVolume final : public AudioVolume {
   void setMasterVolume(float volume) override { api::audio::setMasterVolume(volume); }
 };
 
-// Prints each call, "[Diag] nextTest".
-class HostDiagnosis final : public Diagnosis {
+// The diagnosis sequence and the jig handlers of the user interface.
+class ProgramDiagnosis final : public Diagnosis {
  public:
-  void markJigReply() override {}
-  void sendKernelVersion() override { Print("sendKernelVersion"); }
-  void sendUniqueIdByte(int code, int request) override { Print("sendUniqueIdByte", code, request); }
-  void startInternalTest() override { Print("startInternalTest"); }
-  void setAmplifierOn(bool on) override { Print("setAmplifierOn", on ? 1 : 0); }
-  void setJigParameters(int a, int b) override { Print("setJigParameters", a, b); }
-  void nextStep() override { Print("nextStep"); }
-  void previousStep() override { Print("previousStep"); }
-  void nextTest() override { Print("nextTest"); }
-  void previousTest() override { Print("previousTest"); }
-  void setJigValue(int item, int value) override { Print("setJigValue", item, value); }
-  void selectTest(int test, int step) override { Print("selectTest", test, step); }
-
- private:
-  static void Print(const char* pszName, int a = -1, int b = -1) {
-    if (a < 0) std::printf("[Diag] %s\n", pszName);
-    else if (b < 0) std::printf("[Diag] %s(%d)\n", pszName, a);
-    else std::printf("[Diag] %s(%d, %d)\n", pszName, a, b);
-  }
+  void markJigReply() override { m52600::ui::diag::markJigReply(); }
+  void sendKernelVersion() override { m52600::ui::diag::sendKernelVersion(); }
+  void sendUniqueIdByte(int code, int request) override { m52600::ui::diag::sendUniqueIdByte(code, request); }
+  void startInternalTest() override { m52600::ui::diag::startInternalTest(); }
+  void setAmplifierOn(bool on) override { m52600::ui::diag::setAmplifierOn(on); }
+  void setJigParameters(int a, int b) override { m52600::ui::diag::setJigParameters(a, b); }
+  void nextStep() override { m52600::ui::diag::nextStep(); }
+  void previousStep() override { m52600::ui::diag::previousStep(); }
+  void nextTest() override { m52600::ui::diag::nextTest(); }
+  void previousTest() override { m52600::ui::diag::previousTest(); }
+  void setJigValue(int item, int value) override { m52600::ui::diag::setJigValue(item, value); }
+  void selectTest(int test, int step) override { m52600::ui::diag::selectTest(test, step); }
 };
 
 // Built once and never destroyed: detached threads may still use them while the process ends.
@@ -204,7 +205,7 @@ struct SHostStandIns {
   BoardPresets m_oPresets;
   ProgramTempo m_oTempo;
   EngineAudioVolume m_oAudioVolume;
-  HostDiagnosis m_oDiagnosis;
+  ProgramDiagnosis m_oDiagnosis;
 };
 
 }  // namespace

@@ -254,11 +254,22 @@ void CAudioThread::runPeriodCallback() {
     audioPeriodCallback();
 }
 
+bool CAudioThread::writeTestPattern() {
+  if (!m_options.testPatternActive || !m_options.testPatternActive()) return false;
+  for (int i = 0; i < kPeriodFrames; ++i)
+    for (int32_t* words : m_writeWords) {
+      words[2 * i] = m_render.left[i];
+      words[2 * i + 1] = m_render.right[i];
+    }
+  return true;
+}
+
 void CAudioThread::audioPeriodCallback() {
   deinterleaveCapture(m_captureWords, m_input.block(), m_framesRead);
   const uint8_t level = m_options.audioInLevel ? m_options.audioInLevel() : 128;
   scaleInputLevel(m_input.block(), m_scaledInput.block(), level);
   renderEngineAndPlayer(m_render.block());
+  if (writeTestPattern()) return;
   mixBlocks(m_render.block(), m_scaledInput.block(), m_sum.block());
   if (m_options.energizer)
     m_options.energizer(m_sum.block(), m_energizer.block());
@@ -275,6 +286,7 @@ void CAudioThread::audioPeriodCallback() {
 void CAudioThread::diagnosisAudioPeriodCallback() {
   deinterleaveCapture(m_captureWords, m_input.block(), m_framesRead);
   renderInputThruAndTest(m_input.block(), m_render.block());
+  if (writeTestPattern()) return;
   const bool gainOn = m_options.diagnosisOutputGainOn && m_options.diagnosisOutputGainOn();
   for (SStereoBuffer& out : m_output) {
     if (gainOn)

@@ -30,6 +30,9 @@ struct SAudioThreadOptions {
   bool (*diagnosisOutputGainOn)() = nullptr;   // none: off
   void (*fillPlayer)(StereoBlock block) = nullptr;    // none: silence
   void (*testSignal)(StereoBlock block) = nullptr;    // none: nothing added
+  // True while the test signal sets its byte-lane pattern over the block: both devices then
+  // get the rendered words as they stand (no mix, gain or 24-bit saturation). None: never.
+  bool (*testPatternActive)() = nullptr;
   void (*energizer)(StereoBlock in, StereoBlock out) = nullptr;  // none: off (a copy)
   // Sets the calling thread's policy and priority: 0 or an errno (none: pthread_setschedparam).
   int (*setScheduling)(int policy, int priority) = nullptr;
@@ -82,6 +85,7 @@ class CAudioThread {
   void diagnosisAudioPeriodCallback();
   void renderEngineAndPlayer(StereoBlock out);
   void renderInputThruAndTest(StereoBlock source, StereoBlock out);
+  bool writeTestPattern();
 
   SAudioThreadOptions m_options;
   std::unique_ptr<CAudioEngine> m_engine;

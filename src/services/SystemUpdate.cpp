@@ -317,7 +317,8 @@ int checkSystemUpdate() {
   const int nPre = usbMedia::mediaPreCheck();
   if (nPre != 0) return nPre;
   const char* pszMount = usbMedia::getMountPoint();
-  const std::string sMount = pszMount ? pszMount : "";
+  if (!pszMount) return -2;  // the stick went meanwhile
+  const std::string sMount = pszMount;
   const std::string sUpdateBin = app::boardPath((sMount + "/UPDATE.BIN").c_str());
   struct stat t;
   if (stat(sUpdateBin.c_str(), &t) == 0) {

@@ -325,9 +325,11 @@ namespace {
 const char* ReadInfoText(const char* pszFile, std::string& rsCache, std::string& rsCopy) {
   const int nState = State();
   if (nState != UsbMediaReady && nState != UsbMediaUnmounted) return nullptr;
+  // Read fresh every time: a file that is gone names nothing any more.
   std::string sLine;
+  if (!ReadFirstLine(app::boardPath(pszFile), sLine)) return nullptr;
   std::lock_guard<std::mutex> oLock(g_mutex);
-  if (ReadFirstLine(app::boardPath(pszFile), sLine)) rsCache = sLine;
+  rsCache = sLine;
   rsCopy = rsCache;
   return rsCopy.c_str();
 }

@@ -58,7 +58,8 @@ int getCurrentSongIndex();
 const unsigned char* getCurrentSongName();
 int getCurrentSongType();
 int openCurrentSong();
-// The first line of the mount-point and device files (null unless ready or unmounted).
+// The first line of the mount-point and device files, read fresh (null unless ready or
+// unmounted, and null when the file cannot be read).
 const char* getMountPoint();
 const char* getUsbDev();
 int unmount();

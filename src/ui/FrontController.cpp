@@ -1,8 +1,13 @@
 #include "ui/FrontController.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
+#include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
+#include "services/PanelLink.h"
 #include "ui/FrontSeams.h"
 #include "ui/LcdModel.h"
 #include "ui/PageId.h"
@@ -10,6 +15,7 @@
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
 #include "ui/UiServices.h"
+#include "ui/diag/DiagSequence.h"
 
 namespace m52600 {
 namespace ui {
@@ -264,19 +270,103 @@ void FrontController::onUsbMediaState(int state) {
   PageForwarder::onUsbMediaState(state);
 }
 
+namespace {
+std::atomic<int> g_diagnosisStartDelayMs{500};
+constexpr int kSwitchCategoryDown = 42;
+constexpr int kSwitchCategoryUp = 43;
+constexpr int kLastDiagnosisPage = PageId_FactoryReset;  // 34: the error popup cannot show
+
+// CATEGORY targets stay in tests 1..10 and skip test 7.
+int clampedTarget(int target, bool up) {
+  if (target == 7) target = up ? 8 : 6;
+  return target <= 0 ? 1 : target >= 10 ? 10 : target;
+}
+}  // namespace
+
+void setDiagnosisStartDelayMs(int ms) { g_diagnosisStartDelayMs.store(ms < 0 ? 0 : ms); }
+
+int FrontControllerForDiagnosis::firstPageOf(int bootMode) {
+  switch (bootMode) {
+    case 5: return PageId_DiagPanelAllLed;
+    case 6: return PageId_DiagMainBoardInternalTest;
+    case 8: return PageId_DiagSpeaker;
+    case 9: return PageId_PedalCalibration;
+    case 10: return PageId_DiagPanelJoystickCalibration;
+    case 11: return PageId_DiagWaitStartTest;
+    case 12: return PageId_FactoryReset;
+    default: return PageId_DiagInternalTest;
+  }
+}
+
 void FrontControllerForDiagnosis::startUp() {
   clearSwitchStates();
-  m_page = changePage(PageId_DiagWaitStartTest, m_page);
+  keyScannerSendStart();
+  api::lcd::keyboardOutline(255);
+  power().requestDcJackData();
+  std::this_thread::sleep_for(std::chrono::milliseconds(g_diagnosisStartDelayMs.load()));
+  int first = firstPageOf(getBootMode());
+  onPageChange(&first);
 }
 
 void FrontControllerForDiagnosis::onTimer() {
   repeatSwitches();
+  if (usbMedia().pollUsbMediaConnection()) {
+    const int state = uiServices().getUsbMediaState();
+    api::lcd::usb(state == 1 || state == 2);
+    api::lcd::usbBlink(state == 1);
+  }
   PageForwarder::onTimer();
 }
 
+void FrontControllerForDiagnosis::navigateCategory(int id) {
+  const int page = currentPage();
+  if (page == PageId_DiagWaitStartTest) {
+    if (id == kSwitchCategoryUp) diag::requestInternalTestPage();
+    return;
+  }
+  if (page == PageId_DiagInternalTest) {
+    if (id == kSwitchCategoryUp && (getBootMode() == 13 || diag::isInternalTestIdle())) diag::selectTest(1, 1);
+    return;
+  }
+  const int current = diag::currentTest();
+  const bool up = id == kSwitchCategoryUp;
+  const int target = clampedTarget(current + (up ? 1 : -1), up);
+  if (target != current) diag::selectTest(target, 1);
+}
+
 void FrontControllerForDiagnosis::onSwitch(int id, int state) {
-  if (!setSwitchState(id, state)) return;
+  if (!m_page || !setSwitchState(id, state)) return;
+  const int mode = getBootMode();
+  if ((id == kSwitchCategoryDown || id == kSwitchCategoryUp) && state == Switch_Pressed &&
+      (mode == 1 || mode == 11 || mode == 13) && currentPage() != PageId_DiagPanelSwitches)
+    navigateCategory(id);
+  power().resetAutoPowerOffCounter();
   PageForwarder::onSwitch(id, state);
+}
+
+void FrontControllerForDiagnosis::onAnalog(int id, int value) {
+  if (!m_page) return;
+  power().resetAutoPowerOffCounter();
+  PageForwarder::onAnalog(id, value);
+}
+
+void FrontControllerForDiagnosis::onKeyboardNote(int note, bool isNoteOn, int velocity) {
+  if (!m_page) return;
+  power().resetAutoPowerOffCounter();
+  PageForwarder::onKeyboardNote(note, isNoteOn, velocity);
+}
+
+void FrontControllerForDiagnosis::onDial(int id, int delta) {
+  if (!m_page) return;
+  power().resetAutoPowerOffCounter();
+  PageForwarder::onDial(id, delta);
+}
+
+void FrontControllerForDiagnosis::onPageChange(int* pageId) {
+  // Negative ids and those past the last diagnosis page (the error popup among them) are
+  // not pages here.
+  if (!pageId || *pageId < 0 || *pageId > kLastDiagnosisPage) return;
+  m_page = changePage(*pageId, m_page);
 }
 
 }  // namespace ui

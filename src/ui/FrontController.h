@@ -55,12 +55,29 @@ class FrontController : public PageForwarder {
   bool passBeatEvent(int source, bool barHead);
 };
 
+// The diagnosis controller: opens the boot mode's first test page, keeps the USB icon and
+// the auto power-off counter going, and steps through the test sequence with the CATEGORY
+// buttons (boot modes 1, 11 and 13) before it hands each message to the page.
 class FrontControllerForDiagnosis : public PageForwarder {
  public:
+  // Starts the key scanner, asks for the DC-jack state, waits and opens the first page.
   void startUp();
   void onTimer() override;
   void onSwitch(int id, int state) override;
+  void onAnalog(int id, int value) override;
+  void onKeyboardNote(int note, bool isNoteOn, int velocity) override;
+  void onDial(int id, int delta) override;
+  void onPageChange(int* pageId) override;
+
+  // The first page of a boot mode.
+  static int firstPageOf(int bootMode);
+
+ private:
+  void navigateCategory(int id);
 };
+
+// The pause before the first diagnosis page (500 ms; tests shorten it).
+void setDiagnosisStartDelayMs(int ms);
 
 // The zone code kept while a synchronised style change runs (flag 0: none kept).
 struct DeferredZoneActivity {

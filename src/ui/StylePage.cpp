@@ -15,6 +15,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "ui/FrontSeams.h"
 #include "ui/FunctionEffectPage.h"
+#include "ui/diag/DiagPages.h"
 #include "ui/LcdModel.h"
 #include "ui/MediaPage.h"
 #include "ui/MusicStylePage.h"
@@ -486,6 +487,7 @@ ProductController* buildPerformancePage(int id) {
   if (id == PageId_FunctionEffect2) return new FunctionEffect2Page();
   if (id == PageId_Media) return new MediaBasePage();
   if (ProductController* page = buildSystemPage(id)) return page;
+  if (ProductController* page = buildDiagnosisPage(id)) return page;
   return hasPage(id) ? new PlaceholderPage(id) : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The built program on a fresh board folder from tools/make-board: it prints the version
-# block, calls the key-scanner flashing stand-in with the board's paths, writes its MIDI
+# The built program on a fresh board folder from tools/make-board: it prints the banner and
+# the version lines of the board's version files, calls the key-scanner flashing stand-in with the board's paths, writes its MIDI
 # configuration into the preset folder, and exits 0 once the shell script (the host test
 # driver) has been told "__quit".
 #   program-run.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
@@ -41,11 +41,15 @@ banner=$(grep -n '^TM-62 version 1.4 "pelto"$' "$OUT" | head -n 1 | cut -d: -f1)
 block=$(sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | cut -d' ' -f1 | tr '\n' ' ')
 [ "$block" = "Preset: Rootfs: Panel: Keyscanner: Kernel: " ] || fail "version lines: $block"
 # The version files of the board folder (tools/make-board); no controller answered.
-sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | grep -qx 'Keyscanner: -1.-1' || fail "key-scanner version line"
-sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | grep -q '^Rootfs: .' || fail "empty root file system version"
+lines=$(sed -n "$((banner + 1)),$((banner + 5))p" "$OUT" | tr '\n' '|')
+[ "$lines" = "Preset: fixture presets 1|Rootfs: host-rootfs 2026.12|Panel: -1.-1|Keyscanner: -1.-1|Kernel: 4.1.15-m52600-host|" ] ||
+  fail "version lines: $lines"
 [ "$reply" = "BYE" ] || fail "the driver answered '$reply' to __quit"
 grep -q "^$BOARD/home/root/tmp/m52600_KeyScannerSystem.bin\$" "$BOARD/home/root/tmp/write-keyscanner-flash.log" ||
   fail "flashing stand-in not called with the board's image"
 [ -f "$BOARD/home/root/tmp/ziz-midi.conf" ] || fail "no MIDI configuration in the preset folder"
 [ ! -e "$WORK/ziz-midi.conf" ] || fail "MIDI configuration written outside the board"
+# A normal start recalls bank A, slot 1: the first start writes its file from the default record.
+grep -q '"49_Tempo": 120' "$BOARD/home/root/tmp/SetList/SetListData_01.json" 2>/dev/null ||
+  fail "no set list A-1 written from the default record"
 echo "ok: version block, BYE, exit status 0"

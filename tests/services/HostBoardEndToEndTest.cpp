@@ -105,7 +105,10 @@ TEST(HostBoardEndToEndTest, KeysReachTheHubAndThePanelAndFaArrivesWithThePump) {
           << oInstrument.output();
     } else {
       ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 90000)) << oInstrument.output();
-      EXPECT_EQ(0, oScanner.log().starts);
+      // The diagnosis controller starts the key scanner once; the pump does not.
+      EXPECT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1; }, 5000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(1, oScanner.log().starts);
     }
     EXPECT_TRUE(oInstrument.waitForOutput("Boot Mode : ", 1000));
     EXPECT_TRUE(oInstrument.waitForOutput("Panel Version: 01.05\n", 1000));
@@ -135,34 +138,62 @@ std::vector<uint8_t> Rendered(const char* pszText) {
 }  // namespace
 
 // The power frame from the key scanner: the panel shows "Power Off" / "See You !", the settings
-// are saved, the stick is unmounted and both controllers get their power-off command.
+// are saved (with the adapter in; not on a low battery nor in a special boot mode), the stick is
+// unmounted and both controllers get their power-off command.
 TEST(HostBoardEndToEndTest, PowerFrameRunsThePowerOffSequence) {
-  test::MadeBoard oBoard;
-  ASSERT_TRUE(oBoard.made());
-  hostboard::PanelSimulator oPanel(oBoard.root(), {});
-  hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});  // the adapter is in
-  ASSERT_TRUE(oPanel.ok() && oScanner.ok());
-  Instrument oInstrument(oBoard);
-  ASSERT_TRUE(oInstrument.running());
-  ASSERT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1 && t.dcJackRequests >= 1; },
-                               90000))
-      << oInstrument.output();
-  ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 10000)) << oInstrument.output();
-  const std::string sSettings = oBoard.path("/home/root/tmp/settingData2.json");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the DC-jack answer arrives
-  std::remove(sSettings.c_str());
-  oScanner.sendRaw({0xFC});
-  EXPECT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.powerOffs == 1; }, 20000))
-      << oInstrument.output();
-  EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.powerOffs == 1; }, 5000));
-  const PanelModel m = oPanel.model();
-  EXPECT_GE(m.clearAllCount, 1);
-  EXPECT_EQ(Rendered("Power Off    "), std::vector<uint8_t>(m.upperLine, m.upperLine + kLcdLineColumns));
-  EXPECT_EQ(Rendered("See You !   "), std::vector<uint8_t>(m.lowerLine, m.lowerLine + kLcdLineColumns));
-  const std::vector<std::string> vUmounts = oBoard.calls("/host/bin/umount.log");
-  EXPECT_NE(vUmounts.end(), std::find(vUmounts.begin(), vUmounts.end(), oBoard.path("/home/root/usb")));
-  EXPECT_TRUE(test::TempBoard::exists(sSettings));
-  EXPECT_EQ(0, oInstrument.quit()) << oInstrument.output();
+  struct SCase {
+    const char* m_pszName;
+    int m_nBootMode;
+    int m_nDcJack;
+    int m_nBattery;  // the readings the scanner sends, 14 bits
+    bool m_bSaved;
+  };
+  const SCase kaCases[] = {
+      {"adapter in", 0, 1, 4112, true},
+      {"on a low battery", 0, 0, 3000, false},
+      {"special boot mode", 9, 1, 4112, false},
+  };
+  for (const SCase& rk : kaCases) {
+    SCOPED_TRACE(rk.m_pszName);
+    test::MadeBoard oBoard;
+    ASSERT_TRUE(oBoard.made());
+    hostboard::PanelSimulator::Options tPanel;
+    tPanel.bootMode = rk.m_nBootMode;
+    hostboard::PanelSimulator oPanel(oBoard.root(), tPanel);
+    hostboard::KeyScannerSimulator::Options tScanner;
+    tScanner.dcJack = rk.m_nDcJack;
+    tScanner.battery = rk.m_nBattery;
+    hostboard::KeyScannerSimulator oScanner(oBoard.root(), tScanner);
+    ASSERT_TRUE(oPanel.ok() && oScanner.ok());
+    Instrument oInstrument(oBoard);
+    ASSERT_TRUE(oInstrument.running());
+    ASSERT_TRUE(oInstrument.waitForOutput("\nKernel: ", 90000)) << oInstrument.output();
+    if (rk.m_nBootMode == 0) {
+      // The front controller has filled the ring and asked for the adapter and the battery.
+      ASSERT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.starts >= 1 && t.batteryRequests >= 1; },
+                                   10000))
+          << oInstrument.output();
+      for (int i = 0; i < 4; ++i) oScanner.battery(rk.m_nBattery);  // the average is the reading
+      // On the battery the panel's indicator shows the alert once the average is that low.
+      if (rk.m_nDcJack == 0) {
+        EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.batteryAlert == 1; }, 10000));
+      }
+    }
+    const std::string sSettings = oBoard.path("/home/root/tmp/settingData2.json");
+    std::remove(sSettings.c_str());
+    oScanner.sendRaw({0xFC});
+    EXPECT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.powerOffs == 1; }, 20000))
+        << oInstrument.output();
+    EXPECT_TRUE(oPanel.waitFor([](const PanelModel& m) { return m.powerOffs == 1; }, 5000));
+    const PanelModel m = oPanel.model();
+    EXPECT_GE(m.clearAllCount, 1);
+    EXPECT_EQ(Rendered("Power Off    "), std::vector<uint8_t>(m.upperLine, m.upperLine + kLcdLineColumns));
+    EXPECT_EQ(Rendered("See You !   "), std::vector<uint8_t>(m.lowerLine, m.lowerLine + kLcdLineColumns));
+    const std::vector<std::string> vUmounts = oBoard.calls("/host/bin/umount.log");
+    EXPECT_NE(vUmounts.end(), std::find(vUmounts.begin(), vUmounts.end(), oBoard.path("/home/root/usb")));
+    EXPECT_EQ(rk.m_bSaved, test::TempBoard::exists(sSettings));
+    EXPECT_EQ(0, oInstrument.quit()) << oInstrument.output();
+  }
 }
 
 // A key scanner that never answers its version request is flashed once with the board's image,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BoardRoot.h"
+#include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "services/DeviceTestKit.h"
 #include "services/ShellCommand.h"
@@ -45,8 +46,16 @@ class Bench {
 
 std::string root() { return app::boardRoot(); }
 
+std::vector<std::string> usbMessages(test::UiMessages& ui) {
+  std::vector<std::string> v;
+  for (const std::string& s : ui.take())
+    if (s.find("onUsbMediaState") != std::string::npos) v.push_back(s);
+  return v;
+}
+
 TEST(UsbMediaTest, TheWatchLooksEveryTwentiethCallAndReportsEachChangeOnce) {
   Bench bench;
+  test::UiMessages ui;
   bench.m_oBoard.write("/home/root/usb/TM-62/Song A.mid", "MThd");
   bench.plug();
   for (int i = 1; i < 20; ++i) EXPECT_FALSE(usb::pollUsbMediaConnection()) << i;
@@ -54,6 +63,7 @@ TEST(UsbMediaTest, TheWatchLooksEveryTwentiethCallAndReportsEachChangeOnce) {
   EXPECT_EQ(usb::UsbMediaReady, usb::getUsbMediaState());
   EXPECT_FALSE(bench.poll());
   EXPECT_FALSE(bench.poll());
+  EXPECT_EQ(std::vector<std::string>{"onUsbMediaState(1)"}, usbMessages(ui));
   usb::UsbMediaFile file;
   ASSERT_TRUE(usb::fileAt(0, file));
   EXPECT_EQ("Song A", file.name);
@@ -62,7 +72,12 @@ TEST(UsbMediaTest, TheWatchLooksEveryTwentiethCallAndReportsEachChangeOnce) {
   ASSERT_TRUE(usb::setCurrentSong(0));
   EXPECT_STREQ("Song A", reinterpret_cast<const char*>(usb::getCurrentSongName()));
 
+  EXPECT_STREQ("/home/root/usb", usb::getMountPoint());
+  EXPECT_STREQ("/dev/sda1", usb::getUsbDev());
+  // Read fresh: once the files are gone they name nothing, before the watch has seen it.
   bench.unplug();
+  EXPECT_EQ(nullptr, usb::getMountPoint());
+  EXPECT_EQ(nullptr, usb::getUsbDev());
   EXPECT_TRUE(bench.poll());
   EXPECT_EQ(usb::UsbMediaNone, usb::getUsbMediaState());
   EXPECT_EQ(0, usb::getFileListSize());
@@ -71,6 +86,7 @@ TEST(UsbMediaTest, TheWatchLooksEveryTwentiethCallAndReportsEachChangeOnce) {
   EXPECT_EQ(0, usb::openCurrentSong());
   EXPECT_FALSE(bench.poll());
   EXPECT_EQ(nullptr, usb::getMountPoint());
+  EXPECT_EQ(std::vector<std::string>{"onUsbMediaState(0)"}, usbMessages(ui));
 }
 
 TEST(UsbMediaTest, TheFileListTakesLinesOfThreeFieldsWithAKnownTypeWord) {
@@ -198,21 +214,22 @@ TEST(UsbMediaTest, ExportCopiesRecordedSongsUnderNamesTheStickTakes) {
   std::vector<std::string> names;
   for (const auto& c : cases) names.push_back(c.name);
   listUserSongs(bench, names);
-  EXPECT_EQ(-22, usb::exportInternalSongToSmf(0));  // no stick
+  const int demo = getDemoSongCount();  // the combined list starts with the demo songs
+  EXPECT_EQ(-22, usb::exportInternalSongToSmf(demo));  // no stick
   bench.plug();
   ASSERT_TRUE(bench.poll());
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     if (*cases[i].name == '\0') continue;
-    EXPECT_EQ(cases[i].result, usb::exportInternalSongToSmf(int(i)));
+    EXPECT_EQ(cases[i].result, usb::exportInternalSongToSmf(demo + int(i)));
     const std::string copy = bench.m_oBoard.read("/home/root/usb/TM-62/" + std::string(cases[i].name) + ".mid");
     if (cases[i].result == 0) {
       EXPECT_EQ("MThd " + std::string(cases[i].name), copy);
     }
   }
   EXPECT_FALSE(runShellCommand(("test -e " + shellQuote(bench.m_oBoard.path("/home/root/usb/x.mid"))).c_str()));
-  EXPECT_EQ(-1, usb::exportInternalSongToSmf(-1));
-  EXPECT_EQ(-1, usb::exportInternalSongToSmf(int(std::size(cases))));
+  EXPECT_EQ(-1, usb::exportInternalSongToSmf(demo - 1));
+  EXPECT_EQ(-1, usb::exportInternalSongToSmf(demo + int(std::size(cases))));
 
   // Convert all: every song inside one bracket each; the first hard failure ends it.
   g_stops = g_starts = 0;

@@ -67,6 +67,15 @@ echo $(cat @/var/firmware/panel @/var/firmware/keyscanner)|0|1 5 1 5
 head -c 269 @/home/root/tmp/m52600_Panel.bin >@/cut.bin && home/root/tmp/write-panel-flash @/cut.bin|1|
 printf 'x%.0s' $(seq 300) >@/nomagic.bin && home/root/tmp/write-panel-flash @/nomagic.bin|1|
 home/root/tmp/write-panel-flash @/missing.bin|1|
+usb-plug|0|
+cat home/root/tmp/usbdev|0|/dev/sda1
+cat home/root/tmp/mountpoint|0|/home/root/usb
+grep -q '^mp3:[^:]*:/home/root/usb/TM-62/[^:]*\.mp3$' home/root/tmp/supportedFiles.csv && echo listed|0|listed
+usr/sbin/MakeFileList.sh /../../etc|1|
+usr/sbin/MakeFileList.sh a b|1|
+usb-plug a b|1|
+usb-unplug && ls home/root/tmp/mountpoint home/root/tmp/usbdev home/root/tmp/supportedFiles.csv|2|
+usb-plug '/dev/sdz1; rm -rf x' && cat home/root/tmp/usbdev|0|/dev/sdz1; rm -rf x
 test -e @/pwned|1|
 CASES
 for tool in i2cget i2cset mount umount mkfs.vfat sync; do

@@ -450,4 +450,7 @@ LINK_TEST(FrontControllerTest, RealThreadsCarryPanelKeysAndPowerToThePage) {
     EXPECT_TRUE(rig.panel().waitFor([&](const PanelModel& m) { return hasFrame(m, c.frame, from); }, 3000));
   }
   test::setPowerStandInState(false, ui::BatteryIndication_None);
+  // The key-scanner thread ends before the recording seams it calls go.
+  stopKeyScannerThread();
+  EXPECT_TRUE(waitFor([] { return !isKeyScannerReady(); }));
 }

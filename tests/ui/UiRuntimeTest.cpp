@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "services/PanelLink.h"
+#include "ui/FrontController.h"
 #include "ui/PageManager.h"
 #include "ui/UiServices.h"
 #include "ui/UiTestKit.h"
@@ -48,6 +50,8 @@ std::string onFirstPage(bool diagnosis, const char* call) {
 
 // Kinds 7, 11, 16 and 17 change more than one call; they have tests of their own below.
 TEST(UiRuntimeTest, EachKindReachesItsOperationOrIsDropped) {
+  m52600::ui::setDiagnosisStartDelayMs(0);
+  setBootMode(11);  // the diagnosis root's first page is the one that waits for the start
   for (int diagnosis = 0; diagnosis < 2; ++diagnosis) {
     test::UiRootKit kit(diagnosis);
     kit.take();
@@ -88,6 +92,8 @@ TEST(UiRuntimeTest, SuspendDropsEverythingUntilResume) {
 }
 
 TEST(UiRuntimeTest, DiagnosisDropsSuspendAndChord) {
+  m52600::ui::setDiagnosisStartDelayMs(0);
+  setBootMode(11);  // the page that waits for the start
   test::UiRootKit kit(1);
   kit.take();
   static std::atomic<uint32_t> s_chord{0x01000300};

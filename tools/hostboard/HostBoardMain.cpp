@@ -3,7 +3,7 @@
 // key-scanner command byte is printed; commands arrive one a line on <root>/host/board.in:
 //   key NOTE VELOCITY | keyoff NOTE | switch ID 0|1 | dial ID DELTA | slider 0..16383
 //   joyx 0..16383 | joyy 0..16383 | pedal 0..16383 | battery 0..16383 | dcjack 0|1 | power 0|1
-//   quit
+//   poweroff (the key scanner's FC: the instrument runs its power-off sequence) | quit
 //   hostboard --board-root DIR [--boot-mode N] [--panel-version MAJOR MINOR] [--silent-panel]
 #include <fcntl.h>
 #include <poll.h>
@@ -48,6 +48,7 @@ bool Run(const std::string& sLine, hostboard::PanelSimulator& roPanel, hostboard
   else if (sWord == "battery") roKeys.battery(a);
   else if (sWord == "dcjack") roKeys.dcJack(a);
   else if (sWord == "power") roKeys.power(a != 0);
+  else if (sWord == "poweroff") roKeys.sendRaw({0xFC});
   else if (!sWord.empty()) std::printf("[hostboard] unknown command: %s\n", sLine.c_str());
   return true;
 }

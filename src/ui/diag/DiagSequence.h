@@ -1,0 +1,36 @@
+#pragma once
+// The diagnosis test sequence: which page is test N in the boot mode, the current test and
+// step, and the flags the internal-test page shares with the controller. The UI thread and
+// the MIDI input thread (the jig's requests) both move the sequence: every read-modify-write
+// takes one small lock, and each change posts its page change or step to the UI queue, so
+// pages are only built on the UI thread.
+
+namespace m52600 {
+namespace ui {
+namespace diag {
+
+// The boot mode's number of tests (5 in mode 1, 12 in mode 13, else 11) and the PageId of
+// test n (-1 outside 0..count-1).
+int testCount(int bootMode);
+int testPageId(int bootMode, int test);
+
+void selectTest(int test, int step);
+void nextTest();
+void previousTest();
+void nextStep();
+void previousStep();
+int currentTest();
+int currentStep();
+void requestInternalTestPage();
+
+bool isTestSelectedByJig();
+void clearTestSelectedByJig();
+void setInternalTestIdle(bool idle);
+bool isInternalTestIdle();
+
+// Back to the start (test -1, step -1, flags clear); for tests.
+void resetDiagSequence();
+
+}  // namespace diag
+}  // namespace ui
+}  // namespace m52600

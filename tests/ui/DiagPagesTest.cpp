@@ -1,0 +1,635 @@
+// Diagnosis pages on the diagnosis root against the panel simulator: the main-board page's
+// LEDs as checks pass and fail, the DC-jack page's battery counts, the auto power-off page's
+// states up to the power-off, and the pause page's reports to the jig.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/midi/SysExRouter.h"
+#include "audio/AudioApi.h"
+#include "audio/StereoBlock.h"
+#include "services/DeviceTestKit.h"
+#include "services/JoystickCalibration.h"
+#include "services/Pedal.h"
+#include "services/Power.h"
+#include "ui/FrontController.h"
+#include "ui/FrontRecorder.h"
+#include "ui/LcdModel.h"
+#include "ui/LcdTextRenderer.h"
+#include "ui/PageManager.h"
+#include "ui/SwitchState.h"
+#include "ui/diag/DiagPages.h"
+#include "ui/diag/DiagSequence.h"
+#include "ui/diag/JigSysEx.h"
+#include "ui/diag/MainBoardChecks.h"
+#include "ui/diag/TestSignalGenerator.h"
+
+namespace {
+
+namespace ui = m52600::ui;
+namespace diag = m52600::ui::diag;
+using Bytes = std::vector<uint8_t>;
+
+std::vector<Bytes> g_replies;
+void Capture(const uint8_t* bytes, int length) { g_replies.emplace_back(bytes, bytes + length); }
+
+// The diagnosis root with the diagnosis pages in a boot mode, the panel simulator on the line.
+class DiagBench {
+ public:
+  explicit DiagBench(int bootMode) : m_rig((prepare(bootMode), bootMode)), m_kit(1) {
+    m_kit.take();
+    m_rig.frames();
+    g_replies.clear();
+  }
+  ~DiagBench() {
+    ui::setPageFactory(nullptr);
+    diag::setJigReplySink(nullptr);
+  }
+  void post(uint32_t kind, intptr_t param, intptr_t value = 0) {
+    m_kit.post(kind, param, value);
+    m_kit.take();
+  }
+  void page(int id) { post(ui_core::Message_PageChange, id); }
+  void press(int id) {
+    post(ui_core::Message_Switch, id, ui::Switch_Pressed);
+    post(ui_core::Message_Switch, id, ui::Switch_Released);
+  }
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) post(ui_core::Message_Tick, 0);
+  }
+  hostboard::PanelModel panel() {
+    m_rig.frames();
+    return m_rig.panel().model();
+  }
+
+ private:
+  static void prepare(int bootMode) {
+    ui::setDiagnosisStartDelayMs(0);
+    ui::resetPageManager();
+    diag::resetDiagSequence();
+    diag::resetJigState();
+    ui::setPageFactory(&ui::buildDiagnosisPage);
+    diag::setJigReplySink(&Capture);
+    app::midi::setJigManufacturerId(0x41);
+    (void)bootMode;
+  }
+  test::RecordingSeams m_seams;
+  test::PanelRig m_rig;
+  test::UiRootKit m_kit;
+};
+
+void* mapTwice(int fd, uint64_t offset, size_t size) {
+  void* base = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  for (size_t half : {size_t(0), size / 2})
+    mmap(static_cast<char*>(base) + half, size / 2, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, off_t(offset));
+  return base;
+}
+void unmapRegion(void* address, size_t size) { munmap(address, size); }
+
+LINK_TEST(DiagPagesTest, MainBoardPageLightsItsLedsAndTurnsOffThoseOfPassedChecks) {
+  DiagBench bench(6);
+  const std::string memory = app::boardPath("/dev/mem");
+  { std::FILE* f = std::fopen(memory.c_str(), "wb"); ASSERT_NE(nullptr, f); std::fclose(f); }
+  ASSERT_EQ(0, truncate(memory.c_str(), 1 << 20));
+  const diag::DdrRegion sound = diag::defaultDdrRegion();
+  ASSERT_EQ(ui::PageId_DiagMainBoardInternalTest, ui::currentPage()) << "boot mode 6's first page";
+  for (int led : {29, 17, 18, 19, 20, 21, 22, 23, 13}) EXPECT_EQ(127, bench.panel().ledLevel[led]) << led;
+
+  struct Step {
+    const char* what;
+    bool aliased;
+    int led18;
+  } const steps[] = {{"aliased memory fails", true, 127}, {"sound memory passes", false, 0}};
+  for (const Step& s : steps) {
+    diag::setDdrRegion({"/dev/mem", 0, 1 << 20, s.aliased ? &mapTwice : sound.map, s.aliased ? &unmapRegion : sound.unmap});
+    bench.press(12);  // UPPER 2: the DDR check
+    bench.tick(3);
+    const hostboard::PanelModel model = bench.panel();
+    EXPECT_EQ(s.led18, model.ledLevel[18]) << s.what;
+    for (int led : {17, 19, 20, 21, 22, 23}) EXPECT_EQ(127, model.ledLevel[led]) << s.what << " led " << led;
+  }
+  bench.page(ui::PageId_DiagResult);
+  const hostboard::PanelModel left = bench.panel();
+  for (int led : {29, 17, 19, 20, 21, 22, 23, 13}) EXPECT_EQ(0, left.ledLevel[led]) << "destructor, led " << led;
+}
+
+LINK_TEST(DiagPagesTest, DcJackPageCountsFourLowThenFourHighReadings) {
+  DiagBench bench(6);
+  bench.page(ui::PageId_DiagDcJackDetection);
+  bench.post(ui_core::Message_DcJack, 0);  // unplugged: battery test
+  for (int level : {3300, 3300, 3300, 3301, 3300, 3300, 3300}) bench.post(ui_core::Message_Battery, level);
+  EXPECT_EQ(ui::PageId_DiagDcJackDetection, ui::currentPage());
+  bench.post(ui_core::Message_Battery, 3300);  // the fourth in a row: plug again
+  bench.post(ui_core::Message_DcJack, 1);
+  for (int level : {8192, 8192, 9000}) bench.post(ui_core::Message_Battery, level);
+  EXPECT_EQ(ui::PageId_DiagDcJackDetection, ui::currentPage());
+  bench.post(ui_core::Message_Battery, 8191);
+  for (int level : {8192, 8192, 8192}) bench.post(ui_core::Message_Battery, level);
+  EXPECT_EQ(ui::PageId_DiagDcJackDetection, ui::currentPage());
+  bench.post(ui_core::Message_Battery, 8200);
+  EXPECT_EQ(ui::PageId_DiagAudio, ui::currentPage());
+}
+
+LINK_TEST(DiagPagesTest, AutoPowerOffPageWaitsForTheAdapterThenPowersOff) {
+  DiagBench bench(13);
+  test::installSettablePower();
+  test::setPowerStandInState(true, 0);
+  api::power::resetPowerState();
+  bench.page(ui::PageId_DiagAutoPowerOff);
+  EXPECT_EQ(0, ui::autoPowerOffPageState());
+  bench.tick(5);
+  EXPECT_EQ(0, ui::autoPowerOffPageState()) << "the adapter is in";
+  test::setPowerStandInState(false, 0);
+  bench.tick();
+  EXPECT_EQ(1, ui::autoPowerOffPageState());
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  const int runs = api::power::powerOffRuns();
+  bench.press(24);  // OCTAVE +
+  EXPECT_EQ(2, ui::autoPowerOffPageState());
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  bench.tick(69);
+  EXPECT_EQ(runs, api::power::powerOffRuns());
+  bench.tick();
+  EXPECT_EQ(runs + 1, api::power::powerOffRuns()) << "3.5 s after OFF!!";
+  // Reports: step 1 at entry, step 2 on the unplug, 2 and 3 on OCTAVE +, each after the test.
+  std::vector<int> steps;
+  for (const Bytes& r : g_replies)
+    if (r.size() == 9 && r[6] == 0x6D) steps.push_back(r[7]);
+  EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), steps);
+  ui::installPowerSeam(ui::PowerSeam{});
+}
+
+LINK_TEST(DiagPagesTest, PausePageReportsItsTestAndStepAndGoesOnWithOctaveUp) {
+  DiagBench bench(11);
+  diag::selectTest(7, -1);  // the default sequence's pause test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagKisPause, ui::currentPage());
+  const Bytes test = {0xF0, 0x41, 0x22, 0x00, 0x01, 0x4C, 0x6F, 0x07, 0xF7};
+  const Bytes step = {0xF0, 0x41, 0x22, 0x00, 0x01, 0x4C, 0x6D, 0x01, 0xF7};
+  EXPECT_EQ((std::vector<Bytes>{test, step}), g_replies);
+  bench.post(ui_core::Message_JigStep, 1);
+  EXPECT_EQ(4u, g_replies.size());
+  bench.press(24);
+  EXPECT_EQ(8, diag::currentTest());
+}
+
+}  // namespace
+
+namespace {
+
+void SetGpio(int gpio, int value) {
+  const std::string dir = app::boardPath(("/sys/class/gpio/gpio" + std::to_string(gpio)).c_str());
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  std::FILE* f = std::fopen((dir + "/value").c_str(), "w");
+  std::fprintf(f, "%d\n", value);
+  std::fclose(f);
+}
+
+// One block of a constant peak on each input channel into the level meter.
+void Meter(int32_t left, int32_t right) {
+  audio::SStereoBuffer block;
+  block.left[3] = left;
+  block.right[5] = -right;
+  audio::updateLevelMeter(block.block());
+}
+
+LINK_TEST(DiagPagesTest, AudioPageFollowsTheDetectorsAndTheLevelWindowsStepByStep) {
+  DiagBench bench(13);
+  SetGpio(23, 0);
+  SetGpio(115, 1);
+  bench.page(ui::PageId_DiagAudio);
+  TestSignalGenerator& tone = initTestSignalGenerator();
+  EXPECT_TRUE(tone.isRunning());
+  EXPECT_FLOAT_EQ(0.0f, tone.leftGain()) << "volume 0 until a level step";
+  EXPECT_FALSE(api::audio::isAudioInThruEnabled());
+  bench.tick();  // phones already out: step 1
+  SetGpio(23, 1);
+  bench.tick();  // phones in: step 2
+  SetGpio(115, 0);
+  bench.tick();  // audio in out: step 3
+  SetGpio(115, 1);
+  bench.tick();  // in: step 4
+  bench.tick(6);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]) << "settled: OCTAVE + goes on";
+  bench.press(24);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain()) << "HP L => L: left only";
+  EXPECT_FLOAT_EQ(0.0f, tone.rightGain());
+
+  // Step 5: two settling ticks, then six good readings in a row; a bad one restarts.
+  struct Reading {
+    int32_t left, right;
+  };
+  const Reading good5 = {0x500000, 0}, low5 = {0x3FFFFF, 0}, high5 = {0x600001, 0};
+  for (int i = 0; i < 2; ++i) { Meter(0, 0); bench.tick(); }
+  for (const Reading& r : {good5, good5, good5, good5, good5, low5, good5, good5, good5, good5, good5, high5}) {
+    Meter(r.left, r.right);
+    bench.tick();
+  }
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain()) << "still step 5";
+  for (int i = 0; i < 6; ++i) { Meter(good5.left, 0); bench.tick(); }
+  EXPECT_FLOAT_EQ(0.0f, tone.leftGain()) << "step 6: right only";
+  EXPECT_FLOAT_EQ(0.5f, tone.rightGain());
+  // Step 6: the left input silent (at most 0x2000) six times after settling.
+  for (int i = 0; i < 2; ++i) bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0x2000, 0x500000); bench.tick(); }
+  // Step 7: the right input in its window.
+  for (int i = 0; i < 2; ++i) bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0, 0x400000); bench.tick(); }
+  // Step 8: left tone, the right input silent.
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain());
+  for (int i = 0; i < 2; ++i) bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0x500000, 0x100); bench.tick(); }
+  // Step 9: noise below 0x400 on both, no settling.
+  EXPECT_FLOAT_EQ(0.0f, tone.leftGain());
+  for (int i = 0; i < 5; ++i) { Meter(0x3FF, 0x3FF); bench.tick(); }
+  Meter(0x400, 0);
+  bench.tick();
+  for (int i = 0; i < 6; ++i) { Meter(0x10, 0x10); bench.tick(); }
+  // Step 10: phones out for three ticks; 11: audio in out for three ticks, then LED 29.
+  SetGpio(23, 0);
+  SetGpio(115, 0);
+  bench.tick(6);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]) << "step 12 waits for OCTAVE +";
+  SetGpio(115, 1);
+  bench.tick();
+  bench.press(24);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  EXPECT_FLOAT_EQ(0.5f, tone.leftGain()) << "LINE L => L";
+  bench.page(ui::PageId_DiagResult);
+  EXPECT_FALSE(tone.isRunning()) << "the tone stops with the page";
+  EXPECT_TRUE(api::audio::isAudioInThruEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> Rendered(const char* text, int font = 1) {
+  std::vector<uint8_t> v(kLcdLineColumns, 0);
+  api::lcd::renderText(text, v.data(), kLcdLineColumns, font, 1);
+  return v;
+}
+std::vector<uint8_t> Line(const uint8_t* p) { return {p, p + kLcdLineColumns}; }
+
+void WriteId(uint32_t high, uint32_t low) {
+  const std::string dir = app::boardPath("/sys/fsl_otp");
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  for (const auto& [file, word] : {std::pair{"/HW_OCOTP_CFG1", high}, std::pair{"/HW_OCOTP_CFG0", low}}) {
+    std::FILE* f = std::fopen((dir + file).c_str(), "w");
+    std::fprintf(f, "0x%08x\n", word);
+    std::fclose(f);
+  }
+}
+
+std::vector<std::string> Codes() {
+  std::vector<std::string> v;
+  for (const Bytes& r : g_replies) {
+    std::string s;
+    char hex[4];
+    for (size_t i = 6; i + 1 < r.size(); ++i) {
+      std::snprintf(hex, sizeof hex, i == 6 ? "%02X" : " %02X", r[i]);
+      s += hex;
+    }
+    v.push_back(s);
+  }
+  g_replies.clear();
+  return v;
+}
+
+LINK_TEST(DiagPagesTest, InternalTestStartsReportsItemOneAndShowsAFailureUntilRestarted) {
+  DiagBench bench(13);
+  ASSERT_EQ(ui::PageId_DiagInternalTest, ui::currentPage());
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(Rendered("Check"), Line(model.upperLine));
+  EXPECT_EQ(Rendered("Silk&Color"), Line(model.lowerLine));
+  EXPECT_EQ(127, model.ledLevel[29]);
+  EXPECT_TRUE(diag::isInternalTestIdle());
+  bench.press(24);
+  EXPECT_EQ((std::vector<std::string>{"6E 01", "6C 01 00"}), Codes()) << "item 1 passed by the operator";
+  EXPECT_FALSE(diag::isInternalTestIdle());
+  WriteId(0, 0);
+  bench.post(ui_core::Message_JigValue, 13, 1);
+  EXPECT_EQ((std::vector<std::string>{"6E 0D", "6C 01 01"}), Codes());
+  api::lcd::updateLcd();
+  model = bench.panel();
+  EXPECT_EQ(Rendered("Unique ID: 1"), Line(model.upperLine));
+  EXPECT_EQ(Rendered(""), Line(model.lowerLine));
+  bench.press(24);  // nothing waits: no item follows a failure
+  EXPECT_EQ(std::vector<std::string>{}, Codes());
+  bench.press(23);  // OCTAVE -: the restart
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Check"), Line(bench.panel().upperLine));
+  EXPECT_TRUE(diag::isInternalTestIdle());
+}
+
+LINK_TEST(DiagPagesTest, InternalTestUniqueIdPassLightsOctaveUpWhichOpensTheFirstTest) {
+  DiagBench bench(11);
+  bench.page(ui::PageId_DiagInternalTest);
+  bench.press(24);  // the panel check is done; now the USB memory is awaited
+  WriteId(0xA5123456, 0x89ABCDEF);
+  bench.post(ui_core::Message_JigValue, 13, 1);
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(Rendered("a5123456"), Line(model.upperLine));
+  EXPECT_EQ(Rendered("89abcdef"), Line(model.lowerLine));
+  EXPECT_EQ(127, model.ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(1, diag::currentTest());
+  EXPECT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "test 1 of the default sequence";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, AllLedPageShowsRedThenGreenAndTheJigReachesAllOff) {
+  DiagBench bench(5);
+  ASSERT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "boot mode 5's first page";
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Red", 0), Line(bench.panel().lowerLine));
+  bench.press(24);
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Green", 0), Line(bench.panel().lowerLine));
+  EXPECT_EQ((std::vector<std::string>{"6F 7F", "6D 02"}), Codes()) << "no test yet: -1 & 0x7F";
+  bench.post(ui_core::Message_JigStep, 3);
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("All Off", 0), Line(bench.panel().lowerLine));
+  EXPECT_EQ(std::vector<std::string>{}, Codes()) << "all off reports nothing";
+  bench.press(23);
+  EXPECT_EQ((std::vector<std::string>{"6F 7F", "6D 02"}), Codes()) << "back to green";
+  bench.press(24);  // green: OCTAVE + goes on to the next test
+  EXPECT_EQ(0, diag::currentTest());
+}
+
+LINK_TEST(DiagPagesTest, UsbCurrentPagePromptsAndReportsStepOne) {
+  DiagBench bench(13);
+  diag::selectTest(10, -1);
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagUsbToDeviceCurrent, ui::currentPage());
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(127, model.ledLevel[29]);
+  EXPECT_EQ((std::vector<std::string>{"6F 0A", "6D 01"}), Codes());
+  bench.post(ui_core::Message_JigStep, 1);
+  EXPECT_EQ((std::vector<std::string>{"6F 0A", "6D 01"}), Codes());
+  bench.press(24);
+  EXPECT_EQ(11, diag::currentTest());
+  EXPECT_EQ(0, bench.panel().ledLevel[29]) << "the destructor";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, SpeakerPageStepsThroughItsThreeTonesAndTheSliderSetsTheVolumeInBootMode8) {
+  struct Case {
+    int mode;
+    bool switchesAct;
+  } const cases[] = {{13, true}, {8, false}};
+  for (const Case& c : cases) {
+    DiagBench bench(c.mode);
+    if (c.mode != 8) {
+      diag::selectTest(9, -1);  // boot mode 13's speaker test
+      bench.tick();
+    }
+    ASSERT_EQ(ui::PageId_DiagSpeaker, ui::currentPage()) << c.mode;
+    TestSignalGenerator& tone = initTestSignalGenerator();
+    EXPECT_TRUE(diag::isOutputGainOn());
+    EXPECT_TRUE(tone.isRunning());
+    EXPECT_FLOAT_EQ(2.0f * 500 / 44100, tone.phaseIncrement()) << "left, 500 Hz";
+    EXPECT_FLOAT_EQ(0.0f, tone.rightGain());
+    bench.post(ui_core::Message_Analog, 0, 255);
+    EXPECT_FLOAT_EQ(c.switchesAct ? 0.12f : 0.63f, tone.leftGain()) << "slider 255: volume 63 in boot mode 8";
+    bench.press(24);
+    if (!c.switchesAct) {
+      EXPECT_FLOAT_EQ(2.0f * 500 / 44100, tone.phaseIncrement()) << "no switch acts in boot mode 8";
+      bench.post(ui_core::Message_JigStep, 3);
+      EXPECT_FLOAT_EQ(2.0f * 160 / 44100, tone.phaseIncrement()) << "the jig still steps";
+      continue;
+    }
+    EXPECT_FLOAT_EQ(2.0f * 400 / 44100, tone.phaseIncrement()) << "right, 400 Hz";
+    EXPECT_FLOAT_EQ(0.0f, tone.leftGain());
+    bench.press(24);
+    EXPECT_FLOAT_EQ(2.0f * 160 / 44100, tone.phaseIncrement()) << "both, 160 Hz";
+    EXPECT_FLOAT_EQ(tone.leftGain(), tone.rightGain());
+    std::vector<int> steps;
+    for (const Bytes& r : g_replies)
+      if (r[6] == 0x6D) steps.push_back(r[7]);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), steps);
+    bench.press(24);
+    EXPECT_EQ(10, diag::currentTest());
+    EXPECT_FALSE(diag::isOutputGainOn()) << "the page has gone";
+    EXPECT_FALSE(tone.isRunning());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, PedalPageNeedsTheFullTravelHeldForItsReadings) {
+  struct Case {
+    const char* what;
+    std::vector<int> readings;
+    bool passes;
+  } const cases[] = {
+      {"up four, down six, up six", {255, 200, 192, 192, 0, 10, 64, 64, 30, 0, 192, 192, 192, 192, 192, 255}, true},
+      {"the fourth up reading at 191", {192, 192, 192, 191, 0, 0, 0, 0, 0, 0, 192, 192, 192, 192, 192, 192}, false},
+      {"only five down", {192, 192, 192, 192, 0, 0, 0, 0, 0, 65, 192, 192, 192, 192, 192, 192}, false},
+  };
+  for (const Case& c : cases) {
+    DiagBench bench(13);
+    diag::selectTest(7, -1);  // boot mode 13's pedal test
+    bench.tick();
+    ASSERT_EQ(ui::PageId_DiagPedal, ui::currentPage());
+    for (int raw : c.readings) {
+      api::pedal::dataInput(raw);
+      bench.tick(2);  // a reading every second tick
+    }
+    EXPECT_EQ(c.passes ? 8 : 7, diag::currentTest()) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, KeyTestTakesEachKeyFromTheTopInItsWindowAndEndsOnTheBottomKeysRelease) {
+  DiagBench bench(13);
+  diag::selectTest(8, -1);  // boot mode 13's key test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagKeyScanner, ui::currentPage());
+  auto note = [&](int midi, bool on, int velocity = 64) {
+    bench.post(ui_core::Message_KeyboardNote, 0, (on ? 0x90 : 0x80) | midi << 8 | velocity << 16);
+  };
+  EXPECT_STREQ("C 7", diag::diagKeyName(diag::keyTestPromptKey()));
+  struct Step {
+    const char* what;
+    int midi;
+    bool on;
+    int velocity;
+    const char* prompt;  // after the step
+  } const steps[] = {
+      {"C 7 below the window", 96, true, 44, "C 7"},
+      {"", 96, false, 0, "C 7"},
+      {"C 7 at the window's floor", 96, true, 45, "B 6"},
+      {"", 96, false, 0, "B 6"},
+      {"D 2 held", 38, true, 64, "B 6"},
+      {"B 6 with D 2 down", 95, true, 64, "B 6"},
+      {"", 95, false, 0, "B 6"},
+      {"", 38, false, 0, "B 6"},
+      {"A#6 held, its neighbour", 94, true, 64, "B 6"},
+      {"B 6 beside A#6", 95, true, 64, "A#6"},
+      {"B 6 released", 95, false, 0, "A#6"},
+  };
+  for (const Step& s : steps) {
+    note(s.midi, s.on, s.velocity);
+    EXPECT_STREQ(s.prompt, diag::diagKeyName(diag::keyTestPromptKey())) << s.what;
+  }
+  note(94, false);
+  for (int midi = 94; midi > 36; --midi) {
+    note(midi, true);
+    note(midi, false);
+  }
+  note(36, true);
+  EXPECT_FALSE(diag::isKeyTestDone()) << "not on the press of C 2";
+  EXPECT_EQ(8, diag::currentTest());
+  note(36, false);
+  EXPECT_TRUE(diag::isKeyTestDone());
+  EXPECT_EQ(9, diag::currentTest());
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, LcdPageShowsThePatternsInTurnThenWaitsForOctaveUp) {
+  DiagBench bench(13);
+  diag::selectTest(6, -1);  // boot mode 13's LCD test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagPanelLcd, ui::currentPage());
+  bench.press(24);
+  bench.press(24);  // step 3: the patterns
+  std::vector<int> steps;
+  for (const Bytes& r : g_replies)
+    if (r[6] == 0x6D) steps.push_back(r[7]);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), steps);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]);
+  bench.tick(4 * 8);
+  EXPECT_EQ(0, bench.panel().ledLevel[29]) << "eight patterns: 0, 2, 4, 6, 7, 8, 9, 10";
+  bench.press(24);
+  EXPECT_EQ(6, diag::currentTest()) << "not before the patterns are done";
+  bench.tick(4);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(7, diag::currentTest());
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, SwitchTestTakesEveryRowInTurnAndRefusesOtherSwitches) {
+  DiagBench bench(13);
+  diag::selectTest(3, -1);  // boot mode 13's switch test
+  bench.tick();
+  ASSERT_EQ(ui::PageId_DiagPanelSwitches, ui::currentPage());
+  EXPECT_EQ(0, ui::diagSwitchRow());
+  EXPECT_EQ(127, bench.panel().ledLevel[0]) << "STYLE's LED";
+  // A wrong switch, ids outside the table and a release while another is down do not advance.
+  for (int id : {-1, 50, 127, -128}) bench.post(ui_core::Message_Switch, id, 1);
+  bench.press(5);
+  EXPECT_EQ(0, ui::diagSwitchRow());
+  bench.post(ui_core::Message_Switch, 7, ui::Switch_Pressed);
+  bench.press(0);
+  EXPECT_EQ(0, ui::diagSwitchRow()) << "INTRO is still down";
+  bench.post(ui_core::Message_Switch, 7, ui::Switch_Released);
+  bench.press(0);
+  EXPECT_EQ(1, ui::diagSwitchRow());
+  g_replies.clear();
+  for (int row = 1; row < ui::kDiagSwitchRows; ++row) {
+    const ui::DiagSwitchLedRow& r = ui::diagSwitchLedRow(row);
+    if (row == 4) {
+      EXPECT_EQ(80, bench.panel().ledLevel[25]) << "GRAND PIANO has no LED: the mark";
+    }
+    bench.press(r.switchId);
+    if (row < ui::kDiagSwitchRows - 1) {
+      EXPECT_EQ(row + 1, ui::diagSwitchRow()) << r.name;
+    }
+  }
+  EXPECT_EQ(4, diag::currentTest()) << "OCTAVE +, the last row, goes on";
+  EXPECT_EQ(size_t(2 * (ui::kDiagSwitchRows - 2) + 2), g_replies.size())
+      << "test and step for rows 2..54, then the slider page's step 1";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, JoystickCalibrationInBootMode10ShowsCalibOkOnlyOnceStored) {
+  DiagBench bench(10);
+  ASSERT_EQ(ui::PageId_DiagPanelJoystickCalibration, ui::currentPage()) << "boot mode 10's first page";
+  std::system(("mkdir -p '" + app::boardPath("/home/root/tmp") + "'").c_str());
+  bench.tick(3);  // started
+  bench.press(24);
+  api::lcd::updateLcd();
+  EXPECT_NE(Rendered("Calib. OK"), Line(bench.panel().lowerLine)) << "no data: nothing to store";
+  const auto move = [&](int id, int value) {
+    bench.post(ui_core::Message_Analog, id, value);
+    bench.tick(3);
+  };
+  move(1, 100);
+  move(1, 16000);  // both X ends: the X centre step
+  EXPECT_EQ(1, ui::DiagJoystickTestPage::joystickStep(true));
+  move(1, 8000);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]) << "X centred";
+  bench.press(24);
+  EXPECT_EQ(2, ui::DiagJoystickTestPage::joystickStep(true));
+  move(2, 100);
+  move(2, 16000);
+  EXPECT_EQ(3, ui::DiagJoystickTestPage::joystickStep(true));
+  move(2, 8192);
+  bench.press(24);
+  api::lcd::updateLcd();
+  EXPECT_EQ(Rendered("Calib. OK"), Line(bench.panel().lowerLine));
+  EXPECT_EQ(2, joystickCalibrationState()) << "finished and stored";
+}
+
+}  // namespace
+
+namespace {
+
+LINK_TEST(DiagPagesTest, MasterVolumePageTakesTheSliderDownUpDownThenTheDialBothWays) {
+  DiagBench bench(13);
+  diag::selectTest(4, -1);  // boot mode 13's slider test
+  bench.tick();  // the first tick asks the panel for the slider's value again
+  ASSERT_EQ(ui::PageId_DiagPanelMasterVolume, ui::currentPage());
+  testing::internal::CaptureStdout();
+  const std::pair<int, int> slider[] = {{128, 0}, {0, 1}, {200, 1}, {255, 2}, {3, 2}, {0, 3}};
+  for (const auto& [value, state] : slider) {
+    bench.post(ui_core::Message_Analog, 0, value);
+    bench.tick();
+    EXPECT_EQ(state, ui::DiagPanelMasterVolumePage::state()) << "slider " << value;
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(4, ui::DiagPanelMasterVolumePage::state());
+  for (int i = 0; i < 23; ++i) bench.post(ui_core::Message_Dial, 0, 1);
+  bench.press(24);
+  EXPECT_EQ(4, ui::DiagPanelMasterVolumePage::state()) << "23 steps are not 24";
+  bench.post(ui_core::Message_Dial, 0, 1);
+  EXPECT_EQ(127, bench.panel().ledLevel[29]);
+  bench.press(24);
+  EXPECT_EQ(5, ui::DiagPanelMasterVolumePage::state());
+  bench.post(ui_core::Message_Dial, 0, 128 - 24);  // -24 as one 7-bit two's-complement delta
+  bench.press(24);
+  EXPECT_EQ(5, diag::currentTest()) << "the next test";
+}
+
+}  // namespace

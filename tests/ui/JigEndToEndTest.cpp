@@ -1,0 +1,170 @@
+// The factory jig end to end: requests written into the USB MIDI gadget's FIFO reach the
+// diagnosis through the MIDI input thread and the hub, and the replies come back on the
+// gadget's output, byte by byte; requests from the jig meet operator presses on the UI.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "app/BoardRoot.h"
+#include "app/midi/RawMidi.h"
+#include "app/midi/SysExRouter.h"
+#include "services/PanelLink.h"
+#include "support/JigKit.h"
+#include "tests/app/midi/MidiKit.h"
+#include "ui/FrontController.h"
+#include "ui/PageManager.h"
+#include "ui/UiTestKit.h"
+#include "ui/diag/DiagPages.h"
+#include "ui/diag/DiagSequence.h"
+#include "ui/diag/JigSysEx.h"
+
+namespace {
+
+namespace diag = m52600::ui::diag;
+using jigkit::Message;
+constexpr uint8_t kId = 0x41;
+
+void WriteFile(const std::string& path, const char* text) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+// A host board with the gadget and a second device, the fuse words, the diagnosis root in
+// boot mode 11 and the program's MIDI devices with their input thread.
+class JigBench {
+ public:
+  JigBench() {
+    m_folder.add("0-0", "f_midi");
+    m_folder.add("1-0", "Host MIDI");
+    app::setBoardRoot(m_folder.root().c_str());
+    std::system(("mkdir -p '" + m_folder.root() + "/sys/fsl_otp'").c_str());
+    WriteFile(m_folder.root() + "/sys/fsl_otp/HW_OCOTP_CFG1", "0xa5123456\n");
+    WriteFile(m_folder.root() + "/sys/fsl_otp/HW_OCOTP_CFG0", "0x89abcdef\n");
+    setBootMode(11);
+    m52600::ui::setDiagnosisStartDelayMs(0);
+    m52600::ui::resetPageManager();
+    m52600::ui::setPageFactory(&m52600::ui::buildDiagnosisPage);
+    diag::resetDiagSequence();
+    diag::resetJigState();
+    app::midi::setJigManufacturerId(kId);
+    m_jig.reset(new jigkit::CJig(m_folder.folder() + "/0-0"));
+    app::midi::RawMidi& midi = app::midi::rawMidi();
+    midi.setListingStream(nullptr);
+    midi.enumerateMidiDevices();
+    m_outputOpened = midi.openOutput(0) == 0;
+    m_input = std::thread([this] {
+      app::midi::rawMidi().openMidiInputs();
+      app::midi::rawMidi().runInputLoop(app::midi::hubInputSink(), &m_stop);
+    });
+    m_kit.reset(new test::UiRootKit(1));
+    m_kit->take();
+  }
+  ~JigBench() {
+    m_stop = true;
+    m_input.join();
+    m_kit.reset();
+    m52600::ui::setPageFactory(nullptr);
+  }
+  bool ready() const { return m_outputOpened && m_jig->listening(); }
+  jigkit::CJig& jig() { return *m_jig; }
+  // Lets the UI thread's part (the test's thread) handle what the requests posted.
+  void runUi(int ms = 50) {
+    for (int i = 0; i < ms; ++i) {
+      m_kit->take();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void press(int id) {
+    m_kit->post(ui_core::Message_Switch, id, 1);
+    m_kit->post(ui_core::Message_Switch, id, 0);
+    m_kit->take();
+  }
+
+ private:
+  midikit::HostMidiFolder m_folder;
+  std::unique_ptr<jigkit::CJig> m_jig;
+  std::unique_ptr<test::UiRootKit> m_kit;
+  std::atomic<bool> m_stop{false};
+  std::thread m_input;
+  bool m_outputOpened = false;
+};
+
+Message Request(std::initializer_list<uint8_t> body) {
+  Message m = {0xF0, kId, 0x22, 0x22};
+  for (uint8_t b : body) m.push_back(b);
+  m.push_back(0xF7);
+  return m;
+}
+Message Reply(std::initializer_list<uint8_t> body) {
+  Message m = {0xF0, kId, 0x22, 0x00, 0x01, 0x4C};
+  for (uint8_t b : body) m.push_back(b);
+  m.push_back(0xF7);
+  return m;
+}
+
+TEST(JigEndToEnd, RequestsThroughTheGadgetAreAnsweredOnIt) {
+  JigBench bench;
+  ASSERT_TRUE(bench.ready());
+  struct Case {
+    const char* what;
+    Message request;
+    std::vector<Message> replies;
+  } const cases[] = {
+      {"unique id byte 0", Request({0x07, 0x01, 0x00, 0x00, 0x01}), {Reply({0x07, 0x01, 0x00, 0x01, 0x25})}},
+      {"unique id byte 4", Request({0x07, 0x01, 0x04, 0x00, 0x01}), {Reply({0x07, 0x01, 0x04, 0x01, 0x09})}},
+      {"unique id with value 2", Request({0x07, 0x01, 0x00, 0x00, 0x02}), {}},
+      {"amplifier off", Request({0x07, 0x00, 0x01, 0x00, 0x00}), {Reply({0x07, 0x00, 0x01, 0x00, 0x00})}},
+      {"too short", Request({0x07, 0x01, 0x00}), {}},
+      {"another maker", {0xF0, kId + 1, 0x22, 0x22, 0x07, 0x01, 0x00, 0x00, 0x01, 0xF7}, {}},
+      {"not SysEx of the jig", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {}},
+      // Test 7 of the default sequence is the pause page: it reports at entry and again on
+      // the jig's step 1.
+      {"select the pause test", Request({0x03, 0x11, 0x07, 0x01}),
+       {Reply({0x6F, 0x07}), Reply({0x6D, 0x01}), Reply({0x6F, 0x07}), Reply({0x6D, 0x01})}},
+      {"start the internal test", Request({0x07, 0x00, 0x00, 0x00, 0x00}), {Reply({0x07, 0x00, 0x00, 0x00, 0x7F})}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(bench.jig().send(c.request)) << c.what;
+    bench.runUi();
+    if (c.replies.empty())
+      EXPECT_EQ(std::vector<Message>{}, bench.jig().quietFor(100)) << c.what;
+    else
+      EXPECT_EQ(c.replies, bench.jig().replies(c.replies.size())) << c.what;
+  }
+  EXPECT_EQ(m52600::ui::PageId_DiagInternalTest, m52600::ui::currentPage());
+  ASSERT_TRUE(bench.jig().send(Request({0x70, 0x01, 0x30, 0x60})));
+  bench.runUi();
+  EXPECT_EQ(48, diag::keyTestVelocityMin());
+  EXPECT_EQ(96, diag::keyTestVelocityMax());
+  EXPECT_TRUE(diag::isJigReplyReceived());
+}
+
+TEST(JigEndToEnd, JigRequestsAndOperatorPressesMoveOneSequence) {
+  JigBench bench;
+  ASSERT_TRUE(bench.ready());
+  std::atomic<bool> done{false};
+  std::thread jig([&] {
+    for (int i = 0; i < 300; ++i) {
+      const uint8_t sub = uint8_t(i % 4);  // next step, previous step, next test, previous test
+      bench.jig().send(Request({0x03, sub}));
+      if (i % 10 == 0) bench.jig().send(Request({0x03, 0x11, uint8_t(1 + i % 9), 0x02}));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    done = true;
+  });
+  while (!done) {
+    bench.press(43);
+    bench.press(42);
+  }
+  jig.join();
+  bench.runUi();
+  EXPECT_GE(diag::currentTest(), 0);
+  EXPECT_LT(diag::currentTest(), 11);
+  EXPECT_GE(diag::currentStep(), 0);
+}
+
+}  // namespace
