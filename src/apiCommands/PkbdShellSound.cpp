@@ -1,5 +1,5 @@
 // The rows of the sound: the synth and its effects, the audio-file player, the master volume
-// and level meter, and the energizer (setEffectGroup is a first row).
+// and level meter, the energizer and the test signal (setEffectGroup is a first row).
 #include <string>
 
 #include "apiCommands/RowMacros.h"
@@ -9,6 +9,7 @@
 #include "audio/AudioApi.h"
 #include "audio/Energizer.h"
 #include "audio/player/AudioPlayer.h"
+#include "ui/diag/TestSignalGenerator.h"
 
 namespace apiCommands {
 namespace {
@@ -97,6 +98,23 @@ const Row kRows[] = {
      [](const Value*, Value&) {}},
     SHELL_ROW0(175, "deleteActiveInstance", api::audioPlayer::deleteActiveInstance),
     SHELL_ROW0(176, "enableSeek", api::audioPlayer::enableSeek),
+
+    // The test signal.
+    SHELL_ROW0(189, "soundStart", api::test::soundStart),
+    SHELL_ROW0(190, "soundStop", api::test::soundStop),
+    SHELL_ROW0(191, "soundContinue", api::test::soundContinue),
+    SHELL_ROW1(192, "soundNoteOn", api::test::soundNoteOn, kIntConst, i),
+    SHELL_ROW0(193, "soundNoteOff", api::test::soundNoteOff),
+    SHELL_ROW1(194, "soundSetParamMode", api::test::soundSetParamMode, kIntConst, i),
+    SHELL_ROW1(195, "soundSetParamLowFreq", api::test::soundSetParamLowFreq, kIntConst, i),
+    SHELL_ROW1(196, "soundSetParamHighFreq", api::test::soundSetParamHighFreq, kIntConst, i),
+    SHELL_ROW1(197, "soundSetParamSweepSpeed", api::test::soundSetParamSweepSpeed, kIntConst, i),
+    SHELL_ROW1(198, "soundSetParamSweepDirection", api::test::soundSetParamSweepDirection, kIntConst, i),
+    SHELL_ROW1(199, "soundSetParamVolume", api::test::soundSetParamVolume, kIntConst, i),
+    SHELL_ROW1(200, "soundSetParamLR", api::test::soundSetParamLR, kIntConst, i),
+    SHELL_ROW1(201, "soundSetParamManualFreq", api::test::soundSetParamManualFreq, kIntConst, i),
+    SHELL_ROW1(202, "soundPitchBend", api::test::soundPitchBend, kIntConst, i),
+    SHELL_ROW0(203, "soundStart1kHz", api::test::soundStart1kHz),
 
     // Master volume and level meter.
     SHELL_ROW1(303, "setMasterVolume", api::audio::setMasterVolume, kFloatConst, f),

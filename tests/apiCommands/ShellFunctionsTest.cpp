@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -26,10 +29,12 @@
 #include "audio/AudioApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "audio/MetronomeApi.h"
+#include "audio/StereoBlock.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
 #include "ui/PanelMode.h"
+#include "ui/diag/TestSignalGenerator.h"
 
 namespace {
 struct Listed {
@@ -171,6 +176,10 @@ TEST_F(ShellFunctionsTest, TheRowsAreTheListedFunctionsWithTheirChecks) {
           << call;
     }
   }
+  // The module's list has no gap: indexes 0..363.
+  EXPECT_EQ(364u, byIndex.size());
+  if (!byIndex.empty()) EXPECT_EQ(0, byIndex.begin()->first);
+  if (!byIndex.empty()) EXPECT_EQ(363, byIndex.rbegin()->first);
 }
 
 // The arranger's commands write the same bytes as the functions called directly.
@@ -347,6 +356,75 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
     EXPECT_EQ(c.reply, run(c.chunk)) << c.chunk;
     EXPECT_TRUE(c.effect()) << c.chunk;
   }
+}
+
+// The test-signal functions print their labels, without the argument, and set the one
+// generator the audio thread renders: the 1 kHz start sounds at 1 kHz through the audio hook.
+TEST_F(ShellFunctionsTest, TestSignalFunctionsPrintTheirLabelsAndDriveTheGenerator) {
+  const struct {
+    const char* call;
+    const char* printed;
+  } cases[] = {
+      {"soundSetParamMode(2)", "TestSignal setMode Parameter \n"},
+      {"soundNoteOn(81)", "TestSignal soundNoteOn \n"},
+      {"soundPitchBend(16383)", "TestSignal ChangePitchBend \n"},
+      {"soundNoteOff()", "TestSignal soundNoteOff \n"},
+      {"soundSetParamMode(0)", "TestSignal setMode Parameter \n"},
+      {"soundSetParamLowFreq(100)", "TestSignal setLowFreq Parameter \n"},
+      {"soundSetParamHighFreq(8000)", "TestSignal setHighFreq Parameter \n"},
+      {"soundSetParamSweepSpeed(5)", "TestSignal setSweepSpeed Parameter \n"},
+      {"soundSetParamSweepDirection(1)", "TestSignal setSweepDirection Parameter \n"},
+      {"soundSetParamVolume(40)", "TestSignal setVolume Parameter \n"},
+      {"soundSetParamLR(1)", "TestSignal setLR Parameter \n"},
+      {"soundSetParamManualFreq(500)", "TestSignal set Manual Freq Parameter \n"},
+      {"soundStart()", "TestSignal SoundStart \n"},
+      {"soundStop()", "TestSignal SoundStop \n"},
+      {"soundContinue()", "TestSignal soundContinue \n"},
+      {"soundStop()", "TestSignal SoundStop \n"},
+      {"soundStart1kHz()", ""},
+  };
+  TestSignalGenerator& generator = initTestSignalGenerator();
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    const std::string reply = run(std::string("return pkbdShell.") + c.call);
+    EXPECT_EQ(c.printed, testing::internal::GetCapturedStdout()) << c.call;
+    EXPECT_EQ("OK", reply) << c.call;
+    if (std::strcmp(c.call, "soundPitchBend(16383)") == 0) {
+      // Note 81 an octave over A4, bent 8191 steps of 2048 per 3 semitones: twice the frequency.
+      EXPECT_NEAR(8191 * 3 / 2048.0, generator.bendSemitones(), 1e-4);
+      EXPECT_NEAR(1760.0 * std::pow(2.0, 8191 * 3 / 2048.0 / 12) / 44100, generator.phaseIncrement(), 1e-5);
+    }
+    if (std::strcmp(c.call, "soundStop()") == 0) EXPECT_FALSE(generator.isRunning()) << c.call;
+  }
+  EXPECT_TRUE(generator.isRunning());
+  EXPECT_FLOAT_EQ(1000.0f, generator.param(TestSignalGenerator::Param_ManualFrequency));
+  // Channel setting 1 sounds on one side only; the other carries the tone at volume 40.
+  audio::SStereoBuffer buffer;
+  std::vector<int32_t> left, right;
+  for (int block = 0; block < 4410 / audio::kPeriodFrames + 1; ++block) {
+    buffer = audio::SStereoBuffer();
+    renderTestSignal(buffer.block());
+    left.insert(left.end(), buffer.left, buffer.left + audio::kPeriodFrames);
+    right.insert(right.end(), buffer.right, buffer.right + audio::kPeriodFrames);
+  }
+  const std::vector<int32_t>& sounding = generator.leftGain() > 0 ? left : right;
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  int32_t peak = 0;
+  for (size_t i = 1; i < sounding.size(); ++i) {
+    peak = std::max(peak, std::abs(sounding[i]));
+    if (sounding[i - 1] < 0 && sounding[i] >= 0) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+  }
+  ASSERT_GT(crossings, 2);
+  EXPECT_NEAR(1000.0, (crossings - 1) * 44100.0 / double(last - first), 2.0);
+  EXPECT_NEAR(0.4 * 8388608, peak, 0.4 * 8388608 * 0.01);
+  EXPECT_FLOAT_EQ(0.0f, generator.leftGain() > 0 ? generator.rightGain() : generator.leftGain());
+  testing::internal::CaptureStdout();
+  run("pkbdShell.soundStop()");
+  testing::internal::GetCapturedStdout();
 }
 
 // Every function taking only numbers, called with indices and values far out of range, and
