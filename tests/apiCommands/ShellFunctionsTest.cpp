@@ -178,8 +178,10 @@ TEST_F(ShellFunctionsTest, TheRowsAreTheListedFunctionsWithTheirChecks) {
   }
   // The module's list has no gap: indexes 0..363.
   EXPECT_EQ(364u, byIndex.size());
-  if (!byIndex.empty()) EXPECT_EQ(0, byIndex.begin()->first);
-  if (!byIndex.empty()) EXPECT_EQ(363, byIndex.rbegin()->first);
+  if (!byIndex.empty()) {
+    EXPECT_EQ(0, byIndex.begin()->first);
+    EXPECT_EQ(363, byIndex.rbegin()->first);
+  }
 }
 
 // The arranger's commands write the same bytes as the functions called directly.
@@ -394,7 +396,9 @@ TEST_F(ShellFunctionsTest, TestSignalFunctionsPrintTheirLabelsAndDriveTheGenerat
       EXPECT_NEAR(8191 * 3 / 2048.0, generator.bendSemitones(), 1e-4);
       EXPECT_NEAR(1760.0 * std::pow(2.0, 8191 * 3 / 2048.0 / 12) / 44100, generator.phaseIncrement(), 1e-5);
     }
-    if (std::strcmp(c.call, "soundStop()") == 0) EXPECT_FALSE(generator.isRunning()) << c.call;
+    if (std::strcmp(c.call, "soundStop()") == 0) {
+      EXPECT_FALSE(generator.isRunning()) << c.call;
+    }
   }
   EXPECT_TRUE(generator.isRunning());
   EXPECT_FLOAT_EQ(1000.0f, generator.param(TestSignalGenerator::Param_ManualFrequency));
