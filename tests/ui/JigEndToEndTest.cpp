@@ -37,9 +37,7 @@ void WriteFile(const std::string& path, const char* text) {
 // boot mode 11 and the program's MIDI devices with their input thread.
 class JigBench {
  public:
-  JigBench() {
-    m_folder.add("0-0", "f_midi");
-    m_folder.add("1-0", "Host MIDI");
+  JigBench() : m_folder(Folder()) {
     app::setBoardRoot(m_folder.root().c_str());
     std::system(("mkdir -p '" + m_folder.root() + "/sys/fsl_otp'").c_str());
     WriteFile(m_folder.root() + "/sys/fsl_otp/HW_OCOTP_CFG1", "0xa5123456\n");
@@ -52,14 +50,7 @@ class JigBench {
     diag::resetJigState();
     app::midi::setJigManufacturerId(kId);
     m_jig.reset(new jigkit::CJig(m_folder.folder() + "/0-0"));
-    app::midi::RawMidi& midi = app::midi::rawMidi();
-    midi.setListingStream(nullptr);
-    midi.enumerateMidiDevices();
-    m_outputOpened = midi.openOutput(0) == 0;
-    m_input = std::thread([this] {
-      app::midi::rawMidi().openMidiInputs();
-      app::midi::rawMidi().runInputLoop(app::midi::hubInputSink(), &m_stop);
-    });
+    m_input = std::thread([this] { app::midi::rawMidi().runInputLoop(app::midi::hubInputSink(), &m_stop); });
     m_kit.reset(new test::UiRootKit(1));
     m_kit->take();
   }
@@ -69,7 +60,7 @@ class JigBench {
     m_kit.reset();
     m52600::ui::setPageFactory(nullptr);
   }
-  bool ready() const { return m_outputOpened && m_jig->listening(); }
+  bool ready() const { return s_outputOpened && m_jig->listening(); }
   jigkit::CJig& jig() { return *m_jig; }
   // Lets the UI thread's part (the test's thread) handle what the requests posted.
   void runUi(int ms = 50) {
@@ -85,12 +76,31 @@ class JigBench {
   }
 
  private:
-  midikit::HostMidiFolder m_folder;
+  // The process's MIDI devices open once, as in the program: the first bench lists the folder
+  // and opens its inputs and output, and the later ones sweep the same ports.
+  static midikit::HostMidiFolder& Folder() {
+    static midikit::HostMidiFolder s_folder;
+    static const bool s_opened = [] {
+      s_folder.add("0-0", "f_midi");
+      s_folder.add("1-0", "Host MIDI");
+      app::setBoardRoot(s_folder.root().c_str());
+      app::midi::RawMidi& midi = app::midi::rawMidi();
+      midi.setListingStream(nullptr);
+      midi.enumerateMidiDevices();
+      s_outputOpened = midi.openOutput(0) == 0;
+      midi.openMidiInputs();
+      return true;
+    }();
+    (void)s_opened;
+    return s_folder;
+  }
+  static inline bool s_outputOpened = false;
+
+  midikit::HostMidiFolder& m_folder;
   std::unique_ptr<jigkit::CJig> m_jig;
   std::unique_ptr<test::UiRootKit> m_kit;
   std::atomic<bool> m_stop{false};
   std::thread m_input;
-  bool m_outputOpened = false;
 };
 
 Message Request(std::initializer_list<uint8_t> body) {
