@@ -8,15 +8,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
 #include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "app/EnginePump.h"
 #include "app/Services.h"
 #include "stylefix/DemoStyles.h"
 
@@ -55,5 +58,26 @@ inline void EnterFolderWithOpenPorts(const char* pszPrefix) {
   std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
   std::fclose(pFile);
 }
+
+// The engine pump cycled every 2 ms on a thread of its own until the object goes.
+class PumpThread {
+ public:
+  explicit PumpThread(app::EnginePump& ro) : m_ro(ro), m_oThread([this] {
+    while (!m_bStop.load()) {
+      m_ro.cycle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }) {}
+  ~PumpThread() {
+    m_bStop = true;
+    m_oThread.join();
+  }
+  std::thread::id id() const { return m_oThread.get_id(); }
+
+ private:
+  app::EnginePump& m_ro;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_oThread;
+};
 
 }  // namespace pumpkit

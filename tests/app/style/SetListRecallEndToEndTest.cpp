@@ -7,13 +7,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
-#include "Drivers/MIDIDriver/MIDIConfig.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
 #include "app/EnginePump.h"
@@ -24,50 +22,18 @@
 #include "services/SetListFiles.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
+#include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
 
 namespace {
 
-// The pump's working directory holds a configuration with device 0, so its ports open; it is
-// the board root as well, whose set-list folder the recall reads.
-std::string EnterBoardWithOpenPorts() {
-  static char s_szFolder[] = "/tmp/m52600-setlistXXXXXX";
-  EXPECT_NE(nullptr, mkdtemp(s_szFolder));
-  EXPECT_EQ(0, chdir(s_szFolder));
-  std::atexit([] { std::filesystem::remove_all(s_szFolder); });
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  EXPECT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-  EXPECT_TRUE(app::setBoardRoot(s_szFolder));
-  return s_szFolder;
-}
-
 std::atomic<std::thread::id> g_tStage2Thread{};
 std::atomic<int> g_nStyleUpdates{0};
 
-class CPumpThread {
- public:
-  explicit CPumpThread(app::EnginePump& ro) : m_ro(ro), m_oThread([this] {
-    while (!m_bStop.load()) {
-      m_ro.cycle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }) {}
-  ~CPumpThread() {
-    m_bStop = true;
-    m_oThread.join();
-  }
-  std::thread::id id() const { return m_oThread.get_id(); }
-
- private:
-  app::EnginePump& m_ro;
-  std::atomic<bool> m_bStop{false};
-  std::thread m_oThread;
-};
-
 TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredValuesWin) {
-  const std::string sFolder = EnterBoardWithOpenPorts();
+  pumpkit::EnterFolderWithOpenPorts("m52600-setlist");
+  const std::string sFolder = std::filesystem::current_path().string();
+  EXPECT_TRUE(app::setBoardRoot(sFolder.c_str()));  // the recall reads its set-list folder
   stylefix::CChoVarFile oResources;
   oResources.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
   oResources.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
@@ -103,7 +69,7 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   ASSERT_TRUE(oPump.enter());  // recalls the selection: stage 1
   EXPECT_EQ(2, getStyleNumber());
   EXPECT_TRUE(isSetListStage2Pending());
-  auto poPumpThread = std::make_unique<CPumpThread>(oPump);
+  auto poPumpThread = std::make_unique<pumpkit::PumpThread>(oPump);
   bool bStage2 = false;
   for (int i = 0; i < 2500 && !bStage2; ++i) {
     oRig.hub.tg.render();

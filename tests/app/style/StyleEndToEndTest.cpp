@@ -7,12 +7,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
-#include "Drivers/MIDIDriver/MIDIConfig.h"
 #include "app/ChordVariationResources.h"
 #include "app/EngineCallbacks.h"
 #include "app/EnginePump.h"
@@ -23,25 +21,13 @@
 #include "audio/fx/CFx.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
+#include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
 
 namespace {
 
 using stylekit::accProgram;
 using stylekit::styleProgram;
-
-// The pump's working directory holds a configuration with device 0, so its ports open.
-std::string EnterFolderWithOpenPorts() {
-  static char s_szFolder[] = "/tmp/m52600-styleXXXXXX";
-  EXPECT_NE(nullptr, mkdtemp(s_szFolder));
-  EXPECT_EQ(0, chdir(s_szFolder));
-  std::atexit([] { std::filesystem::remove_all(s_szFolder); });
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  EXPECT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-  return s_szFolder;
-}
 
 std::atomic<std::thread::id> g_tStyleThread{};
 std::atomic<int> g_nStyleUpdates{0};
@@ -63,26 +49,6 @@ presetfix::CStylePerformanceFile Styles() {
   return t;
 }
 
-class CPumpThread {
- public:
-  explicit CPumpThread(app::EnginePump& ro) : m_ro(ro), m_oThread([this] {
-    while (!m_bStop.load()) {
-      m_ro.cycle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }) {}
-  ~CPumpThread() {
-    m_bStop = true;
-    m_oThread.join();
-  }
-  std::thread::id id() const { return m_oThread.get_id(); }
-
- private:
-  app::EnginePump& m_ro;
-  std::atomic<bool> m_bStop{false};
-  std::thread m_oThread;
-};
-
 // Renders the tone generator (this thread is its audio thread) until the count of style
 // updates passes `after` and the condition holds, or five seconds pass.
 template <class Condition>
@@ -96,7 +62,8 @@ bool WaitFor(stylekit::Rig& roRig, int nAfter, Condition fnCondition) {
 }
 
 TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThreadOnceActivated) {
-  const std::string sFolder = EnterFolderWithOpenPorts();
+  pumpkit::EnterFolderWithOpenPorts("m52600-style");
+  const std::string sFolder = std::filesystem::current_path().string();
   stylefix::CChoVarFile oResources;
   oResources.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
   oResources.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
@@ -124,7 +91,7 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
   setApplicationReady();
   app::EnginePump oPump;
   ASSERT_TRUE(oPump.enter());
-  auto poPumpThread = std::make_unique<CPumpThread>(oPump);
+  auto poPumpThread = std::make_unique<pumpkit::PumpThread>(oPump);
 
   const struct {
     const char* what;
