@@ -1,19 +1,17 @@
 #include "app/ChordVariationResources.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Utility/ChunkFile.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/ArrangerCommandLock.h"
 #include "app/EnginePump.h"
+#include "app/PumpHandOff.h"
 
 SEngineStartParams chordVariationResources = {nullptr, 0, api::chordVariation::kRowWidth};
 
@@ -39,7 +37,6 @@ struct SChange {
   std::vector<TBytes> m_vFreed;     // bytes no style holds, freed by the caller afterwards
   std::vector<TBytes> m_vRetained;  // bytes a style holds: kept for the rest of the run
   int m_nAdded = 0;
-  std::atomic<bool> m_bDone{false};
 };
 
 // The rows, and what they point at.
@@ -55,8 +52,6 @@ STable& Table() {
 }
 
 std::mutex g_oWriters;  // one change at a time
-std::atomic<SChange*> g_poPending{nullptr};
-thread_local bool t_bPumpThread = false;
 
 DWORD ReadDWord(const BYTE* pby) {
   return DWORD(pby[0]) | DWORD(pby[1]) << 8 | DWORD(pby[2]) << 16 | DWORD(pby[3]) << 24;
@@ -166,21 +161,7 @@ void Submit(SChange& roChange) {
   const size_t uSlots = (roChange.m_bEmpty ? dwCount : 0) + roChange.m_vRows.size();
   roChange.m_vFreed.reserve(2 * uSlots);
   roChange.m_vRetained.reserve(2 * uSlots);
-  if (t_bPumpThread || !app::isEnginePumpRunning()) {
-    Apply(roChange);
-  } else {
-    g_poPending.store(&roChange, std::memory_order_release);
-    while (!roChange.m_bDone.load(std::memory_order_acquire)) {
-      // A pump that has stopped takes nothing more: the change is taken back and applied here.
-      SChange* poExpected = &roChange;
-      if (!app::isEnginePumpRunning() &&
-          g_poPending.compare_exchange_strong(poExpected, nullptr, std::memory_order_acq_rel)) {
-        Apply(roChange);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  app::runBetweenPumpCycles([&roChange] { Apply(roChange); });
   std::vector<TBytes>& rvRetained = Table().m_vRetained;
   for (TBytes& rpby : roChange.m_vRetained) rvRetained.push_back(std::move(rpby));
   roChange.m_vFreed.clear();
@@ -200,15 +181,6 @@ DWORD rowCount() {
   app::ArrangerCommandLock oLock;
   return chordVariationResources.m_dwEntryCount;
 }
-
-void applyPendingResourceChange() {
-  SChange* poChange = g_poPending.exchange(nullptr, std::memory_order_acq_rel);
-  if (!poChange) return;
-  Apply(*poChange);
-  poChange->m_bDone.store(true, std::memory_order_release);
-}
-
-void setPumpThread(bool bPump) { t_bPumpThread = bPump; }
 
 void initializeChordVariation() {
   SChange oChange;

@@ -27,10 +27,6 @@ constexpr DWORD kMaxRows = 128 * kRowWidth;  // bank select and program change a
 void startEngine(void (*pfnStart)(const SEngineStartParams&));
 // The number of rows loaded (under the arranger command lock).
 DWORD rowCount();
-// On the pump's thread between two cycles: applies a change another thread has read.
-void applyPendingResourceChange();
-// Marks the calling thread as the pump's: its changes apply at once.
-void setPumpThread(bool bPump);
 
 // Empties the table: no rows, row width 16. Frees what earlier appends loaded.
 void initializeChordVariation();

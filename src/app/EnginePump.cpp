@@ -9,6 +9,7 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/ArrangerCommandLock.h"
 #include "app/ChordVariationResources.h"
+#include "app/PumpHandOff.h"
 #include "app/DiagnosticsDrain.h"
 #include "app/EngineCallbacks.h"
 #include "app/Services.h"
@@ -104,8 +105,8 @@ bool EnginePump::enter() {
 
 void EnginePump::cycle() {
   Services& roServices = services();
-  api::chordVariation::setPumpThread(true);
-  api::chordVariation::applyPendingResourceChange();  // the kernel reads the rows only in its tick
+  setPumpThread(true);
+  runHandedOverWork();  // the kernel reads the chord-variation rows only in its tick
   feedKernel();
   m_dwLastMs = pumpMilliseconds(m_nStartNs, roServices.clock->monotonicNs());
   CKernelHostPort::Instance().Tick(m_dwLastMs);
@@ -249,7 +250,7 @@ void EnginePump::applyStyleRequest() {
 void EnginePump::exit() {
   if (!m_poToVarix) return;
   g_bPumpRunning.store(false, std::memory_order_release);
-  api::chordVariation::setPumpThread(false);
+  setPumpThread(false);
   {
     ArrangerCommandLock oLock;
     CKernelHostPort::Instance().Stop();

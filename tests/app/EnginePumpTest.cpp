@@ -2,10 +2,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
@@ -14,6 +17,7 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
 #include "app/EnginePump.h"
+#include "app/PumpHandOff.h"
 #include "app/Startup.h"
 #include "app/kit/RecordingServices.h"
 #include "tests/app/midi/PumpKit.h"
@@ -159,6 +163,43 @@ TEST(EnginePumpTest, SpecialBootModeMakesNoPortNoKernelAndReturnsOnTheStop) {
   runEnginePump();
   EXPECT_FALSE(CKernelHostPort::Instance().IsStarted());
   EXPECT_EQ(std::vector<std::string>{"resetMidiClockDetector"}, oFakes.Log());
+  app::resetStartupFlags();
+}
+
+// Two threads hand changes of one plain counter to the running pump: each runs on the pump's
+// thread, one at a time, and is done when its call returns; once the pump has stopped they
+// run on the caller's thread.
+TEST(EnginePumpTest, WorkHandedOverRunsOnThePumpsThreadBetweenCyclesAndOnTheCallerOnceItStops) {
+  pumpkit::EnterFolderWithOpenPorts("m52600-handoff");
+  test::RecordingServices oFakes;
+  app::resetStartupFlags();
+  app::EnginePump oPump;
+  ASSERT_TRUE(oPump.enter());
+  auto poPumpThread = std::make_unique<pumpkit::PumpThread>(oPump);
+  const std::thread::id tPump = poPumpThread->id();
+  int nCounter = 0;
+  std::atomic<int> nOffPump{0};
+  auto fnHandOver = [&] {
+    for (int i = 0; i < 50; ++i) {
+      int nSeen = -1;
+      app::runBetweenPumpCycles([&] {
+        if (std::this_thread::get_id() != tPump) nOffPump.fetch_add(1);
+        nSeen = ++nCounter;
+      });
+      EXPECT_GT(nSeen, 0);  // written on the pump's thread, read here after the return
+    }
+  };
+  std::thread oFirst(fnHandOver), oSecond(fnHandOver);
+  oFirst.join();
+  oSecond.join();
+  EXPECT_EQ(100, nCounter);
+  EXPECT_EQ(0, nOffPump.load());
+
+  poPumpThread.reset();
+  oPump.exit();
+  std::thread::id tRanOn;
+  app::runBetweenPumpCycles([&] { tRanOn = std::this_thread::get_id(); });
+  EXPECT_EQ(std::this_thread::get_id(), tRanOn);
   app::resetStartupFlags();
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "app/PumpHandOff.h"
 #include "app/hub/MidiApi.h"
 #include "app/hub/SoundNumbering.h"
 #include "app/presets/PresetRecords.h"
@@ -238,12 +239,14 @@ void sendMaster(int code) {
 
 int getNumActiveVoice() { return app::synthPeers().numActiveVoices(); }
 
+// The effect slots' staging and saved settings are changed on the pump's thread, where a
+// style activation sets them: the calls below hand their change over.
 void setEffectGroup(const uint8_t* group, int pair) {
   audio::CFx* poFx = Fx();
   if (!poFx || !group) return;
   audio::SEffectGroup t;
   std::memcpy(t.bytes, group, sizeof t.bytes);
-  audio::applyEffectGroup(*poFx, pair == 0 ? 0 : 1, t);
+  app::runBetweenPumpCycles([&] { audio::applyEffectGroup(*poFx, pair == 0 ? 0 : 1, t); });
 }
 
 void setEffectDefault(int pair) {
@@ -264,7 +267,10 @@ void fxchain(int pair, int level) {
 
 const char* setEffectVariation(int slot, int index) {
   audio::CFx* poFx = Fx();
-  return poFx ? poFx->variations().selectEffectVariation(slot, index) : "";
+  if (!poFx) return "";
+  const char* pszName = "";
+  app::runBetweenPumpCycles([&] { pszName = poFx->variations().selectEffectVariation(slot, index); });
+  return pszName;
 }
 
 int getEffectVariation(int slot) {
@@ -274,7 +280,9 @@ int getEffectVariation(int slot) {
 
 const char* getEffectVariationName(int slot, int index) {
   audio::CFx* poFx = Fx();
-  return poFx ? poFx->variations().getEffectVariationName(slot, index) : "";
+  if (!poFx) return "";
+  if (index == -1) return setEffectVariation(slot, -1);  // the name of the default restores it
+  return poFx->variations().getEffectVariationName(slot, index);
 }
 
 int getEffectVariationListMax() {

@@ -4,7 +4,8 @@
 // per slot, with a saved default per slot to return to. Also the slots' staging settings,
 // which the variation code and the synth API fill before they load them.
 //
-// Runs on the control threads (script, user interface); the list is read-only once loaded.
+// The list is read-only once loaded. The selections and the slots' records are changed on one
+// thread at a time: while the engine pump runs, the application hands their changes to it.
 #include <atomic>
 #include <cstdint>
 #include <string>
