@@ -67,8 +67,10 @@ void NormalOperationUi::dispatch(const QueueEntry& entry) {
   switch (entry.kind) {
     case ui_core::Message_Chord: {
       if (!entry.param) return;
-      // The chord the recogniser holds now, not when it was posted.
-      const uint32_t word = ui_core::readPostedChord(entry.param);
+      // The chord the recogniser holds now, not when it was posted; none once the kernel
+      // has stopped.
+      uint32_t word = 0;
+      if (!ui_core::readPostedChord(entry.param, word)) return;
       application::chord::ChordData chord;
       application::chord::makeChordData(chord, &word);
       uiServices().ensembleChordChange(chord);

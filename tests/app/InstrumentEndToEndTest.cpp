@@ -120,10 +120,7 @@ class InstrumentEndToEnd : public testing::Test {
     ASSERT_TRUE(m_panel->ok()) << m_panel->error();
     ASSERT_TRUE(m_keys->ok()) << m_keys->error();
     m_run.reset(new hostboard::InstrumentRun(m_board, M52600_BUILD_DIR, M52600_EMULATOR));
-    // The suppressions name one known fault at the program's end (see the file).
-    const char* tsan = std::getenv("TSAN_OPTIONS");
-    ASSERT_TRUE(m_run->start({std::string("TSAN_OPTIONS=") + (tsan ? tsan : "") +
-                              " suppressions=" M52600_SOURCE_DIR "/tests/app/instrument-tsan.supp"}));
+    ASSERT_TRUE(m_run->start({}));
     ASSERT_TRUE(m_run->waitForOutput("\nKernel: ", 60000)) << m_run->output();
     m_midi.reset(new hostboard::MidiOutReader(m_board + "/dev/snd/hostmidi/0-0/out"));
     // The UI runs once the style page has drawn its transport marks; the engine pump has

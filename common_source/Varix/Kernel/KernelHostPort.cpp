@@ -5,6 +5,7 @@
 
 #include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Interfaces/TMI/EngineHooks.h"
+#include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "Varix/Kernel/Drivers/MIDIBufferRXDriver.h"
 #include "Varix/Kernel/Drivers/MIDIBufferTXDriver.h"
 #include "Varix/Kernel/Drivers/MidiBufferDrivers.h"
@@ -85,6 +86,7 @@ void CKernelHostPort::StartKernel(const SEngineStartParams& roParams, const SKer
     return;
   }
   m_poKernel = poKernel;
+  ui_core::openPostedChords();
   m_poTraceStore = new CKernelTraceStore();
   m_byStarted = 1;
   // Each step leaves its name in the kernel trace, so the start order can be read back.
@@ -190,6 +192,7 @@ void CKernelHostPort::Stop() {
   m_poMidiIn = nullptr;
   m_poMidiOut = nullptr;
   KernelDeleteTimers();
+  ui_core::closePostedChords();  // the chord recogniser's word goes with the kernel
   KernelDestroy(*m_poKernel);
   delete m_poKernel;
   m_poKernel = nullptr;

@@ -12,5 +12,7 @@ void PostChordToUi(const std::atomic<DWORD>* pkaChord) {
 }
 
 DWORD ReadPostedChord(const void* pkvChord) {
-  return ui_core::readPostedChord(reinterpret_cast<uintptr_t>(pkvChord));
+  DWORD dwWord = 0;
+  ui_core::readPostedChord(reinterpret_cast<uintptr_t>(pkvChord), dwWord);
+  return dwWord;
 }

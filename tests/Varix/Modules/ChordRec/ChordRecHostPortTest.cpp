@@ -74,6 +74,11 @@ TEST_F(ChordRecHostPortTest, CMajorTriadGivesChordFeedbackAndOneUiMessage) {
   EXPECT_EQ(m_oUi.m_vEntries[0].value, 0u);
   // The UI reads the word later through the pointer; it is still the current chord.
   EXPECT_EQ(ReadPostedChord(reinterpret_cast<const void*>(m_oUi.m_vEntries[0].param)), 0x00000000u);
+  // The word goes with the kernel: a message handled after the stop reads nothing.
+  m_roPort.Stop();
+  uint32_t uWord = 1;
+  EXPECT_FALSE(ui_core::readPostedChord(m_oUi.m_vEntries[0].param, uWord));
+  EXPECT_EQ(1u, uWord);
 }
 
 TEST_F(ChordRecHostPortTest, CommandsOnChannel6ReachChordRecognition) {
