@@ -571,6 +571,36 @@ LINK_TEST(DiagPagesTest, SwitchTestTakesEveryRowInTurnAndRefusesOtherSwitches) {
 
 namespace {
 
+// X's two ends count only while Y rests near its centre; then X centred lights the go-on LED
+// and OCTAVE + moves to Y's ends.
+LINK_TEST(DiagPagesTest, JoystickPageTakesTheEndsOfXOnlyWithYNearItsCentre) {
+  struct {
+    int y;
+    int stepAfterXEnds;
+  } const cases[] = {{8192, 1}, {4096, 1}, {12288, 1}, {0, 1}, {3000, 0}, {12289, 0}};
+  for (const auto& c : cases) {
+    DiagBench bench(13);
+    bench.page(ui::PageId_DiagPanelJoystick);
+    ASSERT_EQ(ui::PageId_DiagPanelJoystick, ui::currentPage());
+    const auto move = [&](int id, int value) {
+      bench.post(ui_core::Message_Analog, id, value);
+      bench.tick(3);
+    };
+    bench.tick(3);  // started
+    move(2, c.y);
+    move(1, 16383);
+    move(1, 0);
+    EXPECT_EQ(c.stepAfterXEnds, ui::DiagJoystickTestPage::joystickStep(false)) << "Y at " << c.y;
+    if (c.stepAfterXEnds != 1) continue;
+    move(1, 8191);
+    EXPECT_EQ(0, bench.panel().ledLevel[29]) << "one below the centre";
+    move(1, 8192);
+    EXPECT_EQ(127, bench.panel().ledLevel[29]) << "X centred";
+    bench.press(24);
+    EXPECT_EQ(2, ui::DiagJoystickTestPage::joystickStep(false));
+  }
+}
+
 LINK_TEST(DiagPagesTest, JoystickCalibrationInBootMode10ShowsCalibOkOnlyOnceStored) {
   DiagBench bench(10);
   ASSERT_EQ(ui::PageId_DiagPanelJoystickCalibration, ui::currentPage()) << "boot mode 10's first page";
