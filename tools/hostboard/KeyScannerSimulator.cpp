@@ -41,9 +41,27 @@ void KeyScannerSimulator::keyOn(int note, int velocity, int channel) {
 void KeyScannerSimulator::keyOff(int note, int channel) {
   send({uint8_t(0x80 | (channel & 0x0F)), uint8_t(note & 0x7F), 0x40});
 }
-void KeyScannerSimulator::pedal(int value14) { send({0xE0, uint8_t(value14 & 0x7F), uint8_t(value14 >> 7 & 0x7F)}); }
-void KeyScannerSimulator::battery(int value14) { send({0xE1, uint8_t(value14 & 0x7F), uint8_t(value14 >> 7 & 0x7F)}); }
-void KeyScannerSimulator::dcJack(int state) { send({0xB0, 0x00, uint8_t(state & 0x7F)}); }
+void KeyScannerSimulator::sendPedal(int value14) { send({0xE0, uint8_t(value14 & 0x7F), uint8_t(value14 >> 7 & 0x7F)}); }
+void KeyScannerSimulator::sendBattery(int value14) { send({0xE1, uint8_t(value14 & 0x7F), uint8_t(value14 >> 7 & 0x7F)}); }
+void KeyScannerSimulator::sendDcJack(int state) { send({0xB0, 0x00, uint8_t(state & 0x7F)}); }
+
+// What is played is the controller's state from then on: later requests are answered with it.
+void KeyScannerSimulator::pedal(int value14) {
+  setState(&Options::pedal, value14);
+  sendPedal(value14);
+}
+void KeyScannerSimulator::battery(int value14) {
+  setState(&Options::battery, value14);
+  sendBattery(value14);
+}
+void KeyScannerSimulator::dcJack(int state) {
+  setState(&Options::dcJack, state);
+  sendDcJack(state);
+}
+void KeyScannerSimulator::setState(int Options::*pnField, int value) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_tOptions.*pnField = value;
+}
 void KeyScannerSimulator::power(bool down) { send({0xB0, 0x01, uint8_t(down ? 1 : 0)}); }
 void KeyScannerSimulator::sendRaw(const std::vector<uint8_t>& bytes) { m_oLine.write(bytes.data(), bytes.size()); }
 
@@ -107,9 +125,9 @@ void KeyScannerSimulator::take(uint8_t by) {
     reportedVersion(nMajor, nMinor);
     send({0xA0, uint8_t(nMinor & 0x7F), uint8_t(nMajor & 0x7F)});
   }
-  if (bDcJack) dcJack(tOptions.dcJack);
-  if (bBattery) battery(tOptions.battery);
-  if (bPedal) pedal(tOptions.pedal);
+  if (bDcJack) sendDcJack(tOptions.dcJack);
+  if (bBattery) sendBattery(tOptions.battery);
+  if (bPedal) sendPedal(tOptions.pedal);
 }
 
 }  // namespace hostboard

@@ -2,7 +2,8 @@
 // The key scanner on the host: behind <root>/dev/ttymxc1 it answers D2 00 with
 // A0 minor major, D1 00 with B0 00 state, D0 01 with E1 lo hi (battery) and D0 00 with
 // E0 lo hi (pedal); records FA, the velocity curves (C0 n) and the power-off FC FC; and plays
-// keys, the pedal, the battery, the DC jack and the POWER button. Once the flashing stand-in has
+// keys, the pedal, the battery, the DC jack and the POWER button (a pedal, battery or DC-jack
+// value played is also what later requests are answered with). Once the flashing stand-in has
 // written an image (<root>/var/firmware/keyscanner), it reports that image's version.
 #include <condition_variable>
 #include <cstdint>
@@ -54,6 +55,10 @@ class KeyScannerSimulator {
   void run();
   void take(uint8_t by);
   void send(std::initializer_list<uint8_t> bytes);
+  void sendPedal(int value14);
+  void sendBattery(int value14);
+  void sendDcJack(int state);
+  void setState(int Options::*pnField, int value);
 
   // The version the firmware stand-in wrote into the controller (tools/make-board's flashing
   // scripts), else the options'.
