@@ -5,7 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/midi/SysExRouter.h"
@@ -64,6 +67,8 @@ class DiagBench {
     m_rig.frames();
     return m_rig.panel().model();
   }
+  hostboard::PanelSimulator& simulator() { return m_rig.panel(); }
+  void take() { m_kit.take(); }
 
  private:
   static void prepare(int bootMode) {
@@ -528,6 +533,113 @@ LINK_TEST(DiagPagesTest, LcdPageShowsThePatternsInTurnThenWaitsForOctaveUp) {
   EXPECT_EQ(127, bench.panel().ledLevel[29]);
   bench.press(24);
   EXPECT_EQ(7, diag::currentTest());
+}
+
+}  // namespace
+
+namespace {
+
+// The operator's hands on the panel simulator: each switch press, release and dial turn
+// travels the panel line and the link's receive thread to the UI queue, and is handled by the
+// root before the call returns (the controller resets the auto power-off count for each).
+std::atomic<int> g_panelInputs{0};
+class PanelHands {
+ public:
+  explicit PanelHands(DiagBench& bench) : m_bench(bench) {
+    ui::PowerSeam seam{};
+    seam.resetAutoPowerOffCounter = [] {
+      g_panelInputs.fetch_add(1);
+      api::power::resetAutoPowerOffCounter();
+    };
+    ui::installPowerSeam(seam);
+  }
+  ~PanelHands() { ui::installPowerSeam(ui::PowerSeam{}); }
+  void press(int id) {
+    play(2, [&] {
+      m_bench.simulator().pressSwitch(id, true);
+      m_bench.simulator().pressSwitch(id, false);
+    });
+  }
+  void turn(int delta) {
+    play(1, [&] { m_bench.simulator().turnDial(0, delta); });
+  }
+
+ private:
+  template <class Play>
+  void play(int inputs, Play&& fn) {
+    const int until = g_panelInputs.load() + inputs;
+    fn();
+    for (int i = 0; i < 5000 && g_panelInputs.load() < until; ++i) {
+      m_bench.take();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(until, g_panelInputs.load()) << "the panel's input reached the page";
+  }
+  DiagBench& m_bench;
+};
+
+// The measure field's three characters and its minus flag, as "-024".
+std::string Measure(const hostboard::PanelModel& model) {
+  std::string s = (model.measureFlags & 1) ? "-" : "";
+  for (uint16_t c : model.measure) s += char(c & 0x7F);
+  return s;
+}
+
+LINK_TEST(DiagPagesTest, EncoderPageTakesTheDialUpToPlus24ThenDownToMinus24) {
+  DiagBench bench(13);
+  PanelHands hands(bench);
+  bench.page(ui::PageId_DiagPanelEncoder);  // no sequence lists it: only its id opens it
+  ASSERT_EQ(ui::PageId_DiagPanelEncoder, ui::currentPage());
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(Rendered("Encoder"), Line(model.upperLine));
+  EXPECT_EQ(Rendered("ZeroPosition"), Line(model.lowerLine));
+  EXPECT_EQ(127, model.ledLevel[29]) << "set the dial to its zero, then OCTAVE +";
+
+  hands.turn(7);  // before the start the turns count for nothing
+  hands.press(24);
+  api::lcd::updateLcd();
+  model = bench.panel();
+  EXPECT_EQ(0, model.ledLevel[29]);
+  EXPECT_EQ(8, model.cursors);
+  EXPECT_EQ("000", Measure(model));
+  std::vector<uint8_t> zero(kLcdLineColumns, 0);
+  zero[8] = zero[56] = 0x81;
+  zero[32] = 0xFF;
+  EXPECT_EQ(zero, Line(model.lowerLine)) << "the bar at the centre";
+
+  struct Turn {
+    const char* what;
+    int delta;  // one dial message
+    bool octaveUp;  // then OCTAVE +
+    int led29, cursors;
+    const char* measure;
+  } const turns[] = {
+      {"+25", 25, false, 0, 8, "025"},
+      {"back one: +24", -1, false, 127, 8, "024"},
+      {"+23", -1, false, 0, 8, "023"},
+      {"OCTAVE + at +23 does nothing", 0, true, 0, 8, "023"},
+      {"+24 again", 1, false, 127, 8, "024"},
+      {"OCTAVE + at +24: down from 0", 0, true, 0, 4, "000"},
+      {"-30 at once", 64 + 34, false, 0, 4, "-030"},
+      {"+6: -24", 6, false, 127, 4, "-024"},
+  };
+  for (const Turn& t : turns) {
+    if (t.delta != 0) hands.turn(t.delta);
+    if (t.octaveUp) hands.press(24);
+    api::lcd::updateLcd();
+    model = bench.panel();
+    EXPECT_EQ(t.led29, model.ledLevel[29]) << t.what;
+    EXPECT_EQ(t.cursors, model.cursors) << t.what;
+    EXPECT_EQ(t.measure, Measure(model)) << t.what;
+  }
+  EXPECT_EQ(-1, diag::currentTest());
+  hands.press(24);  // at -24: the next test
+  api::lcd::updateLcd();
+  model = bench.panel();
+  EXPECT_EQ(0, model.cursors);
+  EXPECT_EQ(0, diag::currentTest());
+  EXPECT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "test 0 of boot mode 13";
 }
 
 }  // namespace
