@@ -315,6 +315,8 @@ void FrontControllerForDiagnosis::onTimer() {
     api::lcd::usb(state == 1 || state == 2);
     api::lcd::usbBlink(state == 1);
   }
+  api::lcd::updateLcd();
+  power().autoPowerOffTick();
   PageForwarder::onTimer();
 }
 
