@@ -5,10 +5,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/midi/SysExRouter.h"
+#include "audio/AudioSinkKit.h"
+#include "audio/AudioThread.h"
+#include "hostboard/InstrumentRun.h"
 #include "audio/AudioApi.h"
 #include "audio/StereoBlock.h"
 #include "services/DeviceTestKit.h"
@@ -64,6 +72,8 @@ class DiagBench {
     m_rig.frames();
     return m_rig.panel().model();
   }
+  hostboard::PanelSimulator& simulator() { return m_rig.panel(); }
+  void take() { m_kit.take(); }
 
  private:
   static void prepare(int bootMode) {
@@ -528,6 +538,232 @@ LINK_TEST(DiagPagesTest, LcdPageShowsThePatternsInTurnThenWaitsForOctaveUp) {
   EXPECT_EQ(127, bench.panel().ledLevel[29]);
   bench.press(24);
   EXPECT_EQ(7, diag::currentTest());
+}
+
+}  // namespace
+
+namespace {
+
+// The operator's hands on the panel simulator: each switch press, release and dial turn
+// travels the panel line and the link's receive thread to the UI queue, and is handled by the
+// root before the call returns (the controller resets the auto power-off count for each).
+std::atomic<int> g_panelInputs{0};
+class PanelHands {
+ public:
+  explicit PanelHands(DiagBench& bench) : m_bench(bench) {
+    ui::PowerSeam seam{};
+    seam.resetAutoPowerOffCounter = [] {
+      g_panelInputs.fetch_add(1);
+      api::power::resetAutoPowerOffCounter();
+    };
+    ui::installPowerSeam(seam);
+  }
+  ~PanelHands() { ui::installPowerSeam(ui::PowerSeam{}); }
+  void press(int id) {
+    play(2, [&] {
+      m_bench.simulator().pressSwitch(id, true);
+      m_bench.simulator().pressSwitch(id, false);
+    });
+  }
+  void turn(int delta) {
+    play(1, [&] { m_bench.simulator().turnDial(0, delta); });
+  }
+
+ private:
+  template <class Play>
+  void play(int inputs, Play&& fn) {
+    const int until = g_panelInputs.load() + inputs;
+    fn();
+    for (int i = 0; i < 5000 && g_panelInputs.load() < until; ++i) {
+      m_bench.take();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(until, g_panelInputs.load()) << "the panel's input reached the page";
+  }
+  DiagBench& m_bench;
+};
+
+// The measure field's three characters and its minus flag, as "-024".
+std::string Measure(const hostboard::PanelModel& model) {
+  std::string s = (model.measureFlags & 1) ? "-" : "";
+  for (uint16_t c : model.measure) s += char(c & 0x7F);
+  return s;
+}
+
+LINK_TEST(DiagPagesTest, EncoderPageTakesTheDialUpToPlus24ThenDownToMinus24) {
+  DiagBench bench(13);
+  PanelHands hands(bench);
+  bench.page(ui::PageId_DiagPanelEncoder);  // no sequence lists it: only its id opens it
+  ASSERT_EQ(ui::PageId_DiagPanelEncoder, ui::currentPage());
+  api::lcd::updateLcd();
+  hostboard::PanelModel model = bench.panel();
+  EXPECT_EQ(Rendered("Encoder"), Line(model.upperLine));
+  EXPECT_EQ(Rendered("ZeroPosition"), Line(model.lowerLine));
+  EXPECT_EQ(127, model.ledLevel[29]) << "set the dial to its zero, then OCTAVE +";
+
+  hands.turn(7);  // before the start the turns count for nothing
+  hands.press(24);
+  api::lcd::updateLcd();
+  model = bench.panel();
+  EXPECT_EQ(0, model.ledLevel[29]);
+  EXPECT_EQ(8, model.cursors);
+  EXPECT_EQ("000", Measure(model));
+  std::vector<uint8_t> zero(kLcdLineColumns, 0);
+  zero[8] = zero[56] = 0x81;
+  zero[32] = 0xFF;
+  EXPECT_EQ(zero, Line(model.lowerLine)) << "the bar at the centre";
+
+  struct Turn {
+    const char* what;
+    int delta;  // one dial message
+    bool octaveUp;  // then OCTAVE +
+    int led29, cursors;
+    const char* measure;
+  } const turns[] = {
+      {"+25", 25, false, 0, 8, "025"},
+      {"back one: +24", -1, false, 127, 8, "024"},
+      {"+23", -1, false, 0, 8, "023"},
+      {"OCTAVE + at +23 does nothing", 0, true, 0, 8, "023"},
+      {"+24 again", 1, false, 127, 8, "024"},
+      {"OCTAVE + at +24: down from 0", 0, true, 0, 4, "000"},
+      {"-30 at once", 64 + 34, false, 0, 4, "-030"},
+      {"+6: -24", 6, false, 127, 4, "-024"},
+  };
+  for (const Turn& t : turns) {
+    if (t.delta != 0) hands.turn(t.delta);
+    if (t.octaveUp) hands.press(24);
+    api::lcd::updateLcd();
+    model = bench.panel();
+    EXPECT_EQ(t.led29, model.ledLevel[29]) << t.what;
+    EXPECT_EQ(t.cursors, model.cursors) << t.what;
+    EXPECT_EQ(t.measure, Measure(model)) << t.what;
+  }
+  EXPECT_EQ(-1, diag::currentTest());
+  hands.press(24);  // at -24: the next test
+  api::lcd::updateLcd();
+  model = bench.panel();
+  EXPECT_EQ(0, model.cursors);
+  EXPECT_EQ(0, diag::currentTest());
+  EXPECT_EQ(ui::PageId_DiagPanelAllLed, ui::currentPage()) << "test 0 of boot mode 13";
+}
+
+}  // namespace
+
+namespace {
+
+// A capture file's tone: 441 Hz, 100 frames a cycle, so that its samples reach the peak
+// exactly, with that peak on each input channel (0: silence).
+std::vector<int32_t> CaptureTone(int32_t left, int32_t right, int seconds) {
+  std::vector<int32_t> words(size_t(2 * 44100 * seconds));
+  for (size_t i = 0; i < words.size() / 2; ++i) {
+    const double s = std::sin(2 * M_PI * double(i % 100) / 100);
+    words[2 * i] = int32_t(std::lround(left * s));
+    words[2 * i + 1] = int32_t(std::lround(right * s));
+  }
+  return words;
+}
+
+int32_t PeakOf(const std::vector<int32_t>& words, int channel) {
+  int32_t peak = 0;
+  for (size_t i = size_t(channel); i < words.size(); i += 2) peak = std::max(peak, std::abs(words[i]));
+  return peak;
+}
+
+// Upward zero crossings a second.
+double PitchOf(const std::vector<int32_t>& words, int channel) {
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = 1; i < words.size() / 2; ++i)
+    if (words[2 * (i - 1) + size_t(channel)] < 0 && words[2 * i + size_t(channel)] >= 0) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+  return crossings < 2 ? 0 : (crossings - 1) * 44100.0 / double(last - first);
+}
+
+// The audio page on the program's audio thread in the diagnosis path: the host sound card
+// captures a file holding a tone at a known level, the thread's level meter takes its peaks,
+// and the page's ticks read them. A level step passes after two settling ticks and six good
+// readings, a noise step after six; a level outside the window keeps the page on its prompt.
+// Meanwhile the page's 1 kHz test tone plays at half scale on one side of both outputs, and
+// nothing of the input passes through.
+LINK_TEST(DiagPagesTest, AudioPageMeasuresACaptureFileThroughTheAudioThreadAndPlaysItsToneOnOneSide) {
+  DiagBench bench(13);
+  struct Case {
+    const char* what;
+    int step;
+    int32_t left, right;  // the capture's peaks
+    bool passes;
+    const char *prompt, *next;
+    int toneChannel;  // 0 left, 1 right, -1 none
+  } const cases[] = {
+      {"at the window's floor", 5, 0x400000, 0, true, "HP L => L", "HP R => L", 0},
+      {"just below the window", 5, 0x3FFFFF, 0, false, "HP L => L", "HP R => L", 0},
+      {"at the window's ceiling", 5, 0x600000, 0x300000, true, "HP L => L", "HP R => L", 0},
+      {"just above the window", 5, 0x600001, 0, false, "HP L => L", "HP R => L", 0},
+      {"on the right input only", 5, 0, 0x500000, false, "HP L => L", "HP R => L", 0},
+      {"the left input quiet enough", 6, 0x2000, 0x500000, true, "HP R => L", "HP R => R", 1},
+      {"crosstalk on the left input", 6, 0x2001, 0x500000, false, "HP R => L", "HP R => R", 1},
+      {"the right input in its window", 7, 0x1000, 0x500000, true, "HP R => R", "HP L => R", 1},
+      {"the right input quiet enough", 8, 0x500000, 0x2000, true, "HP L => R", "HP Noise", 0},
+      {"noise below 0x400 on both", 9, 0x3FF, 0x3FF, true, "HP Noise", "Unplug Phones", -1},
+      {"noise at 0x400 on the right", 9, 0x100, 0x400, false, "HP Noise", "Unplug Phones", -1},
+      {"the line's left input", 13, 0x500000, 0, true, "LINE L => L", "LINE R => L", 0},
+      {"the line's right input at the ceiling", 15, 0, 0x600000, true, "LINE R => R", "LINE L => R", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prompt) + ", " + c.what);
+    sinkkit::CSinkBoard sound;
+    const std::vector<int32_t> capture = CaptureTone(c.left, c.right, 10);
+    sound.writeFile("/var/audio/capture-0-0.raw", capture.data(), capture.size() * 4);
+    audio::SAudioThreadOptions options;
+    options.engine.boardRoot = sound.root();
+    options.specialBootMode = true;
+    options.testSignal = &renderTestSignal;
+    options.testPatternActive = &isTestPatternActive;
+    options.diagnosisOutputGainOn = &diag::isOutputGainOn;
+    audio::CAudioThread thread(options);
+    sinkkit::CRunning running(thread);
+    ASSERT_TRUE(running.waitReady());
+    ASSERT_TRUE(thread.hasCapture() && thread.hasPlayback(0) && thread.hasPlayback(1));
+    running.waitPeriods(20);
+
+    bench.page(ui::PageId_DiagResult);
+    bench.page(ui::PageId_DiagAudio);
+    for (int i = 0; i < c.step; ++i) bench.press(27);  // SET LIST 2: the next step
+    bench.press(41);  // "+ (10Key)": the meter forgets the peaks of the case before
+    const std::string outputs[2] = {sound.root() + "/var/audio/pcm-0-0.raw", sound.root() + "/var/audio/pcm-1-0.raw"};
+    const uint64_t from = hostboard::framesWritten(outputs[0]) + 2048;  // the tone's new side
+    const bool level = c.step != 9 && c.step != 17;
+    const int deciding = level ? 8 : 6;  // the tick of the sixth good reading
+    uint64_t to = 0;
+    for (int tick = 1; tick <= deciding + (c.passes ? 1 : 4); ++tick) {
+      running.waitPeriods(thread.periods() + 35);  // 50 ms of audio
+      if (tick <= deciding) to = hostboard::framesWritten(outputs[0]);
+      // The tick sends what changed up to the last tick, then the page reads the meter.
+      bench.tick();
+      if (tick == 1 || tick >= deciding) {
+        const bool moved = tick > deciding && c.passes;
+        EXPECT_EQ(Rendered(moved ? c.next : c.prompt, 0), Line(bench.panel().lowerLine)) << "tick " << tick;
+      }
+    }
+
+    // Both devices: the tone on its side, the other side and the input's tone nowhere.
+    ASSERT_GT(to, from + 8192);
+    for (const std::string& output : outputs) {
+      std::vector<int32_t> words = hostboard::readSamples(output, from);
+      words.resize(size_t(2 * (to - from)));
+      SCOPED_TRACE(output);
+      for (int channel : {0, 1}) {
+        if (channel == c.toneChannel) {
+          EXPECT_NEAR(0.5 * 8388608, PeakOf(words, channel), 8388608 * 0.002) << "the tone's side";
+          EXPECT_NEAR(1000.0, PitchOf(words, channel), 2.0);
+        } else {
+          EXPECT_EQ(0, PeakOf(words, channel)) << "channel " << channel;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 // The internal test's item order per boot mode and its texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hostboard/KeyScannerSimulator.h"
+#include "hostboard/PanelSimulator.h"
 #include "services/DeviceTestKit.h"
+#include "services/FirmwareVersions.h"
+#include "services/KeyScannerLink.h"
+#include "services/PanelLink.h"
+#include "ui/diag/MainBoardChecks.h"
 #include "ui/diag/InternalTestItems.h"
 #include "ui/diag/JigSysEx.h"
 
@@ -131,6 +140,74 @@ TEST(InternalTestItems, ItemsReportTheirItemAndResultFramesToTheJig) {
     EXPECT_EQ(c.frames, Frames()) << c.what;
   }
   diag::setJigReplySink(nullptr);
+}
+
+// Items 6 and 7 judge what the controller answers now. The version known from before (start-up
+// asked both controllers, and does not ask again after flashing one) is forgotten first: a
+// controller that has gone silent fails, and one flashed since start-up passes on the version
+// it reports. Each case on a made board (images 1.05) with its simulator, in its own process.
+TEST(InternalTestItems, KeyScanAndPanelItemsAskTheControllerAfreshAndFailWhenItIsSilent) {
+  struct Case {
+    const char* what;
+    int item;
+    int knownMinor;  // the version known before the item: 1.knownMinor
+    bool answers;    // the controller answers the item's request (with 1.05)
+    int result;
+    std::vector<std::string> frames;
+  } const cases[] = {
+      {"key scanner flashed since 1.04 was known", 6, 4, true, 0, {"6E 06", "6C 01 00"}},
+      {"key scanner silent, 1.05 known", 6, 5, false, 1, {"6E 06", "6C 01 01"}},
+      {"panel flashed since 1.04 was known", 7, 4, true, 0, {"6E 07", "6C 01 00"}},
+      {"panel silent, 1.05 known", 7, 5, false, 1, {"6E 07", "6C 01 01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::InOwnProcess([&] {
+      test::MadeBoard board;
+      ASSERT_TRUE(board.made());
+      testing::internal::CaptureStdout();
+      std::unique_ptr<hostboard::KeyScannerSimulator> scanner;
+      std::unique_ptr<hostboard::PanelSimulator> panel;
+      if (c.item == 6) {
+        hostboard::KeyScannerSimulator::Options options;
+        options.answersVersion = c.answers;
+        scanner.reset(new hostboard::KeyScannerSimulator(board.root(), options));
+        ASSERT_TRUE(scanner->ok());
+        std::thread(&keyScannerThread).detach();
+        for (int i = 0; i < 3000 && !isKeyScannerReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(isKeyScannerReady());
+        setKeyScannerVersion(1, c.knownMinor);
+      } else {
+        panel.reset(new hostboard::PanelSimulator(board.root(), {}));
+        ASSERT_TRUE(panel->ok());
+        startPanelLink();
+        for (int i = 0; i < 5000 && !isPanelReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(isPanelReady());
+        panel->setSilent(!c.answers);
+        setPanelVersionMajor(1);
+        setPanelVersionMinor(c.knownMinor);
+      }
+      diag::setJigReplySink(&Capture);
+      diag::resetJigState();
+      g_frames.clear();
+      const int check = c.item == 6 ? diag::BoardCheck_KeyScanner : diag::BoardCheck_Panel;
+      diag::markInternalTestPassed(check);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(c.result, diag::runInternalItem(c.item, 1));
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      testing::internal::GetCapturedStdout();
+      EXPECT_EQ(c.frames, Frames());
+      EXPECT_EQ(c.result == 0 ? 1 : 0, diag::internalTestResult(check));
+      if (c.answers) {
+        EXPECT_EQ(5, c.item == 6 ? getKeyScannerVersionMinor() : getPanelVersionMinor()) << "the answer, not the known";
+      } else {
+        EXPECT_GE(ms, 1000) << "1000 polls of 1 ms";
+        EXPECT_EQ(-1, c.item == 6 ? getKeyScannerVersionMajor() : getPanelVersionMajor());
+      }
+      diag::setJigReplySink(nullptr);
+      if (scanner) stopKeyScannerThread();
+    });
+  }
 }
 
 }  // namespace

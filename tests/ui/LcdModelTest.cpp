@@ -311,3 +311,42 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
   EXPECT_TRUE(std::equal(abyLower, abyLower + 65, m.lowerLine));
   EXPECT_EQ(2 * kRounds, m.keyMarkFrames);
 }
+
+LINK_TEST(LcdModelTest, EncoderCountBarGrowsFromTheCentreAndStopsAtTheLineEnds) {
+  test::RecordingSeams oSeams;
+  test::PanelRig oRig;
+  ASSERT_TRUE(oRig.ready());
+  lcd::resetLcdModel();
+  // The bar's columns, inclusive; the marks at 8, 32 and 56 always light the top and bottom
+  // pixels (0x81), and a mark inside the bar lights its whole column (0x7E | 0x81).
+  struct SBar {
+    int m_nCount, m_nLine, m_nFrom, m_nTo;
+  } const kaBars[] = {
+      {0, 1, 32, 32},     {1, 1, 32, 33},    {-1, 1, 31, 32},     {24, 1, 32, 56},    {-24, 1, 8, 32},
+      {31, 1, 32, 63},    {32, 1, 32, 64},   {33, 1, 32, 64},     {-32, 1, 0, 32},    {-33, 1, 0, 32},
+      {1000000, 1, 32, 64}, {-2147483647 - 1, 1, 0, 32}, {5, 0, 32, 37},
+  };
+  for (const SBar& rk : kaBars) {
+    SCOPED_TRACE(rk.m_nCount);
+    lcd::encoderCountDisp(rk.m_nCount, rk.m_nLine);
+    lcd::updateLcd();
+    oRig.frames();
+    const hostboard::PanelModel tModel = oRig.panel().model();
+    const uint8_t* pbyLine = rk.m_nLine == 1 ? tModel.lowerLine : tModel.upperLine;
+    for (int x = 0; x < 65; ++x) {
+      const bool bBar = x >= rk.m_nFrom && x <= rk.m_nTo;
+      const bool bMark = x == 8 || x == 32 || x == 56;
+      const int nExpected = (bBar ? 0x7E : 0) | (bMark ? 0x81 : 0);
+      EXPECT_EQ(nExpected, pbyLine[x]) << "column " << x;
+    }
+  }
+  // The count 0 on the lower line: column 32 in full, the top and bottom pixels of 8 and 56.
+  lcd::encoderCountDisp(0, 1);
+  lcd::updateLcd();
+  oRig.frames();
+  const hostboard::PanelModel tModel = oRig.panel().model();
+  EXPECT_EQ(0xFF, tModel.lowerLine[32]);
+  EXPECT_EQ(0x81, tModel.lowerLine[8]);
+  EXPECT_EQ(0x81, tModel.lowerLine[56]);
+  EXPECT_EQ(0, tModel.lowerLine[31] | tModel.lowerLine[33]);
+}

@@ -1186,6 +1186,38 @@ void DiagPanelMasterVolumePage::onJigStep(int step) {
   }
 }
 
+DiagPanelEncoderPage::DiagPanelEncoderPage() {
+  diag::showLine("Encoder", 0, 1);
+  diag::showLine("ZeroPosition", 1, 1);
+  diag::setGoOnLed(true);
+}
+
+void DiagPanelEncoderPage::display() {
+  api::lcd::valueToMeasureTranspose(m_position);
+  api::lcd::encoderCountDisp(m_position, 1);
+  diag::setGoOnLed(m_position == (m_state == 1 ? 24 : -24));
+}
+
+void DiagPanelEncoderPage::onDial(int id, int delta) {
+  if (id != 0) return;
+  m_position += dialDelta(delta);
+  if (m_state == 1 || m_state == 2) display();
+}
+
+void DiagPanelEncoderPage::onSwitch(int id, int state) {
+  if (id != kSwitchOctaveUp || !pressed(state)) return;
+  if (m_state == 0 || (m_state == 1 && m_position == 24)) {
+    m_state += 1;
+    m_position = 0;
+    display();
+    api::lcd::cursors(m_state == 1 ? 8 : 4);
+  } else if (m_state == 2 && m_position == -24) {
+    diag::setGoOnLed(false);
+    api::lcd::cursors(0);
+    diag::nextTest();
+  }
+}
+
 void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n < 10 ? n : 10, 0); }
 
 namespace {
@@ -1259,6 +1291,7 @@ ProductController* buildDiagnosisPage(int id) {
     case PageId_DiagPanelLcd: return new DiagPanelLcdPage();
     case PageId_DiagPanelSwitches: return new DiagPanelSwitchesPage();
     case PageId_DiagPanelMasterVolume: return new DiagPanelMasterVolumePage();
+    case PageId_DiagPanelEncoder: return new DiagPanelEncoderPage();
     case PageId_DiagPanelJoystick: return new DiagPanelJoystickPage();
     case PageId_DiagPanelJoystickCalibration: return new DiagPanelJoystickCalibrationPage();
     case PageId_DiagInternalTest: return new DiagInternalTestPage();

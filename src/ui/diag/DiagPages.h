@@ -247,6 +247,19 @@ class DiagPanelMasterVolumePage : public ProductController {
   int m_handled = -1;
 };
 
+// The dial alone: from its zero 24 steps up, then 24 down. Only opened by its id.
+class DiagPanelEncoderPage : public ProductController {
+ public:
+  DiagPanelEncoderPage();
+  void onSwitch(int id, int state) override;
+  void onDial(int id, int delta) override;
+
+ private:
+  void display();
+  int m_state = 0;  // 0 at the zero, 1 up to +24, 2 down to -24
+  int m_position = 0;
+};
+
 // The LCD: all segments on, the test pattern, then the patterns in turn.
 class DiagPanelLcdPage : public ProductController {
  public:

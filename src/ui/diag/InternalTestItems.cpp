@@ -182,6 +182,10 @@ int runInternalItem(int item, int subtype) {
     }
     case 6:
     case 7: {
+      // The controller is asked afresh, its known version forgotten first as in the board
+      // check: the version start-up got may be from before a flash (start-up does not ask
+      // again) or from a controller that has gone silent since, and either would decide the
+      // item without an answer.
       const int check = item == 6 ? BoardCheck_KeyScanner : BoardCheck_Panel;
       runInternalTest(check);
       return end(item, 1, internalTestResult(check) == 1 ? 0 : 1);
