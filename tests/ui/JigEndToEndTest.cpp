@@ -129,15 +129,13 @@ TEST(JigEndToEnd, RequestsThroughTheGadgetAreAnsweredOnIt) {
     const char* what;
     Message request;
     std::vector<Message> replies;
-    const char* i2cset = nullptr;  // the amplifier write the stand-in logged for the request
+    const char* mute = nullptr;  // the value the request writes to the amplifier's mute register
   } const cases[] = {
       {"unique id byte 0", Request({0x07, 0x01, 0x00, 0x00, 0x01}), {Reply({0x07, 0x01, 0x00, 0x01, 0x25})}},
       {"unique id byte 4", Request({0x07, 0x01, 0x04, 0x00, 0x01}), {Reply({0x07, 0x01, 0x04, 0x01, 0x09})}},
       {"unique id with value 2", Request({0x07, 0x01, 0x00, 0x00, 0x02}), {}},
-      {"amplifier off", Request({0x07, 0x00, 0x01, 0x00, 0x00}), {Reply({0x07, 0x00, 0x01, 0x00, 0x00})},
-       "-f -y 1 0x2a 0x06 0x03"},
-      {"amplifier on", Request({0x07, 0x00, 0x01, 0x00, 0x01}), {Reply({0x07, 0x00, 0x01, 0x00, 0x7F})},
-       "-f -y 1 0x2a 0x06 0x00"},
+      {"amplifier off", Request({0x07, 0x00, 0x01, 0x00, 0x00}), {Reply({0x07, 0x00, 0x01, 0x00, 0x00})}, "0x03"},
+      {"amplifier on", Request({0x07, 0x00, 0x01, 0x00, 0x01}), {Reply({0x07, 0x00, 0x01, 0x00, 0x7F})}, "0x00"},
       {"too short", Request({0x07, 0x01, 0x00}), {}},
       {"another maker", {0xF0, kId + 1, 0x22, 0x22, 0x07, 0x01, 0x00, 0x00, 0x01, 0xF7}, {}},
       {"not SysEx of the jig", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {}},
@@ -156,14 +154,14 @@ TEST(JigEndToEnd, RequestsThroughTheGadgetAreAnsweredOnIt) {
       EXPECT_EQ(std::vector<Message>{}, bench.jig().quietFor(100)) << c.what;
     else
       EXPECT_EQ(c.replies, bench.jig().replies(c.replies.size())) << c.what;
-    // The reply follows the write, so the stand-in has logged it by now.
+    // The reply follows the write, so the i2cset stand-in has logged it by now.
     const std::vector<std::string> logged = bench.board().calls(kI2csetLog);
     const std::vector<std::string> made(logged.begin() + std::ptrdiff_t(std::min(writes, logged.size())), logged.end());
-    EXPECT_EQ(c.i2cset ? std::vector<std::string>{c.i2cset} : std::vector<std::string>{}, made) << c.what;
-    if (c.i2cset) {
-      const std::string write = c.i2cset;
-      EXPECT_EQ(write.substr(write.rfind(' ') + 1) + "\n", bench.board().read("/var/i2c/1/0x2a/0x06"))
-          << c.what << ": the mute register";
+    if (c.mute) {
+      EXPECT_EQ(std::vector<std::string>{std::string("-f -y 1 0x2a 0x06 ") + c.mute}, made) << c.what;
+      EXPECT_EQ(std::string(c.mute) + "\n", bench.board().read("/var/i2c/1/0x2a/0x06")) << c.what;
+    } else {
+      EXPECT_EQ(std::vector<std::string>{}, made) << c.what;
     }
   }
   EXPECT_EQ(m52600::ui::PageId_DiagInternalTest, m52600::ui::currentPage());
