@@ -183,12 +183,16 @@ TEST(MainBoardChecks, I2cDevicesAndTheUsbMidiGadgetOnTheMadeBoard) {
     diag::runInternalTest(diag::BoardCheck_I2c);
     EXPECT_EQ(c.result, diag::internalTestResult(diag::BoardCheck_I2c)) << c.what;
   }
-  diag::runInternalTest(diag::BoardCheck_UsbMidiGadget);
-  EXPECT_EQ(0, diag::internalTestResult(diag::BoardCheck_UsbMidiGadget)) << "before the devices are listed";
-  app::midi::rawMidi().setListingStream(nullptr);
-  app::midi::rawMidi().enumerateMidiDevices();
-  diag::runInternalTest(diag::BoardCheck_UsbMidiGadget);
-  EXPECT_EQ(1, diag::internalTestResult(diag::BoardCheck_UsbMidiGadget));
+  // The device table is listed once a process, so in a process of its own: the other cases
+  // of this program list their own boards' devices.
+  test::InOwnProcess([] {
+    diag::runInternalTest(diag::BoardCheck_UsbMidiGadget);
+    EXPECT_EQ(0, diag::internalTestResult(diag::BoardCheck_UsbMidiGadget)) << "before the devices are listed";
+    app::midi::rawMidi().setListingStream(nullptr);
+    app::midi::rawMidi().enumerateMidiDevices();
+    diag::runInternalTest(diag::BoardCheck_UsbMidiGadget);
+    EXPECT_EQ(1, diag::internalTestResult(diag::BoardCheck_UsbMidiGadget));
+  });
   EXPECT_EQ(0, diag::internalTestResult(7));
   EXPECT_EQ(0, diag::internalTestResult(-1));
 }
@@ -249,16 +253,19 @@ void RunMainBoardPage(const test::MadeBoard& board, const std::string& digest, c
   ui::setPageFactory(&ui::buildDiagnosisPage);
   {
     test::UiRootKit kit(1);
-    const auto tick = [&kit](int n) {  // one at a time: a tick waiting in the queue takes the next
-      for (int i = 0; i < n; ++i) {
-        kit.post(ui_core::Message_Tick, 0, 0);
-        kit.take();
-      }
+    // A tick posted while another thread publishes its message merges into the waiting one,
+    // so the page may see fewer ticks than were posted: tick until what it does has happened.
+    const auto tick = [&kit] {
+      kit.post(ui_core::Message_Tick, 0, 0);
+      kit.take();
     };
     kit.take();
     EXPECT_TRUE(started);
     EXPECT_EQ(ui::PageId_DiagMainBoardInternalTest, ui::currentPage()) << "boot mode 6's first page";
-    tick(40);  // the USB watch looks every 20th tick
+    // The USB watch looks every 20th tick.
+    const int stick = access(board.path("/home/root/tmp/mountpoint").c_str(), F_OK) == 0 ? api::usbMedia::UsbMediaReady
+                                                                                          : api::usbMedia::UsbMediaNone;
+    for (int i = 0; i < 2000 && (i < 40 || api::usbMedia::getUsbMediaState() != stick); ++i) tick();
     // START/STOP from the panel; the panel check's status request is the run's last step.
     const int requests = panel.model().statusRequests;
     panel.pressSwitch(8, true);
@@ -268,16 +275,15 @@ void RunMainBoardPage(const test::MadeBoard& board, const std::string& digest, c
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kit.take();
-    tick(3);
+    // Every third tick the page turns off the LEDs of the passed checks.
     const int kLeds[] = {29, 17, 18, 19, 20, 21, 22, 23, 13};
     const auto expected = [&](int led) { return led == 29 || led == 13 || led == variant.litLed ? 127 : 0; };
-    panel.waitFor(
-        [&](const hostboard::PanelModel& m) {
-          for (int led : kLeds)
-            if (m.ledLevel[led] != expected(led)) return false;
-          return true;
-        },
-        3000);
+    const auto settled = [&](const hostboard::PanelModel& m) {
+      for (int led : kLeds)
+        if (m.ledLevel[led] != expected(led)) return false;
+      return true;
+    };
+    for (int i = 0; i < 300 && !panel.waitFor(settled, 10); ++i) tick();
     const hostboard::PanelModel model = panel.model();
     for (int led : kLeds) EXPECT_EQ(expected(led), model.ledLevel[led]) << "LED " << led;
   }
