@@ -30,6 +30,11 @@ KeyScannerSimulator::~KeyScannerSimulator() {
   if (m_oThread.joinable()) m_oThread.join();
 }
 
+void KeyScannerSimulator::setAnswersVersion(bool bAnswers) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_tOptions.answersVersion = bAnswers;
+}
+
 void KeyScannerSimulator::send(std::initializer_list<uint8_t> bytes) {
   const std::vector<uint8_t> v(bytes);
   m_oLine.write(v.data(), v.size());

@@ -40,6 +40,8 @@ class KeyScannerSimulator {
   bool ok() const { return m_oLine.ok(); }
   const std::string& error() const { return m_oLine.error(); }
 
+  // A scanner that stops answering the version request (or answers again).
+  void setAnswersVersion(bool bAnswers);
   void keyOn(int note, int velocity, int channel = 0);
   void keyOff(int note, int channel = 0);
   void pedal(int value14);
