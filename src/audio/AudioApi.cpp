@@ -48,13 +48,16 @@ void updateLevelMeter(StereoBlock block) {
   if (!block.left || !block.right) return;
   const int32_t* channels[2] = {block.left, block.right};
   for (int c = 0; c < 2; ++c) {
-    int32_t peak = g_levelMeterPeaks[c].load(std::memory_order_relaxed);
+    int32_t peak = 0;
     for (int i = 0; i < kPeriodFrames; ++i) {
       const int32_t v = channels[c][i];
       const int32_t a = v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v;
       if (a > peak) peak = a;
     }
-    g_levelMeterPeaks[c].store(peak, std::memory_order_relaxed);
+    // Raised in one step, so a reset from the reading thread meanwhile is never undone.
+    int32_t held = g_levelMeterPeaks[c].load(std::memory_order_relaxed);
+    while (peak > held && !g_levelMeterPeaks[c].compare_exchange_weak(held, peak, std::memory_order_relaxed)) {
+    }
   }
 }
 
