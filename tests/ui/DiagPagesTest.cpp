@@ -781,12 +781,21 @@ LINK_TEST(DiagPagesTest, SwitchTestTakesEveryRowInTurnAndRefusesOtherSwitches) {
   for (int id : {-1, 50, 127, -128}) bench.post(ui_core::Message_Switch, id, 1);
   bench.press(5);
   EXPECT_EQ(0, ui::diagSwitchRow());
+  const auto flashes = [&bench] {
+    const hostboard::PanelModel m = bench.panel();
+    return std::vector<int>(m.ledFlashes, m.ledFlashes + 36);
+  };
+  const std::vector<int> before = flashes();
   bench.post(ui_core::Message_Switch, 7, ui::Switch_Pressed);
   bench.press(0);
   EXPECT_EQ(0, ui::diagSwitchRow()) << "INTRO is still down";
+  std::vector<int> flashed = before;
+  for (int& n : flashed) n += 3;
+  EXPECT_EQ(flashed, flashes()) << "every LED flashes for INTRO's press and STYLE's press and release";
   bench.post(ui_core::Message_Switch, 7, ui::Switch_Released);
   bench.press(0);
   EXPECT_EQ(1, ui::diagSwitchRow());
+  EXPECT_EQ(flashed, flashes()) << "the right switch alone flashes nothing";
   g_replies.clear();
   for (int row = 1; row < ui::kDiagSwitchRows; ++row) {
     const ui::DiagSwitchLedRow& r = ui::diagSwitchLedRow(row);
