@@ -214,7 +214,10 @@ class PanelRig {
   explicit PanelRig(int nBootMode = 0) : m_oPanel(m_oBoard.root(), Options(nBootMode)) {
     testing::internal::CaptureStdout();
     startPanelLink();
-    for (int i = 0; i < 5000 && !isPanelReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The link is ready 200 ms after its status request; a loaded machine may answer later, and
+    // the tests start from the panel's boot mode.
+    for (int i = 0; i < 5000 && !(isPanelReady() && getBootMode() == nBootMode); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_sStartupOutput = testing::internal::GetCapturedStdout();
     m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.frames.size() >= 3; }, 2000);
     m_uSeen = m_oPanel.model().frames.size();
