@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,26 @@ inline std::string Drained() {
   testing::internal::CaptureStdout();
   audio::drainAudioDiagnostics();
   return testing::internal::GetCapturedStdout();
+}
+
+// Interleaved stereo words as the sound card writes them: the frequency of a channel over
+// frames [first, first + frames) by its rising zero crossings (0 with fewer than two), and its
+// peak magnitude from frame first on.
+inline double Pitch(const std::vector<int32_t>& words, size_t first, size_t frames, int channel = 0) {
+  int crossings = 0;
+  size_t firstCrossing = 0, lastCrossing = 0;
+  for (size_t i = first + 1; i < first + frames; ++i)
+    if (words[2 * (i - 1) + size_t(channel)] < 0 && words[2 * i + size_t(channel)] >= 0) {
+      if (crossings++ == 0) firstCrossing = i;
+      lastCrossing = i;
+    }
+  return crossings < 2 ? 0 : (crossings - 1) * 44100.0 / double(lastCrossing - firstCrossing);
+}
+
+inline int32_t Peak(const std::vector<int32_t>& words, size_t first, int channel) {
+  int32_t peak = 0;
+  for (size_t i = 2 * first + size_t(channel); i < words.size(); i += 2) peak = std::max(peak, std::abs(words[i]));
+  return peak;
 }
 
 inline int Count(const std::string& text, const std::string& part) {

@@ -3,9 +3,9 @@
 // byte-lane pattern written as it stands.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
+#include <string>
+#include <vector>
 
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
@@ -16,23 +16,8 @@ namespace {
 using namespace audio;
 using sinkkit::CRunning;
 using sinkkit::CSinkBoard;
-
-double Pitch(const std::vector<int32_t>& words, size_t first, size_t frames, int channel) {
-  int crossings = 0;
-  size_t a = 0, b = 0;
-  for (size_t i = first + 1; i < first + frames; ++i)
-    if (words[2 * (i - 1) + channel] < 0 && words[2 * i + channel] >= 0) {
-      if (crossings++ == 0) a = i;
-      b = i;
-    }
-  return crossings < 2 ? 0 : (crossings - 1) * 44100.0 / double(b - a);
-}
-
-int32_t Peak(const std::vector<int32_t>& words, size_t first, int channel) {
-  int32_t peak = 0;
-  for (size_t i = 2 * first + channel; i < words.size(); i += 2) peak = std::max(peak, std::abs(words[i]));
-  return peak;
-}
+using sinkkit::Peak;
+using sinkkit::Pitch;
 
 // Runs the program's generator on a thread for about a second in one boot-mode path.
 std::array<std::vector<int32_t>, 2> PlayFor(bool diagnosis, uint32_t periods = 700) {

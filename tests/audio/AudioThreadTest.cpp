@@ -24,6 +24,7 @@ using sinkkit::CRunning;
 using sinkkit::CSinkBoard;
 using sinkkit::Count;
 using sinkkit::Drained;
+using sinkkit::Pitch;
 
 int64_t NowNs() {
   timespec t;
@@ -47,18 +48,6 @@ SAudioThreadOptions Options(const CSinkBoard& board) {
   SAudioThreadOptions options;
   options.engine.boardRoot = board.root();
   return options;
-}
-
-// Frequency of a channel by its rising zero crossings.
-double Pitch(const std::vector<int32_t>& words, size_t first, size_t frames, int channel = 0) {
-  int crossings = 0;
-  size_t firstCrossing = 0, lastCrossing = 0;
-  for (size_t i = first + 1; i < first + frames; ++i)
-    if (words[2 * (i - 1) + channel] < 0 && words[2 * i + channel] >= 0) {
-      if (crossings++ == 0) firstCrossing = i;
-      lastCrossing = i;
-    }
-  return crossings < 2 ? 0 : (crossings - 1) * 44100.0 / double(lastCrossing - firstCrossing);
 }
 
 TEST(AudioThread, PlaysBothDevicesPacedAtTheDeviceRateAndStopsWithinAPeriod) {

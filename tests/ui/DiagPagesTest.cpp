@@ -663,24 +663,6 @@ std::vector<int32_t> CaptureTone(int32_t left, int32_t right, int seconds) {
   return words;
 }
 
-int32_t PeakOf(const std::vector<int32_t>& words, int channel) {
-  int32_t peak = 0;
-  for (size_t i = size_t(channel); i < words.size(); i += 2) peak = std::max(peak, std::abs(words[i]));
-  return peak;
-}
-
-// Upward zero crossings a second.
-double PitchOf(const std::vector<int32_t>& words, int channel) {
-  int crossings = 0;
-  size_t first = 0, last = 0;
-  for (size_t i = 1; i < words.size() / 2; ++i)
-    if (words[2 * (i - 1) + size_t(channel)] < 0 && words[2 * i + size_t(channel)] >= 0) {
-      if (crossings++ == 0) first = i;
-      last = i;
-    }
-  return crossings < 2 ? 0 : (crossings - 1) * 44100.0 / double(last - first);
-}
-
 // The audio page on the program's audio thread in the diagnosis path: the host sound card
 // captures a file holding a tone at a known level, the thread's level meter takes its peaks,
 // and the page's ticks read them. A level step passes after two settling ticks and six good
@@ -756,10 +738,10 @@ LINK_TEST(DiagPagesTest, AudioPageMeasuresACaptureFileThroughTheAudioThreadAndPl
       SCOPED_TRACE(output);
       for (int channel : {0, 1}) {
         if (channel == c.toneChannel) {
-          EXPECT_NEAR(0.5 * 8388608, PeakOf(words, channel), 8388608 * 0.002) << "the tone's side";
-          EXPECT_NEAR(1000.0, PitchOf(words, channel), 2.0);
+          EXPECT_NEAR(0.5 * 8388608, sinkkit::Peak(words, 0, channel), 8388608 * 0.002) << "the tone's side";
+          EXPECT_NEAR(1000.0, sinkkit::Pitch(words, 0, words.size() / 2, channel), 2.0);
         } else {
-          EXPECT_EQ(0, PeakOf(words, channel)) << "channel " << channel;
+          EXPECT_EQ(0, sinkkit::Peak(words, 0, channel)) << "channel " << channel;
         }
       }
     }
