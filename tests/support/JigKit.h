@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,5 +87,21 @@ class CJig {
   Message m_partial;
   std::vector<Message> m_messages;
 };
+
+// Each reply's code and data (the bytes from 6 up to the F7) as hexadecimal text, as "6E 0D"
+// for an item frame or "6C 01 00" for a result.
+inline std::vector<std::string> codesAndData(const std::vector<Message>& replies) {
+  std::vector<std::string> v;
+  for (const Message& r : replies) {
+    std::string s;
+    char hex[4];
+    for (size_t i = 6; i + 1 < r.size(); ++i) {
+      std::snprintf(hex, sizeof hex, i == 6 ? "%02X" : " %02X", r[i]);
+      s += hex;
+    }
+    v.push_back(s);
+  }
+  return v;
+}
 
 }  // namespace jigkit

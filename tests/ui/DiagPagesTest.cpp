@@ -20,6 +20,7 @@
 #include "audio/AudioApi.h"
 #include "audio/StereoBlock.h"
 #include "services/DeviceTestKit.h"
+#include "support/JigKit.h"
 #include "services/JoystickCalibration.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
@@ -43,6 +44,14 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<Bytes> g_replies;
 void Capture(const uint8_t* bytes, int length) { g_replies.emplace_back(bytes, bytes + length); }
+
+// The steps the pages reported to the jig so far, in order.
+std::vector<int> ReportedSteps() {
+  std::vector<int> steps;
+  for (const Bytes& r : g_replies)
+    if (r.size() > 7 && r[6] == 0x6D) steps.push_back(r[7]);
+  return steps;
+}
 
 // The diagnosis root with the diagnosis pages in a boot mode, the panel simulator on the line.
 class DiagBench {
@@ -165,10 +174,7 @@ LINK_TEST(DiagPagesTest, AutoPowerOffPageWaitsForTheAdapterThenPowersOff) {
   bench.tick();
   EXPECT_EQ(runs + 1, api::power::powerOffRuns()) << "3.5 s after OFF!!";
   // Reports: step 1 at entry, step 2 on the unplug, 2 and 3 on OCTAVE +, each after the test.
-  std::vector<int> steps;
-  for (const Bytes& r : g_replies)
-    if (r.size() == 9 && r[6] == 0x6D) steps.push_back(r[7]);
-  EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), steps);
+  EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), ReportedSteps());
   ui::installPowerSeam(ui::PowerSeam{});
 }
 
@@ -296,16 +302,7 @@ void WriteId(uint32_t high, uint32_t low) {
 }
 
 std::vector<std::string> Codes() {
-  std::vector<std::string> v;
-  for (const Bytes& r : g_replies) {
-    std::string s;
-    char hex[4];
-    for (size_t i = 6; i + 1 < r.size(); ++i) {
-      std::snprintf(hex, sizeof hex, i == 6 ? "%02X" : " %02X", r[i]);
-      s += hex;
-    }
-    v.push_back(s);
-  }
+  const std::vector<std::string> v = jigkit::codesAndData(g_replies);
   g_replies.clear();
   return v;
 }
@@ -427,10 +424,7 @@ LINK_TEST(DiagPagesTest, SpeakerPageStepsThroughItsThreeTonesAndTheSliderSetsThe
     bench.press(24);
     EXPECT_FLOAT_EQ(2.0f * 160 / 44100, tone.phaseIncrement()) << "both, 160 Hz";
     EXPECT_FLOAT_EQ(tone.leftGain(), tone.rightGain());
-    std::vector<int> steps;
-    for (const Bytes& r : g_replies)
-      if (r[6] == 0x6D) steps.push_back(r[7]);
-    EXPECT_EQ((std::vector<int>{1, 2, 3}), steps);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), ReportedSteps());
     bench.press(24);
     EXPECT_EQ(10, diag::currentTest());
     EXPECT_FALSE(diag::isOutputGainOn()) << "the page has gone";
@@ -525,10 +519,7 @@ LINK_TEST(DiagPagesTest, LcdPageShowsThePatternsInTurnThenWaitsForOctaveUp) {
   ASSERT_EQ(ui::PageId_DiagPanelLcd, ui::currentPage());
   bench.press(24);
   bench.press(24);  // step 3: the patterns
-  std::vector<int> steps;
-  for (const Bytes& r : g_replies)
-    if (r[6] == 0x6D) steps.push_back(r[7]);
-  EXPECT_EQ((std::vector<int>{1, 2, 3}), steps);
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), ReportedSteps());
   EXPECT_EQ(0, bench.panel().ledLevel[29]);
   bench.tick(4 * 8);
   EXPECT_EQ(0, bench.panel().ledLevel[29]) << "eight patterns: 0, 2, 4, 6, 7, 8, 9, 10";

@@ -13,6 +13,7 @@
 #include "services/FirmwareVersions.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
+#include "support/JigKit.h"
 #include "ui/diag/MainBoardChecks.h"
 #include "ui/diag/InternalTestItems.h"
 #include "ui/diag/JigSysEx.h"
@@ -94,16 +95,7 @@ void Capture(const uint8_t* bytes, int length) { g_frames.emplace_back(bytes, by
 
 // The item and result frames' codes and data, as "6E 0D" and "6C 01 00".
 std::vector<std::string> Frames() {
-  std::vector<std::string> v;
-  for (const auto& f : g_frames) {
-    std::string s;
-    char hex[4];
-    for (size_t i = 6; i + 1 < f.size(); ++i) {
-      std::snprintf(hex, sizeof hex, i == 6 ? "%02X" : " %02X", f[i]);
-      s += hex;
-    }
-    v.push_back(s);
-  }
+  const std::vector<std::string> v = jigkit::codesAndData(g_frames);
   g_frames.clear();
   return v;
 }
