@@ -19,8 +19,10 @@
 #include "Drivers/MIDIDriver/MIDIConfig.h"
 #include "OS/Cfg/Adapters/ResManAdapter.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "app/ChordVariationResources.h"
 #include "app/EnginePump.h"
 #include "app/Services.h"
+#include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 
 namespace pumpkit {
@@ -42,6 +44,17 @@ inline void StartWithStyle(std::vector<uint8_t> abyStyle) {
   CKernelHostPort::Instance().Start(SEngineStartParams{s_atEntries, 1, 16});
 }
 inline void StartWithPop(const SEngineStartParams&) { StartWithStyle(stylefix::MakePopStyle().Build()); }
+
+// Fixture Pop and Fixture Waltz as the chord-variation file "cv.bin" in the folder, loaded as
+// the table's only rows.
+inline void LoadPopAndWaltzResources(const std::string& sFolder) {
+  stylefix::CChoVarFile oResources;
+  oResources.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
+  oResources.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
+  ASSERT_TRUE(oResources.WriteFile(sFolder + "/cv.bin"));
+  api::chordVariation::initializeChordVariation();
+  ASSERT_EQ(2, api::chordVariation::appendChordVariationResource((sFolder + "/cv.bin").c_str()));
+}
 
 // A fresh folder under /tmp becomes the working folder, with "ziz-midi.conf" opening MIDI in
 // and out device 0; the previous one goes now, the last when the process ends.

@@ -13,15 +13,12 @@
 #include <thread>
 
 #include "app/BoardRoot.h"
-#include "app/ChordVariationResources.h"
 #include "app/EnginePump.h"
 #include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
-#include "stylefix/ChoVarFile.h"
-#include "stylefix/DemoStyles.h"
 #include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
 
@@ -34,12 +31,7 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   pumpkit::EnterFolderWithOpenPorts("m52600-setlist");
   const std::string sFolder = std::filesystem::current_path().string();
   EXPECT_TRUE(app::setBoardRoot(sFolder.c_str()));  // the recall reads its set-list folder
-  stylefix::CChoVarFile oResources;
-  oResources.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
-  oResources.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
-  ASSERT_TRUE(oResources.WriteFile(sFolder + "/cv.bin"));
-  api::chordVariation::initializeChordVariation();
-  ASSERT_EQ(2, api::chordVariation::appendChordVariationResource((sFolder + "/cv.bin").c_str()));
+  ASSERT_NO_FATAL_FAILURE(pumpkit::LoadPopAndWaltzResources(sFolder));
   stylekit::loadPresets(stylekit::styleFile(4), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
 
   stylekit::Rig oRig;

@@ -11,7 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/ChordVariationResources.h"
 #include "app/EngineCallbacks.h"
 #include "app/EnginePump.h"
 #include "app/Startup.h"
@@ -19,8 +18,6 @@
 #include "app/sequencer/SongSequencer.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/fx/CFx.h"
-#include "stylefix/ChoVarFile.h"
-#include "stylefix/DemoStyles.h"
 #include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
 
@@ -64,12 +61,7 @@ bool WaitFor(stylekit::Rig& roRig, int nAfter, Condition fnCondition) {
 TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThreadOnceActivated) {
   pumpkit::EnterFolderWithOpenPorts("m52600-style");
   const std::string sFolder = std::filesystem::current_path().string();
-  stylefix::CChoVarFile oResources;
-  oResources.AddResource(stylefix::kPopStyleName, stylefix::MakePopStyle().Build());
-  oResources.AddResource(stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle().Build());
-  ASSERT_TRUE(oResources.WriteFile(sFolder + "/cv.bin"));
-  api::chordVariation::initializeChordVariation();
-  ASSERT_EQ(2, api::chordVariation::appendChordVariationResource((sFolder + "/cv.bin").c_str()));
+  ASSERT_NO_FATAL_FAILURE(pumpkit::LoadPopAndWaltzResources(sFolder));
   stylekit::loadPresets(Styles(), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
 
   stylekit::Rig oRig;
