@@ -1,0 +1,286 @@
+#include "instrument/Instrument.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace instrument {
+namespace {
+
+const std::map<std::string, int>& switchTable() {
+  static const std::map<std::string, int> table = [] {
+    std::map<std::string, int> t = {
+        {"STYLE", 0},        {"SONG", 1},         {"SETTING", 2},      {"VARI 1/2", 3},     {"VARI 3/4", 4},
+        {"FILL", 5},         {"COUNT IN", 6},     {"INTRO", 7},        {"START/STOP", 8},   {"SYNCHRO", 9},
+        {"REC", 10},         {"UPPER 1", 11},     {"UPPER 2", 12},     {"UPPER 3", 13},     {"LOWER", 14},
+        {"DRUM", 15},        {"PERCUSSION", 16},  {"BASS", 17},        {"OTHER PARTS", 18}, {"KEYBOARD SET", 19},
+        {"GRAND PIANO", 20}, {"ENSEMBLE", 21},    {"SPLIT", 22},       {"OCTAVE -", 23},    {"OCTAVE +", 24},
+        {"BANK", 25},        {"SET LIST 1", 26},  {"SET LIST 2", 27},  {"SET LIST 3", 28},  {"SET LIST 4", 29},
+        {"-", 40},           {"+", 41},           {"CATEGORY <", 42},  {"CATEGORY >", 43},  {"TAP TEMPO", 44},
+        {"METRONOME", 45},   {"SHIFT", 46},       {"SPEAKER EQ", 47},  {"MEDIA", 48}};
+    for (int digit = 0; digit <= 9; ++digit) t[std::to_string(digit)] = 30 + digit;
+    return t;
+  }();
+  return table;
+}
+
+std::string fieldText(const uint16_t* codes, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += codes[i] & 0x7F ? char(codes[i] & 0x7F) : ' ';
+  return s;
+}
+
+}  // namespace
+
+std::string tempoText(const PanelModel& m) { return fieldText(m.tempo, 3); }
+std::string measureText(const PanelModel& m) { return fieldText(m.measure, 3); }
+std::string upperNumberText(const PanelModel& m) { return fieldText(m.upper, 3); }
+std::string lowerNumberText(const PanelModel& m) { return fieldText(m.lower, 3); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0;; waited += 10) {
+    if (done()) return true;
+    if (waited >= timeoutMs) return false;
+    usleep(10000);
+  }
+}
+
+void sleepMs(int milliseconds) { usleep(useconds_t(milliseconds) * 1000); }
+
+int switchId(const std::string& name) {
+  const auto it = switchTable().find(name);
+  return it == switchTable().end() ? -1 : it->second;
+}
+
+Instrument::Instrument() : Instrument(Options{}) {}
+
+void Instrument::trace(const char* what, const std::vector<uint8_t>& bytes) const {
+  std::printf("%9.3f %s %s\n", double(hostboard::monotonicNs() - m_startNs) / 1e9, what,
+              hostboard::PanelSimulator::hex(bytes).c_str());
+}
+
+Instrument::Instrument(const Options& options) { start(options); }
+
+void Instrument::start(const Options& options) {
+  m_startNs = hostboard::monotonicNs();
+  char folder[] = "/tmp/m52600-instrumentXXXXXX";
+  if (!mkdtemp(folder)) {
+    m_error = "cannot make a board folder";
+    return;
+  }
+  m_board = folder;
+  if (!hostboard::makeBoard(m_board, M52600_SOURCE_DIR, M52600_BUILD_DIR, M52600_EMULATOR)) {
+    m_error = "tools/make-board failed, see " + m_board + ".make-board.log";
+    return;
+  }
+  if (options.prepare) options.prepare(m_board);
+  hostboard::PanelSimulator::Options panel;
+  panel.bootMode = options.bootMode;
+  m_panel.reset(new hostboard::PanelSimulator(m_board, panel));
+  hostboard::KeyScannerSimulator::Options keys;
+  keys.dcJack = options.dcJack;
+  keys.battery = options.battery;
+  m_keys.reset(new hostboard::KeyScannerSimulator(m_board, keys));
+  if (!m_panel->ok() || !m_keys->ok()) {
+    m_error = "simulators: " + m_panel->error() + " " + m_keys->error();
+    return;
+  }
+  m_trace = std::getenv("M52600_TRACE_INSTRUMENT") != nullptr;
+  m_panel->onFrame([this](const std::vector<uint8_t>& frame) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_frames.push_back({hostboard::monotonicNs(), frame});
+    if (m_trace) trace("panel", frame);
+  });
+  m_midiThread = std::thread([this] { readMidiOut(); });
+  m_run.reset(new hostboard::InstrumentRun(m_board, M52600_BUILD_DIR, M52600_EMULATOR));
+  if (!m_run->start(options.environment)) {
+    m_error = "cannot start the program";
+    return;
+  }
+  const int slow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
+  if (!m_run->waitForOutput("\nKernel: ", 60000 * slow)) {
+    m_error = "the program did not start:\n" + output();
+    return;
+  }
+  if (options.bootMode != 0) {
+    m_ready = true;
+    return;
+  }
+  // The style page has drawn its transport marks, the engine pump has sent the key scanner
+  // its start, and the first style has been activated (its number and the tempo shown).
+  const bool started = m_panel->waitFor([](const PanelModel& m) { return m.menu[8] != 0; }, 10000 * slow) &&
+                       m_keys->waitFor([](const KeyScannerLog& log) { return log.starts > 0; }, 10000 * slow);
+  if (!started) {
+    m_error = "the style page or the engine did not start:\n" + output();
+    return;
+  }
+  sleepMs(500 * slow);
+  m_ready = true;
+}
+
+Instrument::~Instrument() {
+  if (m_run) m_run->quit(10000);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopReading = true;
+  }
+  if (m_midiThread.joinable()) m_midiThread.join();
+  m_run.reset();
+  m_keys.reset();
+  m_panel.reset();
+  if (m_board.empty()) return;
+  if (m_keep) {
+    std::printf("board folder kept: %s\n", m_board.c_str());
+    return;
+  }
+  std::system(("rm -rf '" + m_board + "' '" + m_board + ".make-board.log'").c_str());
+}
+
+std::string Instrument::output() const { return m_run ? m_run->output() : std::string(); }
+
+int Instrument::quit() { return m_run ? m_run->quit() : -1; }
+
+void Instrument::readMidiOut() {
+  hostboard::MidiOutReader reader(m_board + "/dev/snd/hostmidi/0-0/out");
+  size_t seen = 0;
+  for (;;) {
+    const std::vector<uint8_t>& bytes = reader.poll();
+    const int64_t now = hostboard::monotonicNs();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (bytes.size() > seen) m_midiOut.take(bytes.data() + seen, bytes.size() - seen, now);
+      if (m_trace && bytes.size() > seen) trace("midi out", std::vector<uint8_t>(bytes.begin() + long(seen), bytes.end()));
+      seen = bytes.size();
+      if (m_stopReading) return;
+    }
+    usleep(1000);
+  }
+}
+
+void Instrument::key(int note, int velocity) { m_keys->keyOn(note, velocity); }
+void Instrument::release(int note) { m_keys->keyOff(note); }
+void Instrument::chord(const std::vector<int>& notes, int velocity) {
+  for (int note : notes) key(note, velocity);
+}
+void Instrument::releaseChord(const std::vector<int>& notes) {
+  for (int note : notes) release(note);
+}
+void Instrument::keyScannerFrame(const std::vector<uint8_t>& bytes) { m_keys->sendRaw(bytes); }
+KeyScannerLog Instrument::keyScanner() const { return m_keys->log(); }
+bool Instrument::waitForKeyScanner(const std::function<bool(const KeyScannerLog&)>& done, int timeoutMs) const {
+  return m_keys->waitFor(done, timeoutMs);
+}
+
+void Instrument::press(const std::string& name) { m_panel->pressSwitch(switchId(name), true); }
+void Instrument::letGo(const std::string& name) { m_panel->pressSwitch(switchId(name), false); }
+void Instrument::tap(const std::string& name) {
+  press(name);
+  sleepMs(30);
+  letGo(name);
+}
+void Instrument::dial(int delta) { m_panel->turnDial(0, delta); }
+
+PanelModel Instrument::panel() const { return m_panel->model(); }
+bool Instrument::waitForPanel(const std::function<bool(const PanelModel&)>& done, int timeoutMs) const {
+  return m_panel->waitFor(done, timeoutMs);
+}
+std::vector<PanelFrame> Instrument::panelFrames() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_frames;
+}
+
+void Instrument::midiIn(const std::vector<uint8_t>& bytes, const std::string& device) {
+  const int fd = open((m_board + "/dev/snd/hostmidi/" + device + "/in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (write(fd, bytes.data(), bytes.size()) < 0) m_error = "MIDI in: write failed";
+  close(fd);
+}
+
+std::vector<MidiMessage> Instrument::midiOut() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_midiOut.messages();
+}
+size_t Instrument::midiMark() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_midiOut.messages().size();
+}
+std::vector<MidiMessage> Instrument::midiOutSince(size_t mark) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::vector<MidiMessage>& all = m_midiOut.messages();
+  return std::vector<MidiMessage>(all.begin() + long(std::min(mark, all.size())), all.end());
+}
+bool Instrument::waitForMidi(const std::function<bool(const MidiMessage&)>& match, size_t fromMark,
+                             int timeoutMs) const {
+  return waitUntil(
+      [&] {
+        for (const MidiMessage& m : midiOutSince(fromMark))
+          if (match(m)) return true;
+        return false;
+      },
+      timeoutMs);
+}
+
+std::string Instrument::lua(const std::string& chunk, int timeoutMs) { return m_run->call(chunk, timeoutMs); }
+
+std::string Instrument::audioFile(int output) const {
+  return m_board + (output == 0 ? "/var/audio/pcm-0-0.raw" : "/var/audio/pcm-1-0.raw");
+}
+
+uint64_t Instrument::audioMark(int output) const { return hostboard::framesWritten(audioFile(output)); }
+
+Stereo Instrument::audio(uint64_t fromFrame, int milliseconds, int output) const {
+  const uint64_t frames = uint64_t(milliseconds) * uint64_t(kSampleRate) / 1000;
+  const std::string file = audioFile(output);
+  const int slow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
+  waitUntil([&] { return hostboard::framesWritten(file) >= fromFrame + frames; }, (milliseconds * 3 + 5000) * slow);
+  std::vector<int32_t> samples = hostboard::readSamples(file, fromFrame);
+  samples.resize(std::min(samples.size(), size_t(frames) * 2));
+  Stereo out;
+  out.left.reserve(samples.size() / 2);
+  out.right.reserve(samples.size() / 2);
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    out.left.push_back(float(samples[i]) / 8388608.0f);
+    out.right.push_back(float(samples[i + 1]) / 8388608.0f);
+  }
+  return out;
+}
+
+std::string Instrument::file(const std::string& boardPath) const {
+  std::ifstream in(path(boardPath), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Instrument::lines(const std::string& boardPath) const {
+  std::istringstream in(file(boardPath));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+bool Instrument::exists(const std::string& boardPath) const {
+  struct stat st{};
+  return stat(path(boardPath).c_str(), &st) == 0;
+}
+
+void Instrument::writeFile(const std::string& boardPath, const std::string& text) const {
+  std::ofstream(path(boardPath), std::ios::binary) << text;
+}
+
+std::string Instrument::i2cRegister(int address, int reg, int bus) const {
+  char name[64];
+  std::snprintf(name, sizeof name, "/var/i2c/%d/0x%02x/0x%02x", bus, address, reg);
+  const std::vector<std::string> text = lines(name);
+  return text.empty() ? std::string() : text[0];
+}
+
+std::vector<std::string> Instrument::toolCalls(const std::string& tool) const { return lines("/host/bin/" + tool + ".log"); }
+
+}  // namespace instrument
