@@ -13,6 +13,7 @@ void styleNameBlinksUntilActive(Instrument& in);
 void styleChosenWithDigits(Instrument& in);
 void midiInOnPerformanceAndSettingPages(Instrument& in);
 void transposeShiftsNotesAndDisplay(Instrument& in);
+Instrument::Options keyboardSetBoard();
 void keyboardSetChangeKeepsHeldNotes(Instrument& in);
 void metronomeFromSwitchAndScript(Instrument& in);
 void demoModePlaysAndIgnoresKeys(Instrument& in);
