@@ -114,15 +114,26 @@ void Instrument::start(const Options& options) {
     m_ready = true;
     return;
   }
-  // The style page has drawn its transport marks, the engine pump has sent the key scanner
-  // its start, and the first style has been activated (its number and the tempo shown).
+  // The style page has drawn its transport marks and the engine pump has sent the key scanner
+  // its start.
   const bool started = m_panel->waitFor([](const PanelModel& m) { return m.menu[8] != 0; }, 10000 * slow) &&
                        m_keys->waitFor([](const KeyScannerLog& log) { return log.starts > 0; }, 10000 * slow);
   if (!started) {
     m_error = "the style page or the engine did not start:\n" + output();
     return;
   }
-  sleepMs(500 * slow);
+  // Start-up ends with the recall of the first set list and the style it activates; the panel
+  // then falls quiet.
+  const bool settled = waitUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_frames.empty() && hostboard::monotonicNs() - m_frames.back().ns > 300000000;
+      },
+      10000 * slow);
+  if (!settled) {
+    m_error = "the panel did not settle after start-up:\n" + output();
+    return;
+  }
   m_ready = true;
 }
 

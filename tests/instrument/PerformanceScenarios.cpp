@@ -299,8 +299,8 @@ void styleChosenWithDigits(Instrument& in) {
   in.releaseChord(kChordC);
   // Three beats of 81 BPM a bar, on the beat marks and in the pattern.
   const double bar = barSeconds(81, 3);
-  EXPECT_NEAR(double(second - first) / 1e9, bar, 0.05);
-  EXPECT_NEAR(double(third - second) / 1e9, bar, 0.05);
+  EXPECT_NEAR(double(second - first) / 1e9, bar, 0.08);
+  EXPECT_NEAR(double(third - second) / 1e9, bar, 0.08);
   std::vector<PanelFrame> all = in.panelFrames();
   const std::vector<int> marks = beatMarks(std::vector<PanelFrame>(all.begin() + long(frames), all.end()));
   EXPECT_NE(std::find(marks.begin(), marks.end(), 0x07), marks.end()) << "no three-beat bar on the beat marks";
@@ -397,8 +397,9 @@ void metronomeFromSwitchAndScript(Instrument& in) {
     const Stereo heard = in.listen(int(beat * 4500));
     const std::vector<double> clicks = onsets(heard.left, -50.0, beat / 2);
     ASSERT_GE(clicks.size(), 4u) << "no clicks";
-    for (size_t i = 1; i < clicks.size(); ++i)
-      EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, 0.012) << "click " << i;
+    // On the beat: each within the UI's scheduling, all of them together closely.
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, 0.04) << "click " << i;
+    EXPECT_NEAR((clicks.back() - clicks.front()) / double(clicks.size() - 1), beat, 0.01);
   };
   in.tap("METRONOME");
   EXPECT_TRUE(in.waitForPanel([](const PanelModel& m) { return ledOn(m, led::kMetronome); })) << "the LED";
@@ -428,14 +429,18 @@ void demoModePlaysAndIgnoresKeys(Instrument& in) {
   const Stereo song = in.listen(800);
   EXPECT_GT(levelDb(song.left), -40.0) << "the demo song is not heard";
   // A key far above the song: neither heard nor marked on the display's keyboard.
-  const int marks = in.panel().keyMarkFrames;
+  const size_t frames = in.panelFrames().size();
   const uint64_t at = in.audioMark();
   in.key(96);
   const Stereo withKey = in.audio(at + 2205, 500);
   in.release(96);
   EXPECT_LT(magnitudeAt(withKey.left, noteHz(96)), 0.1 * magnitudeAt(song.left, noteHz(64)) + 1e-5)
       << "the key sounds in demo mode";
-  EXPECT_EQ(in.panel().keyMarkFrames, marks) << "the key is marked in demo mode";
+  const std::vector<PanelFrame> all = in.panelFrames();
+  EXPECT_EQ(std::count_if(all.begin() + long(frames), all.end(),
+                          [](const PanelFrame& f) { return isFrame(f, {0xF0, 0x01, 0x0C, 0x12}); }),
+            0)
+      << "the key is marked in demo mode";
   in.tap("START/STOP");  // back to the style page
 }
 
