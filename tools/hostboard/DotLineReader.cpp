@@ -1,6 +1,7 @@
 #include "hostboard/DotLineReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -53,12 +54,18 @@ class Reader {
     if (nFirstLit == 0)
       for (int at = -1; at >= -kMostCut; --at) vStarts.push_back(at);
     for (int at : vStarts)
-      for (const PanelGlyph* g : m_vCandidates)
-        if (at + g->width > 0 && tryPlace(g, at, 0, kNone)) return true;
+      for (const bool bCut : {false, true})
+        for (const PanelGlyph* g : m_vCandidates)
+          if (at + g->width > 0 && (at + g->width > m_nColumns) == bCut && tryPlace(g, at, 0, kNone)) return true;
     return false;
   }
 
   const std::vector<Placed>& placed() const { return m_vPlaced; }
+  int cutCount() const {
+    int n = 0;
+    for (const Placed& p : m_vPlaced) n += p.at < 0 || p.at + p.glyph->width > m_nColumns;
+    return n;
+  }
   const std::vector<const PanelGlyph*>& candidates() const { return m_vCandidates; }
 
  private:
@@ -109,12 +116,14 @@ class Reader {
         nCursor += m_nBlankAdvance + kerning(nBefore, ' ');
         nBefore = ' ';
       }
-      for (const PanelGlyph* g : m_vCandidates) {
-        const int at = nCursor + kerning(nBefore, g->code);
-        // The first unlit column must be this character's: nothing later reaches back to it.
-        if (at > nUnlit) continue;
-        if (tryPlace(g, at, nBlanks, nBefore == ' ' ? ' ' : tLast.glyph->code)) return true;
-      }
+      // Whole characters before those the right edge cuts.
+      for (const bool bCut : {false, true})
+        for (const PanelGlyph* g : m_vCandidates) {
+          const int at = nCursor + kerning(nBefore, g->code);
+          // The first unlit column must be this character's: nothing later reaches back to it.
+          if (at > nUnlit || (at + g->width > m_nColumns) != bCut) continue;
+          if (tryPlace(g, at, nBlanks, nBefore == ' ' ? ' ' : tLast.glyph->code)) return true;
+        }
     }
     m_oDeadEnds.insert(uKey);
     return false;
@@ -131,7 +140,8 @@ class Reader {
   long m_nPlacements = 0;
 };
 
-// A character cut by an edge counts only when no other character shows the same remains.
+// A character cut by an edge counts only when no other character, whole or cut, shows the
+// same remains.
 bool uncut(const Placed& p, int nColumns, const std::vector<const PanelGlyph*>& rkCandidates) {
   const PanelGlyph& g = *p.glyph;
   const bool bLeftCut = p.at < 0, bRightCut = p.at + g.width > nColumns;
@@ -140,7 +150,7 @@ bool uncut(const Placed& p, int nColumns, const std::vector<const PanelGlyph*>& 
   const int nShown = bLeftCut ? p.at + g.width : nColumns - p.at;
   const uint8_t* pbyShown = bLeftCut ? g.columns + (g.width - nShown) : g.columns;
   for (const PanelGlyph* o : rkCandidates) {
-    if (o == &g || o->width <= nShown) continue;
+    if (o == &g || o->width < nShown) continue;
     const uint8_t* pbyOther = bLeftCut ? o->columns + (o->width - nShown) : o->columns;
     if (!std::memcmp(pbyOther, pbyShown, size_t(nShown))) return false;
   }
@@ -188,14 +198,17 @@ DotLineText readDotLine(const uint8_t* pbyColumns, size_t uCount) {
     tOut.isText = true;
     return tOut;
   }
+  // The font that reads the line with the fewest characters cut by its edges.
   const Font akFonts[] = {{1, kPanelNormalGlyphs, true}, {3, kPanelNormalGlyphs, false}, {2, kPanelSmallGlyphs, false}};
+  int nFewestCut = INT_MAX;
   for (const Font& rkFont : akFonts) {
     Reader oReader(rkFont, pbyColumns, nColumns);
-    if (!oReader.read(nFirstLit)) continue;
+    if (!oReader.read(nFirstLit) || oReader.cutCount() >= nFewestCut) continue;
+    nFewestCut = oReader.cutCount();
     tOut.isText = true;
     tOut.font = rkFont.number;
     tOut.text = textOf(oReader.placed(), nColumns, oReader.candidates(), rkFont.number == 2);
-    return tOut;
+    if (nFewestCut == 0) break;
   }
   return tOut;
 }
