@@ -178,7 +178,7 @@ std::string textOf(const std::vector<Placed>& rkPlaced, int nColumns, const std:
     if (!vCodes.empty()) vCodes.insert(vCodes.end(), size_t(p.blanks), -1);
     vCodes.push_back(p.glyph->code);
   }
-  // The small font draws the digit 0 and the letter O alike: a letter beside a letter.
+  // The small font draws the digit 0 and the letter O alike: beside a letter it is the letter.
   for (size_t i = 0; bSmall && i < vCodes.size(); ++i)
     if (vCodes[i] == '0' && ((i > 0 && isLetter(vCodes[i - 1])) || (i + 1 < vCodes.size() && isLetter(vCodes[i + 1]))))
       vCodes[i] = 'O';

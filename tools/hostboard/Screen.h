@@ -11,9 +11,9 @@
 //   Marks: STYLE, SOUND (active), STOP, MARK 6, MARK 7, MARK 10
 //   Icons: note =, tempo lock, USB (blinking), battery 3 bars
 //   Keys: C4 E4 G4
-//   LEDs: STYLE, UPPER 1 (dim), START/STOP (flashing), MEDIA (blinking)
+//   LEDs: STYLE, MEDIA (blinking), START/STOP (flashing), UPPER 1 (dim)
 //
-// An empty field shows "-"; a dot line that is no text shows its dots between brackets. A
+// LEDs go by id, keys from the lowest. An empty field shows "-"; a dot line that is no text shows its dots between brackets. A
 // frame whose length or characters do not fit its command is left out whole, and reading goes
 // on at the next F0 inside it; LED and mark numbers the panel does not have are ignored.
 // Thread-safe: one thread feeds, any thread reads or waits.

@@ -10,6 +10,7 @@ With --panel OUTPUT it writes the host board's own table instead, which the buil
 glyph as the dot columns it lights on a display line, so the panel side reads the lines from
 the drawings and never from the instrument's renderer.
 """
+import os
 import sys
 
 # The 5x7 set as five column bytes per glyph, bit 0 the top row.
@@ -295,7 +296,7 @@ KERNING = [("e", "T", -1), ("f", "f", -1), ("f", "t", -1), ("p", ".", -1), ("r",
 def panel_columns(g):
     """The column bytes a glyph lights from its draw position: bit 7 the top pixel."""
     code, advance, bitmap, width, height, x_offset, y_offset = g
-    assert x_offset >= 0
+    assert x_offset >= 0 and x_offset + width <= 8
     columns = [0] * (x_offset + width)
     for r in range(height):
         for b in range(8):
@@ -331,7 +332,6 @@ def write_panel(path):
               "}  // namespace hostboard", ""]
     with open(path + ".tmp", "w") as f:
         f.write("\n".join(lines))
-    import os
     os.replace(path + ".tmp", path)
 
 
