@@ -1,6 +1,7 @@
 // The host board beside the instrument: both simulators behind <root>/dev/ttymxc2 (panel) and
 // <root>/dev/ttymxc1 (key scanner) until SIGINT, SIGTERM or "quit". Each panel frame and each
-// key-scanner command byte is printed; commands arrive one a line on <root>/host/board.in:
+// key-scanner command byte is printed, and the screen is kept in <root>/host/screen.txt;
+// commands arrive one a line on <root>/host/board.in:
 //   key NOTE VELOCITY | keyoff NOTE | switch ID 0|1 | dial ID DELTA | slider 0..16383
 //   joyx 0..16383 | joyy 0..16383 | pedal 0..16383 | battery 0..16383 | dcjack 0|1 | power 0|1
 //   poweroff (the key scanner's FC: the instrument runs its power-off sequence) | quit
@@ -82,8 +83,8 @@ int main(int nArgc, char** ppszArgv) {
   mkdir((sRoot + "/host").c_str(), 0755);
   mkfifo(sFifo.c_str(), 0644);
   const int nFifo = open(sFifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  std::printf("[hostboard] panel %s/dev/ttymxc2, key scanner %s/dev/ttymxc1, commands on %s\n", sRoot.c_str(),
-              sRoot.c_str(), sFifo.c_str());
+  std::printf("[hostboard] panel %s/dev/ttymxc2, key scanner %s/dev/ttymxc1, commands on %s, screen in %s/host/screen.txt\n",
+              sRoot.c_str(), sRoot.c_str(), sFifo.c_str(), sRoot.c_str());
   std::string sPending;
   size_t uSeen = 0;
   auto PrintKeyScannerBytes = [&] {
