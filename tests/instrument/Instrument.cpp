@@ -5,45 +5,67 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <stdexcept>
 #include <sstream>
 
 namespace instrument {
 namespace {
 
-const std::map<std::string, int>& switchTable() {
-  static const std::map<std::string, int> table = [] {
-    std::map<std::string, int> t = {
-        {"STYLE", 0},        {"SONG", 1},         {"SETTING", 2},      {"VARI 1/2", 3},     {"VARI 3/4", 4},
-        {"FILL", 5},         {"COUNT IN", 6},     {"INTRO", 7},        {"START/STOP", 8},   {"SYNCHRO", 9},
-        {"REC", 10},         {"UPPER 1", 11},     {"UPPER 2", 12},     {"UPPER 3", 13},     {"LOWER", 14},
-        {"DRUM", 15},        {"PERCUSSION", 16},  {"BASS", 17},        {"OTHER PARTS", 18}, {"KEYBOARD SET", 19},
-        {"GRAND PIANO", 20}, {"ENSEMBLE", 21},    {"SPLIT", 22},       {"OCTAVE -", 23},    {"OCTAVE +", 24},
-        {"BANK", 25},        {"SET LIST 1", 26},  {"SET LIST 2", 27},  {"SET LIST 3", 28},  {"SET LIST 4", 29},
-        {"-", 40},           {"+", 41},           {"CATEGORY <", 42},  {"CATEGORY >", 43},  {"TAP TEMPO", 44},
-        {"METRONOME", 45},   {"SHIFT", 46},       {"SPEAKER EQ", 47},  {"MEDIA", 48}};
-    for (int digit = 0; digit <= 9; ++digit) t[std::to_string(digit)] = 30 + digit;
-    return t;
-  }();
-  return table;
-}
-
-std::string fieldText(const uint16_t* codes, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += codes[i] & 0x7F ? char(codes[i] & 0x7F) : ' ';
-  return s;
+// The panel's switch of a name printed on it; a name the panel does not have is the case's
+// mistake.
+int switchId(const std::string& name) {
+  const hostboard::PanelSwitch* known = hostboard::panelSwitchByName(name);
+  if (!known) throw std::invalid_argument("no panel switch \"" + name + "\"");
+  return known->id;
 }
 
 }  // namespace
 
-std::string tempoText(const PanelModel& m) { return fieldText(m.tempo, 3); }
-std::string measureText(const PanelModel& m) { return fieldText(m.measure, 3); }
-std::string upperNumberText(const PanelModel& m) { return fieldText(m.upper, 3); }
-std::string lowerNumberText(const PanelModel& m) { return fieldText(m.lower, 3); }
+bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head) {
+  return frame.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), frame.bytes.begin());
+}
+
+int64_t firstFrame(const std::vector<PanelFrame>& frames, std::initializer_list<uint8_t> head, int64_t fromNs) {
+  for (const PanelFrame& f : frames)
+    if (f.ns >= fromNs && isFrame(f, head)) return f.ns;
+  return -1;
+}
+
+std::vector<int> beatMarks(const std::vector<PanelFrame>& frames) {
+  std::vector<int> out;
+  for (const PanelFrame& f : frames)
+    if (f.bytes.size() == 5 && isFrame(f, {0xF0, 0x01, 0x0C, 0x09})) out.push_back(f.bytes[4]);
+  return out;
+}
+
+std::vector<uint8_t> ledFrame(int command, const std::string& ledName) {
+  const int led = hostboard::panelLedByName(ledName);
+  if (led == hostboard::kNoLed) throw std::invalid_argument("no panel LED \"" + ledName + "\"");
+  return {0xF0, 0x02, 0x0E, uint8_t(command), uint8_t(led), 0x7F};
+}
+
+int64_t nextBarHead(const Instrument& in, int timeoutMs) {
+  const std::vector<uint8_t> flash = ledFrame(6, "TAP TEMPO");
+  const size_t from = in.panelFrames().size();
+  int64_t head = -1;
+  waitUntil(
+      [&] {
+        const std::vector<PanelFrame> frames = in.panelFrames();
+        for (size_t i = from; i < frames.size(); ++i) {
+          if (!isFrame(frames[i], {0xF0, 0x07, 0x0C, 0x0A})) continue;  // the measure number
+          for (size_t j = i; j-- > from;)
+            if (frames[j].bytes == flash) return head = frames[j].ns, true;
+        }
+        return false;
+      },
+      timeoutMs);
+  return head;
+}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0;; waited += 10) {
@@ -54,11 +76,6 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void sleepMs(int milliseconds) { usleep(useconds_t(milliseconds) * 1000); }
-
-int switchId(const std::string& name) {
-  const auto it = switchTable().find(name);
-  return it == switchTable().end() ? -1 : it->second;
-}
 
 Instrument::Instrument() : Instrument(Options{}) {}
 
@@ -198,6 +215,19 @@ void Instrument::tap(const std::string& name) {
   letGo(name);
 }
 void Instrument::dial(int delta) { m_panel->turnDial(0, delta); }
+
+ScreenView Instrument::screen() const { return m_panel->screen().view(); }
+std::string Instrument::field(const std::string& name) const { return m_panel->screen().field(name); }
+LedState Instrument::led(const std::string& name) const { return m_panel->screen().led(name); }
+bool Instrument::waitForScreen(const std::function<bool(const ScreenView&)>& done, int timeoutMs) const {
+  return m_panel->screen().waitFor(done, timeoutMs);
+}
+bool Instrument::waitForField(const std::string& name, const std::string& value, int timeoutMs) const {
+  return waitForScreen([&](const ScreenView& v) { return v.field(name) == value; }, timeoutMs);
+}
+bool Instrument::waitForLit(const std::string& ledName, bool on, int timeoutMs) const {
+  return waitForScreen([&](const ScreenView& v) { return (v.led(ledName).level > 0) == on; }, timeoutMs);
+}
 
 PanelModel Instrument::panel() const { return m_panel->model(); }
 bool Instrument::waitForPanel(const std::function<bool(const PanelModel&)>& done, int timeoutMs) const {

@@ -7,6 +7,7 @@
 // files and registers. It links nothing of the instrument.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,25 +17,22 @@
 #include "hostboard/InstrumentRun.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
+#include "hostboard/Screen.h"
 #include "instrument/AudioMeasure.h"
 #include "instrument/MidiStream.h"
 
 namespace instrument {
 
 using hostboard::KeyScannerLog;
+using hostboard::LedState;
 using hostboard::PanelModel;
+using hostboard::ScreenView;
 
 // A panel frame and when it arrived.
 struct PanelFrame {
   int64_t ns;
   std::vector<uint8_t> bytes;
 };
-
-// The display's character fields as text (a blank for an empty character).
-std::string tempoText(const PanelModel& m);
-std::string measureText(const PanelModel& m);
-std::string upperNumberText(const PanelModel& m);
-std::string lowerNumberText(const PanelModel& m);
 
 class Instrument {
  public:
@@ -72,23 +70,27 @@ class Instrument {
   KeyScannerLog keyScanner() const;
   bool waitForKeyScanner(const std::function<bool(const KeyScannerLog&)>& done, int timeoutMs = 5000) const;
 
-  // The panel, switches by the names printed on it ("START/STOP", "VARI 1/2", "7").
+  // The panel, switches by the names printed on it ("START/STOP", "VARI 1/2", "7", "+ (10Key)").
   void press(const std::string& name);    // down
   void letGo(const std::string& name);    // up
   void tap(const std::string& name);      // down, then up
   void dial(int delta);
+  // The display and the LEDs as a player reads them: fields by name ("Upper line", "Tempo",
+  // "Measure", "Icons"), LEDs by name ("START/STOP", "VARI 1/2 (G)"); the text rendering.
+  ScreenView screen() const;
+  std::string field(const std::string& name) const;
+  LedState led(const std::string& name) const;
+  bool lit(const std::string& ledName) const { return led(ledName).level > 0; }
+  // The condition gets the screen; it runs under the screen's lock, so it must not call the
+  // kit's display functions.
+  bool waitForScreen(const std::function<bool(const ScreenView&)>& done, int timeoutMs = 5000) const;
+  bool waitForField(const std::string& name, const std::string& value, int timeoutMs = 5000) const;
+  bool waitForLit(const std::string& ledName, bool on, int timeoutMs = 5000) const;
+  // The frames as they came, for what the screen does not keep (the order and time of frames,
+  // the power-off command).
   PanelModel panel() const;
-  // The condition gets the model; it runs under the simulator's lock, so it must not call the
-  // kit's panel functions.
   bool waitForPanel(const std::function<bool(const PanelModel&)>& done, int timeoutMs = 5000) const;
   std::vector<PanelFrame> panelFrames() const;  // every frame so far, with its time
-  // LED ids of the panel (0-35).
-  int ledLevel(int led) const { return panel().ledLevel[led]; }
-  int ledFlashes(int led) const { return panel().ledFlashes[led]; }
-  // The tempo, measure/transpose and number fields as their characters.
-  std::string tempoField() const { return tempoText(panel()); }
-  std::string measureField() const { return measureText(panel()); }
-  std::string upperNumberField() const { return upperNumberText(panel()); }
 
   // MIDI in on a host MIDI device ("1-0" the host's cable, "0-0" the USB gadget).
   void midiIn(const std::vector<uint8_t>& bytes, const std::string& device = "1-0");
@@ -138,17 +140,21 @@ class Instrument {
   std::thread m_midiThread;
 };
 
+// Panel frames: whether one begins with the bytes; the first that does at or after a time (its
+// time, -1 when none); the values the beat marks took, in order.
+bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head);
+int64_t firstFrame(const std::vector<PanelFrame>& frames, std::initializer_list<uint8_t> head, int64_t fromNs = 0);
+std::vector<int> beatMarks(const std::vector<PanelFrame>& frames);
+// The frame that lights (command 1) or flashes (command 6) the LED of that name.
+std::vector<uint8_t> ledFrame(int command, const std::string& ledName);
+
+// The time of the next bar head that the panel shows: the beat flash of TAP TEMPO that comes
+// with a new measure number; -1 on timeout.
+int64_t nextBarHead(const Instrument& in, int timeoutMs);
+
 // Waits until the condition holds, checking every 10 ms; false on timeout.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 void sleepMs(int milliseconds);
 
-// The panel's switch id of a name printed on the panel; -1 for none.
-int switchId(const std::string& name);
-
-// LED ids used by the cases.
-namespace led {
-constexpr int kVari12Red = 5, kVari12Green = 6, kVari34Red = 7, kVari34Green = 8, kFill = 9, kCountIn = 10,
-              kIntroRed = 11, kIntroGreen = 12, kStartStop = 13, kRec = 16, kMetronome = 34, kTapTempo = 35;
-}
 
 }  // namespace instrument

@@ -1,0 +1,207 @@
+// Scenarios of the accompaniment: the style over held chords with its intro, fill and stop, the
+// variations and the fill at their bar lines, and a style chosen with the dial and the digits.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "instrument/ScenarioKit.h"
+#include "instrument/Scenarios.h"
+
+namespace instrument {
+namespace {
+
+// One bar of the accompaniment over a major chord (its root's pitch class): drums; the bass on
+// the root and the chord's tones and leading notes only; the accompaniment covering the triad.
+void expectPatternOver(const std::vector<MidiMessage>& bar, int root, const char* chord) {
+  SCOPED_TRACE(chord);
+  EXPECT_FALSE(noteOns(bar, kDrums).empty()) << "no drums";
+  const std::multiset<int> bass = pitchClasses(noteOns(bar, kBass));
+  EXPECT_EQ(bass.count(root) > 0, true) << "the bass does not play the root";
+  for (int pc : bass) {
+    const int interval = (pc - root + 12) % 12;
+    EXPECT_TRUE(interval == 0 || interval == 4 || interval == 7 || interval == 10 || interval == 11)
+        << "the bass plays interval " << interval << " over the chord";
+  }
+  const std::multiset<int> chordNotes = pitchClasses(select(bar, [](const MidiMessage& m) {
+    return m.isNoteOn() && m.channel() >= kFirstAccompaniment && m.channel() <= kLastAccompaniment;
+  }));
+  for (int interval : {0, 4, 7}) EXPECT_EQ(chordNotes.count((root + interval) % 12) > 0, true) << "interval " << interval;
+}
+
+std::multiset<std::pair<int, int>> notesIn(const std::vector<MidiMessage>& messages, int64_t fromNs, int64_t toNs) {
+  std::multiset<std::pair<int, int>> out;
+  for (const MidiMessage& m : messages)
+    if (m.isNoteOn() && m.ns >= fromNs && m.ns < toNs) out.insert({m.channel(), m.data1()});
+  return out;
+}
+
+bool variationLampsDark(const ScreenView& v) {
+  for (const char* lamp : {"VARI 1/2 (R)", "VARI 1/2 (G)", "VARI 3/4 (R)", "VARI 3/4 (G)"})
+    if (v.led(lamp).level > 0) return false;
+  return true;
+}
+
+// An element chosen in the last eighth of a bar, so that it waits for the bar line whatever its
+// change mode: while it waits the variation lamps are dark and its lamp flashes with the beat;
+// at the bar line its lamp lights and the pattern changes.
+void chooseAtBarLine(Instrument& in, const char* button, const char* lamp, int bpm, bool variation) {
+  SCOPED_TRACE(button);
+  const int64_t bar = int64_t(barSeconds(bpm) * 1e9);
+  const int64_t head = nextBarHead(in, int(2 * bar / 1000000));
+  ASSERT_GT(head, 0) << "no bar head";
+  const int flashes = in.led(lamp).flashes;
+  const int64_t pressAt = head + bar - bar / 8 + bar / 20;  // inside the last eighth
+  sleepMs(int((pressAt - hostboard::monotonicNs()) / 1000000));
+  in.tap(button);
+  if (variation) {
+    EXPECT_TRUE(in.waitForScreen(variationLampsDark, int(bar / 16000000)))
+        << "the variation lamps are not dark while the variation waits";
+  }
+  const int64_t line = head + bar;
+  ASSERT_TRUE(in.waitForLit(lamp, true, int(bar / 1000000))) << "the element does not begin";
+  EXPECT_GT(in.led(lamp).flashes, flashes) << "the waiting lamp does not flash";
+  const int64_t lit = firstFrame(in.panelFrames(), {0xF0, 0x02, 0x0E, 0x01, ledFrame(1, lamp)[4]}, pressAt);
+  EXPECT_NEAR(double(lit - line) / 1e6, 0.0, 100.0) << "the lamp lights away from the bar line (ms)";
+  sleepMs(int(bar / 1000000) + 100);
+  const std::vector<MidiMessage> midi = in.midiOut();
+  EXPECT_NE(notesIn(midi, line - bar, line - 20000000), notesIn(midi, line, line + bar - 20000000))
+      << "the pattern is the same after the bar line";
+}
+
+}  // namespace
+
+void styleFollowsChordsThroughIntroAndFill(Instrument& in) {
+  const int bpm = 160;
+  setTempo(in, bpm);
+  const int bar = int(barSeconds(bpm) * 1000);
+  const size_t frames = in.panelFrames().size();
+  in.chord(kChordC);
+  sleepMs(200);
+  in.tap("INTRO");
+  in.tap("START/STOP");
+  ASSERT_TRUE(in.waitForLit("START/STOP", true));
+  EXPECT_TRUE(in.waitForLit("INTRO (G)", true, 2000)) << "no intro";
+  // The intro leads into variation 1.
+  ASSERT_TRUE(in.waitForScreen(
+      [](const ScreenView& v) { return v.led("VARI 1/2 (G)").level > 0 && v.led("INTRO (G)").level == 0; }, 3 * bar));
+  const uint64_t running = in.audioMark();
+  size_t mark = in.midiMark();
+  sleepMs(bar);
+  expectPatternOver(in.midiOutSince(mark), 0, "C");
+  EXPECT_EQ(in.field("Chord").substr(0, 1), "C") << in.field("Chord");
+  for (const auto& change : {std::make_pair(kChordF, 5), std::make_pair(kChordG, 7)}) {
+    const bool f = change.second == 5;
+    in.releaseChord(f ? kChordC : kChordF);
+    in.chord(change.first);
+    sleepMs(bar / 4);  // the next beat plays the new chord
+    mark = in.midiMark();
+    sleepMs(bar);
+    expectPatternOver(in.midiOutSince(mark), change.second, f ? "F" : "G");
+    EXPECT_EQ(in.field("Chord").substr(0, 1), f ? "F" : "G") << in.field("Chord");
+  }
+  const Stereo playing = in.audio(running, 3 * bar);
+  EXPECT_GT(levelDb(playing.left), -40.0);
+  EXPECT_GT(levelDb(playing.right), -40.0);
+
+  // A fill pressed inside the bar plays at once and returns to the variation.
+  in.tap("FILL");
+  EXPECT_TRUE(in.waitForLit("FILL", true, bar)) << "no fill";
+  EXPECT_TRUE(in.waitForScreen(
+      [](const ScreenView& v) { return v.led("FILL").level == 0 && v.led("VARI 1/2 (G)").level > 0; }, 2 * bar))
+      << "the fill does not return to the variation";
+
+  in.tap("START/STOP");
+  EXPECT_TRUE(in.waitForLit("START/STOP", false));
+  in.releaseChord(kChordG);
+  sleepMs(500);
+  const std::vector<std::pair<int, int>> hanging = hangingNotes(in.midiOut());
+  EXPECT_TRUE(hanging.empty()) << hanging.size() << " notes left sounding on MIDI out, the first on channel "
+                               << hanging.front().first + 1 << " key " << hanging.front().second;
+  const Stereo after = in.listen(2500);
+  EXPECT_LT(levelDb(after.slice(2.0, 2.5).left), -70.0) << "still sounding 2 s after STOP";
+
+  // The beat marks moved with the beats: the whole bar at its head, then each beat alone.
+  std::vector<PanelFrame> all = in.panelFrames();
+  const std::vector<int> marks = beatMarks(std::vector<PanelFrame>(all.begin() + long(frames), all.end()));
+  const std::set<int> shown(marks.begin(), marks.end());
+  for (int bits : {0x0F, 0x02, 0x04, 0x08}) EXPECT_EQ(shown.count(bits), 1u) << "beat marks " << bits;
+}
+
+void variationsAndFillFollowTheBarLines(Instrument& in) {
+  const int bpm = 100;
+  setTempo(in, bpm);
+  startStyle(in, kChordC);
+  ASSERT_TRUE(in.waitForLit("VARI 1/2 (G)", true));
+  chooseAtBarLine(in, "VARI 1/2", "VARI 1/2 (R)", bpm, true);  // variation 2
+  EXPECT_FALSE(in.lit("VARI 1/2 (G)"));
+  chooseAtBarLine(in, "VARI 3/4", "VARI 3/4 (G)", bpm, true);  // variation 3
+  EXPECT_FALSE(in.lit("VARI 1/2 (R)"));
+  chooseAtBarLine(in, "FILL", "FILL", bpm, false);  // the fill of variations 3 and 4
+  // After its bar the fill returns to variation 3.
+  EXPECT_TRUE(in.waitForScreen(
+      [](const ScreenView& v) { return v.led("FILL").level == 0 && v.led("VARI 3/4 (G)").level > 0; },
+      int(barSeconds(bpm) * 2000)));
+  in.tap("START/STOP");
+  EXPECT_TRUE(in.waitForLit("START/STOP", false));
+  in.releaseChord(kChordC);
+}
+
+void styleNameBlinksUntilActive(Instrument& in) {
+  auto blinking = [](const ScreenView& v) { return v.field("Icons").find("names blinking") != std::string::npos; };
+  in.tap("STYLE");  // the digits and the dial choose styles
+  sleepMs(100);
+  const size_t midi = in.midiMark();
+  in.dial(1);
+  // Chosen: its number and name at once, blinking; the style itself on the next tick.
+  EXPECT_TRUE(in.waitForScreen(
+      [&](const ScreenView& v) { return v.field("Upper number") == "002" && v.field("Upper line") == "Style PXS 002" && blinking(v); },
+      2000))
+      << in.screen().text;
+  // Active: the style's selection on MIDI out, and the blinking stops.
+  EXPECT_TRUE(in.waitForMidi([](const MidiMessage& m) { return m.status() == 0xC0; }, midi, 3000))
+      << "no style change on MIDI out";
+  EXPECT_TRUE(in.waitForScreen([&](const ScreenView& v) { return !blinking(v); }, 3000))
+      << "the style name still blinks once the style is active";
+  sleepMs(500);
+  EXPECT_FALSE(blinking(in.screen())) << "the name blinks again";
+  EXPECT_EQ(in.field("Upper line"), "Style PXS 002");
+}
+
+void styleChosenWithDigits(Instrument& in) {
+  in.tap("STYLE");
+  sleepMs(100);
+  in.tap("2");  // three styles: one digit chooses
+  // Style 2 is Fixture Waltz at 81 BPM in 3/4.
+  EXPECT_TRUE(in.waitForScreen(
+      [](const ScreenView& v) { return v.field("Upper number") == "002" && v.field("Upper line") == "Style PXS 002"; },
+      2000))
+      << in.screen().text;
+  EXPECT_TRUE(in.waitForField("Tempo", "81", 3000)) << "tempo " << in.field("Tempo");
+  const size_t frames = in.panelFrames().size();
+  startStyle(in, kChordC);
+  const int64_t first = nextBarHead(in, 4000);
+  const int64_t second = nextBarHead(in, 4000);
+  const size_t midi = in.midiMark();
+  const int64_t third = nextBarHead(in, 4000);
+  in.tap("START/STOP");
+  in.releaseChord(kChordC);
+  // Three beats of 81 BPM a bar, on the beat marks and in the pattern.
+  const double bar = barSeconds(81, 3);
+  EXPECT_NEAR(double(second - first) / 1e9, bar, 0.08);
+  EXPECT_NEAR(double(third - second) / 1e9, bar, 0.08);
+  std::vector<PanelFrame> all = in.panelFrames();
+  const std::vector<int> marks = beatMarks(std::vector<PanelFrame>(all.begin() + long(frames), all.end()));
+  EXPECT_NE(std::find(marks.begin(), marks.end(), 0x07), marks.end()) << "no three-beat bar on the beat marks";
+  EXPECT_EQ(std::find(marks.begin(), marks.end(), 0x08), marks.end()) << "a fourth beat on the beat marks";
+  const std::vector<MidiMessage> drums = select(in.midiOutSince(midi), [&](const MidiMessage& m) {
+    return m.isNoteOn() && m.channel() == kDrums && m.ns < third - 20000000;
+  });
+  ASSERT_FALSE(drums.empty()) << "no drums in the bar";
+  const double eighth = 60.0 / 81 / 2;
+  for (const MidiMessage& m : drums) {
+    const double at = double(m.ns - second) / 1e9, steps = at / eighth;
+    EXPECT_NEAR(steps, std::round(steps), 0.1) << "a drum note off the 3/4 grid at " << at << " s";
+  }
+}
+
+}  // namespace instrument
