@@ -139,16 +139,19 @@ void Instrument::start(const Options& options) {
     m_error = "the style page or the engine did not start:\n" + output();
     return;
   }
-  // Start-up ends with the recall of the first set list and the style it activates; the panel
-  // then falls quiet.
-  const bool settled = waitUntil(
-      [&] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return !m_frames.empty() && hostboard::monotonicNs() - m_frames.back().ns > 300000000;
-      },
-      10000 * slow);
+  // Start-up ends with the recall of the first set list: its tempo is the last thing it shows
+  // (the set list the case prepared, else the default record's 120); the panel then falls quiet.
+  const std::string tempo = std::to_string(firstSetListTempo());
+  const bool settled =
+      m_panel->screen().waitFor([&](const ScreenView& v) { return v.field("Tempo") == tempo; }, 10000 * slow) &&
+      waitUntil(
+          [&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return hostboard::monotonicNs() - m_frames.back().ns > 300000000;
+          },
+          10000 * slow);
   if (!settled) {
-    m_error = "the panel did not settle after start-up:\n" + output();
+    m_error = "the first set list's tempo " + tempo + " is not shown, or the panel does not settle:\n" + output();
     return;
   }
   m_ready = true;
@@ -170,6 +173,13 @@ Instrument::~Instrument() {
     return;
   }
   std::system(("rm -rf '" + m_board + "' '" + m_board + ".make-board.log'").c_str());
+}
+
+int Instrument::firstSetListTempo() const {
+  const std::string text = file("/home/root/tmp/SetList/SetListData_01.json");
+  const size_t key = text.find("\"49_Tempo\"");
+  const size_t colon = key == std::string::npos ? key : text.find(':', key);
+  return colon == std::string::npos ? 120 : std::atoi(text.c_str() + colon + 1);
 }
 
 std::string Instrument::output() const { return m_run ? m_run->output() : std::string(); }

@@ -121,6 +121,8 @@ class Instrument {
 
  private:
   void start(const Options& options);
+  // The tempo the start-up recall of set list A-1 ends on.
+  int firstSetListTempo() const;
   void readMidiOut();
   std::string audioFile(int output) const;
   // M52600_TRACE_INSTRUMENT=1 prints every panel frame and MIDI-out chunk as it arrives.
