@@ -28,7 +28,7 @@ const std::vector<Row>& rows() {
        styleFollowsChordsThroughIntroAndFill},
       {"VariationsAndFillFollowTheBarLines",
        "the pending lamp flashes, the element changes at its bar line, the lamps follow",
-       variationsAndFillFollowTheBarLines},
+       variationsAndFillFollowTheBarLines, barLineStyleBoard},
       {"StyleNameBlinksUntilActive", "the style name blinks while the choice is pending, not once it is active",
        styleNameBlinksUntilActive},
       {"StyleChosenWithDigits", "the new style's name, tempo and time signature on the display; its pattern on MIDI out",

@@ -43,22 +43,28 @@ void speakerEqFromPopupAndSetList(Instrument& in) {
   EXPECT_TRUE(in.waitForScreen(
       [](const ScreenView& v) { return v.field("Lower line") == "Bass Boost" && v.field("Lower number") == "002"; }, 2000))
       << in.screen().text;
-  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x64"; }, 5000)) << "Bass Boost is not applied";
+  // Written while the amplifier is muted, then unmuted: the decimal fields as hexadecimal bytes.
+  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x64" && amp(0x06) == "0x00"; }, 5000)) << "Bass Boost is not applied";
   EXPECT_EQ(amp(0x20), "0x60");
   EXPECT_EQ(amp(0x21), "0x40");
   EXPECT_EQ(amp(0x22), "0x10");
   EXPECT_EQ(amp(0x23), "0x20");
   EXPECT_EQ(amp(0x25), "0x0a");
   EXPECT_EQ(amp(0x26), "0x40");
-  EXPECT_EQ(amp(0x06), "0x00") << "the amplifier stays muted";
+  const std::vector<std::string> calls = in.toolCalls("i2cset");
+  const std::vector<std::string> bassBoost = {"-f -y 1 0x2a 0x06 0x03", "-f -y 1 0x2a 0x20 0x60",
+                                              "-f -y 1 0x2a 0x21 0x40 0x10 0x20 i", "-f -y 1 0x2a 0x24 0x64 0x0a 0x40 i",
+                                              "-f -y 1 0x2a 0x06 0x00"};
+  EXPECT_NE(std::search(calls.begin(), calls.end(), bassBoost.begin(), bassBoost.end()), calls.end())
+      << "the amplifier's writes, muted around them, are not in the i2cset log";
   // The popup closes by itself; a set list then recalls its speaker EQ.
   EXPECT_TRUE(in.waitForField("Upper line", "Style PXS 001", 3000)) << in.screen().text;
   in.tap("SET LIST 2");
   EXPECT_TRUE(in.waitForLit("SET LIST 2", true)) << "the set list's LED";
-  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x40" && amp(0x26) == "0x60"; }, 5000))
+  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x60" && amp(0x06) == "0x00"; }, 5000))
       << "Treble Boost is not applied by the set list";
   EXPECT_EQ(amp(0x20), "0x40");
-  EXPECT_EQ(amp(0x06), "0x00") << "the amplifier stays muted";
+  EXPECT_EQ(amp(0x25), "0x00");
 }
 
 void touchCurvesReachTheKeyScanner(Instrument& in) {

@@ -1,6 +1,7 @@
 // Scenarios of playing: a key and its release, MIDI in by page, transpose, a keyboard set
 // changed under a held note, the metronome and the demo.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -78,19 +79,21 @@ Instrument::Options keyboardSetBoard() {
   Instrument::Options options;
   options.prepare = [](const std::string& board) {
     presetfix::CKeyboardSetFile sets = presetfix::MakeKeyboardSetFile(3);
-    presetfix::STrack& upper1 = sets.sets[0].pxs.tracks[1];
-    upper1.volume = 50;
-    upper1.pan = 110;
-    upper1.reverbSend = 0;
+    std::array<presetfix::STrack, 4>& tracks = sets.sets[0].pxs.tracks;  // Lower, Upper1-3
+    tracks[1].volume = 50;
+    tracks[1].pan = 110;
+    tracks[1].reverbSend = 0;
+    tracks[2].flags |= 1u << 26;  // Upper2 and Upper3 muted: the key plays Upper1 alone
+    tracks[3].flags |= 1u << 26;
     presetfix::WriteBytes(board + "/home/root/tmp/TM-62_KeyboardSetAll.bin", sets.Encode());
   };
   return options;
 }
 
 void keyboardSetChangeKeepsHeldNotes(Instrument& in) {
-  // Keyboard set 1 (keyboardSetBoard) plays Upper1 softer and to the right. A note held under
-  // it keeps its volume and pan when the style's own set-up (number 0) comes back, while new
-  // notes take the new set-up.
+  // Keyboard set 1 (keyboardSetBoard) plays Upper1 alone, softer and to the right. A note held
+  // under it keeps its volume and pan when the style's own set-up (number 0) comes back, while
+  // new notes take the new set-up.
   in.tap("KEYBOARD SET");
   sleepMs(100);
   in.dial(1);

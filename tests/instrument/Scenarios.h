@@ -8,6 +8,7 @@ namespace instrument {
 // Playing and the accompaniment.
 void keyFrameThenRelease(Instrument& in);
 void styleFollowsChordsThroughIntroAndFill(Instrument& in);
+Instrument::Options barLineStyleBoard();
 void variationsAndFillFollowTheBarLines(Instrument& in);
 void styleNameBlinksUntilActive(Instrument& in);
 void styleChosenWithDigits(Instrument& in);

@@ -6,6 +6,8 @@
 
 #include "instrument/ScenarioKit.h"
 #include "instrument/Scenarios.h"
+#include "stylefix/ChoVarFile.h"
+#include "stylefix/DemoStyles.h"
 
 namespace instrument {
 namespace {
@@ -41,25 +43,25 @@ bool variationLampsDark(const ScreenView& v) {
   return true;
 }
 
-// An element chosen in the last eighth of a bar, so that it waits for the bar line whatever its
-// change mode: while it waits the variation lamps are dark and its lamp flashes with the beat;
-// at the bar line its lamp lights and the pattern changes.
+// An element chosen on the second beat of a bar: Fixture Pop's variations and fills change at
+// the bar line (barLineStyleBoard), so while it waits the variation lamps are dark and its lamp
+// flashes on the beats; at the bar line its lamp lights and the pattern changes.
 void chooseAtBarLine(Instrument& in, const char* button, const char* lamp, int bpm, bool variation) {
   SCOPED_TRACE(button);
-  const int64_t bar = int64_t(barSeconds(bpm) * 1e9);
+  const int64_t bar = int64_t(barSeconds(bpm) * 1e9), beat = bar / 4;
   const int64_t head = nextBarHead(in, int(2 * bar / 1000000));
   ASSERT_GT(head, 0) << "no bar head";
   const int flashes = in.led(lamp).flashes;
-  const int64_t pressAt = head + bar - bar / 8 + bar / 20;  // inside the last eighth
+  const int64_t pressAt = head + beat + beat / 2;
   sleepMs(int((pressAt - hostboard::monotonicNs()) / 1000000));
   in.tap(button);
   if (variation) {
-    EXPECT_TRUE(in.waitForScreen(variationLampsDark, int(bar / 16000000)))
+    EXPECT_TRUE(in.waitForScreen(variationLampsDark, int(beat / 1000000)))
         << "the variation lamps are not dark while the variation waits";
   }
   const int64_t line = head + bar;
   ASSERT_TRUE(in.waitForLit(lamp, true, int(bar / 1000000))) << "the element does not begin";
-  EXPECT_GT(in.led(lamp).flashes, flashes) << "the waiting lamp does not flash";
+  EXPECT_GE(in.led(lamp).flashes, flashes + 2) << "the waiting lamp does not flash on the third and fourth beats";
   const int64_t lit = firstFrame(in.panelFrames(), {0xF0, 0x02, 0x0E, 0x01, ledFrame(1, lamp)[4]}, pressAt);
   EXPECT_NEAR(double(lit - line) / 1e6, 0.0, 100.0) << "the lamp lights away from the bar line (ms)";
   sleepMs(int(bar / 1000000) + 100);
@@ -125,6 +127,21 @@ void styleFollowsChordsThroughIntroAndFill(Instrument& in) {
   const std::vector<int> marks = beatMarks(std::vector<PanelFrame>(all.begin() + long(frames), all.end()));
   const std::set<int> shown(marks.begin(), marks.end());
   for (int bits : {0x0F, 0x02, 0x04, 0x08}) EXPECT_EQ(shown.count(bits), 1u) << "beat marks " << bits;
+}
+
+Instrument::Options barLineStyleBoard() {
+  Instrument::Options options;
+  options.prepare = [](const std::string& board) {
+    stylefix::CStyleBuilder style = stylefix::MakeDemoPopStyle();
+    for (stylefix::EStyElem element : {stylefix::elemVariation1, stylefix::elemVariation2, stylefix::elemVariation3,
+                                       stylefix::elemVariation4, stylefix::elemFill1, stylefix::elemFill2,
+                                       stylefix::elemFill3, stylefix::elemFill4})
+      if (style.ElementAt(element).byType != stylefix::elemUndefined) style.Element(element).dwChangeMode = 2;
+    stylefix::CChoVarFile file;
+    file.AddResource(stylefix::kPopStyleName, style.Build());
+    file.WriteFile(board + "/home/root/tmp/TM-62_defaultCV.bin");
+  };
+  return options;
 }
 
 void variationsAndFillFollowTheBarLines(Instrument& in) {
