@@ -30,12 +30,6 @@ bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head) {
   return frame.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), frame.bytes.begin());
 }
 
-int64_t firstFrame(const std::vector<PanelFrame>& frames, std::initializer_list<uint8_t> head, int64_t fromNs) {
-  for (const PanelFrame& f : frames)
-    if (f.ns >= fromNs && isFrame(f, head)) return f.ns;
-  return -1;
-}
-
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames) {
   std::vector<int> out;
   for (const PanelFrame& f : frames)
@@ -243,6 +237,19 @@ PanelModel Instrument::panel() const { return m_panel->model(); }
 bool Instrument::waitForPanel(const std::function<bool(const PanelModel&)>& done, int timeoutMs) const {
   return m_panel->waitFor(done, timeoutMs);
 }
+int64_t Instrument::waitForFrame(const std::vector<uint8_t>& head, int64_t fromNs, int timeoutMs) const {
+  int64_t at = -1;
+  waitUntil(
+      [&] {
+        for (const PanelFrame& f : panelFrames())
+          if (f.ns >= fromNs && f.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), f.bytes.begin()))
+            return at = f.ns, true;
+        return false;
+      },
+      timeoutMs);
+  return at;
+}
+
 std::vector<PanelFrame> Instrument::panelFrames() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_frames;

@@ -91,6 +91,9 @@ class Instrument {
   PanelModel panel() const;
   bool waitForPanel(const std::function<bool(const PanelModel&)>& done, int timeoutMs = 5000) const;
   std::vector<PanelFrame> panelFrames() const;  // every frame so far, with its time
+  // The time of the first frame at or after fromNs that begins with the bytes, once it is in
+  // the log (the screen may show it a moment before); -1 on timeout.
+  int64_t waitForFrame(const std::vector<uint8_t>& head, int64_t fromNs, int timeoutMs = 1000) const;
 
   // MIDI in on a host MIDI device ("1-0" the host's cable, "0-0" the USB gadget).
   void midiIn(const std::vector<uint8_t>& bytes, const std::string& device = "1-0");
@@ -142,10 +145,8 @@ class Instrument {
   std::thread m_midiThread;
 };
 
-// Panel frames: whether one begins with the bytes; the first that does at or after a time (its
-// time, -1 when none); the values the beat marks took, in order.
+// Panel frames: whether one begins with the bytes; the values the beat marks took, in order.
 bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head);
-int64_t firstFrame(const std::vector<PanelFrame>& frames, std::initializer_list<uint8_t> head, int64_t fromNs = 0);
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames);
 // The frame that lights (command 1) or flashes (command 6) the LED of that name.
 std::vector<uint8_t> ledFrame(int command, const std::string& ledName);

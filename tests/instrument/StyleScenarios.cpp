@@ -62,7 +62,9 @@ void chooseAtBarLine(Instrument& in, const char* button, const char* lamp, int b
   const int64_t line = head + bar;
   ASSERT_TRUE(in.waitForLit(lamp, true, int(bar / 1000000))) << "the element does not begin";
   EXPECT_GE(in.led(lamp).flashes, flashes + 2) << "the waiting lamp does not flash on the third and fourth beats";
-  const int64_t lit = firstFrame(in.panelFrames(), {0xF0, 0x02, 0x0E, 0x01, ledFrame(1, lamp)[4]}, pressAt);
+  std::vector<uint8_t> lighting = ledFrame(1, lamp);
+  lighting.pop_back();  // at any level
+  const int64_t lit = in.waitForFrame(lighting, pressAt);
   EXPECT_NEAR(double(lit - line) / 1e6, 0.0, 100.0) << "the lamp lights away from the bar line (ms)";
   sleepMs(int(bar / 1000000) + 100);
   const std::vector<MidiMessage> midi = in.midiOut();
