@@ -66,9 +66,11 @@ void chooseAtBarLine(Instrument& in, const char* button, const char* lamp, int b
   lighting.pop_back();  // at any level
   const int64_t lit = in.waitForFrame(lighting, pressAt);
   EXPECT_NEAR(double(lit - line) / 1e6, 0.0, 100.0) << "the lamp lights away from the bar line (ms)";
-  sleepMs(int(bar / 1000000) + 100);
+  // The bar after the line against the bar before it, up to just before the next bar head.
+  const int64_t compared = line + bar - 100000000;
+  sleepMs(int((compared - hostboard::monotonicNs()) / 1000000));
   const std::vector<MidiMessage> midi = in.midiOut();
-  EXPECT_NE(notesIn(midi, line - bar, line - 20000000), notesIn(midi, line, line + bar - 20000000))
+  EXPECT_NE(notesIn(midi, line - bar, line - 20000000), notesIn(midi, line, compared))
       << "the pattern is the same after the bar line";
 }
 
@@ -147,7 +149,7 @@ Instrument::Options barLineStyleBoard() {
 }
 
 void variationsAndFillFollowTheBarLines(Instrument& in) {
-  const int bpm = 100;
+  const int bpm = 140;
   setTempo(in, bpm);
   startStyle(in, kChordC);
   ASSERT_TRUE(in.waitForLit("VARI 1/2 (G)", true));
