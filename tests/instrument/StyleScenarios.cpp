@@ -91,18 +91,20 @@ void styleFollowsChordsThroughIntroAndFill(Instrument& in) {
   ASSERT_TRUE(in.waitForScreen(
       [](const ScreenView& v) { return v.led("VARI 1/2 (G)").level > 0 && v.led("INTRO (G)").level == 0; }, 3 * bar));
   const uint64_t running = in.audioMark();
-  size_t mark = in.midiMark();
-  sleepMs(bar);
-  expectPatternOver(in.midiOutSince(mark), 0, "C");
+  // Each chord over a whole bar that begins after it is held.
+  auto nextBar = [&] {
+    const int64_t head = nextBarHead(in, 2 * bar), margin = 30000000, end = head + int64_t(bar) * 1000000 - margin;
+    sleepMs(int((end - hostboard::monotonicNs()) / 1000000));
+    return select(in.midiOut(), [&](const MidiMessage& m) { return m.ns >= head - margin && m.ns < end; });
+  };
+  expectPatternOver(nextBar(), 0, "C");
   EXPECT_EQ(in.field("Chord").substr(0, 1), "C") << in.field("Chord");
   for (const auto& change : {std::make_pair(kChordF, 5), std::make_pair(kChordG, 7)}) {
     const bool f = change.second == 5;
     in.releaseChord(f ? kChordC : kChordF);
     in.chord(change.first);
-    sleepMs(bar / 4);  // the next beat plays the new chord
-    mark = in.midiMark();
-    sleepMs(bar);
-    expectPatternOver(in.midiOutSince(mark), change.second, f ? "F" : "G");
+    sleepMs(bar / 4);
+    expectPatternOver(nextBar(), change.second, f ? "F" : "G");
     EXPECT_EQ(in.field("Chord").substr(0, 1), f ? "F" : "G") << in.field("Chord");
   }
   const Stereo playing = in.audio(running, 3 * bar);
