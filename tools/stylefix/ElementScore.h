@@ -5,6 +5,7 @@
 // written this way (PopElements.cpp, WaltzElements.cpp).
 #pragma once
 
+#include "stylefix/FixtureSounds.h"
 #include "stylefix/StyleBuilder.h"
 
 #include <array>
@@ -12,12 +13,8 @@
 
 namespace stylefix {
 
-// The sound of each track in the fixtures' elements, {bank MSB, bank LSB, program}: the drum
-// kit on drum and percussion, then the programs of the sound fixture (tools/soundfix) for the
-// bass (33 plays its first program there), the chord instrument ("One Shot"), the pad ("Two
-// Elements"), the arpeggio ("Square"), the riff ("Saw") and the lead ("Short Loop").
-constexpr std::array<uint8_t, kNumTracks> kaFixtureTrackProgram = {0, 0, 33, 4, 5, 2, 1, 3};
-// Key ranges of the chord-following tracks (bass, then accompaniments 1-5).
+// Key ranges of the tracks in the fixtures' elements: the whole keyboard for drum and
+// percussion, the range each chord-following track is voiced in.
 constexpr std::array<SKeyRange, kNumTracks> kaFixtureKeyRange = {
     SKeyRange{0, 127}, SKeyRange{0, 127}, SKeyRange{24, 60}, SKeyRange{48, 84},
     SKeyRange{48, 79}, SKeyRange{55, 91}, SKeyRange{52, 84}, SKeyRange{64, 96}};
