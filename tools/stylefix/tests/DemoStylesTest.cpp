@@ -109,7 +109,8 @@ TEST(DemoStylesTest, BothStylesHoldFourVariationsTwoIntrosFourFillsAndTwoEndings
     }
   }
   // Pop's variation 1 keeps a minor chord variation: the minor chord types pick it.
-  const SElementDesc& rkVar = MakePopStyle().ElementAt(elemVariation1);
+  const CStyleBuilder oPop = MakePopStyle();
+  const SElementDesc& rkVar = oPop.ElementAt(elemVariation1);
   for (unsigned uType = 0; uType < kNumChordTypes; ++uType) {
     EXPECT_EQ(rkVar.abyChordTable[uType], (uType >= 7 && uType <= 11) ? 1 : 0) << uType;
   }
