@@ -51,6 +51,10 @@ CTrackScore& CTrackScore::Ramp(uint32_t dwBar, uint32_t dwTick, uint32_t dwStep,
   return *this;
 }
 
+CTrackScore& CTrackScore::Roll(uint32_t dwBar, uint32_t dwFrom, uint8_t byKey, uint8_t byFirst, uint8_t byLast) {
+  return Ramp(dwBar, dwFrom, kSixteenth, Repeat(byKey, (m_dwMeasure - dwFrom) / kSixteenth), byFirst, byLast, kHatHit);
+}
+
 CTrackScore& CTrackScore::Pulse(uint32_t dwBar, uint32_t dwFrom, uint32_t dwTo, uint32_t dwStep, uint8_t byKey,
                                 uint8_t byOnBeat, uint8_t byOffBeat, uint32_t dwTicks) {
   return Line(dwBar, dwFrom, dwStep, Repeat(byKey, (dwTo - dwFrom + dwStep - 1) / dwStep), byOnBeat, byOffBeat,

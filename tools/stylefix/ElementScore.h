@@ -23,6 +23,12 @@ constexpr uint32_t kQuarter = kTicksPerQuarter;
 constexpr uint32_t kEighth = kTicksPerQuarter / 2;
 constexpr uint32_t kSixteenth = kTicksPerQuarter / 4;
 
+// How long the scores hold their notes: a little short of the next one.
+constexpr uint32_t kHold = kQuarter - 24;      // a quarter
+constexpr uint32_t kShortHold = kEighth - 24;  // an eighth
+constexpr uint32_t kDrumHit = kEighth / 2;
+constexpr uint32_t kHatHit = kSixteenth / 2;   // also a roll's strokes
+
 using Keys = std::vector<uint8_t>;
 
 // The General MIDI drum keys the fixtures play.
@@ -35,6 +41,11 @@ namespace pitch {
 constexpr uint8_t G1 = 31, B1 = 35, C2 = 36, D2 = 38, E2 = 40, F2 = 41, G2 = 43, A2 = 45, B2 = 47, C3 = 48, G3 = 55;
 constexpr uint8_t C4 = 60, D4 = 62, E4 = 64, G4 = 67, A4 = 69, C5 = 72, D5 = 74, E5 = 76, G5 = 79, C6 = 84;
 }  // namespace pitch
+
+// The voicings over C: the chords' triad, with the octave on top, and the pad's.
+inline const Keys kTriad = {pitch::C4, pitch::E4, pitch::G4};
+inline const Keys kFullTriad = {pitch::C4, pitch::E4, pitch::G4, pitch::C5};
+inline const Keys kPad = {pitch::G3, pitch::C4, pitch::E4};
 
 // One track's notes in an element. Ticks count from the start of the given bar.
 class CTrackScore {
@@ -50,6 +61,8 @@ class CTrackScore {
   // The same, the velocity rising (or falling) evenly from byFirst to byLast.
   CTrackScore& Ramp(uint32_t dwBar, uint32_t dwTick, uint32_t dwStep, const Keys& rkKeys, uint8_t byFirst,
                     uint8_t byLast, uint32_t dwTicks);
+  // Sixteenths of one key from dwFrom to the bar line, the velocity as Ramp (a snare roll).
+  CTrackScore& Roll(uint32_t dwBar, uint32_t dwFrom, uint8_t byKey, uint8_t byFirst, uint8_t byLast);
   // One key every dwStep from dwFrom up to (not with) dwTo, as Line.
   CTrackScore& Pulse(uint32_t dwBar, uint32_t dwFrom, uint32_t dwTo, uint32_t dwStep, uint8_t byKey,
                      uint8_t byOnBeat, uint8_t byOffBeat, uint32_t dwTicks);

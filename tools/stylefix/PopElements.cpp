@@ -13,17 +13,10 @@ using namespace pitch;
 
 constexpr uint8_t kBeats = 4;
 constexpr uint32_t kBar = kBeats * kQuarter;
-constexpr uint32_t kHold = kQuarter - 24;       // a quarter, a little short of the next note
-constexpr uint32_t kShortHold = kEighth - 24;   // an eighth, the same
 constexpr uint32_t kStab = kEighth - 48;        // a short chord
 constexpr uint32_t kRing = kBar - kSixteenth;   // a chord held to the end of its bar
-constexpr uint32_t kDrumHit = kEighth / 2;
-constexpr uint32_t kHatHit = kSixteenth / 2;
 
-const Keys kTriad = {C4, E4, G4};
-const Keys kFullTriad = {C4, E4, G4, C5};
 const Keys kHighTriad = {E4, G4, C5};
-const Keys kPad = {G3, C4, E4};
 const Keys kArpeggio = {C4, E4, G4, C5, E5, C5, G4, E4};  // a bar of eighths, up and down
 
 // The snare on beats 2 and 4.
@@ -35,11 +28,6 @@ void Backbeat(CTrackScore& rDrum, uint32_t dwBar, uint8_t byVelocity) {
 void SixteenthHats(CTrackScore& rDrum, uint32_t dwBar, uint32_t dwTo, uint8_t byEighths, uint8_t byBetween) {
   rDrum.Pulse(dwBar, 0, dwTo, kEighth, kClosedHat, byEighths, byEighths - 5, kHatHit)
       .Pulse(dwBar, kSixteenth, dwTo, kEighth, kClosedHat, byBetween, byBetween, kHatHit);
-}
-
-// Sixteenth snares from dwFrom to the bar line, getting louder.
-void SnareRoll(CTrackScore& rDrum, uint32_t dwBar, uint32_t dwFrom, uint8_t byFirst, uint8_t byLast) {
-  rDrum.Ramp(dwBar, dwFrom, kSixteenth, Repeat(kSnare, (kBar - dwFrom) / kSixteenth), byFirst, byLast, kHatHit);
 }
 
 // The chords of variation 4 and its neighbours: on 1, and pushed onto the "and" of 2, 3 and 4.
@@ -147,7 +135,7 @@ CElementScore Intro2() {
       .Hit(1, kQuarter, {kSnare}, 95, kDrumHit)
       .Hit(1, 2 * kQuarter, {kKick}, 100, kDrumHit)
       .Pulse(1, 0, 3 * kQuarter, kEighth, kClosedHat, 70, 55, kHatHit);
-  SnareRoll(o[trkDrum], 1, 3 * kQuarter, 70, 100);
+  o[trkDrum].Roll(1, 3 * kQuarter, kSnare, 70, 100);
   o[trkBass].Hit(1, 0, {C2}, 100, kQuarter + kHold).Hit(1, 2 * kQuarter, {G2}, 95, kHold).Hit(1, 3 * kQuarter, {B2}, 90, kHold);
   o[trkAccomp1].Hit(1, 0, kTriad, 75, kQuarter + kHold).Hit(1, 2 * kQuarter, kTriad, 75, kQuarter + kHold);
   return o;
@@ -164,7 +152,7 @@ CElementScore Fill2() {
       .Hit(0, 2 * kQuarter, {kKick, kSnare}, 100, kDrumHit)
       .Hit(0, 2 * kQuarter + kEighth, {kSnare}, 85, kDrumHit)
       .Hit(0, 3 * kQuarter, {kKick}, 100, kDrumHit);
-  SnareRoll(o[trkDrum], 0, 3 * kQuarter, 75, 110);
+  o[trkDrum].Roll(0, 3 * kQuarter, kSnare, 75, 110);
   o[trkPercussion].Hit(0, kQuarter, {kPedalHat}, 60, kSixteenth);
   o[trkBass].Line(0, 0, kQuarter, {C2, E2, F2}, 100, 100, kHold).Line(0, 3 * kQuarter, kEighth, {G2, B2}, 95, 90, kShortHold);
   o[trkAccomp1]
@@ -188,7 +176,7 @@ CElementScore Fill3() {
       .Hit(0, 2 * kQuarter, {kKick}, 105, kDrumHit)
       .Hit(0, 3 * kQuarter, {kKick}, 105, kDrumHit);
   SixteenthHats(o[trkDrum], 0, 2 * kQuarter, 75, 45);
-  SnareRoll(o[trkDrum], 0, 2 * kQuarter, 60, 110);
+  o[trkDrum].Roll(0, 2 * kQuarter, kSnare, 60, 110);
   o[trkPercussion].Hit(0, kQuarter + kEighth, {kOpenHat}, 65, kShortHold);
   o[trkBass].Line(0, 0, kEighth, {C2, C2, C3, C2, G2, A2, B2, C3}, 105, 85, kShortHold);
   o[trkAccomp1].Hit(0, kEighth, kHighTriad, 78, kStab).Hit(0, kQuarter + kEighth, kHighTriad, 78, kStab);
@@ -207,7 +195,7 @@ CElementScore Fill4() {
   CElementScore o(elemFill4, kBeats, 1);
   o[trkDrum].Pulse(0, 0, kBar, kQuarter, kKick, 110, 110, kDrumHit).Hit(0, kQuarter, {kSnare}, 110, kDrumHit);
   SixteenthHats(o[trkDrum], 0, 2 * kQuarter, 80, 50);
-  SnareRoll(o[trkDrum], 0, 2 * kQuarter, 70, 120);
+  o[trkDrum].Roll(0, 2 * kQuarter, kSnare, 70, 120);
   o[trkPercussion].Pulse(0, kEighth, 2 * kQuarter, kQuarter, kPedalHat, 55, 55, kSixteenth);
   o[trkBass].Line(0, 0, kEighth, {C2, C3, C2, C3, G2, A2, B2, C3}, 105, 85, kShortHold);
   o[trkAccomp1].Hit(0, 0, kFullTriad, 85, kHold).Hit(0, kQuarter + kEighth, kFullTriad, 75, kShortHold);
@@ -230,7 +218,7 @@ CElementScore Ending2() {
       .Hit(0, kQuarter + kEighth, {kKick}, 90, kDrumHit)
       .Hit(0, 2 * kQuarter, {kKick}, 105, kDrumHit)
       .Pulse(0, 0, 3 * kQuarter, kEighth, kClosedHat, 80, 60, kHatHit);
-  SnareRoll(o[trkDrum], 0, 3 * kQuarter, 80, 115);
+  o[trkDrum].Roll(0, 3 * kQuarter, kSnare, 80, 115);
   o[trkPercussion].Hit(0, kQuarter, {kPedalHat}, 60, kSixteenth);
   o[trkBass].Line(0, 0, kQuarter, {C2, G2, A2, B2}, 100, 100, kHold);
   PushedChords(o[trkAccomp1], 0);

@@ -12,26 +12,14 @@ using namespace pitch;
 
 constexpr uint8_t kBeats = 3;
 constexpr uint32_t kBar = kBeats * kQuarter;
-constexpr uint32_t kHold = kQuarter - 24;       // a quarter, a little short of the next note
-constexpr uint32_t kShortHold = kEighth - 24;   // an eighth, the same
 constexpr uint32_t kHalfHold = 2 * kQuarter - 24;
 constexpr uint32_t kRing = kBar - kSixteenth;   // held to the end of its bar
-constexpr uint32_t kDrumHit = kEighth / 2;
-constexpr uint32_t kHatHit = kSixteenth / 2;
 
-const Keys kTriad = {C4, E4, G4};
-const Keys kFullTriad = {C4, E4, G4, C5};
-const Keys kPad = {G3, C4, E4};
 const Keys kArpeggio = {C4, E4, G4, C5, G4, E4};  // a bar of eighths, up and down
 
 // The "pah-pah": the chord on beats 2 and 3.
 void PahPah(CTrackScore& rChords, uint32_t dwBar, uint8_t byVelocity) {
   rChords.Hit(dwBar, kQuarter, kTriad, byVelocity, kHold - 60).Hit(dwBar, 2 * kQuarter, kTriad, byVelocity - 5, kHold - 60);
-}
-
-// Sixteenth snares from dwFrom to the bar line, getting louder.
-void SnareRoll(CTrackScore& rDrum, uint32_t dwBar, uint32_t dwFrom, uint8_t byFirst, uint8_t byLast) {
-  rDrum.Ramp(dwBar, dwFrom, kSixteenth, Repeat(kSnare, (kBar - dwFrom) / kSixteenth), byFirst, byLast, kHatHit);
 }
 
 // The last chord of an ending on the downbeat of bar 1, over a kick and an open hi-hat.
@@ -99,7 +87,7 @@ CElementScore Variation4() {
 CElementScore Intro1() {
   CElementScore o(elemIntro1, kBeats, 1);
   o[trkDrum].Hit(0, 0, {kKick}, 105, kDrumHit).Pulse(0, 0, 2 * kQuarter, kQuarter, kClosedHat, 60, 60, kHatHit);
-  SnareRoll(o[trkDrum], 0, 2 * kQuarter, 70, 100);
+  o[trkDrum].Roll(0, 2 * kQuarter, kSnare, 70, 100);
   o[trkBass].Hit(0, 0, {C2}, 100, kHalfHold);
   o[trkAccomp1].Hit(0, 0, kTriad, 75, kRing);
   return o;
@@ -120,7 +108,7 @@ CElementScore Intro2() {
       .Hit(1, 2 * kQuarter, {G5}, 75, kHold);
   o[trkBass].Hit(0, 0, {C2}, 85, kRing).Hit(1, 0, {G2}, 90, kHalfHold).Hit(1, 2 * kQuarter, {B2}, 85, kHold);
   o[trkDrum].Hit(1, 0, {kKick}, 100, kDrumHit).Hit(1, kQuarter, {kClosedHat}, 60, kHatHit);
-  SnareRoll(o[trkDrum], 1, 2 * kQuarter, 65, 95);
+  o[trkDrum].Roll(1, 2 * kQuarter, kSnare, 65, 95);
   return o;
 }
 
@@ -132,7 +120,7 @@ CElementScore Fill1() {
       .Hit(0, 0, {kKick}, 110, kDrumHit)
       .Hit(0, kQuarter, {kSnare}, 100, kDrumHit)
       .Pulse(0, 0, 2 * kQuarter, kEighth, kClosedHat, 80, 60, kHatHit);
-  SnareRoll(o[trkDrum], 0, 2 * kQuarter, 80, 110);
+  o[trkDrum].Roll(0, 2 * kQuarter, kSnare, 80, 110);
   o[trkBass].Hit(0, 0, {C2}, 105, kHold).Hit(0, 2 * kQuarter, {G2}, 90, kHold);
   o[trkAccomp1].Hit(0, 0, kTriad, 90, kHalfHold);
   return o;
@@ -143,7 +131,7 @@ CElementScore Fill1() {
 CElementScore Fill2() {
   CElementScore o(elemFill2, kBeats, 1);
   o[trkDrum].Hit(0, 0, {kKick}, 105, kDrumHit).Hit(0, kQuarter + kEighth, {kSnare}, 70, kDrumHit);
-  SnareRoll(o[trkDrum], 0, 2 * kQuarter, 75, 105);
+  o[trkDrum].Roll(0, 2 * kQuarter, kSnare, 75, 105);
   o[trkPercussion].Hit(0, kQuarter, {kSideStick}, 70, kSixteenth);
   o[trkBass].Line(0, 0, kQuarter, {C2, E2, G2}, 100, 100, kHold);
   PahPah(o[trkAccomp1], 0, 75);
@@ -155,7 +143,7 @@ CElementScore Fill2() {
 CElementScore Fill3() {
   CElementScore o(elemFill3, kBeats, 1);
   o[trkDrum].Hit(0, 0, {kKick}, 110, kDrumHit).Hit(0, 2 * kQuarter, {kKick}, 95, kDrumHit);
-  SnareRoll(o[trkDrum], 0, kQuarter, 55, 105);
+  o[trkDrum].Roll(0, kQuarter, kSnare, 55, 105);
   o[trkBass].Line(0, 0, kQuarter, {C2, G2}, 105, 95, kHold).Line(0, 2 * kQuarter, kEighth, {A2, B2}, 95, 90, kShortHold);
   PahPah(o[trkAccomp1], 0, 75);
   o[trkAccomp2].Hit(0, 0, kPad, 62, kRing);
@@ -170,7 +158,7 @@ CElementScore Fill4() {
       .Pulse(0, 0, kBar, kQuarter, kKick, 110, 110, kDrumHit)
       .Hit(0, kQuarter, {kSnare}, 105, kDrumHit)
       .Pulse(0, 0, kQuarter, kEighth, kClosedHat, 80, 60, kHatHit);
-  SnareRoll(o[trkDrum], 0, 2 * kQuarter, 75, 115);
+  o[trkDrum].Roll(0, 2 * kQuarter, kSnare, 75, 115);
   o[trkPercussion].Hit(0, kQuarter, {kPedalHat}, 55, kSixteenth);
   o[trkBass].Line(0, 0, kEighth, {C2, E2, G2, A2, B2, C3}, 100, 85, kShortHold);
   o[trkAccomp1]
