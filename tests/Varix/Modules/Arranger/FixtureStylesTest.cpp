@@ -2,7 +2,8 @@
 // Fixture Pop and Fixture Waltz, chosen while the style is stopped and started over a held C
 // major chord, plays once through on each track exactly the notes its patterns hold (over C
 // the engine plays them as written), and no two elements play the same notes; over A minor
-// their chords are A minor's.
+// their chords are A minor's; chords changing through every element leave no note hanging.
+// The demo's files (glue notes on) play alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,8 +137,40 @@ TEST_P(FixtureStylesTest, OverAMinorTheChordTracksSoundItsTonesAndTheBassItsRoot
   }
 }
 
+// Chords changing every 700 ms through each element, the demo's glue notes re-voicing what is
+// held: once the style stops, no note is left sounding.
+TEST_P(FixtureStylesTest, ChordChangesThroughEveryElementLeaveNoNoteSounding) {
+  const CStyleBuilder oStyle = GetParam().pfnMake();
+  CStylePlayRig oRig({oStyle.Build()});
+  const std::vector<std::vector<uint8_t>> kavChords = {{48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {45, 48, 52}};
+  for (unsigned uElem = 0; uElem < kNumElements; ++uElem) {
+    if (oStyle.ElementAt(uElem).byType == elemUndefined) continue;
+    SCOPED_TRACE(testing::Message() << "element " << uElem);
+    oRig.Command(CStylePlayRig::kbyCmdStop);
+    oRig.Run(300);
+    oRig.Select(0);
+    oRig.Run(20);
+    oRig.Press(static_cast<uint8_t>(uElem));
+    oRig.Command(CStylePlayRig::kbyCmdStart);
+    const uint32_t dwFrom = oRig.Now();
+    for (unsigned uChange = 0; uChange < 6; ++uChange) {
+      const std::vector<uint8_t>& rkv = kavChords[uChange % kavChords.size()];
+      oRig.Chord({rkv[0], rkv[1], rkv[2]});
+      oRig.Run(700);
+    }
+    EXPECT_GT(oRig.StyleNotesSince(dwFrom), 0);
+    oRig.Chord({});
+    oRig.Command(CStylePlayRig::kbyCmdStop);
+    oRig.Run(300);
+    EXPECT_EQ(0, oRig.SoundingStyleNotes());
+    oRig.ClearOut();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStylesTest,
-                         testing::Values(SStyleCase{"Pop", &MakePopStyle}, SStyleCase{"Waltz", &MakeWaltzStyle}),
+                         testing::Values(SStyleCase{"Pop", &MakePopStyle}, SStyleCase{"Waltz", &MakeWaltzStyle},
+                                         SStyleCase{"DemoPop", &MakeDemoPopStyle},
+                                         SStyleCase{"DemoWaltz", &MakeDemoWaltzStyle}),
                          [](const testing::TestParamInfo<SStyleCase>& rkInfo) { return rkInfo.param.pszName; });
 
 }  // namespace
