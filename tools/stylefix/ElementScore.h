@@ -39,7 +39,7 @@ constexpr uint8_t kKick = 36, kSideStick = 37, kSnare = 38, kClosedHat = 42, kPe
 // Note numbers, C4 = 60.
 namespace pitch {
 constexpr uint8_t G1 = 31, B1 = 35, C2 = 36, D2 = 38, E2 = 40, F2 = 41, G2 = 43, A2 = 45, B2 = 47, C3 = 48, G3 = 55;
-constexpr uint8_t C4 = 60, D4 = 62, E4 = 64, G4 = 67, A4 = 69, C5 = 72, D5 = 74, E5 = 76, G5 = 79, C6 = 84;
+constexpr uint8_t C4 = 60, E4 = 64, G4 = 67, C5 = 72, D5 = 74, E5 = 76, G5 = 79, C6 = 84;
 }  // namespace pitch
 
 // The voicings over C: the chords' triad, with the octave on top, and the pad's.
