@@ -194,12 +194,13 @@ void styleChosenWithDigits(Instrument& in) {
   in.tap("STYLE");
   sleepMs(100);
   in.tap("2");  // three styles: one digit chooses
-  // Style 2 is Fixture Waltz at 81 BPM in 3/4.
+  // Style 2 is Fixture Waltz, 3/4, at 84 BPM (tools/presetfix).
   EXPECT_TRUE(in.waitForScreen(
       [](const ScreenView& v) { return v.field("Upper number") == "002" && v.field("Upper line") == "Style PXS 002"; },
       2000))
       << in.screen().text;
-  EXPECT_TRUE(in.waitForField("Tempo", "81", 3000)) << "tempo " << in.field("Tempo");
+  constexpr int kWaltzTempo = 84;
+  EXPECT_TRUE(in.waitForField("Tempo", std::to_string(kWaltzTempo), 3000)) << "tempo " << in.field("Tempo");
   const size_t frames = in.panelFrames().size();
   startStyle(in, kChordC);
   const int64_t first = nextBarHead(in, 4000);
@@ -208,8 +209,8 @@ void styleChosenWithDigits(Instrument& in) {
   const int64_t third = nextBarHead(in, 4000);
   in.tap("START/STOP");
   in.releaseChord(kChordC);
-  // Three beats of 81 BPM a bar, on the beat marks and in the pattern.
-  const double bar = barSeconds(81, 3);
+  // Three beats a bar, on the beat marks and in the pattern.
+  const double bar = barSeconds(kWaltzTempo, 3);
   EXPECT_NEAR(double(second - first) / 1e9, bar, 0.08);
   EXPECT_NEAR(double(third - second) / 1e9, bar, 0.08);
   std::vector<PanelFrame> all = in.panelFrames();
@@ -220,7 +221,7 @@ void styleChosenWithDigits(Instrument& in) {
     return m.isNoteOn() && m.channel() == kDrums && m.ns < third - 20000000;
   });
   ASSERT_FALSE(drums.empty()) << "no drums in the bar";
-  const double eighth = 60.0 / 81 / 2;
+  const double eighth = 60.0 / kWaltzTempo / 2;
   for (const MidiMessage& m : drums) {
     const double at = double(m.ns - second) / 1e9, steps = at / eighth;
     EXPECT_NEAR(steps, std::round(steps), 0.1) << "a drum note off the 3/4 grid at " << at << " s";
