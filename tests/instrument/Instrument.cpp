@@ -294,6 +294,19 @@ std::string Instrument::audioFile(int output) const {
 
 uint64_t Instrument::audioMark(int output) const { return hostboard::framesWritten(audioFile(output)); }
 
+uint64_t Instrument::audioFrameAt(int64_t ns, int output) const {
+  std::string times = audioFile(output);
+  times.replace(times.rfind('.'), std::string::npos, ".times");
+  const std::vector<hostboard::PeriodTime> periods = hostboard::readPeriodTimes(times);
+  for (size_t i = periods.size(); i-- > 0;) {
+    if (periods[i].ns > ns) continue;
+    const uint64_t next = i + 1 < periods.size() ? periods[i + 1].frame : periods[i].frame + 64;
+    const uint64_t later = uint64_t(double(ns - periods[i].ns) * kSampleRate / 1e9);
+    return std::min(periods[i].frame + later, next);
+  }
+  return 0;
+}
+
 Stereo Instrument::audio(uint64_t fromFrame, int milliseconds, int output) const {
   const uint64_t frames = uint64_t(milliseconds) * uint64_t(kSampleRate) / 1000;
   const std::string file = audioFile(output);

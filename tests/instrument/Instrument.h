@@ -110,6 +110,9 @@ class Instrument {
   // audio() waits until the window has been written and reads it.
   uint64_t audioMark(int output = 0) const;
   Stereo audio(uint64_t fromFrame, int milliseconds, int output = 0) const;
+  // The frame the output was at when the monotonic clock read ns (from the sound card's record
+  // of when each period was handed over); 0 before the first period.
+  uint64_t audioFrameAt(int64_t ns, int output = 0) const;
   // The window of the given length that starts now.
   Stereo listen(int milliseconds, int output = 0) const { return audio(audioMark(output), milliseconds, output); }
 

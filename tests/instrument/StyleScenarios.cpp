@@ -14,8 +14,7 @@ namespace {
 
 // One bar of the accompaniment over a major chord (its root's pitch class): drums; the bass on
 // the root and the chord's tones and leading notes only; the accompaniment covering the triad.
-void expectPatternOver(const std::vector<MidiMessage>& bar, int root, const char* chord) {
-  SCOPED_TRACE(chord);
+void expectPatternOver(const std::vector<MidiMessage>& bar, int root) {
   EXPECT_FALSE(noteOns(bar, kDrums).empty()) << "no drums";
   const std::multiset<int> bass = pitchClasses(noteOns(bar, kBass));
   EXPECT_EQ(bass.count(root) > 0, true) << "the bass does not play the root";
@@ -92,21 +91,28 @@ void styleFollowsChordsThroughIntroAndFill(Instrument& in) {
       [](const ScreenView& v) { return v.led("VARI 1/2 (G)").level > 0 && v.led("INTRO (G)").level == 0; }, 3 * bar));
   const uint64_t running = in.audioMark();
   // Each chord over a whole bar that begins after it is held.
-  auto nextBar = [&] {
+  // Each chord over a whole bar that begins after it is held: on MIDI out, and in the sound,
+  // where the bass's root (in the bass's octave, C2 F2 G2) stands well above the root of a
+  // chord whose tones these are not.
+  auto playedBar = [&](int root, int absentRoot, const char* chord) {
+    SCOPED_TRACE(chord);
     const int64_t head = nextBarHead(in, 2 * bar), margin = 30000000, end = head + int64_t(bar) * 1000000 - margin;
     sleepMs(int((end - hostboard::monotonicNs()) / 1000000));
-    return select(in.midiOut(), [&](const MidiMessage& m) { return m.ns >= head - margin && m.ns < end; });
+    expectPatternOver(select(in.midiOut(), [&](const MidiMessage& m) { return m.ns >= head - margin && m.ns < end; }), root);
+    const Stereo heard = in.audio(in.audioFrameAt(head), bar - 60);
+    auto db = [&](int note) { return 20.0 * std::log10(magnitudeAt(heard.left, noteHz(note)) + 1e-9); };
+    EXPECT_GT(db(36 + root), db(36 + absentRoot) + 12.0) << "the bass's root is not heard";
+    EXPECT_EQ(in.field("Chord").substr(0, 1), chord) << in.field("Chord");
   };
-  expectPatternOver(nextBar(), 0, "C");
-  EXPECT_EQ(in.field("Chord").substr(0, 1), "C") << in.field("Chord");
-  for (const auto& change : {std::make_pair(kChordF, 5), std::make_pair(kChordG, 7)}) {
-    const bool f = change.second == 5;
-    in.releaseChord(f ? kChordC : kChordF);
-    in.chord(change.first);
-    sleepMs(bar / 4);
-    expectPatternOver(nextBar(), change.second, f ? "F" : "G");
-    EXPECT_EQ(in.field("Chord").substr(0, 1), f ? "F" : "G") << in.field("Chord");
-  }
+  playedBar(0, 5, "C");
+  in.releaseChord(kChordC);
+  in.chord(kChordF);
+  sleepMs(bar / 4);
+  playedBar(5, 7, "F");
+  in.releaseChord(kChordF);
+  in.chord(kChordG);
+  sleepMs(bar / 4);
+  playedBar(7, 5, "G");
   const Stereo playing = in.audio(running, 3 * bar);
   EXPECT_GT(levelDb(playing.left), -40.0);
   EXPECT_GT(levelDb(playing.right), -40.0);
