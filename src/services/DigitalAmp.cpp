@@ -1,5 +1,6 @@
 #include "services/DigitalAmp.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,8 @@ constexpr size_t kNameMax = 255;
 
 // Written at start-up, before the UI and the script run; read-only afterwards.
 std::vector<std::string> g_vNames;
+// The preset last written to the amplifier, -1 before any.
+std::atomic<int> g_nWritten{-1};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -135,6 +138,8 @@ const char* eqNameText(int index) {
 
 void clearEqNames() { g_vNames.clear(); }
 
+int writtenEq() { return g_nWritten.load(std::memory_order_relaxed); }
+
 }  // namespace digitalAmp
 
 namespace api {
@@ -154,6 +159,7 @@ int setEq(int index) {
   bool bFailed = false;
   const std::unique_lock<std::mutex> oLock = lockDigitalAmp();
   bFailed |= digitalAmpMuteLocked(true) == 0;
+  g_nWritten.store(index, std::memory_order_relaxed);
   for (size_t i = 1; i < vLines.size(); ++i) {
     std::string sWhy;
     const std::string sCommand = ::digitalAmp::eqLineCommand(vLines[i], &sWhy);

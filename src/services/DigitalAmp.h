@@ -38,4 +38,6 @@ int loadedEqNameCount();
 const char* eqNameText(int index);
 // The names back to none; for tests.
 void clearEqNames();
+// The preset setEq wrote last (-1 before any): what the amplifier plays now.
+int writtenEq();
 }  // namespace digitalAmp

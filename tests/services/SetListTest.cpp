@@ -1,6 +1,7 @@
 // The set lists: the files with their 55 keys, the three recall stages and the panel's BANK and
 // SET LIST switches as the panel simulator sees them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -290,6 +291,31 @@ TEST(SetListTest, TheLaterStagesApplyTheFileStageOneRecalledAndClearTheirFlagsWh
   applySetListStage3();
   EXPECT_FALSE(isSetListStage2Pending() || isSetListStage3Pending());
   EXPECT_EQ(-1, setListSelectedIndex());
+}
+
+// The recalled speaker EQ reaches the amplifier in stage 3, on the UI thread (stage 2 runs on
+// the engine pump's); a recall of the preset the amplifier has already writes nothing.
+TEST(SetListTest, ARecallSetsTheAmplifiersSpeakerEqWhenItDiffers) {
+  Bench bench;
+  test::MadeBoard board;  // the board from here on: the presets and the i2cset stand-in
+  ASSERT_TRUE(board.made());
+  createSetListFolder();
+  board.write("/home/root/tmp/SetList/SetListData_01.json", R"({"SetList Data": {"54_Speaker EQ": 3}})");
+  const char kLog[] = "/host/bin/i2cset.log";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    unlink(board.path(kLog).c_str());
+    selectSlot(26);
+    applySetListStage2();
+    EXPECT_EQ(3, getSpeakerEqSetting());
+    EXPECT_EQ(std::vector<std::string>{}, board.calls(kLog));
+    applySetListStage3();
+    const std::vector<std::string> written = {"-f -y 1 0x2a 0x06 0x03", "-f -y 1 0x2a 0x20 0x40",
+                                              "-f -y 1 0x2a 0x21 0x40 0x10 0x20 i", "-f -y 1 0x2a 0x24 0x60 0x00 0x40 i",
+                                              "-f -y 1 0x2a 0x06 0x00"};
+    EXPECT_EQ(round == 0 ? written : std::vector<std::string>{}, board.calls(kLog));
+    EXPECT_EQ("0x60\n", board.read("/var/i2c/1/0x2a/0x24"));  // Treble Boost's treble band
+  }
 }
 
 TEST(SetListTest, WhenTheRewrittenFileStillCannotBeReadStageOneAppliesNothingAndClearsBothFlags) {

@@ -327,7 +327,8 @@ LINK_TEST(PartHelpersTest, QuickPopupsOpenAndCloseByKind) {
   EXPECT_FALSE(ui::isQuickPopupOpen());
   EXPECT_EQ(0, getSpeakerEqSetting());
   Lines calls = bench.calls();
-  EXPECT_EQ((Lines{"style fields"}), calls);  // the main mode's display is back
+  // The preset committed reaches the amplifier; the main mode's display is back.
+  EXPECT_EQ((Lines{"eq 0", "style fields"}), calls);
 
   // Another switch closes it without committing; a wrap of many steps stays in range.
   ui::openQuickPopup(ui::QuickPopup_SpeakerEq, 1);
