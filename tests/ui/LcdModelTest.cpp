@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/state/AppState.h"
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
@@ -180,6 +181,21 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
     lcd::updateLcd();
     EXPECT_EQ(Lines{rk.m_pszFrame}, oRig.hexFrames());
   }
+}
+
+// The transpose field reads the application state's transpose through the device seams.
+LINK_TEST(LcdModelTest, TheTransposeFieldShowsTheApplicationStatesTranspose) {
+  test::PanelRig oRig;
+  ASSERT_TRUE(oRig.ready());
+  installDeviceSeams(deviceSeamStandIns());
+  lcd::resetLcdModel();
+  resetAppState();
+  setTransposeSetting(3);
+  lcd::setHalfTone(lcd::HalfTone_Mixed);
+  lcd::transpose(0);
+  lcd::updateLcd();
+  EXPECT_EQ(Lines{"F0 07 0C 0A 30 00 2F 00 44 00 08"}, oRig.hexFrames());  // octave 0, D#
+  setTransposeSetting(0);
 }
 
 LINK_TEST(LcdModelTest, UpdateSendsEveryMarkedElementOnceInTheDisplaysOrder) {
