@@ -89,7 +89,7 @@ class CTgVoicePool final : public ITgVoices {
   void endVoices(int channel) override;
   void render(float* const* buses, int first, int count) override;
   int activeVoices() const override { return m_sounding.load(std::memory_order_relaxed); }
-  void copyPartCCsToKeyVoices(int key) override;
+  void copyPartCCsToKeyVoices(int channel) override;
   bool probeKey(int channel, int part, int key, int32_t* increment, int32_t* level) override;
 
   // Inspection (tests, benchmarks).

@@ -176,6 +176,55 @@ TEST(VoiceModulation, DrumResonanceTakesTheLayerAndEditOffsets) {
   }
 }
 
+// Notes of a channel that took private copies of its controllers keep their level and
+// position when the channel's volume and pan change; without the copy they follow; a note
+// started afterwards takes the channel's new values. The copy runs in the ring's order: a
+// controller queued before it is part of the copy.
+TEST(VoiceModulation, PrivateControllerCopiesKeepAHeldNotesLevelAndPan) {
+  for (const bool copied : {true, false}) {
+    SCOPED_TRACE(copied ? "copied" : "not copied");
+    Synth s;
+    s.noteOn(0, 69);
+    s.settle();
+    s.cc(0, 7, 90);  // queued before the copy: part of it
+    if (copied) s.tg->copyPartCCsToKeyVoices(0);
+    s.cc(0, 7, 20);
+    s.cc(0, 10, 0);
+    s.render(2048);
+    s.clear();
+    s.render(4096);
+    const double left = voicekit::rms(s.bus[4]), right = voicekit::rms(s.bus[5]);
+    const tonegen::STgVoice& v = s.pool().voice(0);
+    EXPECT_EQ(copied, v.ownControllers != 0);
+    if (copied) {
+      EXPECT_EQ(90, v.ccVolume);
+      EXPECT_EQ(64, v.ccPan);
+      EXPECT_NEAR(left / right, 1.0, 0.1);  // still centred
+    } else {
+      EXPECT_LT(right, left * 0.01);  // pan 0: full left
+    }
+    // A note started now takes the channel's values.
+    s.noteOn(0, 72);
+    s.settle();
+    EXPECT_EQ(0, s.pool().voice(1).ownControllers);
+  }
+  // The level the copy keeps: volume 90 against the channel's 20.
+  double level[2];
+  for (const bool copied : {true, false}) {
+    Synth s;
+    s.cc(0, 7, 90);
+    s.noteOn(0, 69);
+    s.settle();
+    if (copied) s.tg->copyPartCCsToKeyVoices(0);
+    s.cc(0, 7, 20);
+    s.render(4096);
+    s.clear();
+    s.render(4096);
+    level[copied ? 0 : 1] = voicekit::rms(s.bus[4]) + voicekit::rms(s.bus[5]);
+  }
+  EXPECT_GT(level[0], level[1] * 4);
+}
+
 // Table indices from program data stay inside their tables.
 TEST(VoiceModulation, TableIndicesAreClamped) {
   EXPECT_EQ(tables::startDelay(97), -1);
