@@ -4,11 +4,11 @@
 #include <functional>
 #include <thread>
 
+#include "app/hub/ChordData.h"
 #include "app/state/AppState.h"
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
-#include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 
@@ -27,7 +27,7 @@ application::chord::ChordData Chord(int nRoot, int nBass, int nType, int nTensio
   t.root = uint8_t(nRoot);
   t.bass = uint8_t(nBass);
   t.type = uint8_t(nType);
-  t.tension = uint8_t(nTension);
+  for (int i = 0; i < 3; ++i) t.tension[i] = uint8_t(nTension >> 2 * i & 3);
   return t;
 }
 

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "FrontRecorder.h"
+#include "app/hub/ChordData.h"
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/DeviceTestKit.h"
-#include "ui/ChordData.h"
+#include "tests/tonegen/ToneGeneratorKit.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 #include "ui/PartHelpers.h"
 #include "ui/QuickPopups.h"
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
-#include "FrontRecorder.h"
-#include "tests/tonegen/ToneGeneratorKit.h"
 
 namespace {
 using Lines = std::vector<std::string>;
