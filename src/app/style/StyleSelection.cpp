@@ -233,8 +233,10 @@ void updateStyleData() {
   if (getKeyboardSetNumber() == 0)
     if (const SPXS* pkQ = findPxs(*pkP, 0)) {
       ApplyPxs(*pkQ, true);
+      AfterSetting();
       bApplied = true;
     }
+  // Last: what a set list recalls replaces what the style's setting left in the state.
   if (setListStageSeam().isSetListStage2Pending()) setListStageSeam().applySetListStage2();
   rkPage.resetStylePageState();
   if (nCurrent < kMusicStyleRequest) rkPage.applyStyleTempo(nCurrent);
@@ -244,12 +246,9 @@ void updateStyleData() {
     rkPage.showCurrentStyle();
     rkPage.showSelectedPartSound();
   }
-  if (bApplied) {
-    AfterSetting();
-    if (bStylePages) {
-      rkPage.refreshTransportMarks();
-      if (rkPage.selectedPart() >= 0) rkPage.showPanelModeMarks();
-    }
+  if (bApplied && bStylePages) {
+    rkPage.refreshTransportMarks();
+    if (rkPage.selectedPart() >= 0) rkPage.showPanelModeMarks();
   }
   setKeyboardSetVolume(getKeyboardSetVolume());
 }
