@@ -149,3 +149,57 @@ TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes)
   Run(10);
   oPump.exit();
 }
+
+// A song's last note-off leaves as the file wrote it (here with velocity 0x22), not as the end
+// of the song's notes-off of the sequencer parts (velocity 0x40), which ends only what the
+// song left sounding.
+TEST(SequencerEndToEnd, TheSongsLastNoteOffLeavesAsTheFileWroteIt) {
+  pumpkit::FakeClock oClock;
+  hubkit::Rig r(true, &oClock);
+  app::Services t{};
+  t.sequencer = &app::sequencer::songSequencerService();
+  t.panel = &r.rec;
+  t.clock = &oClock;
+  app::installServices(t);
+  const std::string sPresets = app::boardPath("/home/root/tmp");
+  ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
+  ASSERT_EQ(0, chdir(sPresets.c_str()));
+  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
+  ASSERT_NE(nullptr, pFile);
+  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
+  std::fclose(pFile);
+  app::EnginePump oPump(&pumpkit::StartWithPop);
+  ASSERT_TRUE(oPump.enter());
+  const auto Cycle = [&] {
+    oClock.sleepMs(2);
+    oPump.cycle();
+    r.tg.render();
+  };
+  for (int i = 0; i < 10; ++i) Cycle();
+
+  smffix::SFile tSong;
+  tSong.format = 0;
+  tSong.tracks.push_back({{{0, smffix::Tempo(500000)},
+                           {0, {0x90, 0x3C, 0x64}},
+                           {0, {0x91, 0x40, 0x50}},
+                           {0, {0x92, 0x43, 0x60}},  // never ended by the file
+                           {240, {0x91, 0x40, 0x00}},  // a note-on of velocity 0 ends a note too
+                           {480, {0x80, 0x3C, 0x22}}}});
+  const std::string sPath = sPresets + "/last.mid";
+  ASSERT_TRUE(smffix::WriteFile(sPath, smffix::Encode(tSong)));
+  api::sequencer::prepareLoadSmf();
+  ASSERT_EQ(0, api::sequencer::loadSmf("/home/root/tmp/last.mid"));
+  for (int i = 0; i < 10; ++i) Cycle();
+  r.midiOut();
+  api::sequencer::start();
+  std::string sOut;
+  for (int i = 0; i < 1000 && (sOut.find("80 3C") == std::string::npos || api::sequencer::isPlaying()); ++i) {
+    Cycle();
+    const std::string s = r.midiOut();
+    if (!s.empty()) sOut += s + " ";
+  }
+  for (int i = 0; i < 10; ++i) Cycle();
+  sOut += r.midiOut();
+  EXPECT_EQ("90 3C 64 91 40 50 92 43 60 91 40 00 80 3C 22 82 43 40", sOut);
+  oPump.exit();
+}
