@@ -243,7 +243,7 @@ void updateStyleData() {
   else rkPage.applyMusicStyleTempo();
   const bool bStylePages = OnStyleOrSongPage();
   if (bStylePages) {
-    rkPage.showCurrentStyle();
+    rkPage.showStyle(nCurrent < kMusicStyleRequest ? nCurrent : getStyleNumber());  // active: no blinking
     rkPage.showSelectedPartSound();
   }
   if (bApplied && bStylePages) {
