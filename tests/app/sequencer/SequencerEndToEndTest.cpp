@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
@@ -30,37 +31,46 @@ bool Has(const std::vector<std::string>& rkv, const std::string& s) {
   return false;
 }
 
-}  // namespace
-
-TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes) {
-  pumpkit::FakeClock oClock;
-  hubkit::Rig r(true, &oClock);
-  // The real sequencer behind the pump and the hub's recorder; the rig's panel.
-  app::Services t{};
-  t.sequencer = &app::sequencer::songSequencerService();
-  t.panel = &r.rec;
-  t.clock = &oClock;
-  app::installServices(t);
-  const std::string sPresets = app::boardPath("/home/root/tmp");
-  ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
-  ASSERT_EQ(0, chdir(sPresets.c_str()));
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-
-  app::EnginePump oPump(&pumpkit::StartWithPop);
-  ASSERT_TRUE(oPump.enter());
-  int nNowMs = 0;
-  const auto Cycle = [&] {
+// The real sequencer behind the pump and the hub's recorder, the rig's panel, on a fake clock;
+// the board's preset folder as the working directory, with the MIDI configuration that opens
+// device 0 for the engine's ports. Cycle: one pump cycle, 2 ms later.
+class SequencerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::Services t{};
+    t.sequencer = &app::sequencer::songSequencerService();
+    t.panel = &r.rec;
+    t.clock = &oClock;
+    app::installServices(t);
+    sPresets = app::boardPath("/home/root/tmp");
+    ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
+    ASSERT_EQ(0, chdir(sPresets.c_str()));
+    std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
+    ASSERT_NE(nullptr, pFile);
+    std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
+    std::fclose(pFile);
+    ASSERT_TRUE(oPump.enter());
+  }
+  void Cycle() {
     oClock.sleepMs(2);
     nNowMs += 2;
     oPump.cycle();
     r.tg.render();
-  };
-  const auto Run = [&](int nMs) {
+  }
+  void Run(int nMs) {
     for (int i = 0; i < nMs / 2; ++i) Cycle();
-  };
+  }
+
+  pumpkit::FakeClock oClock;
+  hubkit::Rig r{true, &oClock};
+  std::string sPresets;
+  app::EnginePump oPump{&pumpkit::StartWithPop};
+  int nNowMs = 0;
+};
+
+}  // namespace
+
+TEST_F(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes) {
   api::sequencer::initializeSeqFolder();
   api::sequencer::getSeqFileList();
   Run(20);
@@ -153,29 +163,8 @@ TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes)
 // A song's last note-off leaves as the file wrote it (here with velocity 0x22), not as the end
 // of the song's notes-off of the sequencer parts (velocity 0x40), which ends only what the
 // song left sounding.
-TEST(SequencerEndToEnd, TheSongsLastNoteOffLeavesAsTheFileWroteIt) {
-  pumpkit::FakeClock oClock;
-  hubkit::Rig r(true, &oClock);
-  app::Services t{};
-  t.sequencer = &app::sequencer::songSequencerService();
-  t.panel = &r.rec;
-  t.clock = &oClock;
-  app::installServices(t);
-  const std::string sPresets = app::boardPath("/home/root/tmp");
-  ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
-  ASSERT_EQ(0, chdir(sPresets.c_str()));
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-  app::EnginePump oPump(&pumpkit::StartWithPop);
-  ASSERT_TRUE(oPump.enter());
-  const auto Cycle = [&] {
-    oClock.sleepMs(2);
-    oPump.cycle();
-    r.tg.render();
-  };
-  for (int i = 0; i < 10; ++i) Cycle();
+TEST_F(SequencerEndToEnd, TheSongsLastNoteOffLeavesAsTheFileWroteIt) {
+  Run(20);
 
   smffix::SFile tSong;
   tSong.format = 0;
@@ -189,7 +178,7 @@ TEST(SequencerEndToEnd, TheSongsLastNoteOffLeavesAsTheFileWroteIt) {
   ASSERT_TRUE(smffix::WriteFile(sPath, smffix::Encode(tSong)));
   api::sequencer::prepareLoadSmf();
   ASSERT_EQ(0, api::sequencer::loadSmf("/home/root/tmp/last.mid"));
-  for (int i = 0; i < 10; ++i) Cycle();
+  Run(20);
   r.midiOut();
   api::sequencer::start();
   std::string sOut;
@@ -198,7 +187,7 @@ TEST(SequencerEndToEnd, TheSongsLastNoteOffLeavesAsTheFileWroteIt) {
     const std::string s = r.midiOut();
     if (!s.empty()) sOut += s + " ";
   }
-  for (int i = 0; i < 10; ++i) Cycle();
+  Run(20);
   sOut += r.midiOut();
   EXPECT_EQ("90 3C 64 91 40 50 92 43 60 91 40 00 80 3C 22 82 43 40", sOut);
   oPump.exit();
