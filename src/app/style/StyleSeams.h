@@ -1,8 +1,9 @@
 #pragma once
 // What style selection asks of the user interface's pages and of the set lists: one installed
-// table each, with a stand-in per entry until its subsystem lands (StyleStandIns.cpp); tests
-// install recorders. Install before the threads start: the tables are read without a lock.
-// Installing a table with null entries keeps the stand-ins for those. The demo mode, the main
+// table each; the part helpers, the pages and the set lists install every entry at start-up
+// (app::installProgramSeams) over the defaults of StyleStandIns.cpp; tests install recorders.
+// Install before the threads start: the tables are read without a lock. Installing a table
+// with null entries keeps the defaults for those. The demo mode, the main
 // mode and page, the current music style and the user settings come through the performance
 // seam (app/state/PerformanceSeams.h).
 
