@@ -133,19 +133,22 @@ void Instrument::start(const Options& options) {
     m_error = "the style page or the engine did not start:\n" + output();
     return;
   }
-  // Start-up ends with the recall of the first set list: its tempo is the last thing it shows
-  // (the set list the case prepared, else the default record's 120); the panel then falls quiet.
-  const std::string tempo = std::to_string(firstSetListTempo());
-  const bool settled =
-      m_panel->screen().waitFor([&](const ScreenView& v) { return v.field("Tempo") == tempo; }, 10000 * slow) &&
-      waitUntil(
-          [&] {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            return hostboard::monotonicNs() - m_frames.back().ns > 300000000;
-          },
-          10000 * slow);
+  // Start-up ends with the recall of set list A-1, whose last step writes its speaker EQ into
+  // the amplifier and unmutes it; the display's last frames follow, then the panel falls quiet.
+  // (The write blocks the user interface, so the quiet is counted from its end.)
+  int64_t written = 0;
+  const bool settled = waitUntil([&] { return speakerEqWritten() && (written = hostboard::monotonicNs()); },
+                                 10000 * slow) &&
+                       waitUntil(
+                           [&] {
+                             std::lock_guard<std::mutex> lock(m_mutex);
+                             return hostboard::monotonicNs() - std::max(written, m_frames.back().ns) > 300000000;
+                           },
+                           10000 * slow) &&
+                       !m_panel->screen().field("Tempo").empty();
   if (!settled) {
-    m_error = "the first set list's tempo " + tempo + " is not shown, or the panel does not settle:\n" + output();
+    m_error = "the recall of set list A-1 did not finish (no speaker EQ written, or the panel does not settle):\n" +
+              output();
     return;
   }
   m_ready = true;
@@ -169,11 +172,12 @@ Instrument::~Instrument() {
   std::system(("rm -rf '" + m_board + "' '" + m_board + ".make-board.log'").c_str());
 }
 
-int Instrument::firstSetListTempo() const {
-  const std::string text = file("/home/root/tmp/SetList/SetListData_01.json");
-  const size_t key = text.find("\"49_Tempo\"");
-  const size_t colon = key == std::string::npos ? key : text.find(':', key);
-  return colon == std::string::npos ? 120 : std::atoi(text.c_str() + colon + 1);
+bool Instrument::speakerEqWritten() const {
+  const std::vector<std::string> calls = toolCalls("i2cset");
+  for (size_t i = calls.size(); i-- > 0;)
+    if (calls[i].find(" 0x2a 0x20 ") != std::string::npos)
+      return std::find(calls.begin() + long(i), calls.end(), "-f -y 1 0x2a 0x06 0x00") != calls.end();
+  return false;
 }
 
 std::string Instrument::output() const { return m_run ? m_run->output() : std::string(); }

@@ -127,8 +127,8 @@ class Instrument {
 
  private:
   void start(const Options& options);
-  // The tempo the start-up recall of set list A-1 ends on.
-  int firstSetListTempo() const;
+  // A speaker EQ preset has been written (its first register, 0x20) and the amplifier unmuted.
+  bool speakerEqWritten() const;
   void readMidiOut();
   std::string audioFile(int output) const;
   // M52600_TRACE_INSTRUMENT=1 prints every panel frame and MIDI-out chunk as it arrives.
