@@ -134,18 +134,21 @@ void Instrument::start(const Options& options) {
     return;
   }
   // Start-up ends with the recall of set list A-1, whose last step writes its speaker EQ into
-  // the amplifier and unmutes it; the display's last frames follow, then the panel falls quiet.
-  // (The write blocks the user interface, so the quiet is counted from its end.)
+  // the amplifier and unmutes it, after it has set the set list's tempo. Then the display shows
+  // that tempo and falls quiet. (The write holds the user interface, so the quiet is counted
+  // from its end.)
   int64_t written = 0;
-  const bool settled = waitUntil([&] { return speakerEqWritten() && (written = hostboard::monotonicNs()); },
-                                 10000 * slow) &&
-                       waitUntil(
-                           [&] {
-                             std::lock_guard<std::mutex> lock(m_mutex);
-                             return hostboard::monotonicNs() - std::max(written, m_frames.back().ns) > 300000000;
-                           },
-                           10000 * slow) &&
-                       !m_panel->screen().field("Tempo").empty();
+  const bool settled =
+      waitUntil([&] { return speakerEqWritten() && (written = hostboard::monotonicNs()); }, 10000 * slow) &&
+      m_panel->screen().waitFor(
+          [tempo = std::to_string(setListTempo(1))](const ScreenView& v) { return v.field("Tempo") == tempo; },
+          10000 * slow) &&
+      waitUntil(
+          [&] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return hostboard::monotonicNs() - std::max(written, m_frames.back().ns) > 300000000;
+          },
+          10000 * slow);
   if (!settled) {
     m_error = "the recall of set list A-1 did not finish (no speaker EQ written, or the panel does not settle):\n" +
               output();
@@ -170,6 +173,15 @@ Instrument::~Instrument() {
     return;
   }
   std::system(("rm -rf '" + m_board + "' '" + m_board + ".make-board.log'").c_str());
+}
+
+int Instrument::setListTempo(int number) const {
+  char name[64];
+  std::snprintf(name, sizeof name, "/home/root/tmp/SetList/SetListData_%02d.json", number);
+  const std::string text = file(name);
+  const size_t key = text.find("\"49_Tempo\"");
+  const size_t colon = key == std::string::npos ? key : text.find(':', key);
+  return colon == std::string::npos ? -1 : std::atoi(text.c_str() + colon + 1);
 }
 
 bool Instrument::speakerEqWritten() const {

@@ -129,6 +129,8 @@ class Instrument {
   void start(const Options& options);
   // A speaker EQ preset has been written (its first register, 0x20) and the amplifier unmuted.
   bool speakerEqWritten() const;
+  // The tempo a user set list holds (SetList/SetListData_NN.json); -1 when it has none.
+  int setListTempo(int number) const;
   void readMidiOut();
   std::string audioFile(int output) const;
   // M52600_TRACE_INSTRUMENT=1 prints every panel frame and MIDI-out chunk as it arrives.

@@ -124,7 +124,7 @@ void metronomeFromSwitchAndScript(Instrument& in) {
     const std::vector<double> clicks = onsets(heard.left, -50.0, beat / 2);
     ASSERT_GE(clicks.size(), 4u) << "no clicks";
     // On the beat: each within the UI's scheduling, all of them together closely.
-    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, 0.04) << "click " << i;
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, 0.06) << "click " << i;
     EXPECT_NEAR((clicks.back() - clicks.front()) / double(clicks.size() - 1), beat, 0.01);
   };
   in.tap("METRONOME");

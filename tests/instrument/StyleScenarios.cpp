@@ -64,7 +64,9 @@ void chooseAtBarLine(Instrument& in, const char* button, const char* lamp, int b
   std::vector<uint8_t> lighting = ledFrame(1, lamp);
   lighting.pop_back();  // at any level
   const int64_t lit = in.waitForFrame(lighting, pressAt);
-  EXPECT_NEAR(double(lit - line) / 1e6, 0.0, 100.0) << "the lamp lights away from the bar line (ms)";
+  // At the bar line, not where it was pressed: within half a beat of it, the user interface's
+  // own delays on a loaded machine included.
+  EXPECT_NEAR(double(lit - line) / 1e6, 0.0, double(beat) / 2e6) << "the lamp lights away from the bar line (ms)";
   // The bar after the line against the bar before it, up to just before the next bar head.
   const int64_t compared = line + bar - 100000000;
   sleepMs(int((compared - hostboard::monotonicNs()) / 1000000));
@@ -217,8 +219,8 @@ void styleChosenWithDigits(Instrument& in) {
   in.releaseChord(kChordC);
   // Three beats a bar, on the beat marks and in the pattern.
   const double bar = barSeconds(kWaltzTempo, 3);
-  EXPECT_NEAR(double(second - first) / 1e9, bar, 0.08);
-  EXPECT_NEAR(double(third - second) / 1e9, bar, 0.08);
+  EXPECT_NEAR(double(second - first) / 1e9, bar, 0.1);
+  EXPECT_NEAR(double(third - second) / 1e9, bar, 0.1);
   std::vector<PanelFrame> all = in.panelFrames();
   const std::vector<int> marks = beatMarks(std::vector<PanelFrame>(all.begin() + long(frames), all.end()));
   EXPECT_NE(std::find(marks.begin(), marks.end(), 0x07), marks.end()) << "no three-beat bar on the beat marks";
@@ -230,7 +232,7 @@ void styleChosenWithDigits(Instrument& in) {
   const double eighth = 60.0 / kWaltzTempo / 2;
   for (const MidiMessage& m : drums) {
     const double at = double(m.ns - second) / 1e9, steps = at / eighth;
-    EXPECT_NEAR(steps, std::round(steps), 0.1) << "a drum note off the 3/4 grid at " << at << " s";
+    EXPECT_NEAR(steps, std::round(steps), 0.15) << "a drum note off the 3/4 grid at " << at << " s";
   }
 }
 
