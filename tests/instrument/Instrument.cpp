@@ -43,6 +43,18 @@ std::vector<uint8_t> ledFrame(int command, const std::string& ledName) {
   return {0xF0, 0x02, 0x0E, uint8_t(command), uint8_t(led), 0x7F};
 }
 
+int beatsShown(const std::vector<PanelFrame>& frames, int64_t fromNs, int64_t toNs) {
+  const std::vector<uint8_t> flash = ledFrame(6, "TAP TEMPO");
+  int beats = 0;
+  int64_t last = -1;
+  for (const PanelFrame& f : frames) {
+    if (f.ns <= fromNs || f.ns >= toNs || f.bytes != flash) continue;
+    if (last < 0 || f.ns - last > 30000000) ++beats;
+    last = f.ns;
+  }
+  return beats;
+}
+
 int64_t nextBarHead(const Instrument& in, int timeoutMs) {
   const std::vector<uint8_t> flash = ledFrame(6, "TAP TEMPO");
   const size_t from = in.panelFrames().size();

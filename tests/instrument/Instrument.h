@@ -156,6 +156,10 @@ std::vector<int> beatMarks(const std::vector<PanelFrame>& frames);
 // The frame that lights (command 1) or flashes (command 6) the LED of that name.
 std::vector<uint8_t> ledFrame(int command, const std::string& ledName);
 
+// The beats the panel showed between two times: TAP TEMPO's flashes, those of one moment (a bar
+// head flashes it for the bar and for its first beat) counted once.
+int beatsShown(const std::vector<PanelFrame>& frames, int64_t fromNs, int64_t toNs);
+
 // The time of the next bar head that the panel shows: the beat flash of TAP TEMPO that comes
 // with a new measure number; -1 on timeout.
 int64_t nextBarHead(const Instrument& in, int timeoutMs);

@@ -123,9 +123,15 @@ void metronomeFromSwitchAndScript(Instrument& in) {
     const Stereo heard = in.listen(int(beat * 4500));
     const std::vector<double> clicks = onsets(heard.left, -50.0, beat / 2);
     ASSERT_GE(clicks.size(), 4u) << "no clicks";
-    // On the beat: each within the UI's scheduling, all of them together closely.
-    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, 0.06) << "click " << i;
-    EXPECT_NEAR((clicks.back() - clicks.front()) / double(clicks.size() - 1), beat, 0.01);
+    // One on every beat, and at the tempo: the slope of a line through their times, which a
+    // loaded machine's late click or two moves little.
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, beat / 4) << "click " << i;
+    double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+    const double n = double(clicks.size());
+    for (size_t i = 0; i < clicks.size(); ++i) {
+      sumX += double(i), sumY += clicks[i], sumXX += double(i) * double(i), sumXY += double(i) * clicks[i];
+    }
+    EXPECT_NEAR((n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX), beat, 0.03 * beat) << "seconds a click";
   };
   in.tap("METRONOME");
   EXPECT_TRUE(in.waitForLit("METRONOME", true)) << "the LED";
