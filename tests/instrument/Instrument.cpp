@@ -30,6 +30,11 @@ bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head) {
   return frame.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), frame.bytes.begin());
 }
 
+bool isMeasureNumber(const PanelFrame& frame) {
+  // F0 07 0C 0A, three characters of two bytes, the flags: the transpose has '/' second.
+  return frame.bytes.size() == 11 && isFrame(frame, {0xF0, 0x07, 0x0C, 0x0A}) && frame.bytes[6] != '/';
+}
+
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames) {
   std::vector<int> out;
   for (const PanelFrame& f : frames)
@@ -63,7 +68,7 @@ int64_t nextBarHead(const Instrument& in, int timeoutMs) {
       [&] {
         const std::vector<PanelFrame> frames = in.panelFrames();
         for (size_t i = from; i < frames.size(); ++i) {
-          if (!isFrame(frames[i], {0xF0, 0x07, 0x0C, 0x0A})) continue;  // the measure number
+          if (!isMeasureNumber(frames[i])) continue;
           for (size_t j = i; j-- > from;)
             if (frames[j].bytes == flash) return head = frames[j].ns, true;
         }

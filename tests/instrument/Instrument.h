@@ -150,8 +150,10 @@ class Instrument {
   std::thread m_midiThread;
 };
 
-// Panel frames: whether one begins with the bytes; the values the beat marks took, in order.
+// Panel frames: whether one begins with the bytes; whether it shows a measure number (the field
+// that shows the transpose while the style is stopped); the values the beat marks took, in order.
 bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head);
+bool isMeasureNumber(const PanelFrame& frame);
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames);
 // The frame that lights (command 1) or flashes (command 6) the LED of that name.
 std::vector<uint8_t> ledFrame(int command, const std::string& ledName);

@@ -231,7 +231,7 @@ void styleChosenWithDigits(Instrument& in) {
   EXPECT_EQ(std::find(marks.begin(), marks.end(), 0x08), marks.end()) << "a fourth beat on the beat marks";
   std::vector<int64_t> measures;
   for (const PanelFrame& f : all)
-    if (isFrame(f, {0xF0, 0x07, 0x0C, 0x0A})) measures.push_back(f.ns);
+    if (isMeasureNumber(f)) measures.push_back(f.ns);
   std::vector<int> beatsABar;
   for (size_t i = 1; i < measures.size(); ++i) beatsABar.push_back(beatsShown(all, measures[i - 1], measures[i]));
   ASSERT_GE(beatsABar.size(), 2u) << "fewer than two whole bars shown";
