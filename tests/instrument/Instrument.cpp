@@ -16,6 +16,9 @@
 namespace instrument {
 namespace {
 
+// The program runs slower under the board's emulator: waits for it are longer.
+const int kSlow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
+
 // The panel's switch of a name printed on it; a name the panel does not have is the case's
 // mistake.
 int switchId(const std::string& name) {
@@ -26,7 +29,7 @@ int switchId(const std::string& name) {
 
 }  // namespace
 
-bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head) {
+bool isFrame(const PanelFrame& frame, const std::vector<uint8_t>& head) {
   return frame.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), frame.bytes.begin());
 }
 
@@ -86,7 +89,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
-void sleepMs(int milliseconds) { usleep(useconds_t(milliseconds) * 1000); }
+void sleepMs(int milliseconds) {
+  if (milliseconds > 0) usleep(useconds_t(milliseconds) * 1000);
+}
 
 Instrument::Instrument() : Instrument(Options{}) {}
 
@@ -133,7 +138,7 @@ void Instrument::start(const Options& options) {
     m_error = "cannot start the program";
     return;
   }
-  const int slow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
+  const int slow = kSlow;
   if (!m_run->waitForOutput("\nKernel: ", 60000 * slow)) {
     m_error = "the program did not start:\n" + output();
     return;
@@ -275,8 +280,7 @@ int64_t Instrument::waitForFrame(const std::vector<uint8_t>& head, int64_t fromN
   waitUntil(
       [&] {
         for (const PanelFrame& f : panelFrames())
-          if (f.ns >= fromNs && f.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), f.bytes.begin()))
-            return at = f.ns, true;
+          if (f.ns >= fromNs && isFrame(f, head)) return at = f.ns, true;
         return false;
       },
       timeoutMs);
@@ -288,11 +292,12 @@ std::vector<PanelFrame> Instrument::panelFrames() const {
   return m_frames;
 }
 
-void Instrument::midiIn(const std::vector<uint8_t>& bytes, const std::string& device) {
+bool Instrument::midiIn(const std::vector<uint8_t>& bytes, const std::string& device) {
   const int fd = open((m_board + "/dev/snd/hostmidi/" + device + "/in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  if (write(fd, bytes.data(), bytes.size()) < 0) m_error = "MIDI in: write failed";
+  if (fd < 0) return false;
+  const bool whole = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   close(fd);
+  return whole;
 }
 
 std::vector<MidiMessage> Instrument::midiOut() const {
@@ -343,8 +348,7 @@ uint64_t Instrument::audioFrameAt(int64_t ns, int output) const {
 Stereo Instrument::audio(uint64_t fromFrame, int milliseconds, int output) const {
   const uint64_t frames = uint64_t(milliseconds) * uint64_t(kSampleRate) / 1000;
   const std::string file = audioFile(output);
-  const int slow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
-  waitUntil([&] { return hostboard::framesWritten(file) >= fromFrame + frames; }, (milliseconds * 3 + 5000) * slow);
+  waitUntil([&] { return hostboard::framesWritten(file) >= fromFrame + frames; }, (milliseconds * 3 + 5000) * kSlow);
   std::vector<int32_t> samples = hostboard::readSamples(file, fromFrame);
   samples.resize(std::min(samples.size(), size_t(frames) * 2));
   Stereo out;

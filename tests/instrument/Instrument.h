@@ -7,7 +7,6 @@
 // files and registers. It links nothing of the instrument.
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,11 +46,12 @@ class Instrument {
 
   Instrument();
   explicit Instrument(const Options& options);
-  ~Instrument();  // quits the program; the board folder stays when the case failed
+  ~Instrument();  // quits the program and removes the board folder, unless keepBoard()
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
 
-  // Started and ready: the style page drawn, the engine running, the first style active.
+  // Started and ready: the style page drawn, the engine running, the start-up recall of set
+  // list A-1 over (in a special boot mode: the version lines printed).
   bool ready() const { return m_ready; }
   const std::string& error() const { return m_error; }
   const std::string& board() const { return m_board; }
@@ -95,8 +95,9 @@ class Instrument {
   // the log (the screen may show it a moment before); -1 on timeout.
   int64_t waitForFrame(const std::vector<uint8_t>& head, int64_t fromNs, int timeoutMs = 1000) const;
 
-  // MIDI in on a host MIDI device ("1-0" the host's cable, "0-0" the USB gadget).
-  void midiIn(const std::vector<uint8_t>& bytes, const std::string& device = "1-0");
+  // MIDI in on a host MIDI device ("1-0" the host's cable, "0-0" the USB gadget); false when
+  // the bytes could not be written whole.
+  bool midiIn(const std::vector<uint8_t>& bytes, const std::string& device = "1-0");
   // Everything MIDI out carried so far; a mark is a position in it.
   std::vector<MidiMessage> midiOut() const;
   size_t midiMark() const;
@@ -152,10 +153,10 @@ class Instrument {
 
 // Panel frames: whether one begins with the bytes; whether it shows a measure number (the field
 // that shows the transpose while the style is stopped); the values the beat marks took, in order.
-bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head);
+bool isFrame(const PanelFrame& frame, const std::vector<uint8_t>& head);
 bool isMeasureNumber(const PanelFrame& frame);
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames);
-// The frame that lights (command 1) or flashes (command 6) the LED of that name.
+// The LED frame of a command for the LED of that name, at full level (1 lights, 6 flashes).
 std::vector<uint8_t> ledFrame(int command, const std::string& ledName);
 
 // The beats the panel showed between two times: TAP TEMPO's flashes, those of one moment (a bar
@@ -168,7 +169,6 @@ int64_t nextBarHead(const Instrument& in, int timeoutMs);
 
 // Waits until the condition holds, checking every 10 ms; false on timeout.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
-void sleepMs(int milliseconds);
-
+void sleepMs(int milliseconds);  // nothing for a time already past
 
 }  // namespace instrument

@@ -38,7 +38,7 @@ void keyFrameThenRelease(Instrument& in) {
 
 void midiInOnPerformanceAndSettingPages(Instrument& in) {
   // The style page is a performance page: a note from the MIDI cable plays Upper1's channel.
-  in.midiIn({0x90, 0x43, 0x64});
+  ASSERT_TRUE(in.midiIn({0x90, 0x43, 0x64}));
   const Stereo heard = in.audio(in.audioMark() + 2205, 400);
   EXPECT_NEAR(cents(pitchHz(heard.left), noteHz(67)), 0.0, 5.0) << pitchHz(heard.left) << " Hz";
   in.midiIn({0x80, 0x43, 0x40});
@@ -47,7 +47,7 @@ void midiInOnPerformanceAndSettingPages(Instrument& in) {
   // The setting page is not: the same note is not played there.
   in.tap("SETTING");
   ASSERT_TRUE(in.waitForField("Upper line", "KeyResponse", 3000)) << in.screen().text;
-  in.midiIn({0x90, 0x43, 0x64});
+  ASSERT_TRUE(in.midiIn({0x90, 0x43, 0x64}));
   const Stereo ignored = in.audio(in.audioMark() + 2205, 400);
   EXPECT_LT(levelDb(ignored.left), -70.0) << "MIDI in played on the setting page";
   in.midiIn({0x80, 0x43, 0x40});
