@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ class TempFolder {
     std::vector<std::string> v;
     if (DIR* p = opendir(m_sPath.c_str())) {
       while (const dirent* pk = readdir(p))
-        if (pk->d_name[0] != '.') v.push_back(pk->d_name);
+        if (std::strcmp(pk->d_name, ".") != 0 && std::strcmp(pk->d_name, "..") != 0) v.push_back(pk->d_name);
       closedir(p);
     }
     return v;
