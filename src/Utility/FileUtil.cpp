@@ -1,6 +1,5 @@
 #include "Utility/FileUtil.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -12,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "Utility/PathRule.h"
 
 namespace {
 
@@ -194,15 +195,8 @@ int removeUnfinishedWrites(const std::string& rksFolder) {
   if (fdFolder < 0) return 0;
   const std::string sOwn = kUnfinishedPrefix + RunToken() + "-";
   std::vector<std::string> vNames;
-  const int fdList = fcntl(fdFolder, F_DUPFD_CLOEXEC, 0);
-  DIR* pDir = fdList >= 0 ? fdopendir(fdList) : nullptr;
-  if (!pDir && fdList >= 0) close(fdList);
-  if (pDir) {
-    while (const dirent* pkEntry = readdir(pDir))
-      if (isUnfinishedWriteName(pkEntry->d_name) && std::strncmp(pkEntry->d_name, sOwn.c_str(), sOwn.size()) != 0)
-        vNames.emplace_back(pkEntry->d_name);
-    closedir(pDir);
-  }
+  for (const std::string& rk : folderEntries(fdFolder))
+    if (isUnfinishedWriteName(rk.c_str()) && rk.compare(0, sOwn.size(), sOwn) != 0) vNames.push_back(rk);
   int nRemoved = 0;
   for (const std::string& rk : vNames) {
     struct stat tStat;

@@ -80,7 +80,10 @@ bool ResolveLinks(const std::string& rksRoot, const std::string& rksBoard, std::
       bMissing = true;
       continue;
     }
-    if (!S_ISLNK(tStat.st_mode)) continue;
+    if (!S_ISLNK(tStat.st_mode)) {
+      if (!S_ISDIR(tStat.st_mode) && !vTodo.empty()) return rpszWhy = "a part of it is not a folder", false;
+      continue;
+    }
     if (++nLinks > kMaxLinks) return rpszWhy = "too many links", false;
     char achTarget[PATH_MAX];
     const ssize_t n = readlink(sHost.c_str(), achTarget, sizeof achTarget - 1);
@@ -137,17 +140,9 @@ bool EmptyFolder(int nFolderFd, int nDepth) {
     errno = ELOOP;
     return false;
   }
-  const int nCopy = fcntl(nFolderFd, F_DUPFD_CLOEXEC, 0);
-  if (nCopy < 0) return false;
-  DIR* pDir = fdopendir(nCopy);
-  if (!pDir) {
-    close(nCopy);
-    return false;
-  }
-  std::vector<std::string> vNames;
-  while (const dirent* pkEntry = readdir(pDir))
-    if (std::strcmp(pkEntry->d_name, ".") != 0 && std::strcmp(pkEntry->d_name, "..") != 0) vNames.emplace_back(pkEntry->d_name);
-  closedir(pDir);
+  errno = 0;
+  const std::vector<std::string> vNames = folderEntries(nFolderFd);
+  if (vNames.empty() && errno != 0) return false;
   bool bAll = true;
   for (const std::string& rk : vNames) bAll = RemoveEntry(nFolderFd, rk.c_str(), nDepth) && bAll;
   return bAll;
@@ -234,6 +229,23 @@ std::string resolvedName(const ResolvedPath& rk) {
 int openResolvedFolder(const ResolvedPath& rk, bool bCreate) {
   const std::size_t uSlash = rk.inFolder.rfind('/');
   return openFolderBeneath(rk.folderHost, uSlash == std::string::npos ? std::string() : rk.inFolder.substr(0, uSlash), bCreate);
+}
+
+std::vector<std::string> folderEntries(int nFolderFd) {
+  std::vector<std::string> v;
+  const int nCopy = fcntl(nFolderFd, F_DUPFD_CLOEXEC, 0);
+  DIR* pDir = nCopy >= 0 ? fdopendir(nCopy) : nullptr;
+  if (!pDir) {
+    const int nErrno = errno;
+    if (nCopy >= 0) close(nCopy);
+    errno = nErrno;
+    return v;
+  }
+  while (const dirent* pkEntry = readdir(pDir))
+    if (std::strcmp(pkEntry->d_name, ".") != 0 && std::strcmp(pkEntry->d_name, "..") != 0) v.emplace_back(pkEntry->d_name);
+  closedir(pDir);
+  errno = 0;
+  return v;
 }
 
 bool removeEntryAt(int nFolderFd, const char* pszName) { return RemoveEntry(nFolderFd, pszName, 0); }

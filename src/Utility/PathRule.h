@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+// The board folders that scopes name.
+constexpr const char* kBoardDataFolder = "/home/root/tmp";      // the preset folder, the working directory
+constexpr const char* kBoardSongFolder = "/home/root/tmp/rec";  // the recorded songs
+constexpr const char* kBoardStickFolder = "/home/root/usb";     // where the stick is mounted
+
 struct PathScope {
   std::string root;                  // the host folder that stands for the board's "/" ("" on the board)
   std::string base;                  // the board folder a relative path starts from
@@ -53,6 +58,9 @@ constexpr int kMaxFolderDepth = 64;
 bool removeEntryAt(int nFolderFd, const char* pszName);
 // Removes every entry of the open folder as removeEntryAt does; true when all went.
 bool emptyFolderAt(int nFolderFd);
+
+// The names in the open folder, in the folder's order, without "." and "..".
+std::vector<std::string> folderEntries(int nFolderFd);
 
 // The kernel's openat2 is tried first unless turned off here (tests run both ways).
 void setOpenat2Allowed(bool bAllowed);

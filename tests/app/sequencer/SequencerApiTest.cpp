@@ -11,12 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SequencerPeers.h"
-#include "app/sequencer/SmfWriter.h"
 #include "app/sequencer/UserSongs.h"
 #include "tests/app/sequencer/SequencerKit.h"
 
@@ -105,7 +105,7 @@ TEST_F(SequencerApiTest, TheListFileRaisesTheNextNumberAndANewSongIsSavedAndList
   EXPECT_NE(std::string::npos, text("/home/root/tmp/recordedFiles.csv").find("UserSong_8:/home/root/tmp/rec/UserSong_8\n"));
   // No temporary file of the list stays beside it.
   if (DIR* pDir = opendir(board("/home/root/tmp").c_str())) {
-    while (const dirent* pk = readdir(pDir)) EXPECT_NE(0, std::strncmp(pk->d_name, "recordedFiles.csv.", 18)) << pk->d_name;
+    while (const dirent* pk = readdir(pDir)) EXPECT_FALSE(isUnfinishedWriteName(pk->d_name)) << pk->d_name;
     closedir(pDir);
   }
   // Loaded back through the interface.
@@ -155,13 +155,6 @@ TEST_F(SequencerApiTest, TheListIsFullAt999Songs) {
   EXPECT_NE(0, access(board("/home/root/tmp/rec/UserSong_1000").c_str(), F_OK));
 }
 
-namespace {
-ssize_t failingWrite(int, const void*, size_t) {
-  errno = EIO;
-  return -1;
-}
-}  // namespace
-
 TEST_F(SequencerApiTest, AFailedSaveListsNothingAndKeepsTheNumber) {
   someSong();
   // The song folder is a file.
@@ -173,9 +166,9 @@ TEST_F(SequencerApiTest, AFailedSaveListsNothingAndKeepsTheNumber) {
   // A write that fails at the writer's file seam.
   ASSERT_EQ(0, ::unlink(board("/home/root/tmp/rec").c_str()));
   seq::initializeSeqFolder();
-  app::sequencer::setSmfFileWrite(&failingWrite);
+  setFileWriteFaultHook([](EFileWriteStep e) { return e == FileWriteStep_Write ? EIO : 0; });
   EXPECT_EQ(-EIO, seq::saveRawSequence(true));
-  app::sequencer::setSmfFileWrite(nullptr);
+  setFileWriteFaultHook(nullptr);
   EXPECT_EQ(0, seq::getSeqFileListSize());
   EXPECT_EQ("", text("/home/root/tmp/recordedFiles.csv"));
   EXPECT_TRUE(m_oPeers.vSelected.empty());

@@ -1,8 +1,10 @@
 #pragma once
 // The song sequencer's tests: a sequencer of the test's own ticked at chosen times, songs put
 // together event by event, Standard MIDI Files written byte by byte, and the notifications.
+#include <dirent.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -123,6 +125,17 @@ inline bool writeFile(const std::string& sPath, const Bytes& rkv) {
 inline Bytes readFile(const std::string& sPath) {
   std::ifstream i(sPath, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
+}
+// Every entry of the folder, hidden ones too, sorted.
+inline std::vector<std::string> namesIn(const std::string& sFolder) {
+  std::vector<std::string> v;
+  if (DIR* p = opendir(sFolder.c_str())) {
+    while (const dirent* pk = readdir(p))
+      if (std::string(pk->d_name) != "." && std::string(pk->d_name) != "..") v.push_back(pk->d_name);
+    closedir(p);
+  }
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 }  // namespace seqkit
