@@ -182,26 +182,23 @@ bool resolveInScope(const char* pszPath, const PathScope& rk, ResolvedPath& rt) 
   return Refuse(rk, pszPath, sWhy.c_str());
 }
 
-int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative, bool bCreate) {
-  int nFd = open(rksBase.empty() ? "/" : rksBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (nFd < 0) return -1;
+int openFolderBelow(int nBaseFd, const std::string& rksRelative, bool bCreate) {
   const std::vector<std::string> vParts = Components(rksRelative);
-  if (vParts.empty()) return nFd;
+  if (vParts.size() > std::size_t(kMaxFolderDepth)) {
+    errno = ELOOP;
+    return -1;
+  }
   for (const std::string& rk : vParts)
     if (rk == "." || rk == "..") {
-      close(nFd);
       errno = EINVAL;
       return -1;
     }
+  if (vParts.empty()) return fcntl(nBaseFd, F_DUPFD_CLOEXEC, 0);
   if (!bCreate) {
-    const int nBeneath = Openat2Beneath(nFd, rksRelative);
-    if (nBeneath != -2) {
-      const int nErrno = errno;
-      close(nFd);
-      errno = nErrno;
-      return nBeneath;
-    }
+    const int nBeneath = Openat2Beneath(nBaseFd, rksRelative);
+    if (nBeneath != -2) return nBeneath;
   }
+  int nFd = nBaseFd;
   for (const std::string& rk : vParts) {
     int nNext = openat(nFd, rk.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (nNext < 0 && errno == ENOENT && bCreate) {
@@ -213,11 +210,21 @@ int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative
     struct stat tStat;
     if (nNext < 0 && nErrno == ENOTDIR && fstatat(nFd, rk.c_str(), &tStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(tStat.st_mode))
       nErrno = ELOOP;
-    close(nFd);
+    if (nFd != nBaseFd) close(nFd);
     errno = nErrno;
     if (nNext < 0) return -1;
     nFd = nNext;
   }
+  return nFd;
+}
+
+int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative, bool bCreate) {
+  const int nBase = open(rksBase.empty() ? "/" : rksBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (nBase < 0) return -1;
+  const int nFd = openFolderBelow(nBase, rksRelative, bCreate);
+  const int nErrno = errno;
+  close(nBase);
+  errno = nErrno;
   return nFd;
 }
 

@@ -46,6 +46,8 @@ bool resolveInScope(const char* pszPath, const PathScope& rkScope, ResolvedPath&
 // without following a link on the way; missing folders are made (0755) when bCreate. The
 // descriptor (O_CLOEXEC), or -1 with errno (ELOOP for a link).
 int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative, bool bCreate);
+// The same beneath an open folder (which stays open).
+int openFolderBelow(int nBaseFd, const std::string& rksRelative, bool bCreate);
 // The folder of a resolved path (the folder that holds its last component) opened as above.
 int openResolvedFolder(const ResolvedPath& rkPath, bool bCreate);
 // The last component of a resolved path below its folder ("" for the folder itself).

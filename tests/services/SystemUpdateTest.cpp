@@ -278,7 +278,7 @@ TEST(SystemUpdateTest, PackagesThatWouldReachOutsideTheStickOrTheFolderAreRefuse
   }
 }
 
-TEST(SystemUpdateTest, WithoutItsPasswordSettingNoPackageInstalls) {
+TEST(SystemUpdateTest, APasswordSettingThatIsNotPrivateOrEmptyOrWrongInstallsNoPackage) {
   Bench bench;
   Container c(bench);
   c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
@@ -291,6 +291,7 @@ TEST(SystemUpdateTest, WithoutItsPasswordSettingNoPackageInstalls) {
       {"others may read it", kPassword, 0644, kPassword},
       {"empty", "", 0600, kPassword},
       {"another password", "not-the-one", 0600, kPassword},
+      {"the instrument's own where a setting is", kPassword, 0600, updatefix::kContainerPassword},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -301,12 +302,90 @@ TEST(SystemUpdateTest, WithoutItsPasswordSettingNoPackageInstalls) {
     EXPECT_EQ(-22, update::runSystemUpdate());
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string::npos, said.find(kPassword));
+    EXPECT_EQ(std::string::npos, said.find(updatefix::kContainerPassword));
     EXPECT_FALSE(bench.exists("/home/root/tmp/ran"));
   }
+}
+
+// A stock board has no password setting: the instrument's own password opens its packages.
+TEST(SystemUpdateTest, AStockBoardInstallsAPackageMadeWithTheInstrumentsPassword) {
+  Bench bench;
   std::remove(bench.path(update::kPasswordFile).c_str());
+  Container c(bench);
+  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
+  bench.put("UPDATE.BIN", updateBin(c.zip({"contents"}, updatefix::kContainerPassword)));
+  ASSERT_EQ(0, update::checkSystemUpdate());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(0, update::runSystemUpdate());
+  EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find(updatefix::kContainerPassword));
+  EXPECT_TRUE(bench.exists("/home/root/tmp/ran"));
+  EXPECT_FALSE(bench.exists("/home/root/usb/.tm62_updater"));
+  // Another password does not open it.
+  std::remove(bench.path("/home/root/tmp/ran").c_str());
+  bench.put("UPDATE.BIN", updateBin(c.zip({"contents"}, kPassword)));
   ASSERT_EQ(0, update::checkSystemUpdate());
   testing::internal::CaptureStdout();
   EXPECT_EQ(-22, update::runSystemUpdate());
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(bench.exists("/home/root/tmp/ran"));
+}
+
+// Links on the stick lead nowhere outside it: an updater folder that is a link to another
+// folder is removed as a link (the folder keeps its files), and a container prefix through a
+// link to a folder off the stick is refused; a link that stays on the stick is followed.
+TEST(SystemUpdateTest, LinksOnTheStickNeitherEmptyNorFillAFolderOffIt) {
+  Bench bench;
+  bench.m_oBoard.write("/home/root/victim/keep", "mine");
+  bench.m_oBoard.write("/home/root/victim/pkg.tm62__container.zip", "mine too");
+  const std::string victim = bench.path("/home/root/victim");
+  Container c(bench);
+  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
+  const Bytes container = c.zip();
+
+  // The updater folder a link, absolute and relative.
+  for (const std::string& target : {victim, std::string("../victim")}) {
+    SCOPED_TRACE(target);
+    std::remove(bench.path("/home/root/tmp/ran").c_str());
+    ASSERT_EQ(0, symlink(target.c_str(), bench.path("/home/root/usb/.tm62_updater").c_str()));
+    bench.put("UPDATE.BIN", updateBin(container));
+    ASSERT_EQ(0, update::checkSystemUpdate());
+    EXPECT_EQ(0, update::runSystemUpdate());
+    EXPECT_TRUE(bench.exists("/home/root/tmp/ran"));  // unpacked into a folder of its own
+    EXPECT_EQ("mine", bench.m_oBoard.read("/home/root/victim/keep"));
+    EXPECT_FALSE(bench.exists("/home/root/victim/contents"));
+    EXPECT_FALSE(bench.exists("/home/root/usb/.tm62_updater"));
+  }
+
+  // The prefix through a link off the stick: refused, nothing written or removed there.
+  ASSERT_EQ(0, symlink(victim.c_str(), bench.path("/home/root/usb/lnkdir").c_str()));
+  ASSERT_EQ(0, symlink("../victim", bench.path("/home/root/usb/rellnk").c_str()));
+  for (const char* prefix : {"/home/root/usb/lnkdir/pkg", "/home/root/usb/rellnk/pkg", "/home/root/usb/lnkdir/../../victim/pkg"}) {
+    SCOPED_TRACE(prefix);
+    bench.put("UPDATE.BIN", updateBin(container, prefix));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-22, update::checkSystemUpdate());
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("refused"));
+    EXPECT_EQ(-22, update::runSystemUpdate());
+    EXPECT_EQ("mine too", bench.m_oBoard.read("/home/root/victim/pkg.tm62__container.zip"));
+  }
+  // A link that stays on the stick is followed, and the container goes where it leads.
+  bench.m_oBoard.write("/home/root/usb/sub/.keep", "");
+  ASSERT_EQ(0, symlink("sub", bench.path("/home/root/usb/inside").c_str()));
+  std::remove(bench.path("/home/root/tmp/ran").c_str());
+  bench.put("UPDATE.BIN", updateBin(container, "/home/root/usb/inside/pkg"));
+  ASSERT_EQ(0, update::checkSystemUpdate());
+  EXPECT_EQ(0, update::runSystemUpdate());
+  EXPECT_TRUE(bench.exists("/home/root/tmp/ran"));
+  EXPECT_FALSE(bench.exists("/home/root/usb/sub/pkg.tm62__container.zip"));
+
+  // "UPDATE.BIN" itself a link off the stick, and a mount point off the stick: nothing is read.
+  std::remove(bench.path("/home/root/usb/UPDATE.BIN").c_str());
+  ASSERT_TRUE(updatefix::writeFile(bench.path("/home/root/victim/UPDATE.BIN"), updateBin(container)));
+  ASSERT_EQ(0, symlink("../victim/UPDATE.BIN", bench.path("/home/root/usb/UPDATE.BIN").c_str()));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-2, update::checkSystemUpdate());
+  bench.m_oBoard.write("/home/root/tmp/mountpoint", "/home/root/victim\n");
+  EXPECT_EQ(-2, update::checkSystemUpdate());
   testing::internal::GetCapturedStdout();
 }
 
