@@ -190,20 +190,15 @@ bool isUnfinishedWriteName(const char* pszName) {
   return p != pszDigits && *p == 0;
 }
 
-int removeUnfinishedWrites(const std::string& rksFolder) {
-  const int fdFolder = open(rksFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fdFolder < 0) return 0;
+int removeUnfinishedWrites(int nFolderFd) {
   const std::string sOwn = kUnfinishedPrefix + RunToken() + "-";
-  std::vector<std::string> vNames;
-  for (const std::string& rk : folderEntries(fdFolder))
-    if (isUnfinishedWriteName(rk.c_str()) && rk.compare(0, sOwn.size(), sOwn) != 0) vNames.push_back(rk);
   int nRemoved = 0;
-  for (const std::string& rk : vNames) {
+  for (const std::string& rk : folderEntries(nFolderFd)) {
+    if (!isUnfinishedWriteName(rk.c_str()) || rk.compare(0, sOwn.size(), sOwn) == 0) continue;
     struct stat tStat;
-    if (fstatat(fdFolder, rk.c_str(), &tStat, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(tStat.st_mode)) continue;
-    if (unlinkat(fdFolder, rk.c_str(), 0) == 0) ++nRemoved;
+    if (fstatat(nFolderFd, rk.c_str(), &tStat, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(tStat.st_mode)) continue;
+    if (unlinkat(nFolderFd, rk.c_str(), 0) == 0) ++nRemoved;
   }
-  close(fdFolder);
   return nRemoved;
 }
 

@@ -52,9 +52,8 @@ std::string unfinishedWriteName();
 // A temporary file of any process, or one of the names the writers of earlier versions left
 // ("NAME.tmpPID-N").
 bool isUnfinishedWriteName(const char* pszName);
-// Removes the temporary files that other processes left in the folder (whose last component is
-// not followed when it is a link): how many went.
-int removeUnfinishedWrites(const std::string& rksFolder);
+// Removes the temporary files that other processes left in the open folder: how many went.
+int removeUnfinishedWrites(int nFolderFd);
 
 // The fault seam of the atomic writers (tests): called before each step; a non-zero result is
 // taken as that step's errno and the step fails. Null (the default) lets every step run.

@@ -233,7 +233,9 @@ std::string resolvedName(const ResolvedPath& rk) {
   return uSlash == std::string::npos ? rk.inFolder : rk.inFolder.substr(uSlash + 1);
 }
 
-int openResolvedFolder(const ResolvedPath& rk, bool bCreate) {
+int openResolvedFolder(const ResolvedPath& rk, bool bCreate) { return openFolderBeneath(rk.folderHost, rk.inFolder, bCreate); }
+
+int openResolvedParent(const ResolvedPath& rk, bool bCreate) {
   const std::size_t uSlash = rk.inFolder.rfind('/');
   return openFolderBeneath(rk.folderHost, uSlash == std::string::npos ? std::string() : rk.inFolder.substr(0, uSlash), bCreate);
 }

@@ -48,8 +48,10 @@ bool resolveInScope(const char* pszPath, const PathScope& rkScope, ResolvedPath&
 int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative, bool bCreate);
 // The same beneath an open folder (which stays open).
 int openFolderBelow(int nBaseFd, const std::string& rksRelative, bool bCreate);
-// The folder of a resolved path (the folder that holds its last component) opened as above.
+// A resolved path that names a folder, opened as above; and the folder that holds its last
+// component.
 int openResolvedFolder(const ResolvedPath& rkPath, bool bCreate);
+int openResolvedParent(const ResolvedPath& rkPath, bool bCreate);
 // The last component of a resolved path below its folder ("" for the folder itself).
 std::string resolvedName(const ResolvedPath& rkPath);
 

@@ -185,7 +185,7 @@ bool ReadPassword(std::string& rsPassword) {
 // The open folder of the container and its name there; -1 when it does not open.
 int OpenContainerFolder(const UpdateBinCheck& rk, std::string& rsName) {
   rsName = resolvedName(rk.container);
-  return rsName.empty() ? -1 : openResolvedFolder(rk.container, false);
+  return rsName.empty() ? -1 : openResolvedParent(rk.container, false);
 }
 
 // Writes the container out of "UPDATE.BIN", digesting what it copies: 0, -2 or -22.

@@ -112,8 +112,12 @@ void initializeSeqFolder() {
     std::printf("[Seq] cannot make %s: %s\n", hostPath(kSongFolder).c_str(), std::strerror(errno));
   } else {
     // Half-written songs and lists of a save that was killed never count as songs.
-    removeUnfinishedWrites(hostPath(kSongFolder));
-    removeUnfinishedWrites(".");
+    removeUnfinishedWrites(nFolder);
+    const int nListFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nListFolder >= 0) {
+      removeUnfinishedWrites(nListFolder);
+      ::close(nListFolder);
+    }
     for (const std::string& rk : folderEntries(nFolder))
       if (startsWith(rk, "YourSong_") || isUnfinishedSong(rk)) ::unlinkat(nFolder, rk.c_str(), 0);
     ::close(nFolder);
