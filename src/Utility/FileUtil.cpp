@@ -63,24 +63,8 @@ int CloseChecked(int fd) {
   return close(fd) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-bool fileExists(const char* pszPath) {
-  struct stat tStat;
-  return pszPath && stat(pszPath, &tStat) == 0;
-}
-
-bool fileExists(const std::string& sPath) { return fileExists(sPath.c_str()); }
-
-std::string readFileToString(const std::string& sPath) {
-  std::string sText;
-  readFileToString(sPath, sText, std::string().max_size());
-  return sText;
-}
-
-EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, std::size_t uMaxBytes) {
-  rsText.clear();
-  const int fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+// The file of the descriptor read whole and closed.
+EReadFileResult ReadWhole(int fd, std::string& rsText, std::size_t uMaxBytes) {
   if (fd < 0) return ReadFile_CannotOpen;
   struct stat tStat;
   if (fstat(fd, &tStat) != 0 || S_ISDIR(tStat.st_mode)) {
@@ -111,6 +95,31 @@ EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, 
   }
   close(fd);
   return ReadFile_Ok;
+}
+
+}  // namespace
+
+bool fileExists(const char* pszPath) {
+  struct stat tStat;
+  return pszPath && stat(pszPath, &tStat) == 0;
+}
+
+bool fileExists(const std::string& sPath) { return fileExists(sPath.c_str()); }
+
+std::string readFileToString(const std::string& sPath) {
+  std::string sText;
+  readFileToString(sPath, sText, std::string().max_size());
+  return sText;
+}
+
+EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, std::size_t uMaxBytes) {
+  rsText.clear();
+  return ReadWhole(open(sPath.c_str(), O_RDONLY | O_CLOEXEC), rsText, uMaxBytes);
+}
+
+EReadFileResult readFileIn(int nFolderFd, const std::string& rksName, std::string& rsText, std::size_t uMaxBytes) {
+  rsText.clear();
+  return ReadWhole(openat(nFolderFd, rksName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), rsText, uMaxBytes);
 }
 
 int writeFileIn(int nFolderFd, const std::string& rksName, const void* pkvData, std::size_t uSize,

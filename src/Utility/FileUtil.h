@@ -21,6 +21,8 @@ enum EReadFileResult : int {
 };
 // The whole content into rsText, at most uMaxBytes of it: a longer file is not read.
 EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, std::size_t uMaxBytes);
+// The same for the file named rksName in the open folder; a link there is not followed.
+EReadFileResult readFileIn(int nFolderFd, const std::string& rksName, std::string& rsText, std::size_t uMaxBytes);
 
 // The steps of an atomic write, in their order.
 enum EFileWriteStep : int {

@@ -218,8 +218,19 @@ int openFolderBelow(int nBaseFd, const std::string& rksRelative, bool bCreate) {
   return nFd;
 }
 
+// Makes the trusted folder and its parents where they are missing, as "mkdir -p" does.
+void MakeTrusted(const std::string& rks) {
+  for (std::size_t u = 1; u <= rks.size(); ++u)
+    if (u == rks.size() || rks[u] == '/') mkdir(rks.substr(0, u).c_str(), 0755);
+}
+
 int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative, bool bCreate) {
-  const int nBase = open(rksBase.empty() ? "/" : rksBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const char* pszBase = rksBase.empty() ? "/" : rksBase.c_str();
+  int nBase = open(pszBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (nBase < 0 && errno == ENOENT && bCreate) {
+    MakeTrusted(rksBase);
+    nBase = open(pszBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (nBase < 0) return -1;
   const int nFd = openFolderBelow(nBase, rksRelative, bCreate);
   const int nErrno = errno;

@@ -43,7 +43,8 @@ struct ResolvedPath {
 bool resolveInScope(const char* pszPath, const PathScope& rkScope, ResolvedPath& rtOut);
 
 // The folder rksRelative ("a/b", no "." or "..") beneath the host folder rksBase, opened
-// without following a link on the way; missing folders are made (0755) when bCreate. The
+// without following a link on the way; missing folders are made (0755) when bCreate, the base
+// and its parents too (it is the board's own: those are made as "mkdir -p" would). The
 // descriptor (O_CLOEXEC), or -1 with errno (ELOOP for a link).
 int openFolderBeneath(const std::string& rksBase, const std::string& rksRelative, bool bCreate);
 // The same beneath an open folder (which stays open).

@@ -1,7 +1,8 @@
 #include "services/SetListFiles.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Utility/FileUtil.h"
+#include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
@@ -156,39 +158,37 @@ int VariationValue(const json& data, int key) {
   return Clamp(Value(data, key), -1, api::synth::getEffectVariationListMax() - 1);
 }
 
-bool MakeFolders(const std::string& sPath) {
-  std::string sSoFar;
-  size_t uPos = 0;
-  while (uPos < sPath.size()) {
-    const size_t uNext = sPath.find('/', uPos + 1);
-    sSoFar = sPath.substr(0, uNext == std::string::npos ? sPath.size() : uNext);
-    uPos = uNext == std::string::npos ? sPath.size() : uNext;
-    if (sSoFar.empty()) continue;
-    if (mkdir(sSoFar.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// The set-list folder beneath the data folder, or the backup folder beneath the stick folder,
+// opened without following a link (made when asked).
+int OpenSetListFolder(bool bCreate) { return openFolderBeneath(app::boardPath(kBoardDataFolder), "SetList", bCreate); }
+int OpenBackupFolder() { return openFolderBeneath(app::boardPath(kBoardStickFolder), "TM-62/SetList", false); }
 
-// Each regular file of one folder into another, atomically; -14 when the source cannot be
-// read or a copy failed.
-int CopyRegularFiles(const std::string& sFrom, const std::string& sTo) {
-  DIR* pDir = opendir(sFrom.c_str());
-  if (!pDir) return -14;
+// Each regular file of one open folder into another, atomically; links, folders, devices,
+// temporary files and files above the cap are skipped. -14 when the source cannot be read or a
+// copy failed.
+int CopyRegularFiles(int fdFrom, int fdTo) {
+  if (fdFrom < 0 || fdTo < 0) return -14;
   int nResult = 0;
-  while (const dirent* pEntry = readdir(pDir)) {
-    const std::string sName = pEntry->d_name;
-    if (sName == "." || sName == "..") continue;
-    const std::string sSource = sFrom + sName;
+  for (const std::string& sName : folderEntries(fdFrom)) {
     struct stat st;
-    if (lstat(sSource.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kSetListMaxBytes) continue;
+    if (isUnfinishedWriteName(sName.c_str()) || fstatat(fdFrom, sName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kSetListMaxBytes)
+      continue;
     std::string sText;
-    if (readFileToString(sSource, sText, kSetListMaxBytes) != ReadFile_Ok || !writeStringToFile(sTo + sName, sText)) {
-      std::printf("[SetList] cannot copy %s\n", sSource.c_str());
+    if (readFileIn(fdFrom, sName, sText, kSetListMaxBytes) != ReadFile_Ok ||
+        writeFileIn(fdTo, sName, sText.data(), sText.size(), sName) != 0) {
+      std::printf("[SetList] cannot copy %s\n", sName.c_str());
       nResult = -14;
     }
   }
-  closedir(pDir);
+  return nResult;
+}
+
+// Copies between the two folders and closes them.
+int CopyAndClose(int fdFrom, int fdTo) {
+  const int nResult = CopyRegularFiles(fdFrom, fdTo);
+  if (fdFrom >= 0) close(fdFrom);
+  if (fdTo >= 0) close(fdTo);
   return nResult;
 }
 
@@ -264,8 +264,9 @@ std::string setListFilePath(int index) {
 }
 
 void createSetListFolder() {
-  const std::string sFolder = setListFolderPath();
-  if (!MakeFolders(sFolder)) std::printf("[SetList] cannot make %s\n", sFolder.c_str());
+  const int fd = OpenSetListFolder(true);
+  if (fd < 0) std::printf("[SetList] cannot make %s: %s\n", setListFolderPath().c_str(), std::strerror(errno));
+  else close(fd);
 }
 
 int saveSetList(int index) {
@@ -275,7 +276,11 @@ int saveSetList(int index) {
   json root = json::object();
   root[kDataMember] = std::move(data);
   root["Version"] = 1;
-  if (!writeStringToFile(setListFilePath(index), root.dump(2) + "\n")) {
+  const std::string sText = root.dump(2) + "\n";
+  const int fdFolder = OpenSetListFolder(false);
+  const int nError = fdFolder < 0 ? errno : writeFileIn(fdFolder, kFileNames[index], sText.data(), sText.size(), setListFilePath(index));
+  if (fdFolder >= 0) close(fdFolder);
+  if (nError != 0) {
     std::printf("[SetList] cannot store %s\n", kFileNames[index]);
     return -5;
   }
@@ -348,14 +353,12 @@ int recallSetListStage3(int index) {
 int backUpSetLists() {
   if (api::usbMedia::getUsbMediaState() != api::usbMedia::UsbMediaReady) return -22;
   if (api::usbMedia::createDefaultDirectories() != 0) return -22;
-  return CopyRegularFiles(setListFolderPath(), setListBackupFolderPath());
+  return CopyAndClose(OpenSetListFolder(false), OpenBackupFolder());
 }
 
 int restoreSetLists() {
   if (api::usbMedia::getUsbMediaState() != api::usbMedia::UsbMediaReady) return -22;
-  const std::string sFolder = setListFolderPath();
-  if (!MakeFolders(sFolder)) return -14;
-  const int nResult = CopyRegularFiles(setListBackupFolderPath(), sFolder);
+  const int nResult = CopyAndClose(OpenBackupFolder(), OpenSetListFolder(true));
   if (nResult != 0) return nResult;
   resetSetListSelection();
   showSetListIndicators();

@@ -58,8 +58,9 @@ int recallSetListStage2(int index);
 int recallSetListStage3(int index);
 
 // Copies the regular files of the set-list folder into the backup folder on the stick, and
-// back (merging: files only on the instrument stay). Each file is replaced atomically; links,
-// folders, devices and files above kSetListMaxBytes are skipped. 0; -22 when the stick is not
+// back (merging: files only on the instrument stay). Both folders are opened beneath the data
+// folder and the stick folder without following a link. Each file is replaced atomically;
+// links, folders, devices, temporary files and files above kSetListMaxBytes are skipped. 0; -22 when the stick is not
 // ready (or the backup folder cannot be made); -14 when the source folder cannot be read or a
 // copy failed (the other files are still copied). After a restore no slot is selected.
 int backUpSetLists();

@@ -347,6 +347,30 @@ TEST(SetListTest, BackUpCopiesTheRegularFilesAndRestoreMergesThemBack) {
   app::resetUsbMedia();
 }
 
+// The backup folder on the stick a link off it: the backup writes nothing through it and the
+// restore reads nothing through it; a temporary file a killed copy left is not restored.
+TEST(SetListTest, BackUpAndRestoreFollowNoLinkOnTheStick) {
+  Bench bench;
+  const test::TempBoard& board = bench.m_oBoard;
+  board.write("/home/root/tmp/mountpoint", "/home/root/usb\n");
+  for (int i = 0; i < 20; ++i) api::usbMedia::pollUsbMediaConnection();
+  ASSERT_EQ(api::usbMedia::UsbMediaReady, api::usbMedia::getUsbMediaState());
+  bench.write(2, R"({"SetList Data": {"49_Tempo": 70}})");
+  board.write("/home/root/victim/SetListData_03.json", "theirs");
+  board.write("/home/root/usb/TM-62/.keep", "");
+  ASSERT_EQ(0, symlink("../../victim", board.path("/home/root/usb/TM-62/SetList").c_str()));
+  EXPECT_EQ(-22, backUpSetLists());
+  EXPECT_EQ("theirs", board.read("/home/root/victim/SetListData_03.json"));
+  EXPECT_EQ(-14, restoreSetLists());
+  EXPECT_EQ(R"({"SetList Data": {"49_Tempo": 70}})", bench.read(2));
+
+  ASSERT_EQ(0, unlink(board.path("/home/root/usb/TM-62/SetList").c_str()));
+  board.write("/home/root/usb/TM-62/SetList/.m52600-part-0123456789abcdef-1", "half");
+  EXPECT_EQ(0, restoreSetLists());
+  EXPECT_FALSE(test::TempBoard::exists(board.path("/home/root/tmp/SetList/.m52600-part-0123456789abcdef-1")));
+  app::resetUsbMedia();
+}
+
 // The panel: what BANK and SET LIST send to the simulator.
 // The rig's board comes first: the set lists live on the bench's.
 class PanelBench {
