@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "services/SetListControl.h"
 #include "services/UsbMedia.h"
+#include "services/UserDataFiles.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -34,6 +35,8 @@ int main(int nArgc, char** ppszArgv) {
     }
   }
   if (!app::boardRoot().empty() && !app::enterPresetFolder()) return 2;
+  // What a killed write left behind, before anything writes.
+  removeUnfinishedWritesAtStart();
   const int nStatus = app::startUp();
   // The other threads still run: end without running static destructors under them.
   std::fflush(stdout);
