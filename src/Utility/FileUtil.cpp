@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Utility/PathRule.h"
@@ -21,19 +22,24 @@ std::atomic<FileWriteFaultHook> g_pfnFaultHook{nullptr};
 constexpr const char* kUnfinishedPrefix = ".m52600-part-";
 
 // Sixteen hex digits drawn once per process (from the clock and the process id should the
-// kernel's random source fail).
-const std::string& RunToken() {
-  static const std::string s_sToken = [] {
+// kernel's random source fail), and drawn again in a child that fork made: its writes are its own.
+std::string RunToken() {
+  static std::mutex s_oMutex;
+  static pid_t s_nPid = 0;
+  static std::string s_sToken;
+  std::lock_guard<std::mutex> oLock(s_oMutex);
+  if (s_nPid != getpid()) {
+    s_nPid = getpid();
     uint64_t qw = 0;
     if (getrandom(&qw, sizeof qw, GRND_NONBLOCK) != ssize_t(sizeof qw)) {
       timespec t{};
       clock_gettime(CLOCK_REALTIME, &t);
-      qw = (uint64_t(t.tv_sec) << 32) ^ uint64_t(t.tv_nsec) ^ (uint64_t(getpid()) << 16);
+      qw = (uint64_t(t.tv_sec) << 32) ^ uint64_t(t.tv_nsec) ^ (uint64_t(s_nPid) << 16);
     }
     char sz[17];
     std::snprintf(sz, sizeof sz, "%016llx", static_cast<unsigned long long>(qw));
-    return std::string(sz);
-  }();
+    s_sToken = sz;
+  }
   return s_sToken;
 }
 

@@ -2,7 +2,9 @@
 // and level meter, the energizer and the test signal (setEffectGroup is a first row).
 #include <string>
 
+#include "Utility/PathRule.h"
 #include "apiCommands/RowMacros.h"
+#include "app/BoardRoot.h"
 #include "app/presets/PresetRecords.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -17,6 +19,16 @@ const char* keptText(std::string text) {
   static std::string s_text;  // script thread only; Lua copies it before the next call
   s_text = std::move(text);
   return s_text.c_str();
+}
+
+// The script's audio file, by the path rule: a relative path from the working directory, and
+// only from the data folder or the stick.
+int openAudioFile(const char* path) {
+  if (!path) return api::audioPlayer::openFile(nullptr);
+  const PathScope scope{app::boardRoot(), kBoardDataFolder, {kBoardDataFolder, kBoardStickFolder}, "[Audio] open:"};
+  ResolvedPath resolved;
+  if (!resolveInScope(path, scope, resolved)) return api::audioPlayer::FileOpenError;
+  return api::audioPlayer::openFile(resolved.host.c_str());
 }
 
 const Row kRows[] = {
@@ -75,7 +87,7 @@ const Row kRows[] = {
     SHELL_ROW1(156, "setAudioPlayerVolume", api::audioPlayer::setAudioPlayerVolume, kIntConst, i),
     SHELL_GET0(157, "audioGetState", api::audioPlayer::getState, Number, i),
     {158, "audioOpenFile", "api::audioPlayer::openFile", 1, {kTextConst}, Result::Number,
-     [](const Value* a, Value& r) { r.i = api::audioPlayer::openFile(a[0].s); }},
+     [](const Value* a, Value& r) { r.i = openAudioFile(a[0].s); }},
     SHELL_GET0(159, "togglePlayPause", api::audioPlayer::togglePlayPause, Number, i),
     SHELL_GET0(160, "audioStop", api::audioPlayer::stop, Number, i),
     SHELL_ROW0(161, "audioFastForward", api::audioPlayer::fastForward),
