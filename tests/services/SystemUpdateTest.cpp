@@ -330,19 +330,15 @@ TEST(SystemUpdateTest, AStockBoardInstallsAPackageMadeWithTheInstrumentsPassword
   EXPECT_FALSE(bench.exists("/home/root/tmp/ran"));
 }
 
-// Links on the stick lead nowhere outside it: an updater folder that is a link to another
-// folder is removed as a link (the folder keeps its files), and a container prefix through a
-// link to a folder off the stick is refused; a link that stays on the stick is followed.
-TEST(SystemUpdateTest, LinksOnTheStickNeitherEmptyNorFillAFolderOffIt) {
+// A stick whose updater folder is a link to another folder: the link is removed as a link (the
+// folder keeps its files) and the package unpacks into a folder of its own.
+TEST(SystemUpdateTest, AnUpdaterFolderThatIsALinkEmptiesNothingOffTheStick) {
   Bench bench;
   bench.m_oBoard.write("/home/root/victim/keep", "mine");
-  bench.m_oBoard.write("/home/root/victim/pkg.tm62__container.zip", "mine too");
   const std::string victim = bench.path("/home/root/victim");
   Container c(bench);
   c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
   const Bytes container = c.zip();
-
-  // The updater folder a link, absolute and relative.
   for (const std::string& target : {victim, std::string("../victim")}) {
     SCOPED_TRACE(target);
     std::remove(bench.path("/home/root/tmp/ran").c_str());
@@ -354,9 +350,20 @@ TEST(SystemUpdateTest, LinksOnTheStickNeitherEmptyNorFillAFolderOffIt) {
     EXPECT_EQ("mine", bench.m_oBoard.read("/home/root/victim/keep"));
     EXPECT_FALSE(bench.exists("/home/root/victim/contents"));
     EXPECT_FALSE(bench.exists("/home/root/usb/.tm62_updater"));
+    std::remove(bench.path("/home/root/usb/.tm62_updater").c_str());  // should it have stayed
   }
+}
 
-  // The prefix through a link off the stick: refused, nothing written or removed there.
+// Container prefixes through links on the stick: one to a folder off the stick is refused, and
+// nothing there is written or removed; one that stays on the stick is followed. "UPDATE.BIN"
+// itself a link off the stick, and a mount point off it, are not read.
+TEST(SystemUpdateTest, AContainerPrefixThroughALinkWritesNothingOffTheStick) {
+  Bench bench;
+  bench.m_oBoard.write("/home/root/victim/pkg.tm62__container.zip", "mine too");
+  const std::string victim = bench.path("/home/root/victim");
+  Container c(bench);
+  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
+  const Bytes container = c.zip();
   ASSERT_EQ(0, symlink(victim.c_str(), bench.path("/home/root/usb/lnkdir").c_str()));
   ASSERT_EQ(0, symlink("../victim", bench.path("/home/root/usb/rellnk").c_str()));
   for (const char* prefix : {"/home/root/usb/lnkdir/pkg", "/home/root/usb/rellnk/pkg", "/home/root/usb/lnkdir/../../victim/pkg"}) {
