@@ -2,9 +2,8 @@
 // and level meter, the energizer and the test signal (setEffectGroup is a first row).
 #include <string>
 
-#include "Utility/PathRule.h"
 #include "apiCommands/RowMacros.h"
-#include "app/BoardRoot.h"
+#include "apiCommands/ScriptPaths.h"
 #include "app/presets/PresetRecords.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -21,14 +20,12 @@ const char* keptText(std::string text) {
   return s_text.c_str();
 }
 
-// The script's audio file, by the path rule: a relative path from the working directory, and
-// only from the data folder or the stick.
+// The script's audio file, read only where the path rule allows.
 int openAudioFile(const char* path) {
   if (!path) return api::audioPlayer::openFile(nullptr);
-  const PathScope scope{app::boardRoot(), kBoardDataFolder, {kBoardDataFolder, kBoardStickFolder}, "[Audio] open:"};
-  ResolvedPath resolved;
-  if (!resolveInScope(path, scope, resolved)) return api::audioPlayer::FileOpenError;
-  return api::audioPlayer::openFile(resolved.host.c_str());
+  std::string host;
+  if (!resolveScriptReadPath(path, "[Audio] open:", host)) return api::audioPlayer::FileOpenError;
+  return api::audioPlayer::openFile(host.c_str());
 }
 
 const Row kRows[] = {

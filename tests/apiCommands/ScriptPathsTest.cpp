@@ -107,6 +107,12 @@ TEST_F(ScriptPathsTest, LoadSmfAndAudioOpenFileReadOnlyFromTheDataFolderOrTheSti
   const std::string sAudio = run("return pkbdShell.audioOpenFile('../../../../victim.wav')");
   EXPECT_EQ(0u, sAudio.find("OK 2.0\t")) << sAudio;
   EXPECT_NE(std::string::npos, sAudio.find("[Audio] open: ../../../../victim.wav refused")) << sAudio;
+  // The preset readers the script may call.
+  const std::string sPresets = run("pkbdShell.appendChordVariationResource('/home/root/usb/../../../../victim')\n"
+                                   "pkbdShell.appendStylePerformanceData('../../../../victim')");
+  EXPECT_NE(std::string::npos, sPresets.find("appendChordVariationResource - /home/root/usb/../../../../victim refused: outside"))
+      << sPresets;
+  EXPECT_NE(std::string::npos, sPresets.find("appendStylePerformanceData - ../../../../victim refused: outside")) << sPresets;
 }
 
 }  // namespace
