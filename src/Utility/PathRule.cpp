@@ -261,6 +261,8 @@ std::vector<std::string> folderEntries(int nFolderFd) {
     errno = nErrno;
     return v;
   }
+  // The copy shares the folder's read position: an earlier listing may have left it at the end.
+  rewinddir(pDir);
   while (const dirent* pkEntry = readdir(pDir))
     if (std::strcmp(pkEntry->d_name, ".") != 0 && std::strcmp(pkEntry->d_name, "..") != 0) v.emplace_back(pkEntry->d_name);
   closedir(pDir);

@@ -195,10 +195,8 @@ int ExtractUpdateContainer(const UpdateBinCheck& rk) {
   std::string sName;
   const int fdFolder = OpenContainerFolder(rk, sName);
   if (fdFolder < 0) return -2;
-  if (!removeEntryAt(fdFolder, sName.c_str())) {
-    ::close(fdFolder);
-    return -2;
-  }
+  // An older container goes (a folder of that name stays, and the container is not written).
+  ::unlinkat(fdFolder, sName.c_str(), 0);
   const int fd = ::openat(fdFolder, sName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   ::close(fdFolder);
   if (fd < 0) return -2;
@@ -441,7 +439,7 @@ void removeUpdateFiles() {
   std::string sName;
   const int fdFolder = rk.container.inFolder.empty() ? -1 : OpenContainerFolder(rk, sName);
   if (fdFolder >= 0) {
-    removeEntryAt(fdFolder, sName.c_str());
+    ::unlinkat(fdFolder, sName.c_str(), 0);
     ::close(fdFolder);
   }
   const int fdStick = OpenStickFolder();

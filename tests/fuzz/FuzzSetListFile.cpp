@@ -1,7 +1,7 @@
 // Set-list files through the three recall stages: the input is the file of the first slot.
 // Whatever it holds, every value the recall leaves in the set-up lies within its key's range,
 // the file it may rewrite is a set list of bounded size, and a store of the set-up recalls
-// unchanged. On a board folder of the process's own in /dev/shm.
+// unchanged.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -19,40 +19,13 @@
 #include "app/synth/SynthApi.h"
 #include "app/synth/SynthPeers.h"
 #include "audio/fx/CFx.h"
+#include "fuzz/FuzzBoard.h"
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
+#include "services/SetListValues.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 
 namespace {
-
-// The value of key k in the set-up, read back through the getters the writer uses.
-int Current(int k) {
-  const int kLowerFirst[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
-  if (k >= 2 && k <= 8) return getPartSoundSetting(kLowerFirst[k - 2]);
-  if (k >= 13 && k <= 24) return getPartVolumeSetting(kLowerFirst[k - 13]);
-  if (k >= 25 && k <= 32) return getPartMuteSetting(kLowerFirst[k - 25]);
-  if (k >= 34 && k <= 37) return getPartOctaveSetting(kLowerFirst[k - 34]);
-  if (k >= 39 && k <= 42) return getEffect1Send(kLowerFirst[k - 39]);
-  if (k >= 44 && k <= 47) return getEffect2Send(kLowerFirst[k - 44]);
-  switch (k) {
-    case 0: return getStyleNumber();
-    case 1: return getKeyboardSetNumber();
-    case 9: return getStyleSoundChange();
-    case 10: return getStyleVolume();
-    case 11: return getKeyboardSetVolume();
-    case 12: return getOtherPartsVolume();
-    case 33: return getUpperPartsOctave();
-    case 38: return getEffect1Variation();
-    case 43: return getEffect2Variation();
-    case 48: return getTempoSetting();
-    case 49: return getTransposeSetting();
-    case 50: return getSplitSetting();
-    case 51: return getSplitPointSetting();
-    case 52: return getEnsembleSetting();
-    case 53: return getSpeakerEqSetting();
-    default: return getMetronomeLevelSetting();
-  }
-}
 
 [[noreturn]] void Fail(const char* pszWhat, int k, int nValue) {
   std::fprintf(stderr, "%s: key %d (%s) holds %d\n", pszWhat, k + 1, setListKeyTable[k].key, nValue);
@@ -66,11 +39,8 @@ audio::CFx* g_poFx = nullptr;
 
 // A board folder with the set-list folder, a tone generator and an effects processor.
 struct Bench {
-  Bench() {
-    char sz[] = "/dev/shm/m52600-fuzz-setlistXXXXXX";
-    if (!mkdtemp(sz)) return;
-    root = sz;
-    app::setBoardRoot(sz);
+  Bench() : root(fuzz::fuzzBoardRoot("setlist")) {
+    if (root.empty()) return;
     g_poFx = &fx;
     app::SynthPeers t{};
     t.effects = [] { return g_poFx; };
@@ -85,13 +55,8 @@ struct Bench {
   audio::CFx fx;
 };
 
-// Made once and kept to the end; its folder goes when the process ends.
 Bench& TheBench() {
-  static Bench* s_po = [] {
-    Bench* po = new Bench();
-    std::atexit([] { std::system(("rm -rf '" + TheBench().root + "'").c_str()); });
-    return po;
-  }();
+  static Bench* s_po = new Bench();  // kept to the end: the pump's peers may still look
   return *s_po;
 }
 
@@ -113,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   for (int i = 0; i < 8; ++i) rt.generator.render();
   for (int k = 0; k < kSetListKeyCount; ++k) {
     const SetListKey& rk = setListKeyTable[k];
-    const int n = Current(k);
+    const int n = test::setListValue(k);
     if (n < rk.minimum || n > rk.maximum) Fail("out of range", k, n);
   }
   // A file the recall rewrote is a set list of its own size; a store of the set-up recalls the
@@ -122,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   if (sText != std::string(reinterpret_cast<const char*>(pkbyData), uSize) && sText.size() > kRewrittenMaxBytes)
     Fail("a rewritten file this large", 0, int(sText.size()));
   int anBefore[kSetListKeyCount];
-  for (int k = 0; k < kSetListKeyCount; ++k) anBefore[k] = Current(k);
+  for (int k = 0; k < kSetListKeyCount; ++k) anBefore[k] = test::setListValue(k);
   if (saveSetList(1) != 0) std::abort();
   const nlohmann::json root = nlohmann::json::parse(readFileToString(setListFilePath(1)), nullptr, false);
   if (!root.is_object() || !root.contains("SetList Data")) std::abort();

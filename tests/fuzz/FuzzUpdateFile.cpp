@@ -1,4 +1,4 @@
-// The update files on a stick of a board folder of the process's own (in /dev/shm). Byte 0
+// The update files on the stick of a board folder of the harness's own. Byte 0
 // picks what the rest is: 0 "SYSTEM.BIN", 1 "UPDATE.BIN", 2 a container prefix, a zero byte and
 // a container, wrapped into an "UPDATE.BIN" with its right digest, so that the container's
 // listing and unpacking are reached. The check runs; what it accepts is installed as far as no
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/BoardRoot.h"
+#include "fuzz/FuzzBoard.h"
 #include "services/SystemUpdate.h"
 #include "services/UsbMedia.h"
 #include "updatefix/UpdateFixture.h"
@@ -50,16 +51,13 @@ void List(const std::string& sFolder, const std::string& sRelative, std::set<std
 
 // A board with a mounted stick, the working directory its preset folder.
 struct Bench {
-  Bench() {
-    char sz[] = "/dev/shm/m52600-fuzz-updateXXXXXX";
-    if (!mkdtemp(sz)) return;
-    root = sz;
+  Bench() : root(fuzz::fuzzBoardRoot("update")) {
+    if (root.empty()) return;
     std::system(("mkdir -p '" + root + "/home/root/tmp' '" + root + "/home/root/usb'").c_str());
     if (FILE* po = std::fopen((root + "/home/root/tmp/mountpoint").c_str(), "w")) {
       std::fputs("/home/root/usb\n", po);
       std::fclose(po);
     }
-    app::setBoardRoot(sz);
     app::enterPresetFolder();
     app::resetUsbMedia();
     for (int i = 0; i < 20; ++i) api::usbMedia::pollUsbMediaConnection();
@@ -69,13 +67,8 @@ struct Bench {
   std::set<std::string> start;
 };
 
-// Made once and kept to the end; its folder goes when the process ends.
 Bench& TheBench() {
-  static Bench* s_po = [] {
-    Bench* po = new Bench();
-    std::atexit([] { std::system(("rm -rf '" + TheBench().root + "'").c_str()); });
-    return po;
-  }();
+  static Bench* s_po = new Bench();
   return *s_po;
 }
 
@@ -111,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   updatefix::Bytes vFile(pkbyData + 1, pkbyData + uSize);
   if (nMode == 2) {
     updatefix::UpdateBin tBin;
-    const uint8_t* pkbyZero = static_cast<const uint8_t*>(std::memchr(vFile.data(), 0, vFile.size()));
+    const uint8_t* pkbyZero = vFile.empty() ? nullptr : static_cast<const uint8_t*>(std::memchr(vFile.data(), 0, vFile.size()));
     const size_t uPrefix = pkbyZero ? size_t(pkbyZero - vFile.data()) : vFile.size();
     tBin.prefix.assign(reinterpret_cast<const char*>(vFile.data()), uPrefix);
     tBin.container.assign(vFile.begin() + std::ptrdiff_t(std::min(vFile.size(), uPrefix + 1)), vFile.end());

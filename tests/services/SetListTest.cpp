@@ -17,6 +17,7 @@
 #include "services/DeviceTestKit.h"
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
+#include "services/SetListValues.h"
 #include "services/UsbMedia.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "ui/PageManager.h"
@@ -64,33 +65,7 @@ class Bench {
 };
 
 // The value each key was written from, read back from the set-up (the writer's own column).
-int current(int key) {
-  const int lowerFirst[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
-  if (key >= 2 && key <= 8) return getPartSoundSetting(lowerFirst[key - 2]);
-  if (key >= 13 && key <= 24) return getPartVolumeSetting(lowerFirst[key - 13]);
-  if (key >= 25 && key <= 32) return getPartMuteSetting(lowerFirst[key - 25]);
-  if (key >= 34 && key <= 37) return getPartOctaveSetting(lowerFirst[key - 34]);
-  if (key >= 39 && key <= 42) return getEffect1Send(lowerFirst[key - 39]);
-  if (key >= 44 && key <= 47) return getEffect2Send(lowerFirst[key - 44]);
-  switch (key) {
-    case 0: return getStyleNumber();
-    case 1: return getKeyboardSetNumber();
-    case 9: return getStyleSoundChange();
-    case 10: return getStyleVolume();
-    case 11: return getKeyboardSetVolume();
-    case 12: return getOtherPartsVolume();
-    case 33: return getUpperPartsOctave();
-    case 38: return getEffect1Variation();
-    case 43: return getEffect2Variation();
-    case 48: return getTempoSetting();
-    case 49: return getTransposeSetting();
-    case 50: return getSplitSetting();
-    case 51: return getSplitPointSetting();
-    case 52: return getEnsembleSetting();
-    case 53: return getSpeakerEqSetting();
-    default: return getMetronomeLevelSetting();
-  }
-}
+int current(int key) { return test::setListValue(key); }
 
 // A value of its own for every key, inside the key's range and the consumers' limits.
 int distinctValue(int key) {

@@ -155,6 +155,13 @@ class Container {
   std::string m_folder;
 };
 
+// A container whose script only marks that it ran ("/home/root/tmp/ran").
+Bytes markingContainer(const Bench& bench, const std::string& password = kPassword) {
+  Container c(bench);
+  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
+  return c.zip({"contents"}, password);
+}
+
 Bytes updateBin(const Bytes& container, const std::string& prefix = "/home/root/usb/pkg", uint32_t version = 104) {
   updatefix::UpdateBin f;
   f.prefix = prefix;
@@ -311,9 +318,7 @@ TEST(SystemUpdateTest, APasswordSettingThatIsNotPrivateOrEmptyOrWrongInstallsNoP
 TEST(SystemUpdateTest, AStockBoardInstallsAPackageMadeWithTheInstrumentsPassword) {
   Bench bench;
   std::remove(bench.path(update::kPasswordFile).c_str());
-  Container c(bench);
-  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
-  bench.put("UPDATE.BIN", updateBin(c.zip({"contents"}, updatefix::kContainerPassword)));
+  bench.put("UPDATE.BIN", updateBin(markingContainer(bench, updatefix::kContainerPassword)));
   ASSERT_EQ(0, update::checkSystemUpdate());
   testing::internal::CaptureStdout();
   EXPECT_EQ(0, update::runSystemUpdate());
@@ -322,7 +327,7 @@ TEST(SystemUpdateTest, AStockBoardInstallsAPackageMadeWithTheInstrumentsPassword
   EXPECT_FALSE(bench.exists("/home/root/usb/.tm62_updater"));
   // Another password does not open it.
   std::remove(bench.path("/home/root/tmp/ran").c_str());
-  bench.put("UPDATE.BIN", updateBin(c.zip({"contents"}, kPassword)));
+  bench.put("UPDATE.BIN", updateBin(markingContainer(bench)));
   ASSERT_EQ(0, update::checkSystemUpdate());
   testing::internal::CaptureStdout();
   EXPECT_EQ(-22, update::runSystemUpdate());
@@ -336,9 +341,7 @@ TEST(SystemUpdateTest, AnUpdaterFolderThatIsALinkEmptiesNothingOffTheStick) {
   Bench bench;
   bench.m_oBoard.write("/home/root/victim/keep", "mine");
   const std::string victim = bench.path("/home/root/victim");
-  Container c(bench);
-  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
-  const Bytes container = c.zip();
+  const Bytes container = markingContainer(bench);
   for (const std::string& target : {victim, std::string("../victim")}) {
     SCOPED_TRACE(target);
     std::remove(bench.path("/home/root/tmp/ran").c_str());
@@ -361,9 +364,7 @@ TEST(SystemUpdateTest, AContainerPrefixThroughALinkWritesNothingOffTheStick) {
   Bench bench;
   bench.m_oBoard.write("/home/root/victim/pkg.tm62__container.zip", "mine too");
   const std::string victim = bench.path("/home/root/victim");
-  Container c(bench);
-  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
-  const Bytes container = c.zip();
+  const Bytes container = markingContainer(bench);
   ASSERT_EQ(0, symlink(victim.c_str(), bench.path("/home/root/usb/lnkdir").c_str()));
   ASSERT_EQ(0, symlink("../victim", bench.path("/home/root/usb/rellnk").c_str()));
   for (const char* prefix : {"/home/root/usb/lnkdir/pkg", "/home/root/usb/rellnk/pkg", "/home/root/usb/lnkdir/../../victim/pkg"}) {

@@ -27,16 +27,6 @@ using app::sequencer::songSequencer;
 
 namespace {
 
-class QuietPeers final : public app::sequencer::SequencerPeers {
- public:
-  bool isSongTransportPlaying() override { return false; }
-  void selectSong(int) override {}
-  void currentStyleBankAndPc(uint8_t* pby) override { pby[0] = pby[1] = pby[2] = 0; }
-  int keyboardSetNumber() override { return 0; }
-  int partVolume(int) override { return 100; }
-  int partExpression(int) override { return 127; }
-  void setBeatClockUnit(int) override {}
-};
 
 // Song memory of some size, so that a write takes a while; the velocity tells two songs apart.
 void putSong(int nVelocity) {
@@ -129,7 +119,7 @@ class KilledSaveTest : public testing::Test {
     EXPECT_TRUE(vList.empty() || vList.back() == '\n');
   }
   std::string m_sRoot;
-  QuietPeers m_oPeers;
+  RecordingPeers m_oPeers;
   Bytes m_avSong[2];
 };
 

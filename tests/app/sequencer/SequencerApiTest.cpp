@@ -26,17 +26,6 @@ using app::sequencer::songSequencer;
 
 namespace {
 
-class FakePeers final : public app::sequencer::SequencerPeers {
- public:
-  std::vector<int> vSelected;
-  bool isSongTransportPlaying() override { return false; }
-  void selectSong(int n) override { vSelected.push_back(n); }
-  void currentStyleBankAndPc(uint8_t* pby) override { pby[0] = pby[1] = pby[2] = 0; }
-  int keyboardSetNumber() override { return 0; }
-  int partVolume(int) override { return 100; }
-  int partExpression(int) override { return 127; }
-  void setBeatClockUnit(int) override {}
-};
 
 // The board folder with its preset folder as the working directory, a fresh sequencer and an
 // empty song list.
@@ -74,7 +63,7 @@ class SequencerApiTest : public testing::Test {
   }
 
   std::string m_sRoot;
-  FakePeers m_oPeers;
+  RecordingPeers m_oPeers;
 };
 
 }  // namespace

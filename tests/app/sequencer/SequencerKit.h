@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
 
 namespace seqkit {
@@ -111,6 +112,19 @@ inline Bytes cat(std::initializer_list<Bytes> l) {
   return v;
 }
 inline const Bytes kEot{0x00, 0xFF, 0x2F, 0x00};
+
+// The sequencer's peers: the song transport stopped, the songs selected recorded.
+class RecordingPeers final : public app::sequencer::SequencerPeers {
+ public:
+  std::vector<int> vSelected;
+  bool isSongTransportPlaying() override { return false; }
+  void selectSong(int n) override { vSelected.push_back(n); }
+  void currentStyleBankAndPc(uint8_t* pby) override { pby[0] = pby[1] = pby[2] = 0; }
+  int keyboardSetNumber() override { return 0; }
+  int partVolume(int) override { return 100; }
+  int partExpression(int) override { return 127; }
+  void setBeatClockUnit(int) override {}
+};
 
 // A fresh folder of the test's own under /tmp.
 inline std::string tempDir() {
