@@ -1,5 +1,6 @@
 // The system update from a stick on the host board: update files made by tools/updatefix, the
 // container's password a setting of the board folder.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Utility/FileUtil.h"
 #include "services/DeviceTestKit.h"
 #include "services/SystemUpdate.h"
 #include "services/UsbMedia.h"
@@ -45,6 +47,15 @@ class Bench {
   bool exists(const std::string& board) const {
     struct stat st;
     return lstat(path(board).c_str(), &st) == 0;
+  }
+  // A temporary file left in the working directory.
+  bool leftovers() const {
+    bool found = false;
+    if (DIR* dir = opendir(path("/home/root/tmp").c_str())) {
+      while (const dirent* entry = readdir(dir)) found = found || isUnfinishedWriteName(entry->d_name);
+      closedir(dir);
+    }
+    return found;
   }
   test::TempBoard m_oBoard;
 };
@@ -105,7 +116,7 @@ TEST(SystemUpdateTest, ASystemImageInstallsItsExactBytesOnlyWhenEveryCheckPasses
   struct stat st;
   ASSERT_EQ(0, stat(bench.path("/home/root/tmp/TM-62_new").c_str(), &st));
   EXPECT_EQ(0755u, st.st_mode & 07777);
-  EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new.incoming"));
+  EXPECT_FALSE(bench.leftovers());
 
   // Neither file: -2.
   std::remove(bench.path("/home/root/usb/SYSTEM.BIN").c_str());
@@ -135,7 +146,7 @@ TEST(SystemUpdateTest, AFileSwappedBetweenCheckAndInstallInstallsNothing) {
     }
     EXPECT_EQ(-22, update::runSystemUpdate());
     EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new"));
-    EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new.incoming"));
+    EXPECT_FALSE(bench.leftovers());
   }
 }
 
