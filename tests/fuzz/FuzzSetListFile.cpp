@@ -13,17 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Utility/FileUtil.h"
-#include "app/BoardRoot.h"
-#include "app/hub/MidiApi.h"
-#include "app/state/AppState.h"
-#include "app/synth/SynthApi.h"
-#include "app/synth/SynthPeers.h"
-#include "audio/fx/CFx.h"
 #include "fuzz/FuzzBoard.h"
-#include "services/SetListControl.h"
 #include "services/SetListFiles.h"
-#include "services/SetListValues.h"
-#include "tests/tonegen/ToneGeneratorKit.h"
+#include "services/SetListKit.h"
 
 namespace {
 
@@ -35,24 +27,13 @@ namespace {
 // 55 keys and their values as the writer lays them out take some 2 KiB.
 constexpr std::size_t kRewrittenMaxBytes = 8192;
 
-audio::CFx* g_poFx = nullptr;
-
-// A board folder with the set-list folder, a tone generator and an effects processor.
+// A board folder with the set-list rig.
 struct Bench {
   Bench() : root(fuzz::fuzzBoardRoot("setlist")) {
-    if (root.empty()) return;
-    g_poFx = &fx;
-    app::SynthPeers t{};
-    t.effects = [] { return g_poFx; };
-    app::installSynthPeers(t);
-    resetAppState();
-    api::midi::init();
-    resetSetListControl();
-    createSetListFolder();
+    if (!root.empty()) rig = new test::SetListRig();
   }
   std::string root;
-  tgkit::Generator generator;
-  audio::CFx fx;
+  test::SetListRig* rig = nullptr;
 };
 
 Bench& TheBench() {
@@ -75,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   recallSetListStage1(0);
   recallSetListStage2(0);
   recallSetListStage3(0);
-  for (int i = 0; i < 8; ++i) rt.generator.render();
+  for (int i = 0; i < 8; ++i) rt.rig->generator().render();
   for (int k = 0; k < kSetListKeyCount; ++k) {
     const SetListKey& rk = setListKeyTable[k];
     const int n = test::setListValue(k);

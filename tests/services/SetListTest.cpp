@@ -17,7 +17,7 @@
 #include "services/DeviceTestKit.h"
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
-#include "services/SetListValues.h"
+#include "services/SetListKit.h"
 #include "services/UsbMedia.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "ui/PageManager.h"
@@ -28,40 +28,22 @@ namespace {
 namespace ui = m52600::ui;
 using nlohmann::json;
 
-audio::CFx* g_poFx = nullptr;
-
-// A board folder, a tone generator with sounds and an effects processor with its variations,
-// the set-up at its defaults and no slot selected.
+// A board folder with the set-list rig: the set-up at its defaults and no slot selected.
 class Bench {
  public:
-  Bench() {
-    g_poFx = &m_oFx;
-    app::SynthPeers t{};
-    t.effects = [] { return g_poFx; };
-    app::installSynthPeers(t);
-    resetAppState();
-    api::midi::init();
-    resetSetListControl();
-    createSetListFolder();
-  }
   // A controller of a panel part as the tone generator holds it, once the ring is rendered.
   int controller(int part, int number) {
-    for (int i = 0; i < 8; ++i) m_oGenerator.render();
-    tonegen::CToneGenerator& tg = *m_oGenerator.tg;
+    for (int i = 0; i < 8; ++i) m_oRig.generator().render();
+    tonegen::CToneGenerator& tg = *m_oRig.generator().tg;
     return int(tg.controllers[tg.receiveChannel[api::midi::getTrackNumber(part)]][number]);
   }
-  ~Bench() {
-    setFileWriteFaultHook(nullptr);
-    app::resetSynthPeers();
-    g_poFx = nullptr;
-  }
+  ~Bench() { setFileWriteFaultHook(nullptr); }
   void write(int index, const std::string& text) { m_oBoard.write("/home/root/tmp/SetList/" + std::string(setListFileName(index)), text); }
   std::string read(int index) { return m_oBoard.read("/home/root/tmp/SetList/" + std::string(setListFileName(index))); }
   test::TempBoard m_oBoard;
 
  private:
-  tgkit::Generator m_oGenerator;
-  audio::CFx m_oFx;
+  test::SetListRig m_oRig;
 };
 
 // The value each key was written from, read back from the set-up (the writer's own column).

@@ -51,10 +51,8 @@ int KillAt(EFileWriteStep eStep) {
 class KilledSaveTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_sRoot = tempDir();
-    ASSERT_TRUE(app::setBoardRoot(m_sRoot.c_str()));
-    ASSERT_EQ(0, std::system(("mkdir -p " + m_sRoot + "/home/root/tmp").c_str()));
-    ASSERT_TRUE(app::enterPresetFolder());
+    m_sRoot = enterTempBoard();
+    ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::resetUserSongs();
     app::sequencer::installSequencerPeers(&m_oPeers);

@@ -32,10 +32,8 @@ namespace {
 class SequencerApiTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_sRoot = tempDir();
-    ASSERT_TRUE(app::setBoardRoot(m_sRoot.c_str()));
-    ASSERT_EQ(0, std::system(("mkdir -p " + m_sRoot + "/home/root/tmp").c_str()));
-    ASSERT_TRUE(app::enterPresetFolder());
+    m_sRoot = enterTempBoard();
+    ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::SUserSongs& rt = seq::userSongs();
     rt.list.clear();

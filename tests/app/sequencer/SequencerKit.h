@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/BoardRoot.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
 
@@ -130,6 +132,15 @@ class RecordingPeers final : public app::sequencer::SequencerPeers {
 inline std::string tempDir() {
   char sz[] = "/tmp/m52600-seqXXXXXX";
   return mkdtemp(sz) ? std::string(sz) : std::string();
+}
+// A board folder of the test's own as the board root, its preset folder the working
+// directory; "" when it cannot be made.
+inline std::string enterTempBoard() {
+  const std::string sRoot = tempDir();
+  if (sRoot.empty() || !app::setBoardRoot(sRoot.c_str()) || std::system(("mkdir -p " + sRoot + "/home/root/tmp").c_str()) != 0 ||
+      !app::enterPresetFolder())
+    return std::string();
+  return sRoot;
 }
 inline bool writeFile(const std::string& sPath, const Bytes& rkv) {
   std::ofstream o(sPath, std::ios::binary);

@@ -1,10 +1,45 @@
 #pragma once
-// The value of each set-list key (0..54) in the set-up, read back through the getters its
-// writer uses: what a recall left there.
+// The set lists' tests and fuzz harness: the synth's neighbours a recall reaches, and the value
+// of each key in the set-up.
+#include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
+#include "app/synth/SynthPeers.h"
+#include "audio/fx/CFx.h"
+#include "services/SetListControl.h"
+#include "services/SetListFiles.h"
+#include "tests/tonegen/ToneGeneratorKit.h"
 
 namespace test {
 
+// A tone generator with sounds and an effects processor with its variations as the synth's
+// neighbours, the set-up at its defaults, no slot selected and the set-list folder made (on
+// the board root set before). One at a time.
+class SetListRig {
+ public:
+  SetListRig() {
+    s_poFx = &m_oFx;
+    app::SynthPeers t{};
+    t.effects = [] { return s_poFx; };
+    app::installSynthPeers(t);
+    resetAppState();
+    api::midi::init();
+    resetSetListControl();
+    createSetListFolder();
+  }
+  ~SetListRig() {
+    app::resetSynthPeers();
+    s_poFx = nullptr;
+  }
+  tgkit::Generator& generator() { return m_oGenerator; }
+
+ private:
+  static inline audio::CFx* s_poFx = nullptr;
+  tgkit::Generator m_oGenerator;
+  audio::CFx m_oFx;
+};
+
+// The value of each set-list key (0..54) in the set-up, read back through the getters its
+// writer uses: what a recall left there.
 inline int setListValue(int key) {
   const int lowerFirst[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
   if (key >= 2 && key <= 8) return getPartSoundSetting(lowerFirst[key - 2]);
