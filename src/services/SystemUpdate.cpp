@@ -247,15 +247,26 @@ bool ExtractEntry(zip_t* poZip, zip_uint64_t uIndex, int fdUpdater, uint64_t& ru
     return fd >= 0;
   }
   if (!(tStat.valid & ZIP_STAT_SIZE) || tStat.size > kMaxEntryBytes || ruTotal + tStat.size > kMaxContainerBytes) return false;
+  // A method libzip cannot read fails its open, and that failure leaks inside libzip.
+  if (!(tStat.valid & ZIP_STAT_COMP_METHOD) || !(tStat.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+      !zip_compression_method_supported(tStat.comp_method, 0) || !zip_encryption_method_supported(tStat.encryption_method, 0))
+    return false;
+  zip_file_t* poEntry = zip_fopen_index(poZip, uIndex, 0);
+  if (!poEntry) return false;
   const size_t uSlash = sRelative.rfind('/');
   const int fdParent = openFolderBelow(fdUpdater, uSlash == std::string::npos ? std::string() : sRelative.substr(0, uSlash), true);
-  if (fdParent < 0) return false;
+  if (fdParent < 0) {
+    zip_fclose(poEntry);
+    return false;
+  }
   const std::string sLeaf = uSlash == std::string::npos ? sRelative : sRelative.substr(uSlash + 1);
   const int fd = ::openat(fdParent, sLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   ::close(fdParent);
-  if (fd < 0) return false;
-  zip_file_t* poEntry = zip_fopen_index(poZip, uIndex, 0);
-  bool bOk = poEntry != nullptr;
+  if (fd < 0) {
+    zip_fclose(poEntry);
+    return false;
+  }
+  bool bOk = true;
   std::vector<uint8_t> v(1 << 16);
   uint64_t uWritten = 0;
   while (bOk) {
@@ -265,7 +276,7 @@ bool ExtractEntry(zip_t* poZip, zip_uint64_t uIndex, int fdUpdater, uint64_t& ru
     uWritten += uint64_t(n);
     bOk = uWritten <= tStat.size && ::write(fd, v.data(), size_t(n)) == n;
   }
-  if (poEntry) zip_fclose(poEntry);
+  zip_fclose(poEntry);
   bOk = bOk && uWritten == tStat.size;
   const mode_t uPermissions = uType == S_IFREG ? (uMode & 0777) : 0644;
   bOk = ::fchmod(fd, uPermissions) == 0 && ::fsync(fd) == 0 && bOk;
