@@ -1,0 +1,313 @@
+#include "hostboard/Console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
+
+#include "hostboard/InstrumentRun.h"
+#include "hostboard/KeyScannerSimulator.h"
+#include "hostboard/MusicNames.h"
+#include "hostboard/PanelSimulator.h"
+
+namespace hostboard {
+namespace {
+
+constexpr int kPowerSwitch = 49;  // the key scanner's button
+constexpr int kNoLed = -1;
+constexpr int kChordVelocity = 90;
+constexpr int kKeyVelocity = 100;
+constexpr int kDefaultSplitPoint = 60;
+constexpr int kKeyMarkBase = 36;  // the LCD's key marks count from C2
+constexpr int kSplitOff = 255;
+
+// The panel's switches by id, with their LEDs (the red one first for two colours).
+struct SSwitch {
+  const char* name;
+  int led, greenLed;
+};
+const SSwitch kSwitches[] = {
+    {"STYLE", 0, kNoLed},        {"SONG", 1, 2},          {"SETTING", 3, kNoLed},       {"VARI 1/2", 5, 6},
+    {"VARI 3/4", 7, 8},          {"FILL", 9, kNoLed},     {"COUNT IN", 10, kNoLed},     {"INTRO", 11, 12},
+    {"START/STOP", 13, kNoLed},  {"SYNCHRO", 14, 15},     {"REC", 16, kNoLed},          {"UPPER 1", 17, kNoLed},
+    {"UPPER 2", 18, kNoLed},     {"UPPER 3", 19, kNoLed}, {"LOWER", 20, kNoLed},        {"DRUM", 21, kNoLed},
+    {"PERCUSSION", 22, kNoLed},  {"BASS", 23, kNoLed},    {"OTHER PARTS", 24, kNoLed},  {"KEYBOARD SET", 25, kNoLed},
+    {"GRAND PIANO", kNoLed, kNoLed}, {"ENSEMBLE", 26, kNoLed}, {"SPLIT", 27, kNoLed},   {"OCTAVE -", 28, kNoLed},
+    {"OCTAVE +", 29, kNoLed},    {"BANK", kNoLed, kNoLed}, {"SET LIST 1", 30, kNoLed},  {"SET LIST 2", 31, kNoLed},
+    {"SET LIST 3", 32, kNoLed},  {"SET LIST 4", 33, kNoLed}, {"DIGIT 0", kNoLed, kNoLed}, {"DIGIT 1", kNoLed, kNoLed},
+    {"DIGIT 2", kNoLed, kNoLed}, {"DIGIT 3", kNoLed, kNoLed}, {"DIGIT 4", kNoLed, kNoLed}, {"DIGIT 5", kNoLed, kNoLed},
+    {"DIGIT 6", kNoLed, kNoLed}, {"DIGIT 7", kNoLed, kNoLed}, {"DIGIT 8", kNoLed, kNoLed}, {"DIGIT 9", kNoLed, kNoLed},
+    {"- (10Key)", kNoLed, kNoLed}, {"+ (10Key)", kNoLed, kNoLed}, {"CATEGORY <", kNoLed, kNoLed},
+    {"CATEGORY >", kNoLed, kNoLed}, {"TAP TEMPO", 35, kNoLed}, {"METRONOME", 34, kNoLed}, {"SHIFT", kNoLed, kNoLed},
+    {"SPEAKER EQ", kNoLed, kNoLed}, {"MEDIA", 4, kNoLed},  {"POWER", kNoLed, kNoLed},
+};
+constexpr int kSwitchCount = int(sizeof kSwitches / sizeof kSwitches[0]);
+
+// Upper case without blanks, so that "vari 1/2" and "VARI1/2" find "VARI 1/2".
+std::string folded(const std::string& text) {
+  std::string s;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) s += char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool isNumber(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A switch by its id (a number) or its name; -1 for neither.
+int switchId(const std::string& nameOrId) {
+  if (isNumber(nameOrId)) {
+    const int id = std::atoi(nameOrId.c_str());
+    return id < kSwitchCount ? id : -1;
+  }
+  const std::string key = folded(nameOrId);
+  for (int id = 0; id < kSwitchCount; ++id)
+    if (folded(kSwitches[id].name) == key) return id;
+  return -1;
+}
+
+// An LED by its switch's name, "NAME (R)" or "NAME (G)" for two colours; -1 for none.
+int ledId(const std::string& name) {
+  const std::string key = folded(name);
+  for (const SSwitch& s : kSwitches) {
+    if (s.led == kNoLed) continue;
+    const std::string base = folded(s.name);
+    if (s.greenLed == kNoLed && key == base) return s.led;
+    if (s.greenLed != kNoLed && (key == base + "(R)" || key == base)) return s.led;
+    if (s.greenLed != kNoLed && key == base + "(G)") return s.greenLed;
+  }
+  return -1;
+}
+
+std::string ledName(int led) {
+  for (const SSwitch& s : kSwitches) {
+    if (s.led == led) return s.greenLed == kNoLed ? s.name : std::string(s.name) + " (R)";
+    if (s.greenLed == led) return std::string(s.name) + " (G)";
+  }
+  return "LED " + std::to_string(led);
+}
+
+std::string rest(std::istream& in) {
+  std::string s;
+  std::getline(in, s);
+  const size_t first = s.find_first_not_of(" \t");
+  const size_t last = s.find_last_not_of(" \t\r");
+  return first == std::string::npos ? "" : s.substr(first, last - first + 1);
+}
+
+bool endsWithWord(std::string& text, const char* word) {
+  const std::string w = std::string(" ") + word;
+  if (text.size() <= w.size() || folded(text.substr(text.size() - w.size())) != folded(w)) return false;
+  text.erase(text.size() - w.size());
+  return true;
+}
+
+// Three character codes of a segment field as text (the panel's codes are ASCII).
+std::string field(const uint16_t (&codes)[3]) {
+  std::string s;
+  for (uint16_t c : codes) s += c >= 32 && c < 127 ? char(c) : ' ';
+  return s;
+}
+
+}  // namespace
+
+Console::Console(PanelSimulator& panel, KeyScannerSimulator& keys, InstrumentRun* instrument, std::FILE* out)
+    : m_panel(panel), m_keys(keys), m_instrument(instrument), m_out(out) {}
+
+const char* Console::help() {
+  return "key NOTE [VELOCITY]       a key down: C4 (60), F#3, Bb2 or a key number; velocity 100\n"
+         "keyoff NOTE               the key up\n"
+         "chord NAME                holds the chord's keys in the lower zone: C, Cm7, F#maj7, G7sus4, C/E\n"
+         "release                   lets the chord's keys go\n"
+         "switch NAME|ID [down|up]  a panel switch pressed and released, or only down or up\n"
+         "                          (START/STOP, INTRO, VARI 1/2, FILL ...; \"switches\" lists them)\n"
+         "dial [ID] DELTA           the dial turned: dial +3, dial -1\n"
+         "slider|joyx|joyy|pedal|battery VALUE   an analog control, 0..16383\n"
+         "dcjack 0|1, power 0|1, poweroff        the key scanner's adapter, POWER and power-off byte\n"
+         "lua CHUNK                 one Lua line through the instrument's script driver, its reply\n"
+         "lcd                       the display now\n"
+         "leds                      the LEDs that are lit\n"
+         "display on|off            the display printed whenever it changes\n"
+         "wait SECONDS              the next line after a pause\n"
+         "waitled NAME on|off [S]   the next line once the LED is on (off), after S seconds (30) at most\n"
+         "say TEXT                  prints the text\n"
+         "help, quit\n";
+}
+
+int Console::splitPoint() const {
+  const int mark = m_panel.model().splitPoint;
+  return mark == kSplitOff || mark == 0 ? kDefaultSplitPoint : mark + kKeyMarkBase;
+}
+
+void Console::holdChord(const std::vector<int>& keys) {
+  const std::set<int> next(keys.begin(), keys.end());
+  for (int key : m_chord)
+    if (!next.count(key)) m_keys.keyOff(key);
+  for (int key : next)
+    if (!m_chord.count(key)) m_keys.keyOn(key, kChordVelocity);
+  m_chord = next;
+}
+
+bool Console::keyCommand(const std::string& word, std::istream& args) {
+  if (word == "key" || word == "keyoff") {
+    std::string note;
+    int velocity = kKeyVelocity;
+    args >> note;
+    if (!(args >> velocity)) velocity = kKeyVelocity;
+    const int key = parseNote(note);
+    if (key < 0 || velocity < 0 || velocity > 127) {
+      std::fprintf(m_out, "[console] %s: no such note or velocity (C4, F#3, Bb2, 60; velocity 0..127)\n", word.c_str());
+    } else if (word == "key") {
+      m_keys.keyOn(key, velocity);
+    } else {
+      m_keys.keyOff(key);
+    }
+  } else if (word == "chord") {
+    const std::string name = rest(args);
+    const std::vector<int> keys = chordKeys(name, splitPoint());
+    if (keys.empty()) std::fprintf(m_out, "[console] chord: no chord named \"%s\" (C, Cm, C7, Cm7, Cmaj7, C6, Cdim, Caug, Csus4, C/E ...)\n", name.c_str());
+    else holdChord(keys);
+  } else if (word == "release") {
+    holdChord({});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Console::panelCommand(const std::string& word, std::istream& args) {
+  if (word == "switch") {
+    std::string name = rest(args);
+    int state = -1;  // pressed and released
+    if (endsWithWord(name, "down")) {
+      state = 1;
+    } else if (endsWithWord(name, "up")) {
+      state = 0;
+    } else {  // the host board's numeric form, "switch 8 1"
+      std::istringstream numbers(name);
+      int number = -1, down = -1;
+      std::string more;
+      if (numbers >> number >> down && !(numbers >> more) && (down == 0 || down == 1)) {
+        state = down;
+        name = std::to_string(number);
+      }
+    }
+    const int id = switchId(name);
+    if (id < 0) {
+      std::fprintf(m_out, "[console] switch: no switch \"%s\" (\"switches\" lists them)\n", name.c_str());
+      return true;
+    }
+    auto press = [&](bool isDown) {
+      if (id == kPowerSwitch) m_keys.power(isDown);
+      else m_panel.pressSwitch(id, isDown);
+    };
+    if (state != 0) press(true);
+    if (state != 1) press(false);
+  } else if (word == "switches") {
+    for (int id = 0; id < kSwitchCount; ++id)
+      std::fprintf(m_out, "%2d %s\n", id, kSwitches[id].name);
+  } else if (word == "dial") {
+    int a = 0, b = 0;
+    if (!(args >> a)) std::fprintf(m_out, "[console] dial: dial [ID] DELTA\n");
+    else if (args >> b) m_panel.turnDial(a, b);
+    else m_panel.turnDial(0, a);
+  } else {
+    static const char* const kAnalog[] = {"slider", "joyx", "joyy", "pedal", "battery", "dcjack", "power", "poweroff"};
+    if (std::find(std::begin(kAnalog), std::end(kAnalog), word) == std::end(kAnalog)) return false;
+    int value = 0;
+    args >> value;
+    if (word == "slider") m_panel.moveSlider(value);
+    else if (word == "joyx") m_panel.moveJoystickX(value);
+    else if (word == "joyy") m_panel.moveJoystickY(value);
+    else if (word == "pedal") m_keys.pedal(value);
+    else if (word == "battery") m_keys.battery(value);
+    else if (word == "dcjack") m_keys.dcJack(value);
+    else if (word == "power") m_keys.power(value != 0);
+    else m_keys.sendRaw({0xFC});
+  }
+  return true;
+}
+
+Console::SNext Console::run(const std::string& line) {
+  SNext next;
+  std::istringstream args(line);
+  std::string word;
+  args >> word;
+  if (word.empty() || word[0] == '#') return next;
+  if (keyCommand(word, args) || panelCommand(word, args)) return next;
+  if (word == "quit") {
+    next.quit = true;
+  } else if (word == "lua") {
+    const std::string chunk = rest(args);
+    if (!m_instrument) std::fprintf(m_out, "[console] lua: no instrument runs beside this host board\n");
+    else {
+      const std::string reply = m_instrument->call(chunk, 30000);
+      std::fprintf(m_out, "%s\n", reply.empty() ? "[console] lua: no reply within 30 s" : reply.c_str());
+    }
+  } else if (word == "lcd") {
+    m_printed = screen();
+    std::fprintf(m_out, "%s", m_printed.c_str());
+  } else if (word == "leds") {
+    const PanelModel m = m_panel.model();
+    std::string lit;
+    for (int led = 0; led < PanelModel::kLeds; ++led)
+      if (m.ledLevel[led] != 0) lit += (lit.empty() ? "" : ", ") + ledName(led) + (m.ledBlink[led] ? " (blinking)" : "");
+    std::fprintf(m_out, "LEDs on: %s\n", lit.empty() ? "none" : lit.c_str());
+  } else if (word == "display") {
+    const std::string mode = rest(args);
+    if (mode == "on" || mode == "off") m_follow = mode == "on";
+    else std::fprintf(m_out, "[console] display on|off\n");
+  } else if (word == "wait") {
+    double seconds = 0;
+    if (args >> seconds && seconds >= 0) next.resumeNs = monotonicNs() + int64_t(seconds * 1e9);
+    else std::fprintf(m_out, "[console] wait SECONDS\n");
+  } else if (word == "waitled") {
+    std::string words = rest(args), limit;
+    double seconds = 30;
+    const size_t last = words.find_last_of(' ');
+    if (last != std::string::npos && std::isdigit(static_cast<unsigned char>(words[last + 1]))) {
+      seconds = std::atof(words.c_str() + last + 1);
+      words.erase(last);
+    }
+    const bool on = endsWithWord(words, "on");
+    const bool off = !on && endsWithWord(words, "off");
+    const int led = ledId(words);
+    if (led < 0 || (!on && !off)) {
+      std::fprintf(m_out, "[console] waitled NAME on|off [SECONDS]\n");
+    } else {
+      next.resumeNs = monotonicNs() + int64_t(seconds * 1e9);
+      next.until = [this, led, on] { return (m_panel.model().ledLevel[led] != 0) == on; };
+    }
+  } else if (word == "say") {
+    std::fprintf(m_out, "%s\n", rest(args).c_str());
+  } else if (word == "help") {
+    std::fprintf(m_out, "%s", help());
+  } else {
+    std::fprintf(m_out, "[console] unknown command: %s (\"help\" lists them)\n", line.c_str());
+  }
+  std::fflush(m_out);
+  return next;
+}
+
+std::string Console::screen() const {
+  const PanelModel m = m_panel.model();
+  std::ostringstream s;
+  s << "tempo " << field(m.tempo) << "  measure " << field(m.measure) << "  upper " << field(m.upper) << "  lower "
+    << field(m.lower) << "\n";
+  return s.str();
+}
+
+bool Console::printIfChanged() {
+  const std::string now = screen();
+  if (now == m_printed) return false;
+  m_printed = now;
+  std::fprintf(m_out, "%s", now.c_str());
+  std::fflush(m_out);
+  return true;
+}
+
+}  // namespace hostboard
