@@ -121,6 +121,7 @@ Console::Console(PanelSimulator& panel, KeyScannerSimulator& keys, InstrumentRun
 const char* Console::help() {
   return "key NOTE [VELOCITY]       a key down: C4 (60), F#3, Bb2 or a key number; velocity 100\n"
          "keyoff NOTE               the key up\n"
+         "note NOTE SECONDS [VEL]   a key down, and up again after the time (the next line at once)\n"
          "chord NAME                holds the chord's keys in the lower zone: C, Cm7, F#maj7, G7sus4, C/E\n"
          "release                   lets the chord's keys go\n"
          "switch NAME|ID [down|up]  a panel switch pressed and released, or only down or up\n"
@@ -153,18 +154,21 @@ void Console::holdChord(const std::vector<int>& keys) {
 }
 
 bool Console::keyCommand(const std::string& word, std::istream& args) {
-  if (word == "key" || word == "keyoff") {
+  if (word == "key" || word == "keyoff" || word == "note") {
     std::string note;
+    double seconds = 0;
     int velocity = kKeyVelocity;
     args >> note;
+    const bool timed = word != "note" || (args >> seconds && seconds >= 0);
     if (!(args >> velocity)) velocity = kKeyVelocity;
     const int key = parseNote(note);
-    if (key < 0 || velocity < 0 || velocity > 127) {
-      std::fprintf(m_out, "[console] %s: no such note or velocity (C4, F#3, Bb2, 60; velocity 0..127)\n", word.c_str());
-    } else if (word == "key") {
-      m_keys.keyOn(key, velocity);
-    } else {
+    if (key < 0 || !timed || velocity < 0 || velocity > 127) {
+      std::fprintf(m_out, "[console] %s: no such note, length or velocity (C4, F#3, Bb2, 60; velocity 0..127)\n", word.c_str());
+    } else if (word == "keyoff") {
       m_keys.keyOff(key);
+    } else {
+      m_keys.keyOn(key, velocity);
+      if (word == "note") m_releases.emplace_back(monotonicNs() + int64_t(seconds * 1e9), key);
     }
   } else if (word == "chord") {
     const std::string name = rest(args);
@@ -299,6 +303,18 @@ std::string Console::screen() const {
   s << "tempo " << field(m.tempo) << "  measure " << field(m.measure) << "  upper " << field(m.upper) << "  lower "
     << field(m.lower) << "\n";
   return s.str();
+}
+
+void Console::tick() {
+  const int64_t now = monotonicNs();
+  for (size_t i = 0; i < m_releases.size();) {
+    if (m_releases[i].first > now) {
+      ++i;
+      continue;
+    }
+    m_keys.keyOff(m_releases[i].second);
+    m_releases.erase(m_releases.begin() + std::ptrdiff_t(i));
+  }
 }
 
 bool Console::printIfChanged() {

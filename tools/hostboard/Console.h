@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostboard {
@@ -41,6 +42,8 @@ class Console {
   void followDisplay(bool on) { m_follow = on; }
   // Prints the display when it has changed since it was last printed; false when it has not.
   bool printIfChanged();
+  // Lets go the keys of "note" whose time is up; called often (every 20 ms).
+  void tick();
 
   static const char* help();
 
@@ -55,6 +58,7 @@ class Console {
   InstrumentRun* m_instrument;
   std::FILE* m_out;
   std::set<int> m_chord;  // the keys "chord" holds
+  std::vector<std::pair<int64_t, int>> m_releases;  // "note": when each key goes up
   bool m_follow = false;
   std::string m_printed;  // the display as last printed
 };

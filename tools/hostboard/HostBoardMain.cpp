@@ -255,6 +255,7 @@ int main(int nArgc, char** ppszArgv) {
       if (atPoll[0].revents & POLLIN) tBoardIn.take();
       if (atPoll[1].revents & (POLLIN | POLLHUP)) tInput.take();
     }
+    oConsole.tick();
     bQuit = !tBoardIn.runLines(oConsole) || (bHasInput && (!tInput.runLines(oConsole) || tInput.done()));
     if (bPrintsFrames) {
       const hostboard::KeyScannerLog tLog = oKeys.log();
