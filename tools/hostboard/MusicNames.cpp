@@ -7,8 +7,8 @@
 namespace hostboard {
 namespace {
 
-// The pitch class of a letter with its accidental at the front of the text; the length read,
-// or 0 when the text does not start with one.
+// The semitones above C of a letter with its accidental at the front of the text (-1 for Cb,
+// 12 for B#); the length read, or 0 when the text does not start with one.
 size_t pitchClass(const std::string& text, int& pc) {
   static const int kLetters[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
   if (text.empty()) return 0;
@@ -20,7 +20,6 @@ size_t pitchClass(const std::string& text, int& pc) {
     pc += text[used] == '#' ? 1 : -1;
     ++used;
   }
-  pc = (pc + 12) % 12;
   return used;
 }
 
@@ -52,7 +51,7 @@ int parseNote(const std::string& text) {
   const long octave = std::strtol(text.c_str() + used, &end, 10);
   if (*end != '\0' || octave < -1 || octave > 9) return -1;
   const long key = (octave + 1) * 12 + pc;
-  return key <= 127 ? int(key) : -1;
+  return key >= 0 && key <= 127 ? int(key) : -1;
 }
 
 std::vector<int> chordKeys(const std::string& name, int splitPoint) {
@@ -61,6 +60,7 @@ std::vector<int> chordKeys(const std::string& name, int splitPoint) {
   int root = 0;
   const size_t used = pitchClass(chord, root);
   if (used == 0) return {};
+  root = (root + 12) % 12;
   const std::string suffix = chord.substr(used);
   const SChordType* type = nullptr;
   for (const SChordType& t : kChordTypes)
@@ -69,6 +69,7 @@ std::vector<int> chordKeys(const std::string& name, int splitPoint) {
   if (slash != std::string::npos) {
     const std::string bassName = name.substr(slash + 1);
     if (bassName.empty() || pitchClass(bassName, bass) != bassName.size()) return {};
+    bass = (bass + 12) % 12;
   }
   if (!type || splitPoint < 24) return {};
   // From the root in the octave below the split point, lowered until every key is below it.
