@@ -5,7 +5,7 @@
 #   sound is; the main output's WAV file holds at least 15 s (under an emulator, whatever it
 #   kept up with) with the music on both channels: each above -40 dBFS, within 10 dB of the other.
 # - The console from a here-document: the chord and START/STOP play the style, "lcd" prints
-#   the display with the tempo.
+#   the display with the style's name and the tempo.
 # - SIGINT on the host board ends the instrument (by its process id) and both processes are
 #   gone, the instrument's status reported.
 #   demonstration-run.sh SOURCE_DIR BUILD_DIR [EMULATOR...]
@@ -56,7 +56,9 @@ status=0
 printf 'chord C\nswitch START/STOP\nwait 3\nlcd\nquit\n' |
   timeout 240 "${HOSTBOARD_RUN[@]}" --console >"$OUT" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the console ended with status $status"
-sed -n '/^> lcd$/,/^> quit$/p' "$OUT" | grep -q '120' || fail "lcd printed no tempo"
+lcd="$(sed -n '/^> lcd$/,/^> quit$/p' "$OUT")"
+grep -q '^Upper line: *Style ' <<<"$lcd" || fail "lcd printed no style name"
+grep -q '^Tempo: 120 ' <<<"$lcd" || fail "lcd printed no tempo"
 grep -q '^\[run\] the instrument (pid [0-9]*) ended with status 0$' "$OUT" || fail "no status line after the console"
 
 # SIGINT while the console waits for its next line.

@@ -12,83 +12,23 @@
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/MusicNames.h"
 #include "hostboard/PanelSimulator.h"
+#include "hostboard/PanelSwitches.h"
 
 namespace hostboard {
 namespace {
 
-constexpr int kPowerSwitch = 49;  // the key scanner's button
-constexpr int kNoLed = -1;
 constexpr int kChordVelocity = 90;
 constexpr int kKeyVelocity = 100;
 constexpr int kDefaultSplitPoint = 60;
 constexpr int kKeyMarkBase = 36;  // the LCD's key marks count from C2
 constexpr int kSplitOff = 255;
 
-// The panel's switches by id, with their LEDs (the red one first for two colours).
-struct SSwitch {
-  const char* name;
-  int led, greenLed;
-};
-const SSwitch kSwitches[] = {
-    {"STYLE", 0, kNoLed},        {"SONG", 1, 2},          {"SETTING", 3, kNoLed},       {"VARI 1/2", 5, 6},
-    {"VARI 3/4", 7, 8},          {"FILL", 9, kNoLed},     {"COUNT IN", 10, kNoLed},     {"INTRO", 11, 12},
-    {"START/STOP", 13, kNoLed},  {"SYNCHRO", 14, 15},     {"REC", 16, kNoLed},          {"UPPER 1", 17, kNoLed},
-    {"UPPER 2", 18, kNoLed},     {"UPPER 3", 19, kNoLed}, {"LOWER", 20, kNoLed},        {"DRUM", 21, kNoLed},
-    {"PERCUSSION", 22, kNoLed},  {"BASS", 23, kNoLed},    {"OTHER PARTS", 24, kNoLed},  {"KEYBOARD SET", 25, kNoLed},
-    {"GRAND PIANO", kNoLed, kNoLed}, {"ENSEMBLE", 26, kNoLed}, {"SPLIT", 27, kNoLed},   {"OCTAVE -", 28, kNoLed},
-    {"OCTAVE +", 29, kNoLed},    {"BANK", kNoLed, kNoLed}, {"SET LIST 1", 30, kNoLed},  {"SET LIST 2", 31, kNoLed},
-    {"SET LIST 3", 32, kNoLed},  {"SET LIST 4", 33, kNoLed}, {"DIGIT 0", kNoLed, kNoLed}, {"DIGIT 1", kNoLed, kNoLed},
-    {"DIGIT 2", kNoLed, kNoLed}, {"DIGIT 3", kNoLed, kNoLed}, {"DIGIT 4", kNoLed, kNoLed}, {"DIGIT 5", kNoLed, kNoLed},
-    {"DIGIT 6", kNoLed, kNoLed}, {"DIGIT 7", kNoLed, kNoLed}, {"DIGIT 8", kNoLed, kNoLed}, {"DIGIT 9", kNoLed, kNoLed},
-    {"- (10Key)", kNoLed, kNoLed}, {"+ (10Key)", kNoLed, kNoLed}, {"CATEGORY <", kNoLed, kNoLed},
-    {"CATEGORY >", kNoLed, kNoLed}, {"TAP TEMPO", 35, kNoLed}, {"METRONOME", 34, kNoLed}, {"SHIFT", kNoLed, kNoLed},
-    {"SPEAKER EQ", kNoLed, kNoLed}, {"MEDIA", 4, kNoLed},  {"POWER", kNoLed, kNoLed},
-};
-constexpr int kSwitchCount = int(sizeof kSwitches / sizeof kSwitches[0]);
-
-// Upper case without blanks, so that "vari 1/2" and "VARI1/2" find "VARI 1/2".
+// Upper case without blanks, for the words of a command ("down", "on").
 std::string folded(const std::string& text) {
   std::string s;
   for (char c : text)
     if (!std::isspace(static_cast<unsigned char>(c))) s += char(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-bool isNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
-// A switch by its id (a number) or its name; -1 for neither.
-int switchId(const std::string& nameOrId) {
-  if (isNumber(nameOrId)) {
-    const int id = std::atoi(nameOrId.c_str());
-    return id < kSwitchCount ? id : -1;
-  }
-  const std::string key = folded(nameOrId);
-  for (int id = 0; id < kSwitchCount; ++id)
-    if (folded(kSwitches[id].name) == key) return id;
-  return -1;
-}
-
-// An LED by its switch's name, "NAME (R)" or "NAME (G)" for two colours; -1 for none.
-int ledId(const std::string& name) {
-  const std::string key = folded(name);
-  for (const SSwitch& s : kSwitches) {
-    if (s.led == kNoLed) continue;
-    const std::string base = folded(s.name);
-    if (s.greenLed == kNoLed && key == base) return s.led;
-    if (s.greenLed != kNoLed && (key == base + "(R)" || key == base)) return s.led;
-    if (s.greenLed != kNoLed && key == base + "(G)") return s.greenLed;
-  }
-  return -1;
-}
-
-std::string ledName(int led) {
-  for (const SSwitch& s : kSwitches) {
-    if (s.led == led) return s.greenLed == kNoLed ? s.name : std::string(s.name) + " (R)";
-    if (s.greenLed == led) return std::string(s.name) + " (G)";
-  }
-  return "LED " + std::to_string(led);
 }
 
 std::string rest(std::istream& in) {
@@ -104,13 +44,6 @@ bool endsWithWord(std::string& text, const char* word) {
   if (text.size() <= w.size() || folded(text.substr(text.size() - w.size())) != folded(w)) return false;
   text.erase(text.size() - w.size());
   return true;
-}
-
-// Three character codes of a segment field as text (the panel's codes are ASCII).
-std::string field(const uint16_t (&codes)[3]) {
-  std::string s;
-  for (uint16_t c : codes) s += c >= 32 && c < 127 ? char(c) : ' ';
-  return s;
 }
 
 }  // namespace
@@ -200,20 +133,20 @@ bool Console::panelCommand(const std::string& word, std::istream& args) {
         name = std::to_string(number);
       }
     }
-    const int id = switchId(name);
-    if (id < 0) {
+    const PanelSwitch* const switch_ = findPanelSwitch(name);
+    if (!switch_) {
       std::fprintf(m_out, "[console] switch: no switch \"%s\" (\"switches\" lists them)\n", name.c_str());
       return true;
     }
     auto press = [&](bool isDown) {
-      if (id == kPowerSwitch) m_keys.power(isDown);
-      else m_panel.pressSwitch(id, isDown);
+      if (switch_->onKeyScanner) m_keys.power(isDown);
+      else m_panel.pressSwitch(switch_->id, isDown);
     };
     if (state != 0) press(true);
     if (state != 1) press(false);
   } else if (word == "switches") {
-    for (int id = 0; id < kSwitchCount; ++id)
-      std::fprintf(m_out, "%2d %s\n", id, kSwitches[id].name);
+    for (const PanelSwitch& sw : panelSwitches())
+      std::fprintf(m_out, "%2d %s%s\n", sw.id, sw.name, sw.id >= 30 && sw.id <= 39 ? " (10Key)" : "");
   } else if (word == "dial") {
     int a = 0, b = 0;
     if (!(args >> a)) std::fprintf(m_out, "[console] dial: dial [ID] DELTA\n");
@@ -253,14 +186,12 @@ Console::SNext Console::run(const std::string& line) {
       std::fprintf(m_out, "%s\n", reply.empty() ? "[console] lua: no reply within 30 s" : reply.c_str());
     }
   } else if (word == "lcd") {
-    m_printed = screen();
-    std::fprintf(m_out, "%s", m_printed.c_str());
+    const std::string text = screen();
+    m_printed = settled(m_panel.screen().view());
+    std::fprintf(m_out, "%s", text.c_str());
   } else if (word == "leds") {
-    const PanelModel m = m_panel.model();
-    std::string lit;
-    for (int led = 0; led < PanelModel::kLeds; ++led)
-      if (m.ledLevel[led] != 0) lit += (lit.empty() ? "" : ", ") + ledName(led) + (m.ledBlink[led] ? " (blinking)" : "");
-    std::fprintf(m_out, "LEDs on: %s\n", lit.empty() ? "none" : lit.c_str());
+    const std::string lit = m_panel.screen().field("LEDs");
+    std::fprintf(m_out, "LEDs: %s\n", lit.empty() ? "none" : lit.c_str());
   } else if (word == "display") {
     const std::string mode = rest(args);
     if (mode == "on" || mode == "off") m_follow = mode == "on";
@@ -279,12 +210,12 @@ Console::SNext Console::run(const std::string& line) {
     }
     const bool on = endsWithWord(words, "on");
     const bool off = !on && endsWithWord(words, "off");
-    const int led = ledId(words);
+    const int led = panelLedByName(words);
     if (led < 0 || (!on && !off)) {
       std::fprintf(m_out, "[console] waitled NAME on|off [SECONDS]\n");
     } else {
       next.resumeNs = monotonicNs() + int64_t(seconds * 1e9);
-      next.until = [this, led, on] { return (m_panel.model().ledLevel[led] != 0) == on; };
+      next.until = [this, led, on] { return m_panel.screen().led(led).lit() == on; };
     }
   } else if (word == "say") {
     std::fprintf(m_out, "%s\n", rest(args).c_str());
@@ -297,13 +228,7 @@ Console::SNext Console::run(const std::string& line) {
   return next;
 }
 
-std::string Console::screen() const {
-  const PanelModel m = m_panel.model();
-  std::ostringstream s;
-  s << "tempo " << field(m.tempo) << "  measure " << field(m.measure) << "  upper " << field(m.upper) << "  lower "
-    << field(m.lower) << "\n";
-  return s.str();
-}
+std::string Console::screen() const { return m_panel.screen().text(); }
 
 void Console::tick() {
   const int64_t now = monotonicNs();
@@ -317,11 +242,20 @@ void Console::tick() {
   }
 }
 
+// The fields whose changes print the display: all but those that move with the music.
+std::string Console::settled(const ScreenView& view) {
+  std::string s;
+  for (const ScreenField& f : view.fields)
+    if (f.name != "Beat" && f.name != "Measure" && f.name != "Keys") s += f.name + ": " + f.value + "\n";
+  return s;
+}
+
 bool Console::printIfChanged() {
-  const std::string now = screen();
+  const ScreenView view = m_panel.screen().view();
+  const std::string now = settled(view);
   if (now == m_printed) return false;
   m_printed = now;
-  std::fprintf(m_out, "%s", now.c_str());
+  std::fprintf(m_out, "%s", view.text.c_str());
   std::fflush(m_out);
   return true;
 }

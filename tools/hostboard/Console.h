@@ -18,6 +18,7 @@ namespace hostboard {
 class InstrumentRun;
 class KeyScannerSimulator;
 class PanelSimulator;
+struct ScreenView;
 
 class Console {
  public:
@@ -37,7 +38,8 @@ class Console {
 
   // The display as text now.
   std::string screen() const;
-  // Whether the display prints itself when it changes ("display on|off").
+  // Whether the display prints itself when it changes ("display on|off"): when a field
+  // changes but for the beat, the measure and the key marks, which move with the music.
   bool followsDisplay() const { return m_follow; }
   void followDisplay(bool on) { m_follow = on; }
   // Prints the display when it has changed since it was last printed; false when it has not.
@@ -51,6 +53,7 @@ class Console {
   bool keyCommand(const std::string& word, std::istream& args);
   bool panelCommand(const std::string& word, std::istream& args);
   void holdChord(const std::vector<int>& keys);
+  static std::string settled(const ScreenView& view);
   int splitPoint() const;
 
   PanelSimulator& m_panel;
@@ -60,7 +63,7 @@ class Console {
   std::set<int> m_chord;  // the keys "chord" holds
   std::vector<std::pair<int64_t, int>> m_releases;  // "note": when each key goes up
   bool m_follow = false;
-  std::string m_printed;  // the display as last printed
+  std::string m_printed;  // the settled fields of the display as last printed
 };
 
 }  // namespace hostboard

@@ -1,7 +1,6 @@
 // The host board beside the instrument: both simulators behind <root>/dev/ttymxc2 (panel) and
 // <root>/dev/ttymxc1 (key scanner), taking the console's commands (Console.h, "help") one a
-// line on <root>/host/board.in, and writing the display as text to <root>/host/screen.txt
-// whenever it changes.
+// line on <root>/host/board.in; the panel keeps the display as text in <root>/host/screen.txt.
 //   hostboard --board-root DIR [--boot-mode N] [--panel-version MAJOR MINOR] [--silent-panel]
 //             [--instrument BUILD_DIR [--emulator COMMAND]] [--console | --script FILE | --calls FILE]
 // Alone it prints each panel frame and each key-scanner command byte, until SIGINT, SIGTERM
@@ -118,16 +117,6 @@ std::string ReadFile(const std::string& sPath, bool& rbOk) {
   return oText.str();
 }
 
-// The display's text file, replaced whole on each change.
-void WriteScreen(const std::string& sRoot, const std::string& sText) {
-  const std::string sFile = sRoot + "/host/screen.txt";
-  {
-    std::ofstream oOut(sFile + ".tmp", std::ios::binary | std::ios::trunc);
-    oOut << sText;
-  }
-  std::rename((sFile + ".tmp").c_str(), sFile.c_str());
-}
-
 // Sends each line of the file (but blank ones and "--" comments) through the script driver
 // and prints it with its reply; false when one gets none.
 bool RunCalls(hostboard::InstrumentRun& roRun, const std::string& sText) {
@@ -215,8 +204,8 @@ int main(int nArgc, char** ppszArgv) {
   mkfifo(sFifo.c_str(), 0644);
   SSource tBoardIn;
   tBoardIn.fd = open(sFifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  std::printf("[hostboard] panel %s/dev/ttymxc2, key scanner %s/dev/ttymxc1, commands on %s\n", sRoot.c_str(),
-              sRoot.c_str(), sFifo.c_str());
+  std::printf("[hostboard] panel %s/dev/ttymxc2, key scanner %s/dev/ttymxc1, commands on %s, screen in %s/host/screen.txt\n",
+              sRoot.c_str(), sRoot.c_str(), sFifo.c_str(), sRoot.c_str());
 
   std::unique_ptr<hostboard::InstrumentRun> poRun;
   bool bUp = true;
@@ -245,7 +234,7 @@ int main(int nArgc, char** ppszArgv) {
     tInput.ended = true;
   }
   const bool bHasInput = tOptions.console || !tOptions.script.empty();
-  std::string sScreen;
+  uint64_t uScreenRevision = 0;
   int64_t nScreenChangedNs = 0;
   size_t uSeen = 0;
   bool bQuit = !bUp || !tOptions.calls.empty();
@@ -261,11 +250,10 @@ int main(int nArgc, char** ppszArgv) {
       const hostboard::KeyScannerLog tLog = oKeys.log();
       for (; uSeen < tLog.received.size(); ++uSeen) std::printf("[keyscanner] %02X\n", tLog.received[uSeen]);
     }
-    const std::string sNow = oConsole.screen();
-    if (sNow != sScreen) {
-      sScreen = sNow;
+    const uint64_t uRevision = oPanel.screen().revision();
+    if (uRevision != uScreenRevision) {
+      uScreenRevision = uRevision;
       nScreenChangedNs = hostboard::monotonicNs();
-      WriteScreen(sRoot, sNow);
     } else if (oConsole.followsDisplay() && hostboard::monotonicNs() - nScreenChangedNs > kSettleNs) {
       oConsole.printIfChanged();
     }

@@ -21,6 +21,7 @@ void PanelSimulator::reportedVersion(int& rnMajor, int& rnMinor) const {
 
 PanelSimulator::PanelSimulator(const std::string& sBoardRoot, const Options& rkOptions)
     : m_sFlashedVersionFile(sBoardRoot + "/var/firmware/panel"), m_oLine(sBoardRoot + "/dev/ttymxc2"), m_tOptions(rkOptions) {
+  if (m_oLine.ok() && rkOptions.writeScreenFile) m_pScreenFile.reset(new ScreenFile(m_oScreen, sBoardRoot + "/host/screen.txt"));
   if (m_oLine.ok()) m_oThread = std::thread([this] { run(); });
 }
 
@@ -93,8 +94,11 @@ void PanelSimulator::run() {
       continue;
     }
     pollfd tPoll{m_oLine.master(), POLLIN, 0};
-    if (poll(&tPoll, 1, 5) <= 0) continue;
+    const int nReady = poll(&tPoll, 1, 5);
+    m_oScreen.refresh();
+    if (nReady <= 0) continue;
     const ssize_t n = read(m_oLine.master(), aby, sizeof aby);
+    if (n > 0) m_oScreen.feed(aby, size_t(n));
     for (ssize_t i = 0; i < n; ++i) take(aby[i]);
   }
 }

@@ -3,7 +3,8 @@
 // F0 01 7F 00 01 with E0 01 mode, E0 10 major, E0 20 minor (unless silent), decodes every
 // command frame into a model of its LEDs and display, and plays switches, the dial, the volume
 // slider and the joystick as the panel sends them. Once the flashing stand-in has written an
-// image (<root>/var/firmware/panel), it reports that image's version.
+// image (<root>/var/firmware/panel), it reports that image's version. Its screen() reads the
+// display and the LEDs as a player sees them, kept in <root>/host/screen.txt as well.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "hostboard/PseudoTerminal.h"
+#include "hostboard/Screen.h"
+#include "hostboard/ScreenFile.h"
 
 namespace hostboard {
 
@@ -51,6 +54,7 @@ class PanelSimulator {
     int versionMinor = 5;
     bool silent = false;  // never answers the status request
     bool keepFrames = true;  // the model's frame log (a long run beside a player keeps none)
+    bool writeScreenFile = true;  // <root>/host/screen.txt
   };
   PanelSimulator(const std::string& sBoardRoot, const Options& rkOptions);
   ~PanelSimulator();
@@ -67,6 +71,10 @@ class PanelSimulator {
   void moveJoystickX(int value14);
   void moveJoystickY(int value14);
   void sendRaw(const std::vector<uint8_t>& bytes);
+
+  // The display and the LEDs as text, fields and LED states.
+  Screen& screen() { return m_oScreen; }
+  const Screen& screen() const { return m_oScreen; }
 
   PanelModel model() const;
   // Waits until the predicate holds over the model (checked at every frame); false on timeout.
@@ -96,6 +104,8 @@ class PanelSimulator {
   std::function<void(const std::vector<uint8_t>&)> m_fnOnFrame;
   bool m_bStop = false;
   bool m_bPaused = false;
+  Screen m_oScreen;
+  std::unique_ptr<ScreenFile> m_pScreenFile;
   std::thread m_oThread;
 };
 

@@ -6,7 +6,12 @@ normal: codes 0, 32..127 and 160; 5x7 capitals (bits 7..1 of a column), descende
         (bits 5..1), accents above in bits 7..6, cedillas below in bit 0.
 Each glyph is trimmed to its inked columns: advance = width + 1, space 3 (normal) or 2 (small).
    tools/lcdfont/make-lcd-fonts.py > src/ui/LcdFonts.cpp
+With --panel OUTPUT it writes the host board's own table instead, which the build makes: each
+glyph as the dot columns it lights on a display line, so the panel side reads the lines from
+the drawings and never from the instrument's renderer.
 """
+import os
+import sys
 
 # The 5x7 set as five column bytes per glyph, bit 0 the top row.
 NORMAL_COLUMNS = {
@@ -288,7 +293,52 @@ KERNING = [("e", "T", -1), ("f", "f", -1), ("f", "t", -1), ("p", ".", -1), ("r",
           [(c, "T", -1) for c in "ABCDEFGHIKLMNOPQRSTUVWXYZ"]
 
 
+def panel_columns(g):
+    """The column bytes a glyph lights from its draw position: bit 7 the top pixel."""
+    code, advance, bitmap, width, height, x_offset, y_offset = g
+    assert x_offset >= 0 and x_offset + width <= 8
+    columns = [0] * (x_offset + width)
+    for r in range(height):
+        for b in range(8):
+            if bitmap[r] >> (7 - b) & 1:
+                pixel = height - r + y_offset
+                assert 0 <= pixel <= 7 and b < width, "glyph %d leaves the line" % code
+                columns[x_offset + b] |= 1 << pixel
+    return columns
+
+
+def emit_panel(name, glyphs):
+    out = ["const PanelGlyph k%s[] = {" % name]
+    for g in glyphs:
+        columns = panel_columns(g)
+        out.append("    {%d, %d, %d, {%s}}," % (g[0], g[1], len(columns), ", ".join("0x%02X" % c for c in columns)))
+    out.append("};")
+    return "\n".join(out)
+
+
+def write_panel(path):
+    normal, small = normal_set(), small_set()
+    lines = ["// The display's two fonts as the panel shows them, and the kerning pairs of font 1.",
+             "// Written by tools/lcdfont/make-lcd-fonts.py --panel at build time; edit the drawings there.",
+             '#include "hostboard/PanelGlyphs.h"', "", "namespace hostboard {", "namespace {",
+             emit_panel("Normal", normal), emit_panel("Small", small),
+             "const PanelKerningPair kFont1Kerning[] = {"]
+    lines += ["    {%d, %d, %d}," % (ord(p), ord(c), a) for p, c, a in KERNING]
+    lines += ["};", "}  // namespace", "",
+              "const PanelGlyphSet kPanelNormalGlyphs{kNormal, sizeof kNormal / sizeof kNormal[0]};",
+              "const PanelGlyphSet kPanelSmallGlyphs{kSmall, sizeof kSmall / sizeof kSmall[0]};",
+              "const PanelKerningPair* const kPanelFont1Kerning = kFont1Kerning;",
+              "const size_t kPanelFont1KerningCount = sizeof kFont1Kerning / sizeof kFont1Kerning[0];", "",
+              "}  // namespace hostboard", ""]
+    with open(path + ".tmp", "w") as f:
+        f.write("\n".join(lines))
+    os.replace(path + ".tmp", path)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--panel":
+        write_panel(sys.argv[2])
+        return
     normal, small = normal_set(), small_set()
     assert len(normal) == 98 and len(small) == 192 and len(KERNING) == 42
     print("// The display's two bitmap fonts and the kerning pairs of font 1.")

@@ -120,7 +120,7 @@ TEST_F(ConsoleTest, CommandsBecomeTheControllersFrames) {
       {"switch 8", {0x80, 8, 0x7F, 0x80, 8, 0}, {}},
       {"switch 8 1", {0x80, 8, 0x7F}, {}},  // the host board's numeric form: down, then up
       {"switch 8 0", {0x80, 8, 0}, {}},
-      {"switch DIGIT 3", {0x80, 33, 0x7F, 0x80, 33, 0}, {}},
+      {"switch 3 (10Key)", {0x80, 33, 0x7F, 0x80, 33, 0}, {}},
       {"switch POWER", {}, {0xB0, 1, 1, 0xB0, 1, 0}},  // the key scanner's button
       {"dial +3", {0x90, 0, 3}, {}},
       {"dial -1", {0x90, 0, 0x7F}, {}},
