@@ -1,9 +1,9 @@
-// The host stand-ins of the subsystems that are built later: each does the least that start-up
-// and the engine pump need of it on a machine without the board (threads report ready at
-// once, nothing else is produced). The GPIO lines, the phones watch and the panel and
-// key-scanner links are the real ones: on the host they meet the board folder's sysfs files
-// and the host board kit's simulators (tools/hostboard); the preset loaders, the beat clock and
-// the global tempo and the settings store are the real ones too.
+// The process's object of each interface of Services.h: every one the subsystem itself, on the
+// board as on the host, where the GPIO lines, the phones watch and the panel and key-scanner
+// links meet the board folder's sysfs files and the host board kit's simulators
+// (tools/hostboard), the audio thread its sound card, and the preset loaders, versions,
+// settings and set lists the board folder's files. Tests install recording fakes in their place
+// (installServices keeps these for the fields they leave null).
 #include <sched.h>
 #include <time.h>
 

@@ -14,7 +14,8 @@ struct ChordData {
   uint8_t reserved[2] = {0, 0};
 };
 
-// Stand-in of the application core's unpacker until it lands.
+// Unpacks the word into the record's fields (the LCD model, the pages and the script take a
+// chord this way).
 inline void makeChordData(ChordData& out, const uint32_t* pChord) {
   const uint32_t word = *pChord;
   out.tension = uint8_t(word & 0x3F);

@@ -1,9 +1,10 @@
 #pragma once
-// What the MIDI hub asks of subsystems that are not built yet: the demo mode, the style,
-// music-style and keyboard-set selections, the synth's sound bookkeeping, the global tempo's
-// song input, the energizer, the user settings, the key scanner's touch command and the user
-// interface's queries and messages. One interface; the host stand-in answers as a plain
-// performance page with nothing selected, and tests install recording fakes.
+// What the MIDI hub asks of other subsystems: the demo mode, the style, music-style and
+// keyboard-set selections, the synth's sound bookkeeping, the global tempo's song input, the
+// energizer, the user settings, the key scanner's touch command and the user interface's
+// queries and messages. One interface; the program's (HubPeers.cpp) reaches each subsystem's
+// own function, but takes the page for a performance page and sends no touch command; tests
+// install recording fakes.
 #include <cstdint>
 
 namespace app {

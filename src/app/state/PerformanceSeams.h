@@ -1,10 +1,12 @@
 #pragma once
 // What the application state, the global tempo, tap tempo and the beat clock call of
 // subsystems built beside them: the synth API, the song sequencer's tempo entries, the
-// display and the user interface's queries and settings. One installed table each, with a
-// stand-in per entry until its subsystem lands (PerformanceStandIns.cpp); tests install
-// recorders. Install before the threads start: the tables are read without a lock. Installing
-// a table with null entries keeps the stand-ins for those.
+// display and the user interface's queries and settings. One installed table each
+// (PerformanceStandIns.cpp): the synth API's, the sequencer's and the LCD model's own
+// functions, and the page manager's, the hub's peers' and the pages' answers (the song and style
+// pages put theirs in when main installs them); a recalled speaker EQ does nothing there;
+// tests install recorders. Install before the threads start: the tables are read without a
+// lock. Installing a table with null entries keeps the defaults for those.
 
 namespace app {
 

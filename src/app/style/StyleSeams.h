@@ -1,8 +1,11 @@
 #pragma once
 // What style selection asks of the user interface's pages and of the set lists: one installed
-// table each, with a stand-in per entry until its subsystem lands (StyleStandIns.cpp); tests
-// install recorders. Install before the threads start: the tables are read without a lock.
-// Installing a table with null entries keeps the stand-ins for those. The demo mode, the main
+// table each, the part helpers', the pages' and the set lists' own functions once main has
+// installed them; before that (and in the tests of style selection) the defaults of
+// StyleStandIns.cpp follow the style's tempo and copy the part settings but draw nothing and
+// wait for no set-list recall; tests install recorders. Install before the threads start: the
+// tables are read without a lock. Installing a table with null entries keeps the defaults for
+// those. The demo mode, the main
 // mode and page, the current music style and the user settings come through the performance
 // seam (app/state/PerformanceSeams.h).
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the synth API asks of the tone generator's voices, its test commands and the effects
-// processor: one installed table, with a stand-in per entry until its subsystem lands
-// (SynthPeers.cpp); tests install recorders. Install before the threads start: the table is
-// read without a lock. Installing a table with null entries keeps the stand-ins for those.
+// processor: one installed table (SynthPeers.cpp): the tone generator's voice count and test
+// commands and the audio engine's effects processor; the voices' controller copies do nothing,
+// since the voices take the controllers through the ring. Tests install recorders. Install
+// before the threads start: the table is read without a lock. Installing a table with null
+// entries keeps the defaults for those.
 
 namespace audio {
 class CFx;
