@@ -116,9 +116,13 @@ inline std::vector<uint32_t> readWords(const std::string& path, uint64_t fromFra
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return words;
   std::vector<uint8_t> bytes(size_t(frames - fromFrame) * kFrameBytes);
-  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), off_t(kHeaderBytes + fromFrame * kFrameBytes));
+  size_t got = 0;  // a read may give less than asked
+  for (ssize_t n; got < bytes.size(); got += size_t(n)) {
+    n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(kHeaderBytes + fromFrame * kFrameBytes + got));
+    if (n <= 0) break;
+  }
   ::close(fd);
-  const size_t whole = n > 0 ? size_t(n) / kFrameBytes * kChannels : 0;
+  const size_t whole = got / kFrameBytes * kChannels;
   words.resize(whole);
   for (size_t i = 0; i < whole; ++i) words[i] = getLe(&bytes[4 * i], 4);
   return words;
