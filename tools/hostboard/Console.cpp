@@ -77,13 +77,14 @@ int Console::splitPoint() const {
   return mark == kSplitOff || mark == 0 ? kDefaultSplitPoint : mark + kKeyMarkBase;
 }
 
+// The hand lifts from the old chord and strikes the new one whole, common keys too.
 void Console::holdChord(const std::vector<int>& keys) {
-  const std::set<int> next(keys.begin(), keys.end());
-  for (int key : m_chord)
-    if (!next.count(key)) m_keys.keyOff(key);
-  for (int key : next)
-    if (!m_chord.count(key)) m_keys.keyOn(key, kChordVelocity);
-  m_chord = next;
+  for (int key : m_chord) m_keys.keyOff(key);
+  m_chord.clear();
+  for (int key : keys) {
+    m_keys.keyOn(key, kChordVelocity);
+    m_chord.insert(key);
+  }
 }
 
 bool Console::keyCommand(const std::string& word, std::istream& args) {

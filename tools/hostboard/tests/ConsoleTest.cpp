@@ -130,8 +130,10 @@ TEST_F(ConsoleTest, CommandsBecomeTheControllersFrames) {
       {"key F#3 64", {}, {0x90, 54, 64}},
       {"keyoff 60", {}, {0x80, 60, 0x40}},
       {"chord Cm7", {}, {0x90, 48, 90, 0x90, 51, 90, 0x90, 55, 90, 0x90, 58, 90}},
-      {"chord C7", {}, {0x80, 51, 0x40, 0x90, 52, 90}},  // only the keys that differ
+      {"chord C7", {}, {0x80, 48, 0x40, 0x80, 51, 0x40, 0x80, 55, 0x40, 0x80, 58, 0x40,  // all up, then
+                        0x90, 48, 90, 0x90, 52, 90, 0x90, 55, 90, 0x90, 58, 90}},      // the new chord
       {"release", {}, {0x80, 48, 0x40, 0x80, 52, 0x40, 0x80, 55, 0x40, 0x80, 58, 0x40}},
+      {"release", {}, {}},
       {"# a comment", {}, {}},
       {"switch NO SUCH", {}, {}},
       {"chord Hm", {}, {}},
