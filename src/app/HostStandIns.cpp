@@ -1,9 +1,6 @@
-// The process's object of each interface of Services.h: every one the subsystem itself, on the
-// board as on the host, where the GPIO lines, the phones watch and the panel and key-scanner
-// links meet the board folder's sysfs files and the host board kit's simulators
-// (tools/hostboard), the audio thread its sound card, and the preset loaders, versions,
-// settings and set lists the board folder's files. Tests install recording fakes in their place
-// (installServices keeps these for the fields they leave null).
+// The program's services: every interface of Services.h over its subsystem's real functions.
+// On the host the GPIO lines, the phones watch and the panel and key-scanner links meet the
+// board folder's sysfs files and the host board kit's simulators (tools/hostboard).
 #include <sched.h>
 #include <time.h>
 

@@ -2,13 +2,10 @@
 // What the front controller and the part and panel helpers call of services that other
 // parts of the system own: the song sequencer, the metronome, power and battery, the set-list
 // keys, USB media, the speaker EQ names and the page functions of the style, song, effect and
-// transport pages. One table a service (FrontSeams.cpp): the song sequencer's, the metronome's,
-// the power service's and the speaker EQ's entries are their own functions; the set-list keys,
-// USB media and the pages' functions start as defaults (keys ignored, a stick that is a folder,
-// the song side stopped) until main installs the services and the pages (installSetListSeams,
-// app::installUsbMediaSeams, installStylePageFunctions, installSongPageFunctions); tests
-// install recorders. Install before the threads start; installing a table with null entries
-// keeps the defaults for those.
+// transport pages. One table a service; the defaults are the real functions (FrontSeams.cpp)
+// but for the set-list keys, USB media and the song and style pages' functions, which those
+// install at start-up (app::installProgramSeams); tests install recorders. Install before the
+// threads start; installing a table with null entries keeps the defaults for those.
 namespace m52600 {
 namespace ui {
 
@@ -58,7 +55,7 @@ struct SetListKeysSeam {
 
 // USB media: the media watch and the list of playable files on the stick, which the song page
 // shows after the demo and user songs: the USB media service's (src/services/UsbMedia.h) once
-// main installs it; the defaults list a folder of their own (UsbMediaStandIn.h).
+// start-up installs it; the defaults list a folder of their own (UsbMediaStandIn.h).
 struct UsbMediaSeam {
   // True when the connection changed since the last poll (the watch then posts the USB media
   // message itself); the state is uiServices()'s.

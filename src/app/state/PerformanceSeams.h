@@ -1,12 +1,11 @@
 #pragma once
 // What the application state, the global tempo, tap tempo and the beat clock call of
 // subsystems built beside them: the synth API, the song sequencer's tempo entries, the
-// display and the user interface's queries and settings. One installed table each
-// (PerformanceStandIns.cpp): the synth API's, the sequencer's and the LCD model's own
-// functions, and the page manager's, the hub's peers' and the pages' answers (the song and style
-// pages put theirs in when main installs them); a recalled speaker EQ does nothing there;
-// tests install recorders. Install before the threads start: the tables are read without a
-// lock. Installing a table with null entries keeps the defaults for those.
+// display and the user interface's queries and settings. One installed table each; the
+// defaults are the real functions (PerformanceStandIns.cpp) but for the song page's and the
+// style page's answers, which those pages install (app::installProgramSeams); tests install
+// recorders. Install before the threads start: the tables are read without a lock. Installing
+// a table with null entries keeps the defaults for those.
 
 namespace app {
 
