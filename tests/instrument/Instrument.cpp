@@ -327,7 +327,7 @@ bool Instrument::waitForMidi(const std::function<bool(const MidiMessage&)>& matc
 std::string Instrument::lua(const std::string& chunk, int timeoutMs) { return m_run->call(chunk, timeoutMs); }
 
 std::string Instrument::audioFile(int output) const {
-  return m_board + (output == 0 ? "/var/audio/pcm-0-0.raw" : "/var/audio/pcm-1-0.raw");
+  return m_board + (output == 0 ? "/var/audio/pcm-0-0.wav" : "/var/audio/pcm-1-0.wav");
 }
 
 uint64_t Instrument::audioMark(int output) const { return hostboard::framesWritten(audioFile(output)); }
