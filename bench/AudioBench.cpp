@@ -92,8 +92,8 @@ BENCHMARK(PeriodWithEngine);
 // The effect types of the worst period's second pair (slots 3 and 4): the costliest single
 // effect and the costliest chain per block on the board build, by "bench/count-instructions
 // --armhf fx_dsp_types".
-constexpr int kCostliestEffect = 40;  // rotary speaker
-constexpr int kCostliestChain = 87;   // chorus/flanger + two-tap delay
+constexpr int kCostliestEffect = 55;  // a reverb: the four reverb classes cost the same
+constexpr int kCostliestChain = 79;   // overdrive + amp simulator
 
 // Five seconds of a stereo 16-bit WAV at 44.1 kHz (two tones), written once.
 std::string WavFile() {
