@@ -119,6 +119,9 @@ class CFxDsp {
     SFxCommonArea& a = m_buffer->common;
     for (int k = 0; k < 4; ++k) a.lanes[k] = a.laneCoeffs[k] * a.lanes[k] + a.laneInputs[k];
   }
+  // The first frame after `frame` at which a queued change falls due (then beginFrame must
+  // run); until it only the lanes move.
+  uint32_t nextChangeFrame() const { return m_queue.nextOffset(); }
   void stepClassLanes() {
     SFxCommonArea& a = m_buffer->common;
     for (int k = 0; k < 4; ++k)
