@@ -273,9 +273,7 @@ void BM_StyleFirstChordChange(benchmark::State& roState) {
     oTimes.Time([&] { s_oRegion.Count([&] { roStyle.SetChord(rkoTo, 0); }); });
     uAllocs += test::HeapAllocations() - uBefore;
   }
-  roState.PauseTiming();
   ro.Handler().SetChord(aoChords[0].GetWord(), 0);  // the chord the held keys give
-  roState.ResumeTiming();
   roState.counters["allocs"] = double(uAllocs);
   oTimes.Report(roState);
 }
