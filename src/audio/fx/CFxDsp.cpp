@@ -5,7 +5,12 @@
 #include <cstring>
 #include <new>
 
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
 #include "audio/fx/FxConversions.h"
+#include "audio/fx/FxVectorOps.h"
 
 namespace audio {
 namespace {
@@ -80,6 +85,39 @@ void CFxDsp::writeClassLaneTarget(int k, float target, int offset) {
   const SFxWordWrite w{wordIndexOf(&a.classLaneInputs[k]),
                        Bits((1.0f - a.classLaneCoeffs[k]) * target)};
   m_queue.queue(m_buffer, offset, &w, 1);
+}
+
+int CFxDsp::laneSegment(uint32_t first, int i, int n, SFxLaneFrames& out) {
+  beginFrame(first + uint32_t(i));
+  const uint32_t due = m_queue.nextOffset();
+  const int end = due < first + uint32_t(n) ? int(due - first) : n;
+  SFxCommonArea& a = m_buffer->common;
+#if defined(__ARM_NEON)
+  if (!fxvec::portableForms()) {
+    float32x4_t lanes = vld1q_f32(a.lanes), classLanes = vld1q_f32(a.classLanes);
+    const float32x4_t laneC = vld1q_f32(a.laneCoeffs), laneIn = vld1q_f32(a.laneInputs);
+    const float32x4_t classC = vld1q_f32(a.classLaneCoeffs), classIn = vld1q_f32(a.classLaneInputs);
+    for (int f = i; f < end; ++f) {
+      if (f > i) lanes = vmlaq_f32(laneIn, laneC, lanes);
+      classLanes = vmlaq_f32(classIn, classC, classLanes);
+      out.input[f] = vgetq_lane_f32(lanes, kLaneInput);
+      out.gain[f] = vgetq_lane_f32(lanes, kLaneDryWet) * vgetq_lane_f32(lanes, kLaneOutput);
+      out.fade[f] = 1.0f - vgetq_lane_f32(lanes, kLaneMute);
+    }
+    vst1q_f32(a.lanes, lanes);
+    vst1q_f32(a.classLanes, classLanes);
+    return end;
+  }
+#endif
+  for (int f = i; f < end; ++f) {
+    if (f > i)
+      for (int k = 0; k < 4; ++k) a.lanes[k] = a.laneCoeffs[k] * a.lanes[k] + a.laneInputs[k];
+    stepClassLanes();
+    out.input[f] = a.lanes[kLaneInput];
+    out.gain[f] = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
+    out.fade[f] = 1.0f - a.lanes[kLaneMute];
+  }
+  return end;
 }
 
 float CFxDsp::finishFrame(float dryIn, float wet) const {

@@ -359,16 +359,10 @@ void Combs(const float* t, float (*r)[kFxChunkFrames], const float* g, const flo
 // its four sections run at once: stage A (a biquad) on the input, stage B on A's last output,
 // the low shelf on B's, the high shelf on the low shelf's (the first-order sections as
 // biquads without their second terms); t is the high shelf's output.
-void CFxReverbDsp::preEqualise(const float* in, float* t, float* gain, float* fade, int first, int n) {
+void CFxReverbDsp::preEqualise(const float* in, float* t, SFxLaneFrames& lanes, int first, int n) {
   SFxReverbState& s = st();
-  SFxCommonArea& a = area();
   for (int i = 0; i < n;) {
-    // A frame at which changes fall due goes through the base; the frames up to the next
-    // such one only move the lanes.
-    beginFrame(uint32_t(first + i));
-    stepClassLanes();
-    const uint32_t due = nextChangeFrame();
-    const int end = due < uint32_t(first + n) ? int(due) - first : n;
+    const int end = laneSegment(uint32_t(first), i, n, lanes);
 #if defined(__ARM_NEON)
     if (!fxvec::portableForms()) {
       const float zero = 0.0f;
@@ -383,18 +377,9 @@ void CFxReverbDsp::preEqualise(const float* in, float* t, float* gain, float* fa
       float32x4_t X1 = vld1q_f32(x1), Y1 = vld1q_f32(y1);
       float32x4_t X2 = vsetq_lane_f32(s.a.x2, vdupq_n_f32(zero), 0);
       float32x4_t Y2 = vsetq_lane_f32(s.a.y2, vdupq_n_f32(zero), 0);
-      float32x4_t lanes = vld1q_f32(a.lanes), classLanes = vld1q_f32(a.classLanes);
-      const float32x4_t laneC = vld1q_f32(a.laneCoeffs), laneIn = vld1q_f32(a.laneInputs);
-      const float32x4_t classC = vld1q_f32(a.classLaneCoeffs), classIn = vld1q_f32(a.classLaneInputs);
       const float trim = s.trim;
       for (int f = i; f < end; ++f) {
-        if (f > i) {
-          lanes = vmlaq_f32(laneIn, laneC, lanes);
-          classLanes = vmlaq_f32(classIn, classC, classLanes);
-        }
-        gain[f] = vgetq_lane_f32(lanes, kLaneDryWet) * vgetq_lane_f32(lanes, kLaneOutput);
-        fade[f] = 1.0f - vgetq_lane_f32(lanes, kLaneMute);
-        const float x = fxClampInput(in[f] * vgetq_lane_f32(lanes, kLaneInput)) * trim;
+        const float x = fxClampInput(in[f] * lanes.input[f]) * trim;
         const float32x4_t X = vextq_f32(vdupq_n_f32(x), Y1, 3);
         float32x4_t Y = vmulq_f32(B0, X);
         Y = vmlaq_f32(Y, B1, X1);
@@ -404,8 +389,6 @@ void CFxReverbDsp::preEqualise(const float* in, float* t, float* gain, float* fa
         X2 = X1, X1 = X, Y2 = Y1, Y1 = Y;
         t[f] = vgetq_lane_f32(Y, 3);
       }
-      vst1q_f32(a.lanes, lanes);
-      vst1q_f32(a.classLanes, classLanes);
       float sx1[4], sy1[4];
       vst1q_f32(sx1, X1), vst1q_f32(sy1, Y1);
       s.a.x1 = sx1[0], s.b.x1 = sx1[1], s.cd.low.x1 = sx1[2], s.cd.high.x1 = sx1[3];
@@ -416,13 +399,7 @@ void CFxReverbDsp::preEqualise(const float* in, float* t, float* gain, float* fa
     }
 #endif
     for (int f = i; f < end; ++f) {
-      if (f > i) {
-        for (int k = 0; k < 4; ++k) a.lanes[k] = a.laneCoeffs[k] * a.lanes[k] + a.laneInputs[k];
-        stepClassLanes();
-      }
-      gain[f] = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
-      fade[f] = 1.0f - a.lanes[kLaneMute];
-      const float x = fxClampInput(in[f] * a.lanes[kLaneInput]) * s.trim;
+      const float x = fxClampInput(in[f] * lanes.input[f]) * s.trim;
       const float y = fxShelfPairTick(s.shelves, s.cd, s.b.y1);
       fxFirstOrderTick(s.stageB, s.b, s.a.y1);
       biquadTick(s.stageA, s.a, x);
@@ -435,10 +412,10 @@ void CFxReverbDsp::preEqualise(const float* in, float* t, float* gain, float* fa
 void CFxReverbDsp::processChunk(const float* in, float* outL, float* outR, int first, int n) {
   SFxReverbState& s = st();
   alignas(16) float t[kFxChunkFrames], left[kFxChunkFrames], right[kFxChunkFrames];
-  alignas(16) float gain[kFxChunkFrames], fade[kFxChunkFrames];
+  SFxLaneFrames lanes;
 
   // Timed changes, lanes and the pipelined pre-equaliser, frame by frame.
-  preEqualise(in, t, gain, fade, first, n);
+  preEqualise(in, t, lanes, first, n);
   fxSnapTiny(s.a.x1, s.a.x2, s.a.y1, s.a.y2, s.b.x1, s.b.y1);
   fxSnapTinyState(s.cd);
   // Pre-delay with its undelayed share.
@@ -506,8 +483,8 @@ void CFxReverbDsp::processChunk(const float* in, float* outL, float* outR, int f
     line.copyOut(line.writePos - uint32_t(n) - s.reflection[3], b, n);
     fxvec::scaleMulAdd2(right, s.reverbLevel, right, s.reflectionGain[1], a, s.reflectionGain[3], b, n);
   }
-  fxvec::wetOut(outL, gain, left, fade, n);
-  fxvec::wetOut(outR, gain, right, fade, n);
+  fxvec::wetOut(outL, lanes.gain, left, lanes.fade, n);
+  fxvec::wetOut(outR, lanes.gain, right, lanes.fade, n);
 }
 
 }  // namespace audio

@@ -35,11 +35,13 @@ struct TDelayRing {
     writePos += uint32_t(n);
   }
   // Linear interpolation between whole delays; delay >= 1.
-  float readLinear(float delay) const {
+  float readLinear(float delay) const { return readLinearFrom(writePos, delay); }
+  // The same as it reads when the write position is `position`.
+  float readLinearFrom(uint32_t position, float delay) const {
     const uint32_t whole = uint32_t(delay);
     const float frac = delay - float(whole);
-    const float a = read(whole);
-    return a + frac * (read(whole + 1) - a);
+    const float a = data[(position - whole) & kMask];
+    return a + frac * (data[(position - whole - 1) & kMask] - a);
   }
 };
 
