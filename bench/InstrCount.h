@@ -2,7 +2,8 @@
 // Instructions per operation. A benchmark wraps its measured region in benchinstr::CRegion;
 // "bench/count-instructions" runs the benchmark with the region's counter on and reads one
 // count per operation, for the first uMaxOps operations of the region's name, so that it can
-// give p50, p99 and max. Outside a count a region costs a few instructions and counts nothing.
+// give p50, p99 and max. Outside a count (M52600_COUNT_REGIONS=1 marks the script's runs) a
+// region costs a few instructions and counts nothing, so a benchmark can be profiled whole.
 //
 // Host build: callgrind, started with collection off; each region is collected alone and
 // dumped under its name.
@@ -18,22 +19,18 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/syscall.h>
 #else
 #include <valgrind/callgrind.h>
 #endif
+#include <cstdlib>
 
 namespace benchinstr {
 
 constexpr std::size_t kuMaxDumps = 400;
 
-#if defined(__arm__)
-// Shared with bench/qemu/InsnCount.c.
-constexpr long klMarkSyscall = 0x6d52;
-constexpr long klMarkBegin = 1, klMarkEnd = 2;
-
-// Set by the script (M52600_COUNT_REGIONS=1) for the runs under the plugin.
+// Set by the script (M52600_COUNT_REGIONS=1) for the runs it counts; without it a benchmark
+// under callgrind or the plugin is profiled whole.
 inline bool Counting() {
   static const bool s_bOn = [] {
     const char* psz = std::getenv("M52600_COUNT_REGIONS");
@@ -41,6 +38,11 @@ inline bool Counting() {
   }();
   return s_bOn;
 }
+
+#if defined(__arm__)
+// Shared with bench/qemu/InsnCount.c.
+constexpr long klMarkSyscall = 0x6d52;
+constexpr long klMarkBegin = 1, klMarkEnd = 2;
 #endif
 
 class CRegion {
@@ -63,7 +65,7 @@ class CRegion {
     fnDo();
     syscall(klMarkSyscall, klMarkEnd, m_lId);
 #else
-    if (m_uOps >= m_uMaxOps || !RUNNING_ON_VALGRIND) {
+    if (m_uOps >= m_uMaxOps || !RUNNING_ON_VALGRIND || !Counting()) {
       fnDo();
       return;
     }

@@ -100,6 +100,8 @@ int CFxDsp::laneSegment(uint32_t first, int i, int n, SFxLaneFrames& out) {
     for (int f = i; f < end; ++f) {
       if (f > i) lanes = vmlaq_f32(laneIn, laneC, lanes);
       classLanes = vmlaq_f32(classIn, classC, classLanes);
+      vst1q_f32(out.base[f], lanes);
+      vst1q_f32(out.classLanes[f], classLanes);
       out.input[f] = vgetq_lane_f32(lanes, kLaneInput);
       out.gain[f] = vgetq_lane_f32(lanes, kLaneDryWet) * vgetq_lane_f32(lanes, kLaneOutput);
       out.fade[f] = 1.0f - vgetq_lane_f32(lanes, kLaneMute);
@@ -113,6 +115,8 @@ int CFxDsp::laneSegment(uint32_t first, int i, int n, SFxLaneFrames& out) {
     if (f > i)
       for (int k = 0; k < 4; ++k) a.lanes[k] = a.laneCoeffs[k] * a.lanes[k] + a.laneInputs[k];
     stepClassLanes();
+    std::memcpy(out.base[f], a.lanes, sizeof out.base[f]);
+    std::memcpy(out.classLanes[f], a.classLanes, sizeof out.classLanes[f]);
     out.input[f] = a.lanes[kLaneInput];
     out.gain[f] = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
     out.fade[f] = 1.0f - a.lanes[kLaneMute];

@@ -36,12 +36,14 @@ enum EFxCommonParam : int {
 
 enum EFxLane : int { kLaneMute = 0, kLaneDryWet = 1, kLaneInput = 2, kLaneOutput = 3 };
 
-// The base lanes of each frame of a chunk, as a class's output stage takes them: the input
-// level, the wet gain (dry/wet x output level) and the fade (1 - mute).
+// The lanes of each frame of a chunk: as an output stage takes them (the input level, the
+// wet gain dry/wet x output level, the fade 1 - mute), and all four base and class lanes.
 struct SFxLaneFrames {
   alignas(16) float input[64];
   alignas(16) float gain[64];
   alignas(16) float fade[64];
+  alignas(16) float base[64][4];
+  alignas(16) float classLanes[64][4];
 };
 
 constexpr int kFxDModSources = 28;  // sources 0..28
@@ -132,8 +134,8 @@ class CFxDsp {
   uint32_t nextChangeFrame() const { return m_queue.nextOffset(); }
   // Frames i.. of a chunk of n that starts at frame `first`, up to the next one at which a
   // change falls due: beginFrame at frame i, then for every frame of the segment the base
-  // lanes into `lanes` (frame f at index f) and one step of the class lanes. Returns the end
-  // of the segment. For classes that read no class lane within a frame.
+  // lanes into `lanes` (frame f at index f) and one step of the class lanes, which also go
+  // into `lanes` after their step. Returns the end of the segment.
   int laneSegment(uint32_t first, int i, int n, SFxLaneFrames& lanes);
   void stepClassLanes() {
     SFxCommonArea& a = m_buffer->common;
