@@ -166,9 +166,10 @@ void BM_StyleActivation(benchmark::State& roState) {
   for (BYTE by = 0; by < 4; ++by) ro.Select(by & 1);  // warm-up
   benchstats::CPercentiles oTimes;
   BYTE byColumn = 0;
+  static benchinstr::CRegion s_oRegion("style_activation");
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
-    oTimes.Time([&] { benchmark::DoNotOptimize(ro.Select(byColumn ^= 1)); });
+    oTimes.Time([&] { s_oRegion.Count([&] { benchmark::DoNotOptimize(ro.Select(byColumn ^= 1)); }); });
     ro.Drain();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);

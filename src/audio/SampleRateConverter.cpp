@@ -1,5 +1,6 @@
 #include "audio/SampleRateConverter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/SampleConvert.h"
@@ -9,6 +10,7 @@
 namespace audio {
 namespace {
 constexpr uint32_t kRingMask = CSampleRateConverter::kRingFrames - 1;
+constexpr int kOneShift = 18;                   // kOne = 2^18
 constexpr int kPhaseShift = 14;                 // 2^18 / 16 phases
 constexpr int32_t kPhaseFracMask = (1 << kPhaseShift) - 1;
 constexpr float kPhaseFracScale = 1.0f / float(1 << kPhaseShift);
@@ -59,37 +61,39 @@ int CSampleRateConverter::setRatio(uint32_t inRate, uint32_t outRate) {
 }
 
 int CSampleRateConverter::convert(SStereoIn in, SStereoOut out, int n, int capacity) {
+  // Positions are kept in 32 bits: a call of more input frames runs in parts.
+  constexpr int kPart = 4096;
+  if (n > kPart) {
+    int produced = 0;
+    for (int first = 0; first < n; first += kPart) {
+      const int m = std::min(kPart, n - first);
+      produced += convert({in.left + first, in.right + first}, {out.left + produced, out.right + produced}, m,
+                          std::max(0, capacity - produced));
+    }
+    return produced;
+  }
   const SReversedTaps& taps = ReversedTaps();
-  const int64_t end = int64_t(n) * kOne;
-  int64_t pos = m_phase;
+  const int32_t end = n * kOne;
+  int32_t pos = m_phase;  // from the first frame of this block: -kOne <= pos
   if (end <= pos) return 0;
-  int64_t consumed = 0;
   int next = 0;  // next input frame to push
   int produced = 0;
-  while (pos < end) {
-    while (consumed <= pos) {
-      push(in.left[next], in.right[next]);
-      ++next;
-      consumed += kOne;
-    }
-    if (produced < capacity) {
-      const int32_t frac = int32_t(pos - (consumed - kOne));
-      const int p = frac >> kPhaseShift;
-      const float t = float(frac & kPhaseFracMask) * kPhaseFracScale;
-      const SSrcFirSums f = srcFir(taps.c[p], taps.c[p + 1], Window(m_ringLeft, m_writeIndex),
-                                   Window(m_ringRight, m_writeIndex));
-      out.left[produced] = limitUnit(f.aLeft + t * (f.bLeft - f.aLeft));
-      out.right[produced] = limitUnit(f.aRight + t * (f.bRight - f.aRight));
-      ++produced;
-    }
-    pos += m_step;
+  for (; pos < end; pos += int32_t(m_step)) {
+    // Every frame up to the one at or before pos is in the rings.
+    for (const int last = pos >> kOneShift; next <= last; ++next) push(in.left[next], in.right[next]);
+    if (produced >= capacity) continue;
+    const int32_t frac = pos & (kOne - 1);
+    const int p = frac >> kPhaseShift;
+    const float t = float(frac & kPhaseFracMask) * kPhaseFracScale;
+    const SSrcFirSums f = srcFir(taps.c[p], taps.c[p + 1], Window(m_ringLeft, m_writeIndex),
+                                 Window(m_ringRight, m_writeIndex));
+    out.left[produced] = limitUnit(f.aLeft + t * (f.bLeft - f.aLeft));
+    out.right[produced] = limitUnit(f.aRight + t * (f.bRight - f.aRight));
+    ++produced;
   }
   // The input frames after the last one an output needed still belong to the history.
-  for (; next < n; ++next) {
-    push(in.left[next], in.right[next]);
-    consumed += kOne;
-  }
-  m_phase = int32_t(pos - consumed);
+  for (; next < n; ++next) push(in.left[next], in.right[next]);
+  m_phase = pos - end;
   return produced;
 }
 

@@ -2,15 +2,16 @@
 // The resampler's inner product: two adjacent phases of the prototype over the 24-frame
 // windows of both channels, each product run in four partial sums (sum l takes taps l, l + 4,
 // ...) that are then added pairwise, (s0 + s1) + (s2 + s3). The portable form and the NEON
-// form (the board) compute these sums in this order; the NEON form rounds every product
-// before its add, as the build machines' portable form does, where the board's compiler may
-// fuse a multiply-add of the portable form.
+// form (the board) and the SSE2 form (the build machines) compute these sums in this order,
+// every product rounded before its add.
 #include <cstdint>
 
 #include "audio/SrcPrototype.h"
 
 #if defined(__ARM_NEON)
 #include <arm_neon.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace audio {
@@ -56,9 +57,32 @@ inline SSrcFirSums srcFirNeon(const float* cA, const float* cB, const float* xL,
 }
 #endif
 
+#if defined(__SSE2__) && !defined(__ARM_NEON)
+// The same on SSE2 (the build machines), whose products are never fused.
+inline SSrcFirSums srcFirSse2(const float* cA, const float* cB, const float* xL, const float* xR) {
+  __m128 aL = _mm_setzero_ps(), bL = aL, aR = aL, bR = aL;
+  for (int k = 0; k < kSrcTaps; k += 4) {
+    const __m128 ca = _mm_loadu_ps(cA + k), cb = _mm_loadu_ps(cB + k);
+    const __m128 l = _mm_loadu_ps(xL + k), r = _mm_loadu_ps(xR + k);
+    aL = _mm_add_ps(aL, _mm_mul_ps(ca, l));
+    bL = _mm_add_ps(bL, _mm_mul_ps(cb, l));
+    aR = _mm_add_ps(aR, _mm_mul_ps(ca, r));
+    bR = _mm_add_ps(bR, _mm_mul_ps(cb, r));
+  }
+  // (s0 + s1) + (s2 + s3) of each.
+  const auto sum = [](__m128 v) {
+    const __m128 pairs = _mm_add_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+  };
+  return {sum(aL), sum(bL), sum(aR), sum(bR)};
+}
+#endif
+
 inline SSrcFirSums srcFir(const float* cA, const float* cB, const float* xL, const float* xR) {
 #if defined(__ARM_NEON)
   return srcFirNeon(cA, cB, xL, xR);
+#elif defined(__SSE2__)
+  return srcFirSse2(cA, cB, xL, xR);
 #else
   return srcFirPortable(cA, cB, xL, xR);
 #endif

@@ -1,7 +1,7 @@
-// The effects' block operations in the build's form (NEON on the board) against their
-// portable forms: each operation on random blocks of every length, and every effect class at
-// its defaults over two seconds of noise, output within 1e-6 of the signal's peak. On the
-// build machines both forms are the portable one.
+// The audio block operations in the build's form (NEON on the board, SSE2 or the compiler's
+// vectors on the build machines) against their portable forms: each operation on random
+// blocks of every length, every effect class at its defaults over two seconds of noise and
+// the energizer over loud bass, output within 1e-6 of the signal's peak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/Energizer.h"
 #include "audio/FlushDenormals.h"
 #include "audio/fx/FxDspTable.h"
 #include "audio/fx/FxVectorOps.h"
@@ -83,6 +84,32 @@ TEST(FxVectorForms, EveryEffectClassAgrees) {
     for (float v : out[1]) peak = std::max(peak, std::fabs(v));
     ExpectClose(out[1], out[0], peak, fxDspClass(index).name);
   }
+}
+
+TEST(FxVectorForms, EnergizerAgrees) {
+  std::vector<float> out[2];
+  BothForms([&](bool portable) {
+    resetEnergizerSettings();
+    api::energizer::setMix(100);
+    EnergizerState state;
+    initEnergizer(state);
+    SStereoBuffer in, o;
+    fxtest::Noise noise;
+    for (int period = 0; period < 700; ++period) {
+      for (int i = 0; i < kPeriodFrames; ++i) {
+        const double bass = std::sin(2 * M_PI * 60.0 * (period * kPeriodFrames + i) / 44100.0);
+        in.left[i] = int32_t(6000000 * bass + 300000 * noise.sample());
+        in.right[i] = int32_t(6000000 * bass - 300000 * noise.sample());
+      }
+      processEnergizer(state, in.block(), o.block());
+      for (int i = 0; i < kPeriodFrames; ++i) {
+        out[portable ? 1 : 0].push_back(float(o.left[i]) / 8388608.0f);
+        out[portable ? 1 : 0].push_back(float(o.right[i]) / 8388608.0f);
+      }
+    }
+    resetEnergizerSettings();
+  });
+  ExpectClose(out[1], out[0], 1.0f, "energizer");
 }
 
 }  // namespace
