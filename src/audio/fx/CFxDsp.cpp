@@ -5,11 +5,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__ARM_NEON)
-#include <arm_neon.h>
-#endif
 
 #include "audio/fx/FxConversions.h"
+#include "audio/fx/FxVec4.h"
 #include "audio/fx/FxVectorOps.h"
 
 namespace audio {
@@ -92,22 +90,23 @@ int CFxDsp::laneSegment(uint32_t first, int i, int n, SFxLaneFrames& out) {
   const uint32_t due = m_queue.nextOffset();
   const int end = due < first + uint32_t(n) ? int(due - first) : n;
   SFxCommonArea& a = m_buffer->common;
-#if defined(__ARM_NEON)
+#if defined(FX_HAVE_VEC4)
   if (!fxvec::portableForms()) {
-    float32x4_t lanes = vld1q_f32(a.lanes), classLanes = vld1q_f32(a.classLanes);
-    const float32x4_t laneC = vld1q_f32(a.laneCoeffs), laneIn = vld1q_f32(a.laneInputs);
-    const float32x4_t classC = vld1q_f32(a.classLaneCoeffs), classIn = vld1q_f32(a.classLaneInputs);
+    using namespace vec4;
+    F4 lanes = load(a.lanes), classLanes = load(a.classLanes);
+    const F4 laneC = load(a.laneCoeffs), laneIn = load(a.laneInputs);
+    const F4 classC = load(a.classLaneCoeffs), classIn = load(a.classLaneInputs);
     for (int f = i; f < end; ++f) {
-      if (f > i) lanes = vmlaq_f32(laneIn, laneC, lanes);
-      classLanes = vmlaq_f32(classIn, classC, classLanes);
-      vst1q_f32(out.base[f], lanes);
-      vst1q_f32(out.classLanes[f], classLanes);
-      out.input[f] = vgetq_lane_f32(lanes, kLaneInput);
-      out.gain[f] = vgetq_lane_f32(lanes, kLaneDryWet) * vgetq_lane_f32(lanes, kLaneOutput);
-      out.fade[f] = 1.0f - vgetq_lane_f32(lanes, kLaneMute);
+      if (f > i) lanes = vec4::mulAdd(laneIn, laneC, lanes);
+      classLanes = vec4::mulAdd(classIn, classC, classLanes);
+      store(out.base[f], lanes);
+      store(out.classLanes[f], classLanes);
+      out.input[f] = out.base[f][kLaneInput];
+      out.gain[f] = out.base[f][kLaneDryWet] * out.base[f][kLaneOutput];
+      out.fade[f] = 1.0f - out.base[f][kLaneMute];
     }
-    vst1q_f32(a.lanes, lanes);
-    vst1q_f32(a.classLanes, classLanes);
+    store(a.lanes, lanes);
+    store(a.classLanes, classLanes);
     return end;
   }
 #endif
