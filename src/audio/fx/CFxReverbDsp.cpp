@@ -8,6 +8,7 @@
 #include "audio/fx/FxConversions.h"
 #include "audio/fx/FxDampedFeedback.h"
 #include "audio/fx/FxDryWetLaw.h"
+#include "audio/fx/FxVec4.h"
 #include "audio/fx/FxVectorOps.h"
 
 namespace audio {
@@ -363,37 +364,36 @@ void CFxReverbDsp::preEqualise(const float* in, float* t, SFxLaneFrames& lanes, 
   SFxReverbState& s = st();
   for (int i = 0; i < n;) {
     const int end = laneSegment(uint32_t(first), i, n, lanes);
-#if defined(__ARM_NEON)
+#if defined(FX_HAVE_VEC4)
     if (!fxvec::portableForms()) {
-      const float zero = 0.0f;
+      using namespace vec4;
       const float b0[4] = {s.stageA.b0, s.stageB.b0, s.shelves.low.b0, s.shelves.high.b0};
       const float b1[4] = {s.stageA.b1, s.stageB.b1, s.shelves.low.b1, s.shelves.high.b1};
+      const float b2[4] = {s.stageA.b2, 0.0f, 0.0f, 0.0f};
       const float c1[4] = {s.stageA.c1, s.stageB.a1, s.shelves.low.a1, s.shelves.high.a1};
-      const float x1[4] = {s.a.x1, s.b.x1, s.cd.low.x1, s.cd.high.x1};
-      const float y1[4] = {s.a.y1, s.b.y1, s.cd.low.y1, s.cd.high.y1};
-      const float32x4_t B0 = vld1q_f32(b0), B1 = vld1q_f32(b1), C1 = vld1q_f32(c1);
-      const float32x4_t B2 = vsetq_lane_f32(s.stageA.b2, vdupq_n_f32(zero), 0);
-      const float32x4_t C2 = vsetq_lane_f32(s.stageA.c2, vdupq_n_f32(zero), 0);
-      float32x4_t X1 = vld1q_f32(x1), Y1 = vld1q_f32(y1);
-      float32x4_t X2 = vsetq_lane_f32(s.a.x2, vdupq_n_f32(zero), 0);
-      float32x4_t Y2 = vsetq_lane_f32(s.a.y2, vdupq_n_f32(zero), 0);
+      const float c2[4] = {s.stageA.c2, 0.0f, 0.0f, 0.0f};
+      float x1[4] = {s.a.x1, s.b.x1, s.cd.low.x1, s.cd.high.x1};
+      float x2[4] = {s.a.x2, 0.0f, 0.0f, 0.0f};
+      float y1[4] = {s.a.y1, s.b.y1, s.cd.low.y1, s.cd.high.y1};
+      float y2[4] = {s.a.y2, 0.0f, 0.0f, 0.0f};
+      const F4 B0 = load(b0), B1 = load(b1), B2 = load(b2), C1 = load(c1), C2 = load(c2);
+      F4 X1 = load(x1), X2 = load(x2), Y1 = load(y1), Y2 = load(y2);
       const float trim = s.trim;
       for (int f = i; f < end; ++f) {
         const float x = fxClampInput(in[f] * lanes.input[f]) * trim;
-        const float32x4_t X = vextq_f32(vdupq_n_f32(x), Y1, 3);
-        float32x4_t Y = vmulq_f32(B0, X);
-        Y = vmlaq_f32(Y, B1, X1);
-        Y = vmlaq_f32(Y, B2, X2);
-        Y = vmlaq_f32(Y, C1, Y1);
-        Y = vmlaq_f32(Y, C2, Y2);
+        const F4 X = shiftIn(dup(x), Y1);
+        F4 Y = vec4::mul(B0, X);
+        Y = vec4::mulAdd(Y, B1, X1);
+        Y = vec4::mulAdd(Y, B2, X2);
+        Y = vec4::mulAdd(Y, C1, Y1);
+        Y = vec4::mulAdd(Y, C2, Y2);
         X2 = X1, X1 = X, Y2 = Y1, Y1 = Y;
-        t[f] = vgetq_lane_f32(Y, 3);
+        t[f] = lane<3>(Y);
       }
-      float sx1[4], sy1[4];
-      vst1q_f32(sx1, X1), vst1q_f32(sy1, Y1);
-      s.a.x1 = sx1[0], s.b.x1 = sx1[1], s.cd.low.x1 = sx1[2], s.cd.high.x1 = sx1[3];
-      s.a.y1 = sy1[0], s.b.y1 = sy1[1], s.cd.low.y1 = sy1[2], s.cd.high.y1 = sy1[3];
-      s.a.x2 = vgetq_lane_f32(X2, 0), s.a.y2 = vgetq_lane_f32(Y2, 0);
+      store(x1, X1), store(x2, X2), store(y1, Y1), store(y2, Y2);
+      s.a.x1 = x1[0], s.b.x1 = x1[1], s.cd.low.x1 = x1[2], s.cd.high.x1 = x1[3];
+      s.a.y1 = y1[0], s.b.y1 = y1[1], s.cd.low.y1 = y1[2], s.cd.high.y1 = y1[3];
+      s.a.x2 = x2[0], s.a.y2 = y2[0];
       i = end;
       continue;
     }
