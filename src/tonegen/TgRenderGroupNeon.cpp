@@ -56,12 +56,18 @@ inline int16x4_t interpolate(uint32x4_t pairs, int32x4_t fraction) {
 // Whether every lane of the group plays the next `frames` frames without passing its end and
 // without reading above its last word: then the playback pass needs no checks.
 bool playsFreely(const STgRenderGroup& g, int frames) {
+  // In 32 bits: no increment of 2^23 (1024 words a frame) or more, no position or last word
+  // of 2^30 or more, at most 64 frames.
+  constexpr int32_t kWideIncrement = 1 << 23;
+  constexpr uint32_t kFarWord = 1u << 30;
+  uint32_t heldLanes;
+  std::memcpy(&heldLanes, g.held, sizeof heldLanes);
+  if (heldLanes != 0 || frames > kMaxFrames) return false;
   for (int l = 0; l < kTgLanes; ++l) {
-    if (g.held[l]) return false;
     const int32_t inc = g.looped[l] ? g.incrementB[l] : g.incrementA[l];
-    if (inc < 0) return false;
-    const int64_t travel = (int64_t{g.fraction[l]} + int64_t{inc} * frames) >> kTgFractionBits;
-    const int64_t p = g.position[l], end = g.end[l], last = g.last[l];
+    if (inc < 0 || inc >= kWideIncrement || g.position[l] >= kFarWord || g.last[l] >= kFarWord) return false;
+    const int32_t travel = (g.fraction[l] + inc * frames) >> kTgFractionBits;
+    const int32_t p = int32_t(g.position[l]), end = g.end[l], last = int32_t(g.last[l]);
     if (g.reverse[l] ? (p - travel <= end || p + 1 > last) : (p + travel >= end || p + travel + 1 > last))
       return false;
   }
