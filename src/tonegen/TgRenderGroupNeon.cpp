@@ -74,13 +74,18 @@ bool playsFreely(const STgRenderGroup& g, int frames) {
   return true;
 }
 
-// The playback pass of one group: the interpolated sample of each frame into x[f][half..half + 3].
-void playGroup(STgRenderGroup& g, int16_t (*x)[8], int half, int frames) {
+template <bool kReverse>
+void playLanes(STgRenderGroup& g, int16_t (*x)[8], int half, int frames) {
   uint32x4_t position = vld1q_u32(g.position);
   int32x4_t fraction = vld1q_s32(g.fraction);
   const uint32x4_t base = vld1q_u32(reinterpret_cast<const uint32_t*>(g.wave));
   const int32x4_t rev = vreinterpretq_s32_u32(mask32(g.reverse));
   const int32x4_t fractionMask = vdupq_n_s32((1 << kTgFractionBits) - 1);
+  // The step of t's whole words, down for reverse lanes; and how far past its end a lane is.
+  const auto stepOf = [&](int32x4_t t) {
+    const int32x4_t whole = vshrq_n_s32(t, kTgFractionBits);
+    return kReverse ? vsubq_s32(veorq_s32(whole, rev), rev) : whole;
+  };
   if (playsFreely(g, frames)) {
     // The byte address of each lane's word moves by twice its step; the position follows
     // from it at the end.
@@ -92,8 +97,7 @@ void playGroup(STgRenderGroup& g, int16_t (*x)[8], int half, int frames) {
       pairs = gatherPairs(vreinterpretq_u32_s32(address), pairs);
       vst1_s16(x[f] + half, interpolate(pairs, fraction));
       const int32x4_t t = vaddq_s32(fraction, increment);
-      const int32x4_t step = vsubq_s32(veorq_s32(vshrq_n_s32(t, kTgFractionBits), rev), rev);
-      address = vaddq_s32(address, vshlq_n_s32(step, 1));
+      address = vaddq_s32(address, vshlq_n_s32(stepOf(t), 1));
       fraction = vandq_s32(t, fractionMask);
     }
     const int32x4_t moved = vsubq_s32(address, vreinterpretq_s32_u32(first));
@@ -101,14 +105,16 @@ void playGroup(STgRenderGroup& g, int16_t (*x)[8], int half, int frames) {
     vst1q_s32(g.fraction, fraction);
     return;
   }
-  // With the checks: the shared lane code where a lane passes its end or reads its last word.
+  // With the checks: the shared lane code where a lane passes its end or reads its last word
+  // (one test a frame for both: the next frame's fetch is tested after this frame's advance).
   const uint32x4_t last = vld1q_u32(g.last);
   const int32x4_t end = vld1q_s32(g.end);
   uint32x4_t held = mask32(g.held);
   int32x4_t increment = vbicq_s32(vbslq_s32(mask32(g.looped), vld1q_s32(g.incrementB), vld1q_s32(g.incrementA)),
                                   vreinterpretq_s32_u32(held));
+  bool atLast = any32(vcgeq_u32(position, last));
   for (int f = 0; f < frames; ++f) {
-    if (any32(vcgeq_u32(position, last))) {  // s1 is the last word for some lane
+    if (__builtin_expect(atLast, 0)) {  // s1 is the last word for some lane
       vst1q_u32(g.position, position);
       vst1q_s32(g.fraction, fraction);
       for (int l = 0; l < kTgLanes; ++l) {
@@ -120,28 +126,43 @@ void playGroup(STgRenderGroup& g, int16_t (*x)[8], int half, int frames) {
       vst1_s16(x[f] + half, interpolate(gatherPairs(vaddq_u32(base, vshlq_n_u32(position, 1)), position), fraction));
     }
     const int32x4_t t = vaddq_s32(fraction, increment);
-    const int32x4_t step = vsubq_s32(veorq_s32(vshrq_n_s32(t, kTgFractionBits), rev), rev);
-    position = vreinterpretq_u32_s32(vaddq_s32(vreinterpretq_s32_u32(position), step));
+    position = vreinterpretq_u32_s32(vaddq_s32(vreinterpretq_s32_u32(position), stepOf(t)));
     fraction = vandq_s32(t, fractionMask);
-    const int32x4_t beyond = vsubq_s32(veorq_s32(vsubq_s32(vreinterpretq_s32_u32(position), end), rev), rev);
+    const int32x4_t over = vsubq_s32(vreinterpretq_s32_u32(position), end);
+    const int32x4_t beyond = kReverse ? vsubq_s32(veorq_s32(over, rev), rev) : over;
     const uint32x4_t passed = vbicq_u32(vcgeq_s32(beyond, vdupq_n_s32(0)), held);
-    if (__builtin_expect(any32(passed), 0)) {
-      int32_t over[4];
-      uint32_t lanePassed[4];
-      vst1q_s32(over, beyond);
-      vst1q_u32(lanePassed, passed);
-      vst1q_u32(g.position, position);
-      vst1q_s32(g.fraction, fraction);
-      for (int l = 0; l < kTgLanes; ++l)
-        if (lanePassed[l]) lane::passEnd(g, l, over[l]);
-      position = vld1q_u32(g.position), fraction = vld1q_s32(g.fraction);
-      held = mask32(g.held);
-      increment = vbicq_s32(vbslq_s32(mask32(g.looped), vld1q_s32(g.incrementB), vld1q_s32(g.incrementA)),
-                            vreinterpretq_s32_u32(held));
+    const uint32x4_t nextAtLast = vcgeq_u32(position, last);
+    atLast = false;
+    if (__builtin_expect(any32(vorrq_u32(passed, nextAtLast)), 0)) {
+      if (any32(passed)) {
+        int32_t beyondLane[4];
+        uint32_t lanePassed[4];
+        vst1q_s32(beyondLane, beyond);
+        vst1q_u32(lanePassed, passed);
+        vst1q_u32(g.position, position);
+        vst1q_s32(g.fraction, fraction);
+        for (int l = 0; l < kTgLanes; ++l)
+          if (lanePassed[l]) lane::passEnd(g, l, beyondLane[l]);
+        position = vld1q_u32(g.position), fraction = vld1q_s32(g.fraction);
+        held = mask32(g.held);
+        increment = vbicq_s32(vbslq_s32(mask32(g.looped), vld1q_s32(g.incrementB), vld1q_s32(g.incrementA)),
+                              vreinterpretq_s32_u32(held));
+      }
+      atLast = any32(vcgeq_u32(position, last));
     }
   }
   vst1q_u32(g.position, position);
   vst1q_s32(g.fraction, fraction);
+}
+
+// The playback pass of one group: the interpolated sample of each frame into x[f][half..half + 3].
+void playGroup(STgRenderGroup& g, int16_t (*x)[8], int half, int frames) {
+  uint32_t reverseLanes;
+  std::memcpy(&reverseLanes, g.reverse, sizeof reverseLanes);
+  if (reverseLanes != 0)
+    playLanes<true>(g, x, half, frames);
+  else
+    playLanes<false>(g, x, half, frames);
 }
 
 // The ramps of a pair (gain, coefficient, resonance, amplitude, left and right pan), eight
