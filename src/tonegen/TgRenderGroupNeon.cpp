@@ -57,21 +57,24 @@ inline int16x4_t interpolate(uint32x4_t pairs, int32x4_t fraction) {
 // without reading above its last word: then the playback pass needs no checks.
 bool playsFreely(const STgRenderGroup& g, int frames) {
   // In 32 bits: no increment of 2^23 (1024 words a frame) or more, no position or last word
-  // of 2^30 or more, at most 64 frames.
-  constexpr int32_t kWideIncrement = 1 << 23;
-  constexpr uint32_t kFarWord = 1u << 30;
-  uint32_t heldLanes;
-  std::memcpy(&heldLanes, g.held, sizeof heldLanes);
-  if (heldLanes != 0 || frames > kMaxFrames) return false;
-  for (int l = 0; l < kTgLanes; ++l) {
-    const int32_t inc = g.looped[l] ? g.incrementB[l] : g.incrementA[l];
-    if (inc < 0 || inc >= kWideIncrement || g.position[l] >= kFarWord || g.last[l] >= kFarWord) return false;
-    const int32_t travel = (g.fraction[l] + inc * frames) >> kTgFractionBits;
-    const int32_t p = int32_t(g.position[l]), end = g.end[l], last = int32_t(g.last[l]);
-    if (g.reverse[l] ? (p - travel <= end || p + 1 > last) : (p + travel >= end || p + travel + 1 > last))
-      return false;
-  }
-  return true;
+  // of 2^30 or more, at most 64 frames; four lanes at once.
+  if (frames > kMaxFrames) return false;
+  const int32x4_t inc = vbslq_s32(mask32(g.looped), vld1q_s32(g.incrementB), vld1q_s32(g.incrementA));
+  const int32x4_t p = vld1q_s32(reinterpret_cast<const int32_t*>(g.position));
+  const int32x4_t last = vld1q_s32(reinterpret_cast<const int32_t*>(g.last));
+  const int32x4_t end = vld1q_s32(g.end);
+  const uint32x4_t reverse = mask32(g.reverse);
+  const uint32x4_t wide = vorrq_u32(vcgeq_u32(vreinterpretq_u32_s32(inc), vdupq_n_u32(1u << 23)),
+                                    vorrq_u32(vcgeq_u32(vreinterpretq_u32_s32(p), vdupq_n_u32(1u << 30)),
+                                              vcgeq_u32(vreinterpretq_u32_s32(last), vdupq_n_u32(1u << 30))));
+  const int32x4_t travel = vshrq_n_s32(vmlaq_n_s32(vld1q_s32(g.fraction), inc, frames), kTgFractionBits);
+  const int32x4_t ahead = vaddq_s32(p, travel), back = vsubq_s32(p, travel);
+  // Forward: p + travel < end and p + travel + 1 <= last; reverse: p - travel > end and
+  // p + 1 <= last.
+  const uint32x4_t forwardBad = vorrq_u32(vcgeq_s32(ahead, end), vcgeq_s32(ahead, last));
+  const uint32x4_t reverseBad = vorrq_u32(vcleq_s32(back, end), vcgeq_s32(p, last));
+  const uint32x4_t bad = vorrq_u32(vorrq_u32(mask32(g.held), wide), vbslq_u32(reverse, reverseBad, forwardBad));
+  return !any32(bad);
 }
 
 template <bool kReverse>
@@ -232,10 +235,17 @@ inline int32x2_t sums(int16x8_t u, int16x8_t v) {
 }
 
 // The voice pass of groups a and b (lanes 0-3 and 4-7) over their samples x and ramps r.
-template <bool kSends>
+// The filter forms of a pair's lanes: mixed, or all one form (no selection per frame).
+enum EForms { kMixedForms, kAllFourStage, kAllSecondForm };
+
+template <bool kSends, EForms kForms>
 void voicePair(STgRenderGroup& a, STgRenderGroup& b, const int16_t (*x)[8], const SRamps& r, int32_t (*acc)[6],
                int frames) {
   const uint16x8_t four = vreinterpretq_u16_s16(pair(a.fourStage, b.fourStage));
+  // v where a lane has the four-stage form, u where it has the second.
+  const auto form = [four](int16x8_t v, int16x8_t u) {
+    return kForms == kAllFourStage ? v : kForms == kAllSecondForm ? u : vbslq_s16(four, v, u);
+  };
   int16x8_t s1 = pair(a.s1, b.s1), s2 = pair(a.s2, b.s2), s3 = pair(a.s3, b.s3), s4 = pair(a.s4, b.s4);
   const int16x8_t reverbA = pair(a.sendA, b.sendA), chorusA = pair(a.sendA + 4, b.sendA + 4);
   const int16x8_t reverbB = pair(a.sendB, b.sendB), chorusB = pair(a.sendB + 4, b.sendB + 4);
@@ -246,9 +256,12 @@ void voicePair(STgRenderGroup& a, STgRenderGroup& b, const int16_t (*x)[8], cons
   for (int f = 0; f < frames; ++f) {
     const int16x8_t k = vld1q_s16(coef), rr = vld1q_s16(res);
     const int16x8_t in = vshrq_n_s16(vqdmulhq_s16(vld1q_s16(x[f]), vld1q_s16(gain)), 1);
-    const int16x8_t kU = vbslq_s16(four, k, rr);
-    const int16x8_t feedback = vqdmulhq_s16(s4, rr);
-    int16x8_t w = vbslq_s16(four, vqsubq_s16(in, vqaddq_s16(feedback, feedback)), in);
+    const int16x8_t kU = form(k, rr);
+    int16x8_t w = in;
+    if (kForms != kAllSecondForm) {
+      const int16x8_t feedback = vqdmulhq_s16(s4, rr);
+      w = form(vqsubq_s16(in, vqaddq_s16(feedback, feedback)), in);
+    }
     s1 = vqaddq_s16(w, vqdmulhq_s16(vqsubq_s16(s1, w), k));
     w = vqaddq_s16(s1, s1);
     s2 = vqaddq_s16(w, vqdmulhq_s16(vqsubq_s16(s2, w), k));
@@ -256,11 +269,11 @@ void voicePair(STgRenderGroup& a, STgRenderGroup& b, const int16_t (*x)[8], cons
     const int16x8_t bx = vqsubq_s16(w, s3);
     const int16x8_t by = vqsubq_s16(w, vqdmulhq_s16(bx, kU));
     s3 = by;
-    const int16x8_t p = vbslq_s16(four, by, bx);
+    const int16x8_t p = form(by, bx);
     const int16x8_t z = vqsubq_s16(p, s4);
     const int16x8_t all = vqsubq_s16(p, vqdmulhq_s16(z, kU));
     s4 = all;
-    const int16x8_t y = vqdmulhq_s16(vbslq_s16(four, all, z), vld1q_s16(amp));
+    const int16x8_t y = vqdmulhq_s16(form(all, z), vld1q_s16(amp));
     int32_t* o = acc[f];
     const int32x2_t dry = sums(vqdmulhq_s16(y, vld1q_s16(panL)), vqdmulhq_s16(y, vld1q_s16(panR)));
     vst1_s32(o + 4, vadd_s32(vld1_s32(o + 4), dry));
@@ -272,6 +285,17 @@ void voicePair(STgRenderGroup& a, STgRenderGroup& b, const int16_t (*x)[8], cons
     gain += gainStride, coef += coefStride, res += resStride, amp += ampStride, panL += panLStride, panR += panRStride;
   }
   unpair(s1, a.s1, b.s1), unpair(s2, a.s2, b.s2), unpair(s3, a.s3, b.s3), unpair(s4, a.s4, b.s4);
+}
+
+template <bool kSends>
+void voicePairForms(STgRenderGroup& a, STgRenderGroup& b, const int16_t (*x)[8], const SRamps& r, int32_t (*acc)[6],
+                    int frames) {
+  uint64_t fa, fb;
+  std::memcpy(&fa, a.fourStage, sizeof fa);
+  std::memcpy(&fb, b.fourStage, sizeof fb);
+  if (fa == ~uint64_t{0} && fb == ~uint64_t{0}) return voicePair<kSends, kAllFourStage>(a, b, x, r, acc, frames);
+  if (fa == 0 && fb == 0) return voicePair<kSends, kAllSecondForm>(a, b, x, r, acc, frames);
+  voicePair<kSends, kMixedForms>(a, b, x, r, acc, frames);
 }
 
 inline bool sendsOn(const STgRenderGroup& g) {
@@ -294,9 +318,9 @@ void renderPair(STgRenderGroup& a, STgRenderGroup& b, bool bSilent, int32_t (*ac
     SRamps ramps;
     prepareRamps(ramps, a, b, n);
     if (sendsOn(a) || sendsOn(b))
-      voicePair<true>(a, b, x, ramps, acc + done, n);
+      voicePairForms<true>(a, b, x, ramps, acc + done, n);
     else
-      voicePair<false>(a, b, x, ramps, acc + done, n);
+      voicePairForms<false>(a, b, x, ramps, acc + done, n);
     storeRamps(ramps, a, b);
     done += n;
   }
