@@ -8,8 +8,6 @@
 // "bench/count-instructions".
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
-#include <sndfile.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchWav.h"
 #include "InstrCount.h"
 #include "Percentiles.h"
 #include "audio/AudioSinkKit.h"
@@ -95,24 +94,9 @@ BENCHMARK(PeriodWithEngine);
 constexpr int kCostliestEffect = 55;  // a reverb: the four reverb classes cost the same
 constexpr int kCostliestChain = 79;   // overdrive + amp simulator
 
-// Five seconds of a stereo 16-bit WAV at 44.1 kHz (two tones), written once.
+// Five seconds of the benchmarks' WAV, written once.
 std::string WavFile() {
-  static const std::string s_path = [] {
-    char pattern[] = "/tmp/m52600-audiobench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string file = std::string(pattern) + "/tone.wav";
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
-    std::vector<int16_t> data;
-    for (int i = 0; i < 5 * 44100; ++i)
-      for (int c = 0; c < 2; ++c) data.push_back(int16_t(8000 * std::sin(2 * M_PI * (440 + 220 * c) * i / 44100.0)));
-    sf_writef_short(f, data.data(), 5 * 44100);
-    sf_close(f);
-    return file;
-  }();
+  static const std::string s_path = benchwav::ToneFile(5);
   return s_path;
 }
 

@@ -382,11 +382,7 @@ void CFxReverbDsp::preEqualise(const float* in, float* t, SFxLaneFrames& lanes, 
       for (int f = i; f < end; ++f) {
         const float x = fxClampInput(in[f] * lanes.input[f]) * trim;
         const F4 X = shiftIn(dup(x), Y1);
-        F4 Y = vec4::mul(B0, X);
-        Y = vec4::mulAdd(Y, B1, X1);
-        Y = vec4::mulAdd(Y, B2, X2);
-        Y = vec4::mulAdd(Y, C1, Y1);
-        Y = vec4::mulAdd(Y, C2, Y2);
+        const F4 Y = biquadStep(B0, B1, B2, C1, C2, X, X1, X2, Y1, Y2);
         X2 = X1, X1 = X, Y2 = Y1, Y1 = Y;
         t[f] = lane<3>(Y);
       }

@@ -44,11 +44,7 @@ inline void biquadPairBlock(const SBiquadCoeffs& a, SBiquadState& sa, const SBiq
   F4 x1 = pair(sa.x1, sb.x1), x2 = pair(sa.x2, sb.x2), y1 = pair(sa.y1, sb.y1), y2 = pair(sa.y2, sb.y2);
   for (int j = 1; j < n; ++j) {
     const F4 in = vec4::shiftIn(vec4::dup(x[j]), y1);  // {frame j, a's output of frame j - 1, ..}
-    F4 y = vec4::mul(b0, in);
-    y = vec4::mulAdd(y, b1, x1);
-    y = vec4::mulAdd(y, b2, x2);
-    y = vec4::mulAdd(y, c1, y1);
-    y = vec4::mulAdd(y, c2, y2);
+    const F4 y = vec4::biquadStep(b0, b1, b2, c1, c2, in, x1, x2, y1, y2);
     x2 = x1, x1 = in, y2 = y1, y1 = y;
     x[j - 1] = lane<1>(y);
   }

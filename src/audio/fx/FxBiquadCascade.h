@@ -50,11 +50,7 @@ struct TBiquadCascade {
     // One step on input x; with a mask only the active lanes move.
     void step(vec4::F4 x, const vec4::M4* active) {
       using namespace vec4;
-      F4 y = mul(b0, x);
-      y = mulAdd(y, b1, x1);
-      y = mulAdd(y, b2, x2);
-      y = mulAdd(y, c1, y1);
-      y = mulAdd(y, c2, y2);
+      const F4 y = biquadStep(b0, b1, b2, c1, c2, x, x1, x2, y1, y2);
       if (active) {
         x2 = select(*active, x1, x2), x1 = select(*active, x, x1);
         y2 = select(*active, y1, y2), y1 = select(*active, y, y1);

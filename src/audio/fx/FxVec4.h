@@ -61,6 +61,16 @@ inline M4 lanesIn(int first, int lo, int hi) {
 }
 #endif
 
+// One step of four direct-form sections, b0 x + b1 x1 + b2 x2 + c1 y1 + c2 y2 in that order,
+// as biquadTick sums it.
+inline F4 biquadStep(F4 b0, F4 b1, F4 b2, F4 c1, F4 c2, F4 x, F4 x1, F4 x2, F4 y1, F4 y2) {
+  F4 y = mul(b0, x);
+  y = mulAdd(y, b1, x1);
+  y = mulAdd(y, b2, x2);
+  y = mulAdd(y, c1, y1);
+  return mulAdd(y, c2, y2);
+}
+
 }  // namespace vec4
 }  // namespace audio
 #endif
