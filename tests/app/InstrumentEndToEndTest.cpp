@@ -213,6 +213,38 @@ TEST_F(InstrumentEndToEnd, AKeyFrameSoundsAndReachesMidiOut) {
   m_keys->sendRaw({0x80, 0x3C, 0x00});
 }
 
+// A chord held still while the style plays, then changed by one key: the display and the
+// accompaniment follow the chord of the keys held (C to A minor and back), not the major chord
+// of the key moved.
+TEST_F(InstrumentEndToEnd, AHeldChordChangedByOneKeyIsTheChordOfTheKeysHeld) {
+  auto chordShown = [&](const char* name) {
+    return m_panel->screen().waitFor([&](const hostboard::ScreenView& v) { return v.field("Chord") == name; }, 5000);
+  };
+  for (int key : {48, 52, 55}) m_keys->keyOn(key, 100);  // C3 E3 G3 in the lower zone
+  ASSERT_TRUE(chordShown("C"));
+  tap(kStartStop);
+  ASSERT_TRUE(led(kLedStartStop, true));
+  usleep(2500000);
+  m_keys->keyOff(55);
+  m_keys->keyOn(57, 100);  // G3 to A3
+  EXPECT_TRUE(chordShown("Am")) << m_panel->screen().view().text;
+  // The pitched accompaniment (bass 9, the accompaniments 12-16; not the drums on 10 and 11)
+  // from the next bar on: A minor's tones, never C sharp or G sharp.
+  m_midi->poll();
+  usleep(2500000);
+  std::set<int> pitchClasses;
+  for (const NoteOn& n : noteOns(m_midi->poll()))
+    if (n.channel == 8 || n.channel >= 11) pitchClasses.insert(n.key % 12);
+  EXPECT_EQ(pitchClasses.count(9), 1u);
+  EXPECT_EQ(pitchClasses.count(1) + pitchClasses.count(8), 0u);
+  m_keys->keyOff(57);
+  m_keys->keyOn(55, 100);  // A3 back to G3
+  EXPECT_TRUE(chordShown("C")) << m_panel->screen().view().text;
+  tap(kStartStop);
+  EXPECT_TRUE(led(kLedStartStop, false));
+  for (int key : {48, 52, 55}) m_keys->keyOff(key);
+}
+
 TEST_F(InstrumentEndToEnd, RecAndStartStopTwiceRecordAListedUserSong) {
   const std::string list = presets() + "/recordedFiles.csv";
   const size_t before = lines(list).size();
