@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "hostboard/InstrumentRun.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
+#include "presetfix/DemoPresets.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 
@@ -28,7 +30,8 @@ namespace {
 
 using hostboard::PanelModel;
 
-constexpr int kSong = 1, kFill = 5, kStartStop = 8, kRec = 10, kCategoryUp = 43;
+constexpr int kSong = 1, kFill = 5, kIntro = 7, kStartStop = 8, kRec = 10, kLower = 14, kDrum = 15, kPercussion = 16,
+              kBass = 17, kCategoryUp = 43;
 constexpr int kLedVari12Red = 5, kLedCountIn = 10, kLedStartStop = 13, kLedRec = 16;
 
 struct NoteOn {
@@ -66,6 +69,30 @@ std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
   }
   return notes;
 }
+
+// The last value of each channel's controllers in a MIDI byte stream (-1: never sent).
+struct Controllers {
+  int value[16][128];
+  explicit Controllers(const std::vector<uint8_t>& bytes) {
+    for (auto& channel : value) std::fill(std::begin(channel), std::end(channel), -1);
+    int status = 0;
+    std::vector<int> data;
+    for (uint8_t b : bytes) {
+      if (b >= 0xF8) continue;
+      if (b & 0x80) {
+        status = b < 0xF0 ? b : 0;
+        data.clear();
+        continue;
+      }
+      if (!status) continue;
+      data.push_back(b);
+      const size_t needed = (status & 0xE0) == 0xC0 ? 1 : 2;
+      if (data.size() < needed) continue;
+      if ((status & 0xF0) == 0xB0) value[status & 0x0F][data[0]] = data[1];
+      data.clear();
+    }
+  }
+};
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0; waited <= timeoutMs; waited += 10) {
@@ -243,6 +270,35 @@ TEST_F(InstrumentEndToEnd, AHeldChordChangedByOneKeyIsTheChordOfTheKeysHeld) {
   tap(kStartStop);
   EXPECT_TRUE(led(kLedStartStop, false));
   for (int key : {48, 52, 55}) m_keys->keyOff(key);
+}
+
+// A board as delivered starts on set list A-1, whose mix is the style's own: with the lower,
+// drum, percussion and bass parts muted, intro 2's pad, arpeggio and lead sound; the
+// accompaniments' volumes on MIDI out are the style performance's, the drums play a kit.
+TEST_F(InstrumentEndToEnd, AFreshBoardPlaysTheAccompanimentsAtTheStylesMix) {
+  for (int id : {kLower, kDrum, kPercussion, kBass}) tap(id);
+  for (int key : {48, 52, 55}) m_keys->keyOn(key, 100);
+  tap(kIntro);
+  usleep(200000);
+  tap(kIntro);
+  usleep(200000);
+  const uint64_t at = hostboard::framesWritten(wav());
+  tap(kStartStop);
+  ASSERT_TRUE(led(kLedStartStop, true));
+  ASSERT_TRUE(waitUntil([&] { return hostboard::framesWritten(wav()) > at + 2 * 44100; }, 10000));
+  const std::vector<int32_t> samples = hostboard::readSamples(wav(), at);
+  double sum = 0;
+  for (size_t i = 0; i < 4 * 44100 && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+  const double rms = std::sqrt(sum / double(std::min<size_t>(4 * 44100, samples.size()))) / 8388608.0;
+  EXPECT_GT(rms, 0.002) << "only the accompaniments play: -54 dBFS or more";
+  tap(kStartStop);
+  EXPECT_TRUE(led(kLedStartStop, false));
+  for (int key : {48, 52, 55}) m_keys->keyOff(key);
+  const Controllers controllers(m_midi->poll());
+  const presetfix::SStylePerformance style = presetfix::MakeDemoStylePerformanceFile().performances[0];
+  for (int part = 3; part < 8; ++part)  // accompaniments 1-5 on MIDI channels 12-16
+    EXPECT_EQ(controllers.value[8 + part][7], int(style.tracks[part].volume)) << "accompaniment " << part - 2;
+  EXPECT_EQ(controllers.value[9][0], 120) << "the drums' bank: the kits";
 }
 
 TEST_F(InstrumentEndToEnd, RecAndStartStopTwiceRecordAListedUserSong) {
