@@ -38,9 +38,9 @@ struct NoteOn {
   int channel, key, velocity;
 };
 
-// The note-ons of a MIDI byte stream (running status, real-time bytes and SysEx skipped).
-std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
-  std::vector<NoteOn> notes;
+// Each whole channel message of a MIDI byte stream, by running status (real-time bytes and
+// SysEx skipped): its status byte and data bytes.
+void forEachMessage(const std::vector<uint8_t>& bytes, const std::function<void(int, const std::vector<int>&)>& fn) {
   int status = 0;
   std::vector<int> data;
   bool sysEx = false;
@@ -64,33 +64,27 @@ std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
     data.push_back(b);
     const size_t needed = (status & 0xE0) == 0xC0 ? 1 : 2;
     if (data.size() < needed) continue;
-    if ((status & 0xF0) == 0x90 && data[1] > 0) notes.push_back({status & 0x0F, data[0], data[1]});
+    fn(status, data);
     data.clear();
   }
+}
+
+std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
+  std::vector<NoteOn> notes;
+  forEachMessage(bytes, [&](int status, const std::vector<int>& data) {
+    if ((status & 0xF0) == 0x90 && data[1] > 0) notes.push_back({status & 0x0F, data[0], data[1]});
+  });
   return notes;
 }
 
-// The last value of each channel's controllers in a MIDI byte stream (-1: never sent).
+// The last value of each channel's controllers (-1: never sent).
 struct Controllers {
   int value[16][128];
   explicit Controllers(const std::vector<uint8_t>& bytes) {
     for (auto& channel : value) std::fill(std::begin(channel), std::end(channel), -1);
-    int status = 0;
-    std::vector<int> data;
-    for (uint8_t b : bytes) {
-      if (b >= 0xF8) continue;
-      if (b & 0x80) {
-        status = b < 0xF0 ? b : 0;
-        data.clear();
-        continue;
-      }
-      if (!status) continue;
-      data.push_back(b);
-      const size_t needed = (status & 0xE0) == 0xC0 ? 1 : 2;
-      if (data.size() < needed) continue;
+    forEachMessage(bytes, [&](int status, const std::vector<int>& data) {
       if ((status & 0xF0) == 0xB0) value[status & 0x0F][data[0]] = data[1];
-      data.clear();
-    }
+    });
   }
 };
 
