@@ -103,6 +103,60 @@ std::vector<TInput> SettingsFiles() {
   return vSeeds;
 }
 
+// Script calls (FuzzScriptArgs.cpp): a function by its place in the module's list, then each
+// argument as an integer, a special number or a text.
+struct SScriptArg {
+  uint8_t byTag;
+  std::vector<uint8_t> vBytes;
+};
+SScriptArg Integer(int32_t n) {
+  std::vector<uint8_t> v(4);
+  for (int i = 0; i < 4; ++i) v[size_t(i)] = uint8_t(uint32_t(n) >> (8 * i));
+  return {3, v};
+}
+SScriptArg Special(uint8_t byIndex) { return {6, {byIndex}}; }
+SScriptArg Text(const std::string& rk) {
+  std::vector<uint8_t> v{uint8_t(rk.size())};
+  v.insert(v.end(), rk.begin(), rk.end());
+  return {7, v};
+}
+void AddCall(TInput& rv, int nFunction, const std::vector<SScriptArg>& rkvArgs) {
+  rv.push_back(uint8_t(nFunction >> 8));
+  rv.push_back(uint8_t(nFunction));
+  rv.push_back(uint8_t(rkvArgs.size()));
+  for (const SScriptArg& rk : rkvArgs) {
+    rv.push_back(rk.byTag);
+    rv.insert(rv.end(), rk.vBytes.begin(), rk.vBytes.end());
+  }
+}
+
+// The three calls that once stopped the instrument, and a short performance: tempo, a style,
+// a fill, a part's volume and octave, a sound, an effect variation, a song saved and loaded.
+std::vector<TInput> ScriptCalls() {
+  TInput vFaults;
+  AddCall(vFaults, 188, {Integer(2147483647), Integer(1)});  // changeStyleCategoryJump
+  AddCall(vFaults, 302, {Integer(-2147483647 - 1)});          // exportInternalSongToSmf
+  AddCall(vFaults, 346, {Integer(23), Integer(127)});         // gpioSet
+  TInput vPlay;
+  AddCall(vPlay, 279, {Integer(120)});                        // globalTempoSet
+  AddCall(vPlay, 181, {Integer(1)});                          // changeStyleData
+  AddCall(vPlay, 8, {Integer(0)});                            // c_function: start
+  AddCall(vPlay, 6, {Integer(2)});                            // fill
+  AddCall(vPlay, 145, {Integer(0), Integer(100)});            // setTrackVolume
+  AddCall(vPlay, 115, {Integer(3), Integer(-1)});             // setTrackOctave
+  AddCall(vPlay, 72, {Integer(0), Integer(0), Integer(5)});   // setSoundToTrack
+  AddCall(vPlay, 94, {Integer(0), Integer(1)});               // setEffectVariation
+  AddCall(vPlay, 24, {});                                     // recAll
+  AddCall(vPlay, 25, {});                                     // recstopAll
+  AddCall(vPlay, 18, {Text("song.mid")});                     // saveSmf
+  AddCall(vPlay, 19, {});                                     // prepareLoadSmf
+  AddCall(vPlay, 17, {Text("song.mid")});                     // loadSmf
+  TInput vLimits;
+  for (int nFunction : {28, 41, 103, 105, 116, 137, 208, 223, 239, 303, 307, 355, 356})
+    AddCall(vLimits, nFunction, {Special(uint8_t(nFunction % 27)), Special(uint8_t(nFunction % 5))});
+  return {vFaults, vPlay, vLimits};
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -113,6 +167,7 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzPresetFile") return PresetFiles();
   if (rkHarness == "FuzzSmfFile") return SmfFiles();
   if (rkHarness == "FuzzSettingsFile") return SettingsFiles();
+  if (rkHarness == "FuzzScriptArgs") return ScriptCalls();
   return {};
 }
 

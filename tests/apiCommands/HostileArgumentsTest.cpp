@@ -1,0 +1,157 @@
+// Every module function with hostile arguments, through the real functions behind it on a board
+// folder of the test's own (the script rig): a Lua error in the wrapper's words, or the value
+// the function's range gives, and no fault (the sanitizer runs report any overflow, enum value
+// out of range or overrun).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "apiCommands/LuaWrappers.h"
+#include "app/presets/PresetTables.h"
+#include "app/state/AppState.h"
+#include "app/style/StyleSelection.h"
+#include "fuzz/ScriptRig.h"
+
+namespace {
+
+fuzz::ScriptRig& rig() {
+  fuzz::ScriptRig& r = fuzz::ScriptRig::instance();
+  if (!r.lua()) ADD_FAILURE() << "the script rig's board could not be made";
+  return r;
+}
+
+// "OK" and each result as its type and text, or "ERR" and the message.
+std::string run(const std::string& chunk) {
+  fuzz::ScriptRig& r = rig();
+  lua_State* L = r.lua();
+  if (!L) return "no rig";
+  const int base = lua_gettop(L);
+  std::string reply;
+  if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=repl") != LUA_OK || r.call(0, LUA_MULTRET) != LUA_OK) {
+    reply = std::string("ERR\t") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+  } else {
+    reply = "OK";
+    for (int i = base + 1; i <= lua_gettop(L); ++i) {
+      reply += std::string("\t") + luaL_typename(L, i) + " " + luaL_tolstring(L, i, nullptr);
+      lua_pop(L, 1);
+    }
+  }
+  lua_settop(L, base);
+  r.settle();
+  return reply;
+}
+
+bool startsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+std::string readBoardFile(const char* absolute) {
+  std::ifstream in(rig().boardRoot() + absolute);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first style of the next or previous category from n, counted without overflow.
+int categoryJumpTarget(int64_t n, int direction, int count) {
+  const int64_t d = direction > 0 ? 1 : -1;
+  const int64_t next = ((n + d) % count + count) % count;
+  int64_t target = next > 256 ? (d > 0 ? 0 : 256) : d > 0 && next % 16 != 0 ? (next / 16 + 1) * 16 : next / 16 * 16;
+  if (target > count - 1) target = target - count > 0 ? target - count : 0;
+  return int(target < count - 1 ? target : count - 1);
+}
+
+}  // namespace
+
+// The three calls that stopped the instrument under the undefined-behaviour sanitizer.
+TEST(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
+  ASSERT_NE(nullptr, rig().lua());
+  const int count = api::style::size();
+  ASSERT_GT(count, 1);
+  const struct {
+    const char* chunk;
+    const char* reply;
+    int style;           // the selected style afterwards, -1 not looked at
+    const char* gpio23;  // the line's value file afterwards, null not looked at
+  } cases[] = {
+      {"return pkbdShell.changeStyleCategoryJump(2147483647, 1)", "OK", categoryJumpTarget(2147483647, 1, count), nullptr},
+      {"return pkbdShell.changeStyleCategoryJump(-2147483648, -1)", "OK", categoryJumpTarget(-2147483648LL, -1, count),
+       nullptr},
+      // Below the demo songs: no recorded song, with or without a stick.
+      {"return pkbdShell.exportInternalSongToSmf(-2147483648)", "OK\tnumber -1.0", -1, nullptr},
+      // Any value but 0 drives the line high.
+      {"return pkbdShell.gpioSet(23, 0)", "OK", -1, "0\n"},
+      {"return pkbdShell.gpioSet(23, 127)", "OK", -1, "1\n"},
+      {"return pkbdShell.gpioSet(23, -2147483648)", "OK", -1, "1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.reply, run(c.chunk)) << c.chunk;
+    if (c.style >= 0) {
+      EXPECT_EQ(c.style, getStyleNumber()) << c.chunk;
+    }
+    if (c.gpio23) {
+      EXPECT_EQ(c.gpio23, readBoardFile("/sys/class/gpio/gpio23/value")) << c.chunk;
+    }
+  }
+}
+
+// Each module function with every hostile value in each argument place (the others valid),
+// and in all places at once. The functions are split into four parts, each a process of its own.
+class HostileArgumentsSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostileArgumentsSweep, EveryFunctionGivesAnErrorOrAValue) {
+  fuzz::ScriptRig& r = rig();
+  ASSERT_NE(nullptr, r.lua());
+  std::map<std::string, const apiCommands::Row*> rows;
+  size_t count = 0;
+  const apiCommands::RowTable* tables = apiCommands::rowTables(count);
+  for (size_t t = 0; t < count; ++t)
+    for (size_t i = 0; i < tables[t].count; ++i) rows[tables[t].rows[i].luaName] = &tables[t].rows[i];
+  const size_t functions = r.functions().size();
+  ASSERT_EQ(364u, functions);
+  const size_t first = functions * size_t(GetParam()) / 4, last = functions * size_t(GetParam() + 1) / 4;
+  int calls = 0;
+  for (size_t f = first; f < last; ++f) {
+    const std::string& name = r.functions()[f];
+    const int argc = r.argumentCounts()[f];
+    // A valid value for each place: the row's kind, or a number for the overloads' numbers.
+    std::vector<std::string> valid(size_t(argc), "0");
+    if (rows.count(name))
+      for (int a = 0; a < argc; ++a) {
+        const apiCommands::Arg kind = rows[name]->args[a].kind;
+        valid[size_t(a)] = kind == apiCommands::Arg::Bool                                          ? "true"
+                           : kind == apiCommands::Arg::ConstText || kind == apiCommands::Arg::Text ? "'1'"
+                           : kind == apiCommands::Arg::Int || kind == apiCommands::Arg::Float ||
+                                   kind == apiCommands::Arg::Size
+                               ? "0"
+                               : "nil";
+      }
+    else if (argc > 0 && (name == "nameDisp" || name.find("String") != std::string::npos))
+      valid[0] = "'1'";
+    std::vector<std::vector<std::string>> calls_of = {valid};
+    for (const std::string& value : fuzz::hostileValues()) {
+      for (int a = 0; a < argc; ++a) {
+        std::vector<std::string> args = valid;
+        args[size_t(a)] = value;
+        calls_of.push_back(args);
+      }
+      if (argc > 1) calls_of.push_back(std::vector<std::string>(size_t(argc), value));
+    }
+    for (const std::vector<std::string>& args : calls_of) {
+      std::string chunk = "return pkbdShell." + name + "(";
+      for (size_t a = 0; a < args.size(); ++a) chunk += (a ? ", " : "") + args[a];
+      chunk += ")";
+      const std::string reply = run(chunk);
+      ++calls;
+      if (reply.compare(0, 2, "OK") == 0) continue;
+      const bool wrapperError = startsWith(reply, "ERR\trepl:1: Error in ") ||
+                                reply == "ERR\trepl:1: number must not be negative" ||
+                                startsWith(reply, "ERR\trepl:1: Wrong arguments for overloaded function '" + name + "'");
+      EXPECT_TRUE(wrapperError) << chunk << ": " << reply;
+    }
+  }
+  EXPECT_GT(calls, int(last - first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Part, HostileArgumentsSweep, ::testing::Range(0, 4));
