@@ -10,12 +10,14 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "apiCommands/LuaWrappers.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
 #include "app/style/StyleSelection.h"
 #include "fuzz/ScriptRig.h"
+#include "services/Gpio.h"
 
 namespace {
 
@@ -42,7 +44,6 @@ std::string run(const std::string& chunk) {
     }
   }
   lua_settop(L, base);
-  r.settle();
   return reply;
 }
 
@@ -62,10 +63,24 @@ int categoryJumpTarget(int64_t n, int direction, int count) {
   return int(target < count - 1 ? target : count - 1);
 }
 
+// The rig's audio thread and engine pump run for the case (the kernel is fresh for each case).
+class HostileArgumentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rig().start(); }
+  void TearDown() override { rig().stop(); }
+};
+
+// Whether E{int} is well formed: an enumeration with a fixed underlying type, whose values are
+// all those of that type.
+template <class E, class = void>
+struct TakesAnyInt : std::false_type {};
+template <class E>
+struct TakesAnyInt<E, std::void_t<decltype(E{0})>> : std::true_type {};
+
 }  // namespace
 
 // The three calls that stopped the instrument under the undefined-behaviour sanitizer.
-TEST(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
+TEST_F(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
   ASSERT_NE(nullptr, rig().lua());
   const int count = api::style::size();
   ASSERT_GT(count, 1);
@@ -85,6 +100,8 @@ TEST(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
       {"return pkbdShell.gpioSet(23, 127)", "OK", -1, "1\n"},
       {"return pkbdShell.gpioSet(23, -2147483648)", "OK", -1, "1\n"},
   };
+  // The state a script passes is cast to the enumeration: any int must be one of its values.
+  EXPECT_TRUE(TakesAnyInt<api::gpio::State>::value);
   for (const auto& c : cases) {
     EXPECT_EQ(c.reply, run(c.chunk)) << c.chunk;
     if (c.style >= 0) {
@@ -98,7 +115,11 @@ TEST(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
 
 // Each module function with every hostile value in each argument place (the others valid),
 // and in all places at once. The functions are split into four parts, each a process of its own.
-class HostileArgumentsSweep : public ::testing::TestWithParam<int> {};
+class HostileArgumentsSweep : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { rig().start(); }
+  void TearDown() override { rig().stop(); }
+};
 
 TEST_P(HostileArgumentsSweep, EveryFunctionGivesAnErrorOrAValue) {
   fuzz::ScriptRig& r = rig();
@@ -155,3 +176,23 @@ TEST_P(HostileArgumentsSweep, EveryFunctionGivesAnErrorOrAValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Part, HostileArgumentsSweep, ::testing::Range(0, 4));
+
+#include <sys/resource.h>
+#include <chrono>
+#include <thread>
+#include <malloc.h>
+TEST_F(HostileArgumentsTest, DISABLED_MemoryGrowth) {
+  fuzz::ScriptRig& r = rig();
+  for (size_t f = 0; f < r.functions().size(); ++f) {
+    const std::string& name = r.functions()[f];
+    std::string args;
+    for (int a = 0; a < r.argumentCounts()[f]; ++a) args += std::string(a ? "," : "") + "(i % 7)";
+    const std::string chunk = "for i = 1, 300 do pcall(pkbdShell." + name + (args.empty() ? "" : ", ") + args + ") end collectgarbage()";
+    struct mallinfo2 before = mallinfo2();
+    run(chunk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    struct mallinfo2 after = mallinfo2();
+    const long grown = long(after.uordblks) - long(before.uordblks);
+    if (grown > 200000) std::printf("%s grew %ld bytes\n", name.c_str(), grown);
+  }
+}

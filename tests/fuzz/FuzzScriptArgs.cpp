@@ -1,16 +1,14 @@
 // The script module with hostile argument tuples: each input is a run of calls, each call a
 // module function (by its place in the module's function list) with typed Lua values, made
 // through the real module in one Lua state on the script rig (ScriptRig.h: a board folder of
-// its own with the board tools' stand-ins first on PATH, the presets loaded, the audio
-// pipeline, the engine pump and the UI driven on this thread, what must not run in-process
-// kept out by the rig).
+// its own with the board tools' stand-ins first on PATH, the presets loaded, the program's
+// audio thread and engine pump running beside the calls, what must not run in-process kept
+// out by the rig).
 //
 // A call's Lua error is an answer; a crash, a sanitizer report or a hang is a finding. State
-// carries over from input to input as it does over a script's life; a finding is replayed
-// from its file alone, which is usually enough.
-//
-// The other threads' work (a pump cycle, an audio period, the UI's drain) runs after every
-// fourth call and at the end of the input.
+// carries over from input to input as it does over a script's life, and the threads beside
+// the calls keep their own time: a finding is replayed from its file alone, which is usually
+// enough.
 //
 // Input: calls until the bytes run out (at most 32): two bytes of function (modulo the list's
 // length), one byte of argument count (modulo 6), then each argument as a tag byte and its
@@ -150,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_State* L = rig.lua();
   if (!L) __builtin_trap();  // no board: nothing could be tried
   if (g_boxes == LUA_NOREF) {
+    rig.start();
     if (luaL_loadstring(L, kBoxes) != LUA_OK || rig.call(0, 1) != LUA_OK) __builtin_trap();
     g_boxes = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushnil(L);
@@ -167,9 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rig.call(argc, 1) != LUA_OK && !lua_isstring(L, -1)) __builtin_trap();  // errors are texts
     lua_rawseti(L, LUA_REGISTRYINDEX, g_last);
     if (lua_gettop(L) != module) __builtin_trap();
-    if (call % 4 == 3) rig.settle();
   }
-  rig.settle();
   lua_settop(L, 0);
   static unsigned s_inputs = 0;
   if (++s_inputs % 256 == 0) lua_gc(L, LUA_GCCOLLECT, 0);

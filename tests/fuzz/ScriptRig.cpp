@@ -5,20 +5,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "apiCommands/LuaWrappers.h"
 #include "apiCommands/ScriptHost.h"
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
-#include "app/PumpHandOff.h"
 #include "app/Services.h"
+#include "app/Startup.h"
+#include "app/sequencer/DemoSongs.h"
+#include "app/sequencer/SequencerApi.h"
 #include "app/hub/MidiApi.h"
 #include "audio/AudioThread.h"
 #include "audio/Energizer.h"
@@ -32,8 +32,6 @@
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
-#include "ui/PostMessage.h"
-#include "ui/UiRuntime.h"
 #include "ui/diag/DiagPages.h"
 #include "ui/diag/TestSignalGenerator.h"
 
@@ -61,7 +59,8 @@ std::string makeBoardFolder() {
   return folder;
 }
 
-// The page and service seams main installs, then the preset data in start-up's order.
+// The page and service seams main installs, then the preset data in start-up's order and the
+// song lists the UI's start reads.
 void loadAsStartUp() {
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
@@ -70,6 +69,8 @@ void loadAsStartUp() {
   app::installUsbMediaSeams();
   api::power::PowerPeers peers{};
   peers.sleepMs = [](int) {};
+  peers.stopAudioThread = [] {};
+  peers.isAudioThreadStopped = [] { return true; };
   api::power::installPowerPeers(peers);
 
   app::Services& services = app::services();
@@ -91,12 +92,17 @@ void loadAsStartUp() {
   services.setList->initSetList();
   presets.resetAppState();
   services.versions->readVersionFiles();
+  api::sequencer::initializeSeqFolder();
+  api::sequencer::getSeqFileList();
+  loadDemoSongList();
 }
 
-// The audio thread's pipeline as the program's audio service sets it up.
+// The audio thread as the program's audio service sets it up, with device names that name no
+// device: its periods are paced on the clock and play nowhere.
 audio::SAudioThreadOptions programAudioOptions() {
   audio::SAudioThreadOptions options;
   options.engine.boardRoot = app::boardRoot();
+  options.playback[0] = options.playback[1] = options.capture = "m52600-script-rig-none";
   options.engineBuilt = &api::midi::init;
   options.fillPlayer = &audio::fillPlayerBlock;
   options.energizer = &audio::energizerPeriod;
@@ -108,81 +114,17 @@ audio::SAudioThreadOptions programAudioOptions() {
   return options;
 }
 
-// The engine pump on a thread of its own. It rests while this thread runs the instrument (this
-// thread then stands in for it: work handed to the pump runs here), runs one cycle when asked,
-// and starts cycling every 2 ms once a call has run for 10 ms: such a call waits for the pump
-// (a recording's stop waits for the take to be finished on the pump's tick).
-class PumpThread {
- public:
-  explicit PumpThread(app::EnginePump& pump) : m_pump(pump), m_thread([this] { loop(); }) { m_thread.detach(); }
-  void callStarts() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_inCall = true;
-    m_wake.notify_all();
-  }
-  // Back to rest once the cycle under way has ended.
-  void callEnds() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_inCall = false;
-    m_wake.notify_all();
-    m_wake.wait(lock, [this] { return !m_cycling; });
-  }
-  void oneCycle() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const uint64_t target = m_cycles + 1;
-    m_once = true;
-    m_wake.notify_all();
-    m_wake.wait(lock, [&] { return m_cycles >= target && !m_cycling; });
-  }
-
- private:
-  void loop() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_wake.wait(lock, [this] { return m_inCall || m_once; });
-      if (!m_once && !m_wake.wait_for(lock, kCallGrace, [this] { return !m_inCall || m_once; })) {
-        // The call still runs: cycle as the pump does until it ends.
-        while (m_inCall && !m_once) {
-          cycleUnlocked(lock);
-          m_wake.wait_for(lock, std::chrono::milliseconds(app::EnginePump::knCycleMs), [this] { return !m_inCall || m_once; });
-        }
-      }
-      if (m_once) {
-        m_once = false;
-        cycleUnlocked(lock);
-      }
-    }
-  }
-  void cycleUnlocked(std::unique_lock<std::mutex>& lock) {
-    m_cycling = true;
-    lock.unlock();
-    m_pump.cycle();
-    lock.lock();
-    m_cycling = false;
-    ++m_cycles;
-    m_wake.notify_all();
-  }
-
-  static constexpr std::chrono::milliseconds kCallGrace{10};
-  app::EnginePump& m_pump;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_inCall = false, m_once = false, m_cycling = false;
-  uint64_t m_cycles = 0;
-  std::thread m_thread;
-};
-
-// Never destroyed: the pump's thread and the kernel outlive main.
+// The audio thread and the engine pump's run.
 struct Threads {
   std::unique_ptr<audio::CAudioThread> audio;
-  std::unique_ptr<app::EnginePump> pump;
-  std::unique_ptr<PumpThread> pumpThread;
-  unsigned settles = 0;
+  std::thread audioThread, pumpThread;
 };
 Threads& threads() {
   static Threads* s_threads = new Threads();
   return *s_threads;
 }
+
+void stopAtExit() { ScriptRig::instance().stop(); }
 
 }  // namespace
 
@@ -198,18 +140,9 @@ ScriptRig::ScriptRig() {
   setenv("PATH", (m_root + "/host/bin:" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
   runShellCommand((shellQuote(m_root + "/host/bin/usb-plug")).c_str());
   loadAsStartUp();
-
-  Threads& t = threads();
-  t.audio = std::make_unique<audio::CAudioThread>(programAudioOptions());
-  t.audio->buildPipeline();
-  t.pump = std::make_unique<app::EnginePump>();
-  if (!t.pump->enter()) return;
-  t.pumpThread = std::make_unique<PumpThread>(*t.pump);
-  app::setPumpThread(true);  // work handed to the resting pump runs on this thread
-  m52600::ui::createInterface(0);
   // The stick's first check is every 20th poll.
   for (int i = 0; i < 20; ++i) api::usbMedia::pollUsbMediaConnection();
-  settle();
+  std::atexit(&stopAtExit);
 
   m_L = apiCommands::createLuaState();
   std::map<int, std::pair<std::string, int>> byIndex;
@@ -231,27 +164,28 @@ ScriptRig::ScriptRig() {
   }
 }
 
-int ScriptRig::call(int arguments, int results) {
+// The audio thread first (it builds the tone generator the hub starts from), then the pump,
+// as start-up starts them.
+void ScriptRig::start() {
   Threads& t = threads();
-  t.pumpThread->callStarts();
-  const int status = lua_pcall(m_L, arguments, results, 0);
-  t.pumpThread->callEnds();
-  return status;
+  if (!m_L || t.pumpThread.joinable()) return;
+  app::resetStartupFlags();
+  t.audio = std::make_unique<audio::CAudioThread>(programAudioOptions());
+  t.audioThread = std::thread([a = t.audio.get()] { a->audioThreadMain(); });
+  while (!t.audio->isAudioThreadReady()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  setApplicationReady();
+  t.pumpThread = std::thread(&runEnginePump);
+  while (!app::isEnginePumpRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Between two calls: a pump cycle, then an audio period and the UI's drain, with the UI's tick
-// every 25th time (50 ms of 2 ms cycles).
-void ScriptRig::settle() {
+void ScriptRig::stop() {
   Threads& t = threads();
-  if (!t.pumpThread) return;
-  t.pumpThread->oneCycle();
-  t.audio->runPeriodCallback();
-  if (++t.settles % 25 == 0) {
-    ui_core::QueueEntry tick;
-    tick.setKind(ui_core::Message_Tick);
-    m52600::ui::postMessage(tick);
-  }
-  m52600::ui::processMessages();
+  if (!t.pumpThread.joinable()) return;
+  requestEnginePumpStop();
+  t.pumpThread.join();
+  t.audio->stopAudioThread();
+  t.audioThread.join();
+  t.audio.reset();
 }
 
 const std::vector<std::string>& hostileValues() {

@@ -1,30 +1,30 @@
 #pragma once
 // The instrument in this process as the shell script meets it, for the script-argument fuzz
-// harness and sweep. Built once a process:
+// harness and sweep. Built once a process, as start-up builds the program:
 // - a board folder of its own in /tmp (tools/make-board: the fixture presets, sound data,
 //   effect variations and demo songs, the sysfs and I2C files, a USB stick plugged in) as the
 //   board root and working directory, with the board tools' stand-ins first on PATH;
-// - the page and service seams the program installs, the preset data, set list, settings and
-//   versions loaded as start-up loads them;
-// - the audio thread's pipeline built (its tone generator, effects and player), the engine pump
-//   entered and the normal UI root built, all run on the calling thread in one order:
-//   settle() after each script call runs a pump cycle, an audio period and the UI's drain (with
-//   its tick every 25th time). The pump's cycles run on a thread of their own, at rest while
-//   this thread works, so that a call that waits for the pump (a recording's stop waits for
-//   the take to be finished on the pump's tick) gets its cycles: after 10 ms in one call the
-//   pump cycles every 2 ms until the call returns. Work handed to the resting pump runs on this
-//   thread, between two of its cycles;
-// - one Lua state with pkbdShell, as the script host makes it.
+// - the page and service seams the program installs, the preset data, set list, settings,
+//   versions and song lists loaded as start-up and the UI's start load them;
+// - one Lua state with pkbdShell, as the script host makes it;
+// - between start() and stop(), the program's audio thread (paced on the clock: its device
+//   names name no device) and the engine pump's run on threads of their own, as on the board.
+//   Calls run on the caller's thread as on the script thread, and meet those two as script
+//   calls do. stop() ends the pump's run (which stops the kernel) and the audio thread; the
+//   process's exit stops them too, before the statics go.
 //
 // Kept out of the process by the rig's own set-up, because they would stop or stall a run of
-// thousands of calls a second:
-// - power-off's waits: its 2 s pause before the last sync and its polls for the audio thread to
-//   stop (no audio thread runs here) take no time (the power peers' sleep does nothing); the
-//   sequence itself runs whole, its shell commands through the stand-ins;
-// - the threads of start-up (panel and key-scanner links, MIDI input, phones watch, UI): their
-//   lines and devices are absent, so what the functions send them is dropped as on a board
-//   whose controller does not answer.
-// Nothing here ends the process: the program's only exit is main's, after the script returns.
+// thousands of calls:
+// - power-off's waits and its stop of the audio thread: its 2 s pause before the last sync
+//   takes no time (the power peers' sleep does nothing) and the audio thread keeps running (a
+//   stopped one would leave the effect commands and the tone generator's input unread, and the
+//   next call that writes them would wait for ever); the rest of the sequence runs, its shell
+//   commands through the stand-ins;
+// - the threads of the devices and the UI (panel and key-scanner links, MIDI input, phones
+//   watch, the UI and its tick): their lines are absent, so what the functions send them is
+//   dropped as on a board whose controllers do not answer, and the UI's pages are not built
+//   (their messages go nowhere).
+// Nothing here ends the process.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -43,10 +43,11 @@ class ScriptRig {
   const std::vector<std::string>& functions() const { return m_functions; }
   // The declared argument count of each (the larger form of an overloaded entry).
   const std::vector<int>& argumentCounts() const { return m_argc; }
-  // lua_pcall of the function and arguments on the stack, with the pump running.
-  int call(int arguments, int results);
-  // One pump cycle, then an audio period and the UI's drain with the pump at rest.
-  void settle();
+  // The threads beside the script; start() again after stop() starts a new engine.
+  void start();
+  void stop();
+  // lua_pcall of the function and arguments on the stack.
+  int call(int arguments, int results) { return lua_pcall(m_L, arguments, results, 0); }
 
  private:
   ScriptRig();
