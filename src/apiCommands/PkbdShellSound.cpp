@@ -19,6 +19,9 @@ const char* keptText(std::string text) {
   return s_text.c_str();
 }
 
+// The instrument's tempo range: the tone generator's tempo-synchronised LFOs count in it.
+const ArgSpec kTempo = intIn("int const", 30, 240);
+
 const Row kRows[] = {
     // Synth and effects.
     SHELL_GET0(71, "getNumActiveVoice", api::synth::getNumActiveVoice, Number, i),
@@ -32,7 +35,7 @@ const Row kRows[] = {
     SHELL_ROW2(77, "fxchain", api::synth::fxchain, kIntConst, i, kIntConst, i),
     SHELL_ROW1(78, "sendMaster", api::synth::sendMaster, kIntConst, i),
     SHELL_ROW1(80, "setEffectDefault", api::synth::setEffectDefault, kIntConst, i),
-    SHELL_ROW1(81, "setTempo", api::synth::setTempo, kIntConst, i),
+    SHELL_ROW1(81, "setTempo", api::synth::setTempo, kTempo, i),
     // Records no script function makes: only nil arrives, which sets nothing.
     {82, "setTrackInfo", "api::synth::setTrackInfo", 3,
      {{Arg::Pointer, "STrackParams *const", Type_STrackParams}, kIntConst, kBoolConst}, Result::None,

@@ -4,12 +4,14 @@
 // out of range or overrun).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "apiCommands/LuaWrappers.h"
@@ -177,22 +179,33 @@ TEST_P(HostileArgumentsSweep, EveryFunctionGivesAnErrorOrAValue) {
 
 INSTANTIATE_TEST_SUITE_P(Part, HostileArgumentsSweep, ::testing::Range(0, 4));
 
-#include <sys/resource.h>
-#include <chrono>
-#include <thread>
-#include <malloc.h>
-TEST_F(HostileArgumentsTest, DISABLED_MemoryGrowth) {
-  fuzz::ScriptRig& r = rig();
-  for (size_t f = 0; f < r.functions().size(); ++f) {
-    const std::string& name = r.functions()[f];
-    std::string args;
-    for (int a = 0; a < r.argumentCounts()[f]; ++a) args += std::string(a ? "," : "") + "(i % 7)";
-    const std::string chunk = "for i = 1, 300 do pcall(pkbdShell." + name + (args.empty() ? "" : ", ") + args + ") end collectgarbage()";
-    struct mallinfo2 before = mallinfo2();
-    run(chunk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    struct mallinfo2 after = mallinfo2();
-    const long grown = long(after.uordblks) - long(before.uordblks);
-    if (grown > 200000) std::printf("%s grew %ld bytes\n", name.c_str(), grown);
+
+// Calls a script may make in a loop, each a thousand times with its extreme value while a song
+// records and plays: what they add up stays inside its range.
+TEST_F(HostileArgumentsTest, RepeatedCallsStayInTheirRanges) {
+  ASSERT_NE(nullptr, rig().lua());
+  EXPECT_EQ("OK", run("pkbdShell.recAll(); pkbdShell.start()"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the song moves on between beats
+  const struct {
+    const char* loop;   // run 1000 times
+    const char* check;  // then returns what must hold
+    const char* reply;
+  } cases[] = {
+      {"pkbdShell.tellArrangerBeatPosition(0, 0)", "return pkbdShell.isRecording()", "OK\tboolean true"},
+      {"pkbdShell.tellArrangerBeatPosition(0, 4)", "return pkbdShell.isRecording()", "OK\tboolean true"},
+      {"pkbdShell.globalTempoAdvance(2147483647)", "return pkbdShell.globalTempoGet()", "OK\tnumber 240.0"},
+      {"pkbdShell.globalTempoAdvance(-2147483648)", "return pkbdShell.globalTempoGet()", "OK\tnumber 30.0"},
+      {"pkbdShell.advanceLoopLength(2147483647)", "return pkbdShell.getLoopLength() <= pkbdShell.getMaxLoopLength()",
+       "OK\tboolean true"},
+      {"pkbdShell.advanceTimeSigIndex(2147483647)", "return swig_type(pkbdShell.getTimeSigText())", "OK\tstring unsigned char *"},
+      {"pkbdShell.advanceTimeLoopLength(3.4e38)", "return pkbdShell.audioTimeLooperGetLength()", "OK\tnumber 9.0"},
+      {"pkbdShell.advanceTimeLoopLength(-3.4e38)", "return pkbdShell.audioTimeLooperGetLength()", "OK\tnumber 1.0"},
+      {"pkbdShell.tapTempoPressed()", "return pkbdShell.globalTempoGet() >= 30", "OK\tboolean true"},
+      {"pkbdShell.digitKeyPush(9)", "return pkbdShell.digitKeyEnter() >= -1", "OK\tboolean true"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ("OK", run(std::string("for i = 1, 1000 do ") + c.loop + " end")) << c.loop;
+    EXPECT_EQ(c.reply, run(c.check)) << c.loop;
   }
+  EXPECT_EQ("OK", run("pkbdShell.stop(); pkbdShell.recstopAll()"));
 }

@@ -11,8 +11,8 @@
 // enough.
 //
 // Input: calls until the bytes run out (at most 32): two bytes of function (modulo the list's
-// length), one byte of argument count (modulo 6), then each argument as a tag byte and its
-// bytes:
+// length), one byte of argument count (its low five bits modulo 6; from 0xE0 on the call is
+// made 100 times, as a script's loop would), then each argument as a tag byte and its bytes:
 //   0 nil                 1 boolean (1 byte)       2 small integer (1 byte, signed)
 //   3 integer (4 bytes)   4 64-bit integer (8)     5 float number (8 bytes, any bits)
 //   6 a special number (1 byte: NaN, the infinities, the 32-bit limits and past them, 2^53...)
@@ -160,12 +160,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in(data, size);
   for (int call = 0; call < 32 && !in.empty(); ++call) {
     const size_t f = (size_t(in.byte()) << 8 | in.byte()) % functions.size();
-    const int argc = in.byte() % 6;
+    const uint8_t count = in.byte();
+    const int argc = (count & 0x1F) % 6;
+    const int times = count >= 0xE0 ? 100 : 1;
     lua_getfield(L, module, functions[f].c_str());
     for (int a = 0; a < argc; ++a) pushArgument(L, in);
-    if (rig.call(argc, 1) != LUA_OK && !lua_isstring(L, -1)) __builtin_trap();  // errors are texts
-    lua_rawseti(L, LUA_REGISTRYINDEX, g_last);
-    if (lua_gettop(L) != module) __builtin_trap();
+    for (int t = 0; t < times; ++t) {
+      for (int a = 0; a <= argc; ++a) lua_pushvalue(L, module + 1 + a);  // the function and its arguments
+      if (rig.call(argc, 1) != LUA_OK && !lua_isstring(L, -1)) __builtin_trap();  // errors are texts
+      lua_rawseti(L, LUA_REGISTRYINDEX, g_last);
+    }
+    lua_settop(L, module);
   }
   lua_settop(L, 0);
   static unsigned s_inputs = 0;

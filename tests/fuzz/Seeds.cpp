@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "fxfix/FxVariationFile.h"
 #include "presetfix/DemoPresets.h"
 #include "smffix/SmfFixture.h"
+#include "soundfix/SoundSet.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 
@@ -157,6 +159,48 @@ std::vector<TInput> ScriptCalls() {
   return {vFaults, vPlay, vLimits};
 }
 
+// The fixture's sound files, each behind the byte that puts it in place of that file, and all
+// seven behind byte 7, each with its two length bytes (FuzzSoundData.cpp).
+std::vector<TInput> SoundFiles() {
+  const char* const kapszFiles[] = {"TM-62_PCMEC.bin",       "TM-62_PCM_Info.bin",        "TM-62_DrumSampleInfo.bin",
+                                    "TM-62_ProgramBank.bin", "TM-62_UserPCMSoundData.bin", "TM-62_UserDrumSampleInfo.bin",
+                                    "TM-62_Program.bin"};
+  soundfix::SoundFiles tFiles = soundfix::writeSoundFiles(soundfix::minimalSoundSet());
+  std::vector<TInput> vSeeds;
+  TInput vAll{7};
+  for (uint8_t i = 0; i < 7; ++i) {
+    const std::vector<uint8_t>& rkv = tFiles[kapszFiles[i]];
+    TInput v{i};
+    v.insert(v.end(), rkv.begin(), rkv.end());
+    vSeeds.push_back(v);
+    const size_t uLength = rkv.size() < 0xFFFF ? rkv.size() : 0xFFFF;
+    vAll.push_back(uint8_t(uLength));
+    vAll.push_back(uint8_t(uLength >> 8));
+    vAll.insert(vAll.end(), rkv.begin(), rkv.begin() + std::ptrdiff_t(uLength));
+  }
+  vSeeds.push_back(vAll);
+  return vSeeds;
+}
+
+// The demo board's effect variations, and the same file cut, with records missing and with
+// lengths that claim more than it holds.
+std::vector<TInput> FxVariationFiles() {
+  fxfix::CFxVariationFile oFile;
+  oFile.variations = fxfix::DemoVariations();
+  std::vector<TInput> vSeeds{oFile.Encode()};
+  fxfix::CFxVariationFile oCut = oFile;
+  oCut.truncateAt = 700;
+  vSeeds.push_back(oCut.Encode());
+  fxfix::CFxVariationFile oMissing = oFile;
+  oMissing.dataRecordsMissing = 5;
+  vSeeds.push_back(oMissing.Encode());
+  fxfix::CFxVariationFile oLong = oFile;
+  oLong.nameLengthOverride = 0x7FFFFFF0;
+  oLong.dataLengthOverride = 9;
+  vSeeds.push_back(oLong.Encode());
+  return vSeeds;
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -168,6 +212,8 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzSmfFile") return SmfFiles();
   if (rkHarness == "FuzzSettingsFile") return SettingsFiles();
   if (rkHarness == "FuzzScriptArgs") return ScriptCalls();
+  if (rkHarness == "FuzzSoundData") return SoundFiles();
+  if (rkHarness == "FuzzFxVariationFile") return FxVariationFiles();
   return {};
 }
 
