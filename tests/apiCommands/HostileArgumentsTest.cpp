@@ -115,8 +115,44 @@ TEST_F(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
   }
 }
 
-// Each module function with every hostile value in each argument place (the others valid),
-// and in all places at once. The functions are split into four parts, each a process of its own.
+// Numbers the wrapper refuses before the call: past the 32-bit range or not a number at all
+// for any integer, and outside the range of the functions that have none of their own and
+// would break past it (a transpose past a note range's width, a tempo outside the
+// instrument's).
+TEST_F(HostileArgumentsTest, NumbersOutsideTheirRangesAreRefusedBeforeTheCall) {
+  const struct {
+    const char* chunk;
+    const char* reply;
+  } cases[] = {
+      {"pkbdShell.setTranspose(127); return pkbdShell.getTranspose()", "OK\tnumber 127.0"},
+      {"return pkbdShell.setTranspose(128)",
+       "ERR\trepl:1: Error in api::midi::setTranspose (arg 1), expected 'int' got 'number 128 outside -127..127'"},
+      {"return pkbdShell.setTranspose(-128.5)",
+       "ERR\trepl:1: Error in api::midi::setTranspose (arg 1), expected 'int' got 'number -128 outside -127..127'"},
+      {"pkbdShell.setTranspose(0); return pkbdShell.getTranspose()", "OK\tnumber 0.0"},
+      {"return pkbdShell.setTempo(29)",
+       "ERR\trepl:1: Error in api::synth::setTempo (arg 1), expected 'int const' got 'number 29 outside 30..240'"},
+      {"return pkbdShell.setTempo(240)", "OK"},
+      {"return pkbdShell.tempoChange(2^31)",
+       "ERR\trepl:1: Error in api::chordVariation::tempoChange (arg 1), expected 'int const' got 'number 2147483648'"},
+      {"return pkbdShell.tempoChange(-2^31 - 1)",
+       "ERR\trepl:1: Error in api::chordVariation::tempoChange (arg 1), expected 'int const' got 'number -2147483649'"},
+      {"return pkbdShell.tempoChange(0/0)",
+       "ERR\trepl:1: Error in api::chordVariation::tempoChange (arg 1), expected 'int const' got 'number nan'"},
+      {"return pkbdShell.tempoChange(2^53)",
+       "ERR\trepl:1: Error in api::chordVariation::tempoChange (arg 1), expected 'int const' got 'number 9007199254740992'"},
+      {"return pkbdShell.tempoChange(math.mininteger)",
+       "ERR\trepl:1: Error in api::chordVariation::tempoChange (arg 1), expected 'int const' got 'number -9.2233720368547758e+18'"},
+      {"return pkbdShell.setMasterVolume(1/0)",
+       "ERR\trepl:1: Error in api::audio::setMasterVolume (arg 1), expected 'float const' got 'number inf'"},
+      {"return pkbdShell.fillAudioBuffer(nil, 2^32)",
+       "ERR\trepl:1: Error in api::audioPlayer::fillAudioBuffer (arg 2), expected 'size_t const' got 'number 4294967296'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.reply, run(c.chunk)) << c.chunk;
+}
+
+// Each module function with every hostile value in each argument place (the others valid), in
+// all places at once, and in pairs in the first two places. The functions are split into four parts, each a process of its own.
 class HostileArgumentsSweep : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { rig().start(); }
@@ -161,6 +197,16 @@ TEST_P(HostileArgumentsSweep, EveryFunctionGivesAnErrorOrAValue) {
       }
       if (argc > 1) calls_of.push_back(std::vector<std::string>(size_t(argc), value));
     }
+    // The first two places in pairs of the values that break the most arithmetic.
+    const char* const kPairs[] = {"nil", "0/0", "2147483647", "-2147483648", "2147483648", "-1", "0.5", "'x'", "{}", "true"};
+    if (argc > 1)
+      for (const char* first : kPairs)
+        for (const char* second : kPairs) {
+          std::vector<std::string> args = valid;
+          args[0] = first;
+          args[1] = second;
+          calls_of.push_back(args);
+        }
     for (const std::vector<std::string>& args : calls_of) {
       std::string chunk = "return pkbdShell." + name + "(";
       for (size_t a = 0; a < args.size(); ++a) chunk += (a ? ", " : "") + args[a];

@@ -454,8 +454,10 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
         for (int a = 0; a < row.argc; ++a) call += std::string(a ? ", " : "") + value;
         call += ")";
         const std::string reply = run(call);
-        // Only an integer argument may refuse the float limit.
-        if (reply.compare(0, 3, "ERR") == 0) {
+        // Only an integer argument may refuse the float limit, and one with a range of its own
+        // what lies outside it.
+        const bool ranged = row.args[0].low != INT32_MIN || row.args[0].high != INT32_MAX;
+        if (reply.compare(0, 3, "ERR") == 0 && !(ranged && reply.find(" outside ") != std::string::npos)) {
           EXPECT_EQ(0, std::strcmp(value, "3.4e38")) << call << ": " << reply;
           EXPECT_NE(std::string::npos, reply.find("got 'number 3.4e+38'")) << call << ": " << reply;
         }
