@@ -27,8 +27,11 @@ const Row kRows[] = {
     SHELL_GET0(71, "getNumActiveVoice", api::synth::getNumActiveVoice, Number, i),
     {72, "setSoundToTrack", "api::synth::setSoundToTrack", 3, {kInt, kInt, kInt}, Result::None,
      [](const Value* a, Value&) { api::synth::setSoundToTrack(a[0].i, a[1].i, a[2].i); }},
+    // Numbers past the sounds have no name: nil, not the empty text of a nameless sound.
     {73, "getSoundName", "api::synth::getSoundName", 1, {kInt}, Result::Text,
-     [](const Value* a, Value& r) { r.s = keptText(api::synth::getSoundName(a[0].i)); }},
+     [](const Value* a, Value& r) {
+       r.s = a[0].i >= 0 && a[0].i <= api::synth::getSoundMaxNum() ? keptText(api::synth::getSoundName(a[0].i)) : nullptr;
+     }},
     SHELL_ROW1(74, "procTgTest", api::synth::procTgTest, kIntConst, i),
     SHELL_ROW2(75, "fxChange", api::synth::fxChange, kIntConst, i, kIntConst, i),
     SHELL_ROW2(76, "fxDryWet", api::synth::fxDryWet, kIntConst, i, kIntConst, i),

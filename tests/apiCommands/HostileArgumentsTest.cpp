@@ -16,6 +16,7 @@
 
 #include "apiCommands/LuaWrappers.h"
 #include "app/presets/PresetTables.h"
+#include "app/sequencer/SongSequencer.h"
 #include "app/state/AppState.h"
 #include "app/style/StyleSelection.h"
 #include "fuzz/ScriptRig.h"
@@ -118,8 +119,8 @@ TEST_F(HostileArgumentsTest, TheNamedFaultsGiveTheirRangesValues) {
 // Numbers the wrapper refuses before the call: past the 32-bit range or not a number at all
 // for any integer, and outside the range of the functions that have none of their own and
 // would break past it (a transpose past a note range's width, a tempo outside the
-// instrument's).
-TEST_F(HostileArgumentsTest, NumbersOutsideTheirRangesAreRefusedBeforeTheCall) {
+// instrument's); and a sound number outside the sounds, which has no name.
+TEST_F(HostileArgumentsTest, OutsideTheirRangesCallsFailOrAnswerNothing) {
   const struct {
     const char* chunk;
     const char* reply;
@@ -145,6 +146,9 @@ TEST_F(HostileArgumentsTest, NumbersOutsideTheirRangesAreRefusedBeforeTheCall) {
        "ERR\trepl:1: Error in api::chordVariation::tempoChange (arg 1), expected 'int const' got 'number -9.2233720368547758e+18'"},
       {"return pkbdShell.setMasterVolume(1/0)",
        "ERR\trepl:1: Error in api::audio::setMasterVolume (arg 1), expected 'float const' got 'number inf'"},
+      // Outside the sounds there is no name.
+      {"return pkbdShell.getSoundName(-1), pkbdShell.getSoundName(pkbdShell.getSoundMaxNum() + 1)", "OK\tnil nil\tnil nil"},
+      {"return type(pkbdShell.getSoundName(pkbdShell.getSoundMaxNum()))", "OK\tstring string"},
       {"return pkbdShell.fillAudioBuffer(nil, 2^32)",
        "ERR\trepl:1: Error in api::audioPlayer::fillAudioBuffer (arg 2), expected 'size_t const' got 'number 4294967296'"},
   };
@@ -254,4 +258,25 @@ TEST_F(HostileArgumentsTest, RepeatedCallsStayInTheirRanges) {
     EXPECT_EQ(c.reply, run(c.check)) << c.loop;
   }
   EXPECT_EQ("OK", run("pkbdShell.stop(); pkbdShell.recstopAll()"));
+}
+
+// With the song list full a recording's stop saves nothing and returns at once; a script that
+// starts the next recording right away got a take that stayed unfinished through the new one,
+// so that every save waited 5 s for it and failed. The start now waits for the take.
+TEST_F(HostileArgumentsTest, ARecordingStartedRightAfterAStopLeavesNoTakeUnfinished) {
+  ASSERT_NE(nullptr, rig().lua());
+  EXPECT_EQ("OK", run("local f = assert(io.open('recordedFiles.csv', 'w'))\n"
+                      "for i = 1, 999 do f:write('UserSong_', i, ':/home/root/tmp/rec/UserSong_', i, '\\n') end\n"
+                      "f:close(); pkbdShell.getSeqFileList()"));
+  EXPECT_EQ("OK\tboolean true", run("return pkbdShell.isUserSongMax()"));
+  EXPECT_EQ("OK", run("pkbdShell.recAll()"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ("OK", run("pkbdShell.recstopAll(); pkbdShell.recAll()"));
+  bool recordingWithoutTake = false;  // the new take records, the last one is finished
+  for (int i = 0; i < 100 && !recordingWithoutTake; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    recordingWithoutTake = run("return pkbdShell.isRecording()") == "OK\tboolean true" && !isSmfWriterBusy();
+  }
+  EXPECT_TRUE(recordingWithoutTake);
+  EXPECT_EQ("OK", run("pkbdShell.recstopAll(); pkbdShell.rebuildSongList(); pkbdShell.getSeqFileList()"));
 }

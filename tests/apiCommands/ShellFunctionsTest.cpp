@@ -315,7 +315,7 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
        [] { return api::audio::isAudioInThruEnabled(); }},
       {"pkbdShell.setTrackInfo(nil, 0, true); pkbdShell.setScaleInfo(nil); pkbdShell.upDateTGuserScale(nil)\n"
        "pkbdShell.setEffectGroup(nil, 0); pkbdShell.setSw(1); pkbdShell.setGain(200); pkbdShell.setMix(-1)\n"
-       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tstring \tstring ",
+       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tnil nil\tstring ",
        [] { return true; }},
       // Digit entry (no panel mode: up to three digits, applied to nothing).
       {"m = pkbdShell; return m.digitKeyPush(4), m.digitKeyPush(12), m.digitKeyPush(2), m.digitKeyEnter(), m.digitKeyEnter()",

@@ -15,25 +15,20 @@
 #include "apiCommands/ScriptHost.h"
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
+#include "app/ProgramAudio.h"
 #include "app/Services.h"
 #include "app/Startup.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
-#include "app/hub/MidiApi.h"
 #include "audio/AudioThread.h"
-#include "audio/Energizer.h"
-#include "audio/player/AudioPlayer.h"
 #include "hostboard/InstrumentRun.h"
 #include "services/Power.h"
 #include "services/SetListControl.h"
-#include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
-#include "ui/diag/DiagPages.h"
-#include "ui/diag/TestSignalGenerator.h"
 
 namespace fuzz {
 namespace {
@@ -97,20 +92,11 @@ void loadAsStartUp() {
   loadDemoSongList();
 }
 
-// The audio thread as the program's audio service sets it up, with device names that name no
-// device: its periods are paced on the clock and play nowhere.
-audio::SAudioThreadOptions programAudioOptions() {
-  audio::SAudioThreadOptions options;
-  options.engine.boardRoot = app::boardRoot();
+// The program's audio thread, with device names that name no device: its periods are paced on
+// the clock and play nowhere.
+audio::SAudioThreadOptions rigAudioOptions() {
+  audio::SAudioThreadOptions options = app::programAudioThreadOptions();
   options.playback[0] = options.playback[1] = options.capture = "m52600-script-rig-none";
-  options.engineBuilt = &api::midi::init;
-  options.fillPlayer = &audio::fillPlayerBlock;
-  options.energizer = &audio::energizerPeriod;
-  initTestSignalGenerator();
-  options.testSignal = &renderTestSignal;
-  options.testPatternActive = &isTestPatternActive;
-  options.diagnosisOutputGainOn = &m52600::ui::diag::isOutputGainOn;
-  options.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
   return options;
 }
 
@@ -170,7 +156,7 @@ void ScriptRig::start() {
   Threads& t = threads();
   if (!m_L || t.pumpThread.joinable()) return;
   app::resetStartupFlags();
-  t.audio = std::make_unique<audio::CAudioThread>(programAudioOptions());
+  t.audio = std::make_unique<audio::CAudioThread>(rigAudioOptions());
   t.audioThread = std::thread([a = t.audio.get()] { a->audioThreadMain(); });
   while (!t.audio->isAudioThreadReady()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   setApplicationReady();
