@@ -128,7 +128,6 @@ ScriptRig::ScriptRig() {
   loadAsStartUp();
   // The stick's first check is every 20th poll.
   for (int i = 0; i < 20; ++i) api::usbMedia::pollUsbMediaConnection();
-  std::atexit(&stopAtExit);
 
   m_L = apiCommands::createLuaState();
   std::map<int, std::pair<std::string, int>> byIndex;
@@ -162,6 +161,10 @@ void ScriptRig::start() {
   setApplicationReady();
   t.pumpThread = std::thread(&runEnginePump);
   while (!app::isEnginePumpRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // After the kernel's own teardown at exit, so that it runs first: the threads stop before
+  // the kernel and the statics go.
+  static const bool s_stopsAtExit = std::atexit(&stopAtExit) == 0;
+  (void)s_stopsAtExit;
 }
 
 void ScriptRig::stop() {
