@@ -12,7 +12,8 @@
 //
 // Input: calls until the bytes run out (at most 32): two bytes of function (modulo the list's
 // length), one byte of argument count (its low five bits modulo 6; from 0xE0 on the call is
-// made 100 times, as a script's loop would), then each argument as a tag byte and its bytes:
+// made 100 times, as a script's loop would, while the input has run less than 2 s), then each
+// argument as a tag byte and its bytes:
 //   0 nil                 1 boolean (1 byte)       2 small integer (1 byte, signed)
 //   3 integer (4 bytes)   4 64-bit integer (8)     5 float number (8 bytes, any bits)
 //   6 a special number (1 byte: NaN, the infinities, the 32-bit limits and past them, 2^53...)
@@ -20,6 +21,7 @@
 //   9 a table             10 a box (1 byte: BankProgramNumber, SeqFileListItem, the byte,
 //                            64-bit and text boxes, a std::string, a collected box, a file)
 //   11 a function         12 the first result of the previous call
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -158,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_getglobal(L, "pkbdShell");
   const int module = lua_gettop(L);
   Reader in(data, size);
+  // Repeats stop once the input has run for 2 s: a loop over a function that runs shell
+  // commands (a speaker EQ's register writes, a power-off's syncs) would take minutes.
+  const auto repeatsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (int call = 0; call < 32 && !in.empty(); ++call) {
     const size_t f = (size_t(in.byte()) << 8 | in.byte()) % functions.size();
     const uint8_t count = in.byte();
@@ -165,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int times = count >= 0xE0 ? 100 : 1;
     lua_getfield(L, module, functions[f].c_str());
     for (int a = 0; a < argc; ++a) pushArgument(L, in);
-    for (int t = 0; t < times; ++t) {
+    for (int t = 0; t < times && (t == 0 || std::chrono::steady_clock::now() < repeatsUntil); ++t) {
       for (int a = 0; a <= argc; ++a) lua_pushvalue(L, module + 1 + a);  // the function and its arguments
       if (rig.call(argc, 1) != LUA_OK && !lua_isstring(L, -1)) __builtin_trap();  // errors are texts
       lua_rawseti(L, LUA_REGISTRYINDEX, g_last);
