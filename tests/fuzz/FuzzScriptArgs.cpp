@@ -12,7 +12,7 @@
 //
 // Input: calls until the bytes run out (at most 32): two bytes of function (modulo the list's
 // length), one byte of argument count (its low five bits modulo 6; from 0xE0 on the call is
-// made 100 times, as a script's loop would, while the input has run less than 2 s), then each
+// made 100 times, as a script's loop would, while the input has run less than 250 ms), then each
 // argument as a tag byte and its bytes:
 //   0 nil                 1 boolean (1 byte)       2 small integer (1 byte, signed)
 //   3 integer (4 bytes)   4 64-bit integer (8)     5 float number (8 bytes, any bits)
@@ -160,9 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lua_getglobal(L, "pkbdShell");
   const int module = lua_gettop(L);
   Reader in(data, size);
-  // Repeats stop once the input has run for 2 s: a loop over a function that runs shell
-  // commands (a speaker EQ's register writes, a power-off's syncs) would take minutes.
-  const auto repeatsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Repeats stop once the input has run for a quarter of a second: a hundred calls of a
+  // function that runs shell commands (a speaker EQ's register writes, a power-off's syncs)
+  // take half a minute, those of the rest far less.
+  const auto repeatsUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
   for (int call = 0; call < 32 && !in.empty(); ++call) {
     const size_t f = (size_t(in.byte()) << 8 | in.byte()) % functions.size();
     const uint8_t count = in.byte();
