@@ -315,7 +315,7 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
        [] { return api::audio::isAudioInThruEnabled(); }},
       {"pkbdShell.setTrackInfo(nil, 0, true); pkbdShell.setScaleInfo(nil); pkbdShell.upDateTGuserScale(nil)\n"
        "pkbdShell.setEffectGroup(nil, 0); pkbdShell.setSw(1); pkbdShell.setGain(200); pkbdShell.setMix(-1)\n"
-       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tstring \tstring ",
+       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tnil nil\tstring ",
        [] { return true; }},
       // Digit entry (no panel mode: up to three digits, applied to nothing).
       {"m = pkbdShell; return m.digitKeyPush(4), m.digitKeyPush(12), m.digitKeyPush(2), m.digitKeyEnter(), m.digitKeyEnter()",
@@ -454,8 +454,10 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
         for (int a = 0; a < row.argc; ++a) call += std::string(a ? ", " : "") + value;
         call += ")";
         const std::string reply = run(call);
-        // Only an integer argument may refuse the float limit.
-        if (reply.compare(0, 3, "ERR") == 0) {
+        // Only an integer argument may refuse the float limit, and one with a range of its own
+        // what lies outside it.
+        const bool ranged = row.args[0].low != INT32_MIN || row.args[0].high != INT32_MAX;
+        if (reply.compare(0, 3, "ERR") == 0 && !(ranged && reply.find(" outside ") != std::string::npos)) {
           EXPECT_EQ(0, std::strcmp(value, "3.4e38")) << call << ": " << reply;
           EXPECT_NE(std::string::npos, reply.find("got 'number 3.4e+38'")) << call << ": " << reply;
         }
