@@ -47,6 +47,16 @@ const std::vector<Row>& rows() {
       {"MetronomeFromSwitchAndScript", "clicks at the tempo; the METRONOME LED", metronomeFromSwitchAndScript},
       {"DemoModePlaysAndIgnoresKeys", "the demo song plays; keys do not reach the parts", demoModePlaysAndIgnoresKeys},
       {"PowerOffFrame", "settings saved, audio silent, USB unmounted, both controllers told", powerOffFrame},
+      {"RecordedSongPlaysBack",
+       "the song saved, listed, current on the song page, played back with the same notes and timing (read by mido too)",
+       recordedSongPlaysBack},
+      {"SongPageNumberLoopAndMute",
+       "the song of the number typed plays; loops of one and two bars repeat them; DRUM mutes the song's drums",
+       songPageNumberLoopAndMute, userSongsBoard},
+      {"StickSongsPlayAndExport",
+       "the stick's WAV, MP3 and MIDI files in the song list, each heard or on MIDI out; Song Convert writes the song "
+       "onto the stick",
+       stickSongsPlayAndExport, stickSongsBoard},
   };
   return table;
 }

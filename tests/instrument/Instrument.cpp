@@ -354,4 +354,21 @@ std::string Instrument::i2cRegister(int address, int reg, int bus) const {
 
 std::vector<std::string> Instrument::toolCalls(const std::string& tool) const { return lines("/host/bin/" + tool + ".log"); }
 
+namespace {
+bool showsUsb(const ScreenView& v) {
+  const std::string icons = v.field("Icons");
+  return icons.find("USB") != std::string::npos;
+}
+}  // namespace
+
+bool Instrument::plugStick() {
+  if (std::system(("'" + m_board + "/host/bin/usb-plug'").c_str()) != 0) return false;
+  return waitForScreen(showsUsb, 5000);
+}
+
+bool Instrument::unplugStick() {
+  if (std::system(("'" + m_board + "/host/bin/usb-unplug'").c_str()) != 0) return false;
+  return waitForScreen([](const ScreenView& v) { return !showsUsb(v); }, 5000);
+}
+
 }  // namespace instrument

@@ -124,6 +124,11 @@ class Instrument {
   void writeFile(const std::string& boardPath, const std::string& text) const;
   std::string i2cRegister(int address, int reg, int bus = 1) const;
   std::vector<std::string> toolCalls(const std::string& tool) const;
+  // The USB stick, the board folder's home/root/usb: plugged in or pulled out as the board's
+  // mount handling does it (host/bin/usb-plug, usb-unplug); true once the display's USB mark
+  // shows it.
+  bool plugStick();
+  bool unplugStick();
 
  private:
   void start(const Options& options);

@@ -25,4 +25,13 @@ void speakerEqFromPopupAndSetList(Instrument& in);
 void touchCurvesReachTheKeyScanner(Instrument& in);
 void powerOffFrame(Instrument& in);
 
+// Songs.
+void recordedSongPlaysBack(Instrument& in);
+Instrument::Options userSongsBoard();
+void songPageNumberLoopAndMute(Instrument& in);
+
+// The USB stick.
+Instrument::Options stickSongsBoard();
+void stickSongsPlayAndExport(Instrument& in);
+
 }  // namespace instrument
