@@ -57,6 +57,17 @@ const std::vector<Row>& rows() {
        "the stick's WAV, MP3 and MIDI files in the song list, each heard or on MIDI out; Song Convert writes the song "
        "onto the stick",
        stickSongsPlayAndExport, stickSongsBoard},
+      {"ForeignSongPlaysAsWritten",
+       "a file csvmidi wrote, with another maker's chunk between its tracks, on MIDI out in order and timing as mido "
+       "plays it; its last note-off as written",
+       foreignSongPlaysAsWritten, foreignSongBoard},
+      {"SetListRecallAndStore",
+       "style, tempo, sounds, octaves, effect variations and speaker EQ come back; a store writes what the recall read; "
+       "an unreadable set list replaced says so in one line",
+       setListRecallAndStore, setListBoard},
+      {"SetListBackupAndRestore",
+       "backup and restore copy every entry with its bits and times, as cp -a would; no set list selected after it",
+       setListBackupAndRestore, setListFilesBoard},
   };
   return table;
 }

@@ -29,6 +29,14 @@ void powerOffFrame(Instrument& in);
 void recordedSongPlaysBack(Instrument& in);
 Instrument::Options userSongsBoard();
 void songPageNumberLoopAndMute(Instrument& in);
+Instrument::Options foreignSongBoard();
+void foreignSongPlaysAsWritten(Instrument& in);
+
+// Set lists.
+Instrument::Options setListBoard();
+void setListRecallAndStore(Instrument& in);
+Instrument::Options setListFilesBoard();
+void setListBackupAndRestore(Instrument& in);
 
 // The USB stick.
 Instrument::Options stickSongsBoard();

@@ -137,7 +137,86 @@ std::string keysText(const std::vector<int>& keys) {
   return s;
 }
 
+// A format-1 file of three tracks at 96 ticks a quarter, as csvmidi writes it: a conductor track
+// (3/4, 120 then 150 BPM from the second bar), a melody on channel 1 with both forms of
+// note-off, pitch bends and the modulation wheel, and a bass on channel 2 whose note-off with
+// velocity 37 is the song's last event.
+const char* const kForeignCsv =
+    "0, 0, Header, 1, 3, 96\n"
+    "1, 0, Start_track\n"
+    "1, 0, Tempo, 500000\n"
+    "1, 0, Time_signature, 3, 2, 24, 8\n"
+    "1, 288, Tempo, 400000\n"
+    "1, 288, End_track\n"
+    "2, 0, Start_track\n"
+    "2, 0, Note_on_c, 0, 60, 100\n"
+    "2, 48, Note_on_c, 0, 60, 0\n"
+    "2, 96, Note_on_c, 0, 64, 90\n"
+    "2, 192, Note_off_c, 0, 64, 50\n"
+    "2, 192, Pitch_bend_c, 0, 9192\n"
+    "2, 240, Pitch_bend_c, 0, 8192\n"
+    "2, 288, Note_on_c, 0, 67, 80\n"
+    "2, 432, Note_on_c, 0, 67, 0\n"
+    "2, 480, Control_c, 0, 1, 40\n"
+    "2, 576, Note_on_c, 0, 72, 100\n"
+    "2, 672, Note_off_c, 0, 72, 64\n"
+    "2, 672, End_track\n"
+    "3, 0, Start_track\n"
+    "3, 0, Note_on_c, 1, 48, 70\n"
+    "3, 288, Note_off_c, 1, 48, 30\n"
+    "3, 288, Note_on_c, 1, 43, 70\n"
+    "3, 720, Note_off_c, 1, 43, 37\n"
+    "3, 720, End_track\n"
+    "0, 0, End_of_file\n";
+constexpr const char* kForeignSong = "/home/root/usb/Foreign.mid";
+constexpr const char* kForeignPlain = "/host/Foreign-plain.mid";  // the same, without the extra chunk
+
+// The file's own kinds of message on its channels: notes, pitch bends, the modulation wheel.
+bool isForeignSongMessage(const MidiMessage& m) {
+  return m.channel() <= 1 && (isNote(m) || m.status() == 0xE0 || m.isController(1));
+}
+
 }  // namespace
+
+Instrument::Options foreignSongBoard() {
+  Instrument::Options options;
+  options.prepare = [](const std::string& board) {
+    ASSERT_TRUE(writeMidiFile(board + kForeignPlain, kForeignCsv)) << "csvmidi";
+    // A chunk of another maker's tag between the first two tracks, holding what would read as
+    // a note if it were taken for a track.
+    const std::vector<uint8_t> alien = {0x00, 0x90, 0x3C, 0x7F, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_TRUE(writeBytes(board + kForeignSong, withChunkAfter(fileBytes(board + kForeignPlain), 2, "XFIH", alien)));
+  };
+  return options;
+}
+
+void foreignSongPlaysAsWritten(Instrument& in) {
+  ASSERT_TRUE(midiPeersMissing().empty()) << "not installed: " << midiPeersMissing();
+  const std::vector<FileMessage> file = readMidiFile(in.path(kForeignPlain));
+  ASSERT_EQ(file.size(), 15u) << "mido reads the file otherwise";
+  ASSERT_TRUE(in.plugStick()) << "the USB mark does not show";
+  in.tap("SONG");
+  ASSERT_TRUE(in.waitForField("Upper number", "D.01", 3000)) << in.screen().text;
+  in.tap("CATEGORY >");  // no user songs: the stick's first file
+  ASSERT_TRUE(in.waitForScreen(
+      [](const ScreenView& v) { return v.field("Upper number") == "M.01" && v.field("Upper line") == "Foreign"; }, 2000))
+      << in.screen().text;
+  const size_t start = in.midiMark();
+  in.tap("START/STOP");
+  EXPECT_TRUE(in.waitForLit("START/STOP", true)) << "the file is refused:\n" << in.screen().text;
+  ASSERT_TRUE(waitUntil([&] { return select(in.midiOutSince(start), isForeignSongMessage).size() >= file.size(); }, 5000))
+      << select(in.midiOutSince(start), isForeignSongMessage).size() << " of the file's " << file.size() << " messages";
+  EXPECT_TRUE(in.waitForLit("START/STOP", false, 3000)) << "the song does not end";
+  std::vector<MidiMessage> played = select(in.midiOutSince(start), isForeignSongMessage);
+  // In order and timing as mido plays the file without the chunk: the chunk is passed over.
+  played.resize(file.size());
+  expectSameNotes(played, file, "the file's messages on MIDI out");
+  // The song's last note-off leaves as the file wrote it, its velocity too.
+  EXPECT_EQ(played.back().bytes, (std::vector<uint8_t>{0x81, 43, 37}));
+  sleepMs(200);
+  const std::vector<std::pair<int, int>> hanging = hangingNotes(in.midiOutSince(start));
+  EXPECT_TRUE(hanging.empty()) << hanging.size() << " notes left sounding";
+}
 
 Instrument::Options userSongsBoard() {
   Instrument::Options options;
