@@ -68,6 +68,11 @@ const std::vector<Row>& rows() {
       {"SetListBackupAndRestore",
        "backup and restore copy every entry with its bits and times, as cp -a would; no set list selected after it",
        setListBackupAndRestore, setListFilesBoard},
+      {"SystemBinInstalls", "the update screens with the image's version; the new program file installed, mode 0755",
+       systemBinInstalls, systemBinBoard},
+      {"UpdateBinInstalls",
+       "the update screens with the package's version; its script run with its files, the package gone from the stick",
+       updateBinInstalls, updateBinBoard},
   };
   return table;
 }

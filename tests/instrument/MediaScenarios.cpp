@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 #include "instrument/MidiFilePeer.h"
 #include "instrument/ScenarioKit.h"
 #include "instrument/Scenarios.h"
+#include "updatefix/UpdateFixture.h"
 
 namespace instrument {
 namespace {
@@ -179,6 +181,121 @@ void stickSongsPlayAndExport(Instrument& in) {
   ASSERT_TRUE(in.waitForField("Upper line", "UserSong_1", 2000)) << in.screen().text;
   in.tap("CATEGORY >");
   expectNamesOnSongPage(in, after);
+}
+
+namespace {
+
+// The container password of the instrument's update packages.
+constexpr const char* kContainerPassword = "4b7d2e19-a3c6-4f08-9e51-d26c7a0f3b84";
+// What a system image carries: a new program file.
+const std::string kNewProgram = "#!/bin/sh\n# m52600 1.7, as a system image brings it\nexit 0\n";
+
+bool showsLower(const Instrument& in, const char* part, int timeoutMs = 3000) {
+  return in.waitForScreen([&](const ScreenView& v) { return lineShows(v, "Lower line", part); }, timeoutMs);
+}
+bool showsUpper(const Instrument& in, const char* part, int timeoutMs = 3000) {
+  return in.waitForScreen([&](const ScreenView& v) { return lineShows(v, "Upper line", part); }, timeoutMs);
+}
+
+// The System Update function of the media page, from its first screen to its outcome: the
+// check shows the new version, the second confirmation installs it.
+void runSystemUpdate(Instrument& in, const char* version) {
+  in.tap("MEDIA");
+  ASSERT_TRUE(showsUpper(in, "ListBackUp")) << in.screen().text;
+  for (int i = 0; i < 4; ++i) in.tap("CATEGORY >");
+  ASSERT_TRUE(showsUpper(in, "ystemUpd")) << in.screen().text;
+  in.tap("MEDIA");
+  ASSERT_TRUE(showsLower(in, "Cancel")) << in.screen().text;
+  in.dial(1);
+  ASSERT_TRUE(showsLower(in, "Yes")) << in.screen().text;
+  in.tap("MEDIA");
+  ASSERT_TRUE(in.waitForScreen(
+      [&](const ScreenView& v) { return lineShows(v, "Upper line", "New Version") && lineShows(v, "Lower line", version); },
+      5000))
+      << "the new version " << version << " is not shown:\n"
+      << in.screen().text;
+  in.tap("MEDIA");
+  ASSERT_TRUE(showsUpper(in, "Are You Sure")) << in.screen().text;
+  ASSERT_TRUE(showsLower(in, "Cancel")) << in.screen().text;
+  in.dial(1);
+  ASSERT_TRUE(showsLower(in, "Yes")) << in.screen().text;
+  in.tap("MEDIA");
+  ASSERT_TRUE(in.waitForScreen(
+      [](const ScreenView& v) { return lineShows(v, "Upper line", "Update OK") && lineShows(v, "Lower line", "Reboot"); },
+      10000))
+      << in.screen().text;
+  // Input stays suspended: the screen asks for the restart whatever is pressed.
+  in.tap("SHIFT");
+  in.tap("STYLE");
+  sleepMs(300);
+  EXPECT_TRUE(lineShows(in.screen(), "Upper line", "Update OK")) << "input after the update:\n" << in.screen().text;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+Instrument::Options systemBinBoard() {
+  Instrument::Options options;
+  options.prepare = [](const std::string& board) {
+    updatefix::SystemBin image;
+    image.program.assign(kNewProgram.begin(), kNewProgram.end());
+    image.major = 1;
+    image.minor = 7;
+    EXPECT_TRUE(updatefix::writeFile(board + kStick + "SYSTEM.BIN", updatefix::encode(image)));
+  };
+  return options;
+}
+
+void systemBinInstalls(Instrument& in) {
+  ASSERT_TRUE(in.plugStick()) << "the USB mark does not show";
+  runSystemUpdate(in, "1.7");
+  if (testing::Test::HasFatalFailure()) return;
+  // The new program file beside the instrument's data, executable, for the next start.
+  const std::string installed = "/home/root/tmp/TM-62_new";
+  EXPECT_EQ(in.file(installed), kNewProgram);
+  EXPECT_EQ(modeOf(in.path(installed)), mode_t(0755));
+}
+
+Instrument::Options updateBinBoard() {
+  Instrument::Options options;
+  options.prepare = [](const std::string& board) {
+    // The package's update script runs in the instrument's working directory, the data folder
+    // beside the stick: it copies the package's payload there and leaves a mark.
+    const std::string source = board + "/host/update-source";
+    ASSERT_EQ(std::system(("mkdir -p '" + source + "/contents'").c_str()), 0);
+    const std::string script =
+        "# the update script of the package\n"
+        "cp ../usb/.tm62_updater/contents/payload.txt ./payload-installed.txt\n"
+        "\n"
+        "echo updated >./update-ran.txt\n";
+    EXPECT_TRUE(updatefix::writeFile(source + "/contents/update", updatefix::Bytes(script.begin(), script.end())));
+    const std::string payload = "the package's payload\n";
+    EXPECT_TRUE(updatefix::writeFile(source + "/contents/payload.txt", updatefix::Bytes(payload.begin(), payload.end())));
+    updatefix::UpdateBin package;
+    package.version = 110;
+    package.prefix = std::string(kStick) + "update";
+    package.container = updatefix::zipFolder(source, {"contents"}, kContainerPassword);
+    ASSERT_FALSE(package.container.empty()) << "zip";
+    EXPECT_TRUE(updatefix::writeFile(board + kStick + "UPDATE.BIN", updatefix::encode(package)));
+    EXPECT_EQ(std::system(("rm -rf '" + source + "'").c_str()), 0);
+  };
+  return options;
+}
+
+void updateBinInstalls(Instrument& in) {
+  ASSERT_TRUE(in.plugStick()) << "the USB mark does not show";
+  runSystemUpdate(in, ".10");  // 1.10, whose first digit falls off the line
+  if (testing::Test::HasFatalFailure()) return;
+  // The script ran, line by line, with the package's files; nothing of the package is left on
+  // the stick.
+  EXPECT_EQ(in.file("/home/root/tmp/payload-installed.txt"), "the package's payload\n");
+  EXPECT_EQ(in.file("/home/root/tmp/update-ran.txt"), "updated\n");
+  EXPECT_FALSE(in.exists(std::string(kStick) + "update.tm62__container.zip")) << "the container is left";
+  EXPECT_FALSE(in.exists(std::string(kStick) + ".tm62_updater")) << "the updater folder is left";
 }
 
 }  // namespace instrument

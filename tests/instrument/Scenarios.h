@@ -41,5 +41,9 @@ void setListBackupAndRestore(Instrument& in);
 // The USB stick.
 Instrument::Options stickSongsBoard();
 void stickSongsPlayAndExport(Instrument& in);
+Instrument::Options systemBinBoard();
+void systemBinInstalls(Instrument& in);
+Instrument::Options updateBinBoard();
+void updateBinInstalls(Instrument& in);
 
 }  // namespace instrument
