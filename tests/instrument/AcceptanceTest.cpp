@@ -73,6 +73,8 @@ const std::vector<Row>& rows() {
       {"UpdateBinInstalls",
        "the update screens with the package's version; its script run with its files, the package gone from the stick",
        updateBinInstalls, updateBinBoard},
+      {"EffectVariationSetsTheTail", "the reverb tail as long as the variation chosen on the effect page says",
+       effectVariationSetsTheTail},
   };
   return table;
 }

@@ -38,6 +38,9 @@ void setListRecallAndStore(Instrument& in);
 Instrument::Options setListFilesBoard();
 void setListBackupAndRestore(Instrument& in);
 
+// Effects.
+void effectVariationSetsTheTail(Instrument& in);
+
 // The USB stick.
 Instrument::Options stickSongsBoard();
 void stickSongsPlayAndExport(Instrument& in);
