@@ -75,6 +75,10 @@ const std::vector<Row>& rows() {
        updateBinInstalls, updateBinBoard},
       {"EffectVariationSetsTheTail", "the reverb tail as long as the variation chosen on the effect page says",
        effectVariationSetsTheTail},
+      {"ScriptCallsAcrossTheAreas",
+       "script calls of every area, each on the display, MIDI out, in the sound, the stick's files, the registers or "
+       "the tools' logs",
+       scriptCallsAcrossTheAreas, scriptBoard},
   };
   return table;
 }

@@ -38,6 +38,10 @@ void setListRecallAndStore(Instrument& in);
 Instrument::Options setListFilesBoard();
 void setListBackupAndRestore(Instrument& in);
 
+// The script.
+Instrument::Options scriptBoard();
+void scriptCallsAcrossTheAreas(Instrument& in);
+
 // Effects.
 void effectVariationSetsTheTail(Instrument& in);
 
