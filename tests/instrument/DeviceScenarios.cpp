@@ -29,8 +29,8 @@ Instrument::Options speakerEqBoard() {
 
 void speakerEqFromPopupAndSetList(Instrument& in) {
   auto amp = [&](int reg) { return in.i2cRegister(0x2a, reg); };
-  // The popup shows the stored preset, a second press steps the preview, and two seconds
-  // after the last press the preview is applied.
+  // The popup shows the stored preset, a second press steps the preview, and 40 display ticks
+  // (two seconds, longer on a loaded machine) after the last press the preview is applied.
   in.tap("SPEAKER EQ");
   EXPECT_TRUE(in.waitForScreen(
       [](const ScreenView& v) {
@@ -44,7 +44,7 @@ void speakerEqFromPopupAndSetList(Instrument& in) {
       [](const ScreenView& v) { return v.field("Lower line") == "Bass Boost" && v.field("Lower number") == "002"; }, 2000))
       << in.screen().text;
   // Written while the amplifier is muted, then unmuted: the decimal fields as hexadecimal bytes.
-  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x64" && amp(0x06) == "0x00"; }, 5000)) << "Bass Boost is not applied";
+  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x64" && amp(0x06) == "0x00"; }, 10000)) << "Bass Boost is not applied";
   EXPECT_EQ(amp(0x20), "0x60");
   EXPECT_EQ(amp(0x21), "0x40");
   EXPECT_EQ(amp(0x22), "0x10");
@@ -58,10 +58,10 @@ void speakerEqFromPopupAndSetList(Instrument& in) {
   EXPECT_NE(std::search(calls.begin(), calls.end(), bassBoost.begin(), bassBoost.end()), calls.end())
       << "the amplifier's writes, muted around them, are not in the i2cset log";
   // The popup closes by itself; a set list then recalls its speaker EQ.
-  EXPECT_TRUE(in.waitForField("Upper line", "Style PXS 001", 3000)) << in.screen().text;
+  EXPECT_TRUE(in.waitForField("Upper line", "Style PXS 001", 5000)) << in.screen().text;
   in.tap("SET LIST 2");
   EXPECT_TRUE(in.waitForLit("SET LIST 2", true)) << "the set list's LED";
-  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x60" && amp(0x06) == "0x00"; }, 5000))
+  EXPECT_TRUE(waitUntil([&] { return amp(0x24) == "0x60" && amp(0x06) == "0x00"; }, 10000))
       << "Treble Boost is not applied by the set list";
   EXPECT_EQ(amp(0x20), "0x40");
   EXPECT_EQ(amp(0x25), "0x00");

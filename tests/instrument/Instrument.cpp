@@ -16,6 +16,9 @@
 namespace instrument {
 namespace {
 
+// The program runs slower under the board's emulator: waits for it are longer.
+const int kSlow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
+
 // The panel's switch of a name printed on it; a name the panel does not have is the case's
 // mistake.
 int switchId(const std::string& name) {
@@ -26,8 +29,13 @@ int switchId(const std::string& name) {
 
 }  // namespace
 
-bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head) {
+bool isFrame(const PanelFrame& frame, const std::vector<uint8_t>& head) {
   return frame.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), frame.bytes.begin());
+}
+
+bool isMeasureNumber(const PanelFrame& frame) {
+  // F0 07 0C 0A, three characters of two bytes, the flags: the transpose has '/' second.
+  return frame.bytes.size() == 11 && isFrame(frame, {0xF0, 0x07, 0x0C, 0x0A}) && frame.bytes[6] != '/';
 }
 
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames) {
@@ -43,6 +51,18 @@ std::vector<uint8_t> ledFrame(int command, const std::string& ledName) {
   return {0xF0, 0x02, 0x0E, uint8_t(command), uint8_t(led), 0x7F};
 }
 
+int beatsShown(const std::vector<PanelFrame>& frames, int64_t fromNs, int64_t toNs) {
+  const std::vector<uint8_t> flash = ledFrame(6, "TAP TEMPO");
+  int beats = 0;
+  int64_t last = -1;
+  for (const PanelFrame& f : frames) {
+    if (f.ns <= fromNs || f.ns >= toNs || f.bytes != flash) continue;
+    if (last < 0 || f.ns - last > 30000000) ++beats;
+    last = f.ns;
+  }
+  return beats;
+}
+
 int64_t nextBarHead(const Instrument& in, int timeoutMs) {
   const std::vector<uint8_t> flash = ledFrame(6, "TAP TEMPO");
   const size_t from = in.panelFrames().size();
@@ -51,7 +71,7 @@ int64_t nextBarHead(const Instrument& in, int timeoutMs) {
       [&] {
         const std::vector<PanelFrame> frames = in.panelFrames();
         for (size_t i = from; i < frames.size(); ++i) {
-          if (!isFrame(frames[i], {0xF0, 0x07, 0x0C, 0x0A})) continue;  // the measure number
+          if (!isMeasureNumber(frames[i])) continue;
           for (size_t j = i; j-- > from;)
             if (frames[j].bytes == flash) return head = frames[j].ns, true;
         }
@@ -69,7 +89,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
-void sleepMs(int milliseconds) { usleep(useconds_t(milliseconds) * 1000); }
+void sleepMs(int milliseconds) {
+  if (milliseconds > 0) usleep(useconds_t(milliseconds) * 1000);
+}
 
 Instrument::Instrument() : Instrument(Options{}) {}
 
@@ -116,7 +138,7 @@ void Instrument::start(const Options& options) {
     m_error = "cannot start the program";
     return;
   }
-  const int slow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
+  const int slow = kSlow;
   if (!m_run->waitForOutput("\nKernel: ", 60000 * slow)) {
     m_error = "the program did not start:\n" + output();
     return;
@@ -133,19 +155,25 @@ void Instrument::start(const Options& options) {
     m_error = "the style page or the engine did not start:\n" + output();
     return;
   }
-  // Start-up ends with the recall of the first set list: its tempo is the last thing it shows
-  // (the set list the case prepared, else the default record's 120); the panel then falls quiet.
-  const std::string tempo = std::to_string(firstSetListTempo());
+  // Start-up ends with the recall of set list A-1, whose last step writes its speaker EQ into
+  // the amplifier and unmutes it, after it has set the set list's tempo. Then the display shows
+  // that tempo and falls quiet. (The write holds the user interface, so the quiet is counted
+  // from its end.)
+  int64_t written = 0;
   const bool settled =
-      m_panel->screen().waitFor([&](const ScreenView& v) { return v.field("Tempo") == tempo; }, 10000 * slow) &&
+      waitUntil([&] { return speakerEqWritten() && (written = hostboard::monotonicNs()); }, 10000 * slow) &&
+      m_panel->screen().waitFor(
+          [tempo = std::to_string(setListTempo(1))](const ScreenView& v) { return v.field("Tempo") == tempo; },
+          10000 * slow) &&
       waitUntil(
           [&] {
             std::lock_guard<std::mutex> lock(m_mutex);
-            return hostboard::monotonicNs() - m_frames.back().ns > 300000000;
+            return hostboard::monotonicNs() - std::max(written, m_frames.back().ns) > 300000000;
           },
           10000 * slow);
   if (!settled) {
-    m_error = "the first set list's tempo " + tempo + " is not shown, or the panel does not settle:\n" + output();
+    m_error = "the recall of set list A-1 did not finish (no speaker EQ written, or the panel does not settle):\n" +
+              output();
     return;
   }
   m_ready = true;
@@ -169,11 +197,21 @@ Instrument::~Instrument() {
   std::system(("rm -rf '" + m_board + "' '" + m_board + ".make-board.log'").c_str());
 }
 
-int Instrument::firstSetListTempo() const {
-  const std::string text = file("/home/root/tmp/SetList/SetListData_01.json");
+int Instrument::setListTempo(int number) const {
+  char name[64];
+  std::snprintf(name, sizeof name, "/home/root/tmp/SetList/SetListData_%02d.json", number);
+  const std::string text = file(name);
   const size_t key = text.find("\"49_Tempo\"");
   const size_t colon = key == std::string::npos ? key : text.find(':', key);
-  return colon == std::string::npos ? 120 : std::atoi(text.c_str() + colon + 1);
+  return colon == std::string::npos ? -1 : std::atoi(text.c_str() + colon + 1);
+}
+
+bool Instrument::speakerEqWritten() const {
+  const std::vector<std::string> calls = toolCalls("i2cset");
+  for (size_t i = calls.size(); i-- > 0;)
+    if (calls[i].find(" 0x2a 0x20 ") != std::string::npos)
+      return std::find(calls.begin() + long(i), calls.end(), "-f -y 1 0x2a 0x06 0x00") != calls.end();
+  return false;
 }
 
 std::string Instrument::output() const { return m_run ? m_run->output() : std::string(); }
@@ -242,8 +280,7 @@ int64_t Instrument::waitForFrame(const std::vector<uint8_t>& head, int64_t fromN
   waitUntil(
       [&] {
         for (const PanelFrame& f : panelFrames())
-          if (f.ns >= fromNs && f.bytes.size() >= head.size() && std::equal(head.begin(), head.end(), f.bytes.begin()))
-            return at = f.ns, true;
+          if (f.ns >= fromNs && isFrame(f, head)) return at = f.ns, true;
         return false;
       },
       timeoutMs);
@@ -255,11 +292,12 @@ std::vector<PanelFrame> Instrument::panelFrames() const {
   return m_frames;
 }
 
-void Instrument::midiIn(const std::vector<uint8_t>& bytes, const std::string& device) {
+bool Instrument::midiIn(const std::vector<uint8_t>& bytes, const std::string& device) {
   const int fd = open((m_board + "/dev/snd/hostmidi/" + device + "/in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  if (write(fd, bytes.data(), bytes.size()) < 0) m_error = "MIDI in: write failed";
+  if (fd < 0) return false;
+  const bool whole = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   close(fd);
+  return whole;
 }
 
 std::vector<MidiMessage> Instrument::midiOut() const {
@@ -289,7 +327,7 @@ bool Instrument::waitForMidi(const std::function<bool(const MidiMessage&)>& matc
 std::string Instrument::lua(const std::string& chunk, int timeoutMs) { return m_run->call(chunk, timeoutMs); }
 
 std::string Instrument::audioFile(int output) const {
-  return m_board + (output == 0 ? "/var/audio/pcm-0-0.raw" : "/var/audio/pcm-1-0.raw");
+  return m_board + (output == 0 ? "/var/audio/pcm-0-0.wav" : "/var/audio/pcm-1-0.wav");
 }
 
 uint64_t Instrument::audioMark(int output) const { return hostboard::framesWritten(audioFile(output)); }
@@ -310,8 +348,7 @@ uint64_t Instrument::audioFrameAt(int64_t ns, int output) const {
 Stereo Instrument::audio(uint64_t fromFrame, int milliseconds, int output) const {
   const uint64_t frames = uint64_t(milliseconds) * uint64_t(kSampleRate) / 1000;
   const std::string file = audioFile(output);
-  const int slow = std::string(M52600_EMULATOR).empty() ? 1 : 4;
-  waitUntil([&] { return hostboard::framesWritten(file) >= fromFrame + frames; }, (milliseconds * 3 + 5000) * slow);
+  waitUntil([&] { return hostboard::framesWritten(file) >= fromFrame + frames; }, (milliseconds * 3 + 5000) * kSlow);
   std::vector<int32_t> samples = hostboard::readSamples(file, fromFrame);
   samples.resize(std::min(samples.size(), size_t(frames) * 2));
   Stereo out;

@@ -7,7 +7,6 @@
 // files and registers. It links nothing of the instrument.
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,11 +46,12 @@ class Instrument {
 
   Instrument();
   explicit Instrument(const Options& options);
-  ~Instrument();  // quits the program; the board folder stays when the case failed
+  ~Instrument();  // quits the program and removes the board folder, unless keepBoard()
   Instrument(const Instrument&) = delete;
   Instrument& operator=(const Instrument&) = delete;
 
-  // Started and ready: the style page drawn, the engine running, the first style active.
+  // Started and ready: the style page drawn, the engine running, the start-up recall of set
+  // list A-1 over (in a special boot mode: the version lines printed).
   bool ready() const { return m_ready; }
   const std::string& error() const { return m_error; }
   const std::string& board() const { return m_board; }
@@ -95,8 +95,9 @@ class Instrument {
   // the log (the screen may show it a moment before); -1 on timeout.
   int64_t waitForFrame(const std::vector<uint8_t>& head, int64_t fromNs, int timeoutMs = 1000) const;
 
-  // MIDI in on a host MIDI device ("1-0" the host's cable, "0-0" the USB gadget).
-  void midiIn(const std::vector<uint8_t>& bytes, const std::string& device = "1-0");
+  // MIDI in on a host MIDI device ("1-0" the host's cable, "0-0" the USB gadget); false when
+  // the bytes could not be written whole.
+  bool midiIn(const std::vector<uint8_t>& bytes, const std::string& device = "1-0");
   // Everything MIDI out carried so far; a mark is a position in it.
   std::vector<MidiMessage> midiOut() const;
   size_t midiMark() const;
@@ -132,8 +133,10 @@ class Instrument {
 
  private:
   void start(const Options& options);
-  // The tempo the start-up recall of set list A-1 ends on.
-  int firstSetListTempo() const;
+  // A speaker EQ preset has been written (its first register, 0x20) and the amplifier unmuted.
+  bool speakerEqWritten() const;
+  // The tempo a user set list holds (SetList/SetListData_NN.json); -1 when it has none.
+  int setListTempo(int number) const;
   void readMidiOut();
   std::string audioFile(int output) const;
   // M52600_TRACE_INSTRUMENT=1 prints every panel frame and MIDI-out chunk as it arrives.
@@ -153,11 +156,17 @@ class Instrument {
   std::thread m_midiThread;
 };
 
-// Panel frames: whether one begins with the bytes; the values the beat marks took, in order.
-bool isFrame(const PanelFrame& frame, std::initializer_list<uint8_t> head);
+// Panel frames: whether one begins with the bytes; whether it shows a measure number (the field
+// that shows the transpose while the style is stopped); the values the beat marks took, in order.
+bool isFrame(const PanelFrame& frame, const std::vector<uint8_t>& head);
+bool isMeasureNumber(const PanelFrame& frame);
 std::vector<int> beatMarks(const std::vector<PanelFrame>& frames);
-// The frame that lights (command 1) or flashes (command 6) the LED of that name.
+// The LED frame of a command for the LED of that name, at full level (1 lights, 6 flashes).
 std::vector<uint8_t> ledFrame(int command, const std::string& ledName);
+
+// The beats the panel showed between two times: TAP TEMPO's flashes, those of one moment (a bar
+// head flashes it for the bar and for its first beat) counted once.
+int beatsShown(const std::vector<PanelFrame>& frames, int64_t fromNs, int64_t toNs);
 
 // The time of the next bar head that the panel shows: the beat flash of TAP TEMPO that comes
 // with a new measure number; -1 on timeout.
@@ -165,7 +174,6 @@ int64_t nextBarHead(const Instrument& in, int timeoutMs);
 
 // Waits until the condition holds, checking every 10 ms; false on timeout.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
-void sleepMs(int milliseconds);
-
+void sleepMs(int milliseconds);  // nothing for a time already past
 
 }  // namespace instrument

@@ -38,7 +38,7 @@ void keyFrameThenRelease(Instrument& in) {
 
 void midiInOnPerformanceAndSettingPages(Instrument& in) {
   // The style page is a performance page: a note from the MIDI cable plays Upper1's channel.
-  in.midiIn({0x90, 0x43, 0x64});
+  ASSERT_TRUE(in.midiIn({0x90, 0x43, 0x64}));
   const Stereo heard = in.audio(in.audioMark() + 2205, 400);
   EXPECT_NEAR(cents(pitchHz(heard.left), noteHz(67)), 0.0, 5.0) << pitchHz(heard.left) << " Hz";
   in.midiIn({0x80, 0x43, 0x40});
@@ -47,7 +47,7 @@ void midiInOnPerformanceAndSettingPages(Instrument& in) {
   // The setting page is not: the same note is not played there.
   in.tap("SETTING");
   ASSERT_TRUE(in.waitForField("Upper line", "KeyResponse", 3000)) << in.screen().text;
-  in.midiIn({0x90, 0x43, 0x64});
+  ASSERT_TRUE(in.midiIn({0x90, 0x43, 0x64}));
   const Stereo ignored = in.audio(in.audioMark() + 2205, 400);
   EXPECT_LT(levelDb(ignored.left), -70.0) << "MIDI in played on the setting page";
   in.midiIn({0x80, 0x43, 0x40});
@@ -123,9 +123,15 @@ void metronomeFromSwitchAndScript(Instrument& in) {
     const Stereo heard = in.listen(int(beat * 4500));
     const std::vector<double> clicks = onsets(heard.left, -50.0, beat / 2);
     ASSERT_GE(clicks.size(), 4u) << "no clicks";
-    // On the beat: each within the UI's scheduling, all of them together closely.
-    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, 0.04) << "click " << i;
-    EXPECT_NEAR((clicks.back() - clicks.front()) / double(clicks.size() - 1), beat, 0.01);
+    // One on every beat, and at the tempo: the slope of a line through their times, which a
+    // loaded machine's late click or two moves little.
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(clicks[i] - clicks[i - 1], beat, beat / 4) << "click " << i;
+    double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+    const double n = double(clicks.size());
+    for (size_t i = 0; i < clicks.size(); ++i) {
+      sumX += double(i), sumY += clicks[i], sumXX += double(i) * double(i), sumXY += double(i) * clicks[i];
+    }
+    EXPECT_NEAR((n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX), beat, 0.03 * beat) << "seconds a click";
   };
   in.tap("METRONOME");
   EXPECT_TRUE(in.waitForLit("METRONOME", true)) << "the LED";

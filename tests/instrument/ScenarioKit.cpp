@@ -21,6 +21,7 @@ int shownTempo(const Instrument& in) { return std::atoi(in.field("Tempo").c_str(
 
 void setTempo(Instrument& in, int bpm) {
   const int from = shownTempo(in);
+  ASSERT_GT(from, 0) << "no tempo shown";
   in.press("SHIFT");
   sleepMs(50);
   in.dial(bpm - from);

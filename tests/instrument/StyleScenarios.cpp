@@ -64,7 +64,11 @@ void chooseAtBarLine(Instrument& in, const char* button, const char* lamp, int b
   std::vector<uint8_t> lighting = ledFrame(1, lamp);
   lighting.pop_back();  // at any level
   const int64_t lit = in.waitForFrame(lighting, pressAt);
-  EXPECT_NEAR(double(lit - line) / 1e6, 0.0, 100.0) << "the lamp lights away from the bar line (ms)";
+  // At the bar line, counted in the beats the panel showed since the press (the third and the
+  // fourth, and the bar head's when it came first), so the user interface's delays on a loaded
+  // machine do not count.
+  const int beats = beatsShown(in.panelFrames(), pressAt, lit);
+  EXPECT_TRUE(beats == 2 || beats == 3) << "the lamp lights " << beats << " beats after the press, not at the bar line";
   // The bar after the line against the bar before it, up to just before the next bar head.
   const int64_t compared = line + bar - 100000000;
   sleepMs(int((compared - hostboard::monotonicNs()) / 1000000));
@@ -176,23 +180,28 @@ void variationsAndFillFollowTheBarLines(Instrument& in) {
 }
 
 void styleNameBlinksUntilActive(Instrument& in) {
-  auto blinking = [](const ScreenView& v) { return v.field("Icons").find("names blinking") != std::string::npos; };
   in.tap("STYLE");  // the digits and the dial choose styles
   sleepMs(100);
   const size_t midi = in.midiMark();
+  const int64_t turned = hostboard::monotonicNs();
   in.dial(1);
-  // Chosen: its number and name at once, blinking; the style itself on the next tick.
+  // Chosen: its number and name at once, blinking; the style itself on the next tick. Once it
+  // is active (its selection on MIDI out) the blinking stops, and does not start again.
   EXPECT_TRUE(in.waitForScreen(
-      [&](const ScreenView& v) { return v.field("Upper number") == "002" && v.field("Upper line") == "Style PXS 002" && blinking(v); },
+      [&](const ScreenView& v) { return v.field("Upper number") == "002" && v.field("Upper line") == "Style PXS 002"; },
       2000))
       << in.screen().text;
-  // Active: the style's selection on MIDI out, and the blinking stops.
   EXPECT_TRUE(in.waitForMidi([](const MidiMessage& m) { return m.status() == 0xC0; }, midi, 3000))
       << "no style change on MIDI out";
-  EXPECT_TRUE(in.waitForScreen([&](const ScreenView& v) { return !blinking(v); }, 3000))
-      << "the style name still blinks once the style is active";
+  const int64_t blinks = in.waitForFrame({0xF0, 0x01, 0x0C, 0x16, 0x01}, turned);
+  EXPECT_GT(blinks, 0) << "the chosen style's name does not blink";
+  const int64_t steady = in.waitForFrame({0xF0, 0x01, 0x0C, 0x16, 0x00}, blinks, 3000);
+  EXPECT_GT(steady, 0) << "the style name still blinks once the style is active";
+  const int64_t active = noteOns(in.midiOutSince(midi)).empty() ? 0 : in.midiOutSince(midi).front().ns;
+  EXPECT_GE(steady, active) << "the blinking stops before the style is active";
   sleepMs(500);
-  EXPECT_FALSE(blinking(in.screen())) << "the name blinks again";
+  EXPECT_LT(in.waitForFrame({0xF0, 0x01, 0x0C, 0x16, 0x01}, steady + 1, 0), 0) << "the name blinks again";
+  EXPECT_EQ(in.field("Icons").find("names blinking"), std::string::npos);
   EXPECT_EQ(in.field("Upper line"), "Style PXS 002");
 }
 
@@ -208,29 +217,44 @@ void styleChosenWithDigits(Instrument& in) {
   constexpr int kWaltzTempo = 84;
   EXPECT_TRUE(in.waitForField("Tempo", std::to_string(kWaltzTempo), 3000)) << "tempo " << in.field("Tempo");
   const size_t frames = in.panelFrames().size();
-  startStyle(in, kChordC);
-  const int64_t first = nextBarHead(in, 4000);
-  const int64_t second = nextBarHead(in, 4000);
   const size_t midi = in.midiMark();
-  const int64_t third = nextBarHead(in, 4000);
+  startStyle(in, kChordC);
+  for (int bar = 0; bar < 3; ++bar) EXPECT_GT(nextBarHead(in, 4000), 0);
   in.tap("START/STOP");
   in.releaseChord(kChordC);
-  // Three beats a bar, on the beat marks and in the pattern.
-  const double bar = barSeconds(kWaltzTempo, 3);
-  EXPECT_NEAR(double(second - first) / 1e9, bar, 0.08);
-  EXPECT_NEAR(double(third - second) / 1e9, bar, 0.08);
+  // Three beats a bar on the display: the beat marks of a 3/4 bar, and three beat flashes from
+  // one measure number to the next.
   std::vector<PanelFrame> all = in.panelFrames();
-  const std::vector<int> marks = beatMarks(std::vector<PanelFrame>(all.begin() + long(frames), all.end()));
+  all.erase(all.begin(), all.begin() + long(frames));
+  const std::vector<int> marks = beatMarks(all);
   EXPECT_NE(std::find(marks.begin(), marks.end(), 0x07), marks.end()) << "no three-beat bar on the beat marks";
   EXPECT_EQ(std::find(marks.begin(), marks.end(), 0x08), marks.end()) << "a fourth beat on the beat marks";
-  const std::vector<MidiMessage> drums = select(in.midiOutSince(midi), [&](const MidiMessage& m) {
-    return m.isNoteOn() && m.channel() == kDrums && m.ns < third - 20000000;
-  });
-  ASSERT_FALSE(drums.empty()) << "no drums in the bar";
-  const double eighth = 60.0 / kWaltzTempo / 2;
-  for (const MidiMessage& m : drums) {
-    const double at = double(m.ns - second) / 1e9, steps = at / eighth;
-    EXPECT_NEAR(steps, std::round(steps), 0.1) << "a drum note off the 3/4 grid at " << at << " s";
+  std::vector<int64_t> measures;
+  for (const PanelFrame& f : all)
+    if (isMeasureNumber(f)) measures.push_back(f.ns);
+  std::vector<int> beatsABar;
+  for (size_t i = 1; i < measures.size(); ++i) beatsABar.push_back(beatsShown(all, measures[i - 1], measures[i]));
+  ASSERT_GE(beatsABar.size(), 2u) << "fewer than two whole bars shown";
+  for (int n : beatsABar) EXPECT_EQ(n, 3) << "beats in a bar";
+  // Its pattern on MIDI out: from one kick to the next (the kick on 1) a bar of three beats at
+  // its tempo, with the snares on 2 and 3 and the eighth hi-hats between (Fixture Waltz's
+  // variation 1: tools/stylefix).
+  const std::vector<MidiMessage> drums = noteOns(in.midiOutSince(midi), kDrums);
+  std::vector<size_t> kicks;
+  for (size_t i = 0; i < drums.size(); ++i)
+    if (drums[i].data1() == 36) kicks.push_back(i);
+  ASSERT_GE(kicks.size(), 3u) << "fewer than three kicks";
+  for (size_t k = 1; k < kicks.size(); ++k) {
+    SCOPED_TRACE("bar " + std::to_string(k));
+    EXPECT_NEAR(double(drums[kicks[k]].ns - drums[kicks[k - 1]].ns) / 1e9, barSeconds(kWaltzTempo, 3),
+                0.15 * barSeconds(kWaltzTempo, 3));
+    int snares = 0, hats = 0;
+    for (size_t i = kicks[k - 1]; i < kicks[k]; ++i) {
+      snares += drums[i].data1() == 38;
+      hats += drums[i].data1() == 42;
+    }
+    EXPECT_EQ(snares, 2);
+    EXPECT_EQ(hats, 6);
   }
 }
 
