@@ -245,10 +245,13 @@ Instrument::Options setListFilesBoard() {
     EXPECT_TRUE(writeBytes(setLists + "Old/SetListData_09.json", fileBytes(presets + "SetListData_09.json")));
     chmod((setLists + "Notes.bin").c_str(), 0640);
     chmod((setLists + "Old/SetListData_09.json").c_str(), 0600);
-    long ns = 123456789;
+    // Times of their own to the nanosecond, the folder's after its file's.
+    long k = 0;
     for (const char* name : {"SetListData_01.json", "SetListData_02.json", "SetListData_03.json", "Notes.bin",
-                             "Old/SetListData_09.json", "Old"})
-      EXPECT_TRUE(setTimes(setLists + name, 1614834367 + ns % 1000, ns++));
+                             "Old/SetListData_09.json", "Old"}) {
+      EXPECT_TRUE(setTimes(setLists + name, 1614834367 + 3600 * k, 123456789 + k));
+      ++k;
+    }
   };
   return options;
 }

@@ -265,7 +265,9 @@ void songPageNumberLoopAndMute(Instrument& in) {
   ASSERT_EQ(looped.size(), 4u);
   for (size_t i = 0; i < looped.size(); ++i) {
     EXPECT_TRUE(looped[i] == first || looped[i] == first + 1) << "a loop of two bars plays " << keysText(looped);
-    if (i > 0) EXPECT_NE(looped[i], looped[i - 1]) << "a loop of two bars plays " << keysText(looped);
+    if (i > 0) {
+      EXPECT_NE(looped[i], looped[i - 1]) << "a loop of two bars plays " << keysText(looped);
+    }
   }
   // The loop off: the song goes on bar by bar.
   in.tap("VARI 1/2");
