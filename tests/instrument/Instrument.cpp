@@ -81,6 +81,8 @@ int64_t nextBarHead(const Instrument& in, int timeoutMs) {
   return head;
 }
 
+bool underEmulator() { return kSlow > 1; }
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0;; waited += 10) {
     if (done()) return true;

@@ -172,6 +172,10 @@ int beatsShown(const std::vector<PanelFrame>& frames, int64_t fromNs, int64_t to
 // with a new measure number; -1 on timeout.
 int64_t nextBarHead(const Instrument& in, int timeoutMs);
 
+// Whether the program runs under the board's emulator: slower, and on a loaded machine stalled
+// for tens of milliseconds at times.
+bool underEmulator();
+
 // Waits until the condition holds, checking every 10 ms; false on timeout.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 void sleepMs(int milliseconds);  // nothing for a time already past
