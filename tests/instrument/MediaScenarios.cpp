@@ -86,16 +86,7 @@ void backToFirstStickSong(Instrument& in) {
 
 }  // namespace
 
-Instrument::Options stickSongsBoard() {
-  Instrument::Options options;
-  options.prepare = [](const std::string& board) {
-    EXPECT_TRUE(writeWav(board + kStick + "Sine.wav", 2.0, 880.0, 660.0));
-    EXPECT_TRUE(writeMidiFile(board + kStick + "Melody.mid", kMelodyCsv)) << "csvmidi";
-    ASSERT_EQ(std::system(("mkdir -p '" + board + "/home/root/tmp/rec'").c_str()), 0);
-    EXPECT_TRUE(writeMidiFile(board + "/home/root/tmp/rec/UserSong_1", kMelodyCsv)) << "csvmidi";
-  };
-  return options;
-}
+Instrument::Options stickSongsBoard() { return stickAndUserSongBoard("Melody.mid", kMelodyCsv); }
 
 void stickSongsPlayAndExport(Instrument& in) {
   ASSERT_TRUE(midiPeersMissing().empty()) << "not installed: " << midiPeersMissing();
@@ -138,13 +129,17 @@ void stickSongsPlayAndExport(Instrument& in) {
   in.tap("START/STOP");
   std::vector<FileMessage> file = readMidiFile(in.path(std::string(kStick) + "Melody.mid"));
   ASSERT_EQ(file.size(), 6u);
-  EXPECT_TRUE(waitUntil([&] { return noteOns(in.midiOutSince(played), kUpper1).size() >= 3; }, 4000));
+  auto notesPlayed = [&] {
+    std::vector<std::vector<uint8_t>> notes;
+    for (const MidiMessage& m : select(in.midiOutSince(played), [](const MidiMessage& m) {
+           return (m.isNoteOn() || m.isNoteOff()) && m.channel() == kUpper1;
+         }))
+      notes.push_back(m.bytes);
+    return notes;
+  };
+  EXPECT_TRUE(waitUntil([&] { return notesPlayed().size() >= file.size(); }, 4000)) << "notes missing";
   EXPECT_TRUE(in.waitForLit("START/STOP", false, 3000)) << "the MIDI file does not end";
-  std::vector<std::vector<uint8_t>> notes;
-  for (const MidiMessage& m : select(in.midiOutSince(played), [](const MidiMessage& m) {
-         return (m.isNoteOn() || m.isNoteOff()) && m.channel() == kUpper1;
-       }))
-    notes.push_back(m.bytes);
+  const std::vector<std::vector<uint8_t>> notes = notesPlayed();
   std::vector<std::vector<uint8_t>> written;
   for (const FileMessage& m : file) written.push_back(m.bytes);
   EXPECT_EQ(notes, written) << "the MIDI file's notes on MIDI out";

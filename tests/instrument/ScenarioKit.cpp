@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "instrument/MidiFilePeer.h"
+
 namespace instrument {
 
 void expectNoteSounds(const Stereo& audio, double note, const char* what) {
@@ -67,6 +69,23 @@ bool writeWav(const std::string& path, double seconds, double leftHz, double rig
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
   return bool(file.flush());
+}
+
+void writeUserSong(const std::string& board, int number, const std::string& csv) {
+  const std::string folder = board + "/home/root/tmp/rec/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  EXPECT_TRUE(writeMidiFile(folder + "UserSong_" + std::to_string(number), csv)) << "csvmidi";
+}
+
+Instrument::Options stickAndUserSongBoard(const std::string& midiName, const std::string& csv) {
+  Instrument::Options options;
+  options.prepare = [=](const std::string& board) {
+    const std::string stick = board + "/home/root/usb/";
+    EXPECT_TRUE(writeWav(stick + "Sine.wav", 2.0, 880.0, 660.0));
+    EXPECT_TRUE(writeMidiFile(stick + midiName, csv)) << "csvmidi";
+    writeUserSong(board, 1, csv);
+  };
+  return options;
 }
 
 bool lineShows(const ScreenView& v, const char* line, const std::string& part) {

@@ -52,16 +52,7 @@ double heldLevel(Instrument& in) { return levelDb(in.audio(in.audioMark() + 2205
 
 }  // namespace
 
-Instrument::Options scriptBoard() {
-  Instrument::Options options;
-  options.prepare = [](const std::string& board) {
-    EXPECT_TRUE(writeWav(board + kStick + "Sine.wav", 2.0, 880.0, 660.0));
-    EXPECT_TRUE(writeMidiFile(board + kStick + "Tune.mid", kTuneCsv)) << "csvmidi";
-    ASSERT_EQ(std::system(("mkdir -p '" + board + "/home/root/tmp/rec'").c_str()), 0);
-    EXPECT_TRUE(writeMidiFile(board + "/home/root/tmp/rec/UserSong_1", kTuneCsv)) << "csvmidi";
-  };
-  return options;
-}
+Instrument::Options scriptBoard() { return stickAndUserSongBoard("Tune.mid", kTuneCsv); }
 
 void scriptCallsAcrossTheAreas(Instrument& in) {
   ASSERT_TRUE(midiPeersMissing().empty()) << "not installed: " << midiPeersMissing();

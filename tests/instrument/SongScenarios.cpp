@@ -228,10 +228,7 @@ void foreignSongPlaysAsWritten(Instrument& in) {
 Instrument::Options userSongsBoard() {
   Instrument::Options options;
   options.prepare = [](const std::string& board) {
-    const std::string folder = board + kSongFolder;
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-    for (int song = 1; song <= 3; ++song)
-      EXPECT_TRUE(writeMidiFile(folder + "UserSong_" + std::to_string(song), userSongCsv(song))) << "csvmidi";
+    for (int song = 1; song <= 3; ++song) writeUserSong(board, song, userSongCsv(song));
   };
   return options;
 }
