@@ -210,6 +210,24 @@ TEST_F(FxSelection, MinusOneRestoresTheSettingBeforeTheFirstSelection) {
   EXPECT_EQ(-1, list->getSelectedEffectVariation(9));
 }
 
+// The demo reverbs decode through their classes' tables as their names say: a time of their
+// own, the dry/wet share heard, the trim at 0 dB.
+TEST_F(FxSelection, DemoReverbsSoundAsTheirNamesSay) {
+  const struct { int index; const char* name; float seconds, maxSeconds, dryWet; } kReverbs[] = {
+      {1, "Hall 1", 4.0f, 10, 0.7f}, {2, "Hall 2", 6.0f, 10, 0.6f}, {3, "Room 1", 2.0f, 10, 0.4f},
+      {4, "Room 2", 3.0f, 10, 0.5f}, {5, "Stage", 3.5f, 10, 0.55f}, {6, "Plate", 4.5f, 10, 0.8f},
+      {7, "Hall ER", 2.5f, 3, 0.6f}, {8, "Room ER", 1.2f, 3, 0.5f}};
+  for (const auto& r : kReverbs) {
+    EXPECT_STREQ(r.name, list->selectEffectVariation(2, r.index));
+    settle();
+    const SFxProgram& p = fx.program(2);
+    // The time row maps tenths of a second onto 0.1 s .. the class's longest time.
+    EXPECT_NEAR(0.1f + p.values[32] * (r.maxSeconds - 0.1f), r.seconds, 0.12f) << r.name;
+    EXPECT_FLOAT_EQ(r.dryWet, p.values[1]) << r.name << ": the dry/wet share";
+    EXPECT_FLOAT_EQ(1.0f, p.values[r.index >= 7 ? 38 : 36]) << r.name << ": the EQ trim at 0 dB";
+  }
+}
+
 TEST_F(FxSelection, TypeChangesClearTheSelection) {
   list->selectEffectVariation(2, 3);
   EXPECT_EQ(3, list->getSelectedEffectVariation(2));

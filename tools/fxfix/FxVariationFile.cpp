@@ -68,14 +68,18 @@ std::vector<SVariation> DemoVariations() {
   };
   // Packed bytes: byte 0 onwards as each class's table reads them; dry/wet as a percent.
   static const Row kRows[] = {
-      {"Hall 1", 52, 0, {40, 60, 0, 0, 30, 70}},
-      {"Hall 2", 52, 0, {60, 55, 0, 0, 40, 60}},
-      {"Room 1", 53, 0, {20, 50, 0, 0, 20, 40}},
-      {"Room 2", 53, 0, {30, 45, 0, 0, 25, 50}},
-      {"Stage", 54, 0, {35, 50, 0, 0, 35, 55}},
-      {"Plate", 55, 0, {45, 40, 0, 0, 20, 80}},
-      {"Hall ER", 56, 0, {50, 50, 10, 0, 30, 60}},
-      {"Room ER", 57, 0, {25, 50, 10, 0, 20, 50}},
+      // Reverbs: the time in tenths of a second, the high damping, the pre-delay in ms and its
+      // thru share, the EQ trim at 0 dB (100), both shelves flat, the dry/wet at byte 9.
+      {"Hall 1", 52, 0, {40, 60, 30, 0, 0, 0, 100, 0, 0, 70}},
+      {"Hall 2", 52, 0, {60, 55, 40, 0, 0, 0, 100, 0, 0, 60}},
+      {"Room 1", 53, 0, {20, 50, 20, 0, 0, 0, 100, 0, 0, 40}},
+      {"Room 2", 53, 0, {30, 45, 25, 0, 0, 0, 100, 0, 0, 50}},
+      {"Stage", 54, 0, {35, 50, 35, 0, 0, 0, 100, 0, 0, 55}},
+      {"Plate", 55, 0, {45, 40, 20, 0, 0, 0, 100, 0, 0, 80}},
+      // With early reflections: time (at most 3 s), damping, pre-delay, thru, the reflections'
+      // and the tail's levels, the EQ trim at 0 dB, flat shelves, the dry/wet.
+      {"Hall ER", 56, 0, {25, 50, 10, 0, 30, 60, 100, 0, 0, 60}},
+      {"Room ER", 57, 0, {12, 50, 10, 0, 20, 50, 100, 0, 0, 50}},
       {"Early Reflection", 41, 0, {3, 40, 50, 0, 0, 60}},
       {"Chorus 1", 16, 0, {20, 50, 30, 0, 0, 50}},
       {"Chorus 2", 16, 0, {35, 60, 40, 0, 0, 60}},
