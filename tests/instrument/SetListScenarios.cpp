@@ -235,6 +235,12 @@ Instrument::Options setListFilesBoard() {
   Instrument::Options options;
   options.prepare = [](const std::string& board) {
     const std::string presets = board + "/home/root/tmp/Preset_SetList/", setLists = board + kSetLists;
+    // The made board's factory set lists give way to the case's own three.
+    for (int n = 1; n <= 40; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "SetListData_%02d.json", n);
+      std::remove((setLists + name).c_str());
+    }
     for (const char* name : {"SetListData_01.json", "SetListData_02.json", "SetListData_03.json"})
       EXPECT_TRUE(writeBytes(setLists + name, fileBytes(presets + name)));
     // More than set lists: a file far larger than one, and a folder with a file in it.
