@@ -32,7 +32,6 @@ namespace {
 class SequencerApiTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_sRoot = enterTempBoard();
     ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::SUserSongs& rt = seq::userSongs();
@@ -68,7 +67,8 @@ class SequencerApiTest : public testing::Test {
     songSequencer().setSong(s.v.data(), int(s.v.size()));
   }
 
-  std::string m_sRoot;
+  TempBoard m_oBoard;
+  const std::string m_sRoot = m_oBoard.root();
   RecordingPeers m_oPeers;
 };
 
