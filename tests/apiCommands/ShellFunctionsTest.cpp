@@ -33,6 +33,7 @@
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 #include "ui/PanelMode.h"
 #include "ui/diag/TestSignalGenerator.h"
 
@@ -473,8 +474,8 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
 TEST_F(ShellFunctionsTest, SongEntriesAreCopiedWhileTheListIsRebuilt) {
   char cwd[4096];
   ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-  const std::string dir = testing::TempDir();
-  ASSERT_EQ(0, chdir(dir.c_str()));
+  const test::TempFolder folder("m52600-songlist");
+  ASSERT_EQ(0, chdir(folder.path().c_str()));
   std::ofstream(api::sequencer::kSongListFile) << "YourSong_1:/home/root/tmp/rec/YourSong_1\n"
                                                   "YourSong_2:/home/root/tmp/rec/YourSong_2\n";
   ASSERT_EQ(1, api::sequencer::getSeqFileList());

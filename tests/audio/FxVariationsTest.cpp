@@ -14,6 +14,7 @@
 #include "audio/fx/FxEffectGroup.h"
 #include "fxfix/FxVariationFile.h"
 #include "tests/audio/FxProcessorKit.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -138,18 +139,18 @@ TEST_F(FxVariationFile, CountStopsAtSixteenBits) {
   EXPECT_NE(std::string::npos, out.find("4466 of 70000 variation(s) not loaded")) << out;
 }
 
-// A board folder holding the demo variation file.
+// A board folder holding the demo variation file, made once for the process.
 std::string DemoBoard() {
-  static const std::string root = [] {
-    const std::string r = TempPath("board");
-    for (const std::string& d : {r, r + "/home", r + "/home/root", r + "/home/root/tmp"})
-      mkdir(d.c_str(), 0755);
+  static const test::TempFolder s_oBoard("m52600-fxvar");
+  static const std::string s_sRoot = [] {
+    const std::string& r = s_oBoard.path();
+    for (const std::string& d : {r + "/home", r + "/home/root", r + "/home/root/tmp"}) mkdir(d.c_str(), 0755);
     fxfix::CFxVariationFile f;
     f.variations = fxfix::DemoVariations();
     EXPECT_TRUE(f.WriteFile(r + "/home/root/tmp/TM-62_FxProgVariation.bin"));
     return r;
   }();
-  return root;
+  return s_sRoot;
 }
 
 SFxOptions OnDemoBoard() {
