@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <complex>
 #include <cstdio>
@@ -328,9 +329,9 @@ double ReflectionsEndMs(CDemoSlot& slot) {
 }
 
 // The echoes of an impulse on both sides together: the loudest after the first 20 ms lies
-// within 3 ms of one of the times, and each time holds an echo of at least a tenth of it.
+// within 3 ms of one of the times (in order), and each holds an echo of at least a tenth of it.
 void ExpectEchoes(CDemoSlot& slot, const std::vector<double>& ms) {
-  const std::vector<float> h = Mono(slot.run(Impulse(*std::max_element(ms.begin(), ms.end()) / 1000.0 + 0.1)));
+  const std::vector<float> h = Mono(slot.run(Impulse(ms.back() / 1000.0 + 0.1)));
   const auto At = [&](double t) { return h.begin() + long(std::min(double(h.size()), std::max(0.0, t * kFs / 1000.0))); };
   const auto Louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
   const auto loudest = std::max_element(At(20.0), h.end(), Louder);
@@ -428,7 +429,7 @@ struct SDemoCase {
   EHeard heard;
   double expected = 0.0;
   double at = 0.0;
-  std::vector<double> echoesMs = {};
+  std::array<double, 4> echoesMs = {};  // in order; 0: none
 };
 
 void PrintTo(const SDemoCase& c, std::ostream* out) { *out << c.index << " " << c.name; }
@@ -508,7 +509,8 @@ TEST_P(FxDemoVariation, SoundsAsItsNameSays) {
       EXPECT_NEAR(c.expected, ReflectionsEndMs(slot), 0.15 * c.expected) << "ms";
       break;
     case EHeard::Echoes:
-      ExpectEchoes(slot, c.echoesMs);
+      ExpectEchoes(slot, std::vector<double>(c.echoesMs.begin(),
+                                             std::find(c.echoesMs.begin(), c.echoesMs.end(), 0.0)));
       break;
     case EHeard::Modulation: {
       const SModulation m = Modulation(slot);
