@@ -1,5 +1,6 @@
 // Effect variations: the file and its damaged forms, the list, selection with the saved
-// default, packed-setting decoding, and effect groups applied to a slot pair.
+// default, packed-setting decoding, effect groups applied to a slot pair, and each of the demo
+// board's variations heard through the processor.
 #include "audio/fx/FxVariations.h"
 
 #include <gtest/gtest.h>
@@ -288,7 +289,9 @@ std::vector<float> Sine(double f, double amplitude, double seconds) {
   return fxtest::Sine(f, amplitude, size_t(seconds * kFs));
 }
 
-double RmsDb(const std::vector<float>& x, size_t from) { return fxtest::Db(fxtest::Rms(x, from, x.size() - from)); }
+double RmsDb(const std::vector<float>& x, size_t from) {
+  return fxtest::Db(fxtest::Rms(x, from, x.size() - from));
+}
 
 std::vector<float> Mono(const fxtest::Stereo& s) {
   std::vector<float> m(s.left.size());
@@ -332,7 +335,9 @@ double ReflectionsEndMs(CDemoSlot& slot) {
 // within 3 ms of one of the times (in order), and each holds an echo of at least a tenth of it.
 void ExpectEchoes(CDemoSlot& slot, const std::vector<double>& ms) {
   const std::vector<float> h = Mono(slot.run(Impulse(ms.back() / 1000.0 + 0.1)));
-  const auto At = [&](double t) { return h.begin() + long(std::min(double(h.size()), std::max(0.0, t * kFs / 1000.0))); };
+  const auto At = [&](double t) {
+    return h.begin() + long(std::min(double(h.size()), std::max(0.0, t * kFs / 1000.0)));
+  };
   const auto Louder = [](float a, float b) { return std::fabs(a) < std::fabs(b); };
   const auto loudest = std::max_element(At(20.0), h.end(), Louder);
   const double loudestMs = 1000.0 * double(loudest - h.begin()) / kFs;
@@ -354,10 +359,14 @@ SModulation Modulation(CDemoSlot& slot) {
   const size_t settle = size_t(kFs), n = size_t(6 * kFs);
   const fxtest::Stereo out = slot.run(fxmeasure::Sine1k(settle + n, 0.25));
   std::vector<std::complex<double>> z;
-  for (size_t k = settle; k + 16 < settle + n; k += kFxBlockFrames) z.push_back(fxmeasure::Demodulate1k(out.left, k));
+  for (size_t k = settle; k + 16 < settle + n; k += kFxBlockFrames)
+    z.push_back(fxmeasure::Demodulate1k(out.left, k));
   std::complex<double> mean;
   double power = 0.0;
-  for (const std::complex<double>& v : z) mean += v / double(z.size()), power += std::norm(v) / double(z.size());
+  for (const std::complex<double>& v : z) {
+    mean += v / double(z.size());
+    power += std::norm(v) / double(z.size());
+  }
   const double spread = power - std::norm(mean);
   // The period: the first lag past 0.1 s at which z comes back to within 5 % of its spread.
   const size_t half = z.size() / 2;
@@ -408,7 +417,8 @@ double CompressionDb(CDemoSlot& slot) {
 double ThirdHarmonicDb(CDemoSlot& slot) {
   const fxtest::Stereo out = slot.run(Sine(500.0, 0.25, 0.6));
   const size_t from = size_t(0.2 * kFs), n = 8192;
-  return fxtest::Db(std::abs(fxtest::Bin(out.left, from, n, 1500.0)) / std::abs(fxtest::Bin(out.left, from, n, 500.0)));
+  return fxtest::Db(std::abs(fxtest::Bin(out.left, from, n, 1500.0)) /
+                    std::abs(fxtest::Bin(out.left, from, n, 500.0)));
 }
 
 // What each variation is heard for, and what `expected` of its row is.

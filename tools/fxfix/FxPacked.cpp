@@ -27,7 +27,8 @@ CPacked& CPacked::flag(int at, uint32_t mask, bool on) {
 }
 
 CPacked& CPacked::put(int at, int width, uint32_t mask, int shift, int value) {
-  if (at < 0 || at + width > 16 || mask == 0 || mask >= (1u << (8 * width))) Fail("no such field", at, mask, value);
+  if (at < 0 || at + width > 16 || mask == 0 || mask >= (1u << (8 * width)))
+    Fail("no such field", at, mask, value);
   const int bits = Width(mask >> shift);
   if (bits <= 0 || ((mask >> shift) << shift) != mask) Fail("mask and shift disagree", at, mask, value);
   const int64_t lo = -(int64_t(1) << (bits - 1)), hi = (int64_t(1) << bits) - 1;
