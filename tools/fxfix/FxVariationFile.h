@@ -36,9 +36,9 @@ class CFxVariationFile {
   bool WriteFile(const std::string& path) const;
 };
 
-// The 40 variations of the demo board (DemoVariations.cpp), one or more of every kind of
-// effect, each packed as its class reads it; the last two use their effect's defaults. Entry
-// k of the list is variation k + 1 of the instrument.
+// The 40 variations of the demo board (DemoVariations.cpp): reverbs, modulation effects,
+// delays, amps, dynamics, EQs and chains, each packed as its class reads it; the last two use
+// their effect's defaults. Entry k of the list is variation k + 1 of the instrument.
 std::vector<SVariation> DemoVariations();
 
 }  // namespace fxfix
