@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -59,8 +58,7 @@ class CToneGenerator::CLockGuard {
 CToneGenerator::CToneGenerator(const STgOptions& options)
     : m_sound(options.soundData ? options.soundData : loadFromBoard(options.boardRoot)),
       m_fx(options.effects),
-      m_voices(options.voices),
-      m_fullRingWaitMs(std::max(0, options.fullRingWaitMs)) {
+      m_voices(options.voices) {
   if (!m_fx) m_fx = (m_ownFx = std::make_unique<CNoEffects>()).get();
   if (!m_voices) {
     auto pool = std::make_unique<CTgVoicePool>(*this);
@@ -78,7 +76,6 @@ CToneGenerator::CToneGenerator(const STgOptions& options)
     if (slot == 0xFFFF) slot = static_cast<uint16_t>(i);
   }
 
-  std::memset(m_ring, 0, sizeof m_ring);
   m_voices->reset();
   eventCountdown = kTgEventPeriod;
   std::memset(polyPressure, 0, sizeof polyPressure);
@@ -156,8 +153,7 @@ void CToneGenerator::putMidiMessage(uint8_t status, int channel, uint8_t data1, 
       e.kind = Tg_Clock;
       break;
   }
-  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
-  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+  m_input.put(e);  // never waits: what finds the ring full is kept in its overflow
 }
 
 // Controller messages: the data-entry bookkeeping of RPN and NRPN happens here, at once, so
@@ -206,14 +202,15 @@ void CToneGenerator::putSysEx(const uint8_t* message, int length, int32_t timeSt
   }
   CLockGuard lock(m_lock);
   if (!isLoaded()) return;
+  // The storage is freed as render executes the ring: while it is full, the message is lost.
   uint32_t position = 0;
-  if (!waitForRoom(message + 1, body, &position)) {
+  if (!m_input.hasRoom() || !m_sysEx.put(message + 1, body, position)) {
     m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   STgInputEvent e{timeStamp, 0, Tg_SysEx, {0, 0, 0, 0}, static_cast<int32_t>(body)};
   e.setWord(static_cast<int32_t>(position));
-  commitEntry(e);
+  m_input.put(e);
 }
 
 void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
@@ -221,52 +218,13 @@ void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
   if (!isLoaded()) return;
   STgInputEvent e{0, 0, Tg_SystemReset, {0, 0, 0, 0}, 0};
   e.setData(reset);
-  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
-  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Under the lock: room for one entry (and for the SysEx body, which is then copied). While
-// the ring is full the producer yields until render has executed it; when render makes no
-// progress for the wait bound, or the producer is the rendering thread itself, it gives up.
-bool CToneGenerator::waitForRoom(const uint8_t* body, uint32_t length, uint32_t* position) {
-  const auto room = [&] {
-    return m_count.load(std::memory_order_acquire) < kTgRingSize &&
-           (body == nullptr || m_sysEx.put(body, length, *position));
-  };
-  if (room()) return true;
-  if (m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
-  using Clock = std::chrono::steady_clock;
-  const auto bound = std::chrono::milliseconds(m_fullRingWaitMs);
-  uint32_t seen = m_renderedBlocks.load(std::memory_order_acquire);
-  Clock::time_point since = Clock::now();
-  while (!room()) {
-    sched_yield();
-    const uint32_t rendered = m_renderedBlocks.load(std::memory_order_acquire);
-    if (rendered != seen) {
-      seen = rendered;
-      since = Clock::now();
-    } else if (Clock::now() - since > bound) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void CToneGenerator::commitEntry(const STgInputEvent& event) {
-  m_ring[m_writeIndex] = event;
-  m_writeIndex = (m_writeIndex + 1) % kTgRingSize;
-  m_count.fetch_add(1, std::memory_order_release);
+  m_input.put(e);
 }
 
 // Audio thread ---------------------------------------------------------------------------
 
 void CToneGenerator::executeRing() {
-  const int32_t n = m_count.load(std::memory_order_acquire);
-  for (int32_t i = 0; i < n; ++i) {
-    execute(m_ring[m_readIndex]);
-    m_readIndex = (m_readIndex + 1) % kTgRingSize;
-    m_count.fetch_sub(1, std::memory_order_release);
-  }
+  m_input.drain([this](const STgInputEvent& event) { execute(event); });
 }
 
 void CToneGenerator::render(const void*, float* const* buses, int frames) {
@@ -276,7 +234,6 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
     std::fill(buses[5], buses[5] + frames, 0.0f);
     return;
   }
-  m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   // The countdown is the value before the next sample's decrement; a sample that finds it
   // at 1 or less executes the ring and restarts the period with itself. The voices are
   // rendered up to such a sample only when the ring has something to execute there: an empty
@@ -285,7 +242,7 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
   int rendered = 0;
   for (int i = 0; i < frames;) {
     if (countdown <= 1) {
-      if (m_count.load(std::memory_order_acquire) > 0) {
+      if (!m_input.empty()) {
         if (i > rendered) m_voices->render(buses, rendered, i - rendered);
         rendered = i;
         executeRing();
@@ -298,7 +255,6 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
   }
   if (frames > rendered) m_voices->render(buses, rendered, frames - rendered);
   eventCountdown = countdown;
-  m_renderedBlocks.fetch_add(1, std::memory_order_release);
 }
 
 int CToneGenerator::findPartByChannel(int channel) const {
