@@ -84,7 +84,7 @@ std::vector<SVariation> DemoVariations() {
       {"Ensemble", 19, 0, {40, 50, 0, 0, 0, 50}},
       {"Flanger", 20, 0, {10, 70, 60, 0, 0, 50}},
       {"Phaser", 23, 0, {15, 60, 50, 0, 0, 50}},
-      {"Pitch Shift", 39, 0, {12, 0, 50, 0, 0, 50}},
+      {"Pitch Shift", 39, 0, {12, 0, 50, 0, 0, 50, 0, 0, 50}},  // byte 8 the pan, 50 the centre
       {"Rotary", 40, 0, {1, 60, 30, 0, 0, 100}},
       {"L/C/R Delay", 43, 0, {0x01, 0x2C, 0x02, 0x58, 0, 40}},
       {"Stereo Delay", 44, 0, {0x01, 0x90, 0x01, 0x90, 0, 35}},

@@ -1,17 +1,23 @@
 #include "presetfix/DemoPresets.h"
 
+#include "stylefix/FixtureSounds.h"
+
 #include <cstdio>
 
 namespace presetfix {
 namespace {
 
-// Drum, Perc, Bass, Acc1-5: bank MSB 127 for the drum kits, GM programs otherwise.
+// Drum, Perc, Bass, Acc1-5: bank MSB 127 for the drum kits, and the programs the fixture
+// styles' elements give their tracks. The volumes keep the square-wave arpeggio and the saw
+// stabs under the chords and the lead. The drums, the bass and the lead sit in the middle (pan
+// 64); the percussion, the pad and the stabs to the right, the chords and the arpeggio to the
+// left. No part leaves the dry main bus.
 struct SStyleSound {
-  uint8_t bankMsb, program, volume;
+  uint8_t bankMsb, volume;
   int8_t pan;
 };
-const SStyleSound kStyleSounds[8] = {{127, 0, 110, 0}, {127, 0, 90, 10},  {0, 33, 105, 0},  {0, 0, 90, -20},
-                                     {0, 48, 80, 20},  {0, 25, 85, -30}, {0, 61, 75, 30}, {0, 80, 70, 0}};
+const SStyleSound kStyleSounds[8] = {{127, 110, 64}, {127, 90, 78}, {0, 105, 64}, {0, 90, 50},
+                                     {0, 66, 80},    {0, 62, 42},   {0, 62, 88},  {0, 80, 64}};
 
 std::string Numbered(const char* pszPrefix, int n) {
   char sz[32];
@@ -43,10 +49,11 @@ SStylePerformance MakePerformance(uint8_t row, uint8_t column, uint8_t tempo) {
   for (size_t i = 0; i < t.tracks.size(); ++i) {
     STrack& r = t.tracks[i];
     r.bankMsb = kStyleSounds[i].bankMsb;
-    r.program = kStyleSounds[i].program;
+    r.program = stylefix::kaFixtureTrackProgram[i];
     r.volume = kStyleSounds[i].volume;
     r.pan = kStyleSounds[i].pan;
     r.monoPoly = i < 2 ? 0 : 1;
+    if (r.monoPoly == 0) r.sound.fill(127);  // a kit's eight drum group levels, full
   }
   for (size_t i = 0; i < t.pxs.size(); ++i) t.pxs[i] = MakePxs(uint8_t(i), uint8_t(i * 2));
   return t;
@@ -59,6 +66,20 @@ CStylePerformanceFile MakeStylePerformanceFile(int n, int resources, int firstNu
     t.performances.push_back(MakePerformance(uint8_t(nResource / 16), uint8_t(nResource % 16), uint8_t(80 + i % 80)));
     t.pxsNames.push_back(Numbered("Style PXS", firstNumber + i + 1));
   }
+  return t;
+}
+
+CStylePerformanceFile MakeDemoStylePerformanceFile() {
+  CStylePerformanceFile t = MakeStylePerformanceFile(2, 2);
+  t.performances[0].tempo = 100;
+  t.performances[1].tempo = 84;
+  return t;
+}
+
+CStylePerformanceFile MakeDemoExtraStyleFile() {
+  CStylePerformanceFile t;
+  t.performances.push_back(MakePerformance(0, 0, 140));
+  t.pxsNames.push_back("Pop Fast PXS");
   return t;
 }
 

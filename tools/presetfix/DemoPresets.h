@@ -16,4 +16,10 @@ CStylePerformanceFile MakeStylePerformanceFile(int n, int resources, int firstNu
 CKeyboardSetFile MakeKeyboardSetFile(int n);
 CMusicStyleFile MakeMusicStyleFile(int n, int resources);
 
+// The demo board's style performance files: Fixture Pop at 100 BPM and Fixture Waltz at 84
+// (resources 0 and 1, "Style PXS 001" and "002"), and the extra file's Pop at 140 ("Pop Fast
+// PXS"), numbered after them.
+CStylePerformanceFile MakeDemoStylePerformanceFile();
+CStylePerformanceFile MakeDemoExtraStyleFile();
+
 }  // namespace presetfix

@@ -1,7 +1,7 @@
 // mkpresetfix: writes the preset files of the demo board: "TM-62_StylePerformanceAll.bin"
-// (one performance of each fixture style), "TM-62_extraStyles.bin" (one more, numbered after
-// them), "TM-62_KeyboardSetAll.bin" (three keyboard sets) and "TM-62_MusicStyle.bin" (two
-// music styles).
+// (one performance of each fixture style: Pop at 100 BPM, Waltz at 84), "TM-62_extraStyles.bin"
+// (Pop at 140, numbered after them), "TM-62_KeyboardSetAll.bin" (three keyboard sets) and
+// "TM-62_MusicStyle.bin" (two music styles).
 //   mkpresetfix [-o DIR]     (DIR defaults to the current folder)
 
 #include <cstdio>
@@ -36,13 +36,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  presetfix::CStylePerformanceFile tExtra;
-  tExtra.performances.push_back(presetfix::MakePerformance(0, 0, 140));
-  tExtra.pxsNames.push_back("Pop Fast PXS");
   const bool bOk =
-      Write(sFolder + "/TM-62_StylePerformanceAll.bin", presetfix::MakeStylePerformanceFile(kResources, kResources).Encode(),
+      Write(sFolder + "/TM-62_StylePerformanceAll.bin", presetfix::MakeDemoStylePerformanceFile().Encode(),
             "2 style performances") &&
-      Write(sFolder + "/TM-62_extraStyles.bin", tExtra.Encode(), "1 style performance") &&
+      Write(sFolder + "/TM-62_extraStyles.bin", presetfix::MakeDemoExtraStyleFile().Encode(), "1 style performance") &&
       Write(sFolder + "/TM-62_KeyboardSetAll.bin", presetfix::MakeKeyboardSetFile(3).Encode(), "3 keyboard sets") &&
       Write(sFolder + "/TM-62_MusicStyle.bin", presetfix::MakeMusicStyleFile(2, kResources).Encode(), "2 music styles");
   return bOk ? 0 : 1;

@@ -30,10 +30,11 @@ struct STrack {
   uint8_t velocityLow = 1, velocityHigh = 127;
   uint8_t bankMsb = 0, bankLsb = 0, program = 0;
   uint8_t volume = 100;
-  int8_t pan = 0;
+  int8_t pan = 64;  // 0 left, 64 the centre, 127 right; negative: off the dry main bus, no pan
+
   uint8_t fineTune = 64;
   int8_t transpose = 0;
-  std::array<uint8_t, 8> sound{{64, 64, 64, 64, 64, 64, 64, 64}};
+  std::array<uint8_t, 8> sound{{64, 64, 64, 64, 64, 64, 64, 64}};  // controllers 71-78, or drum group levels
   uint8_t monoPoly = 1;
   uint8_t effectGroup = 1;
   uint8_t reverbSend = 40, chorusSend = 0;

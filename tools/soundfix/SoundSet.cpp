@@ -285,7 +285,8 @@ std::vector<uint8_t> kitRecord(const Kit& kit) {
     }
     drumLayer(out, *key);
     drumLayer(out, *key);
-    out.zeros(2);
+    out.u8(64);  // pan centre (0 would be a random place that ignores the part's pan)
+    out.u8(0);
     out.u8(0);   // chorus send
     out.u8(20);  // reverb send
     const bool borrows = key->borrowOffset >= 0;

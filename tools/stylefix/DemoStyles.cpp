@@ -1,5 +1,7 @@
 #include "stylefix/DemoStyles.h"
 
+#include "stylefix/ElementScore.h"
+
 #include <functional>
 
 namespace stylefix {
@@ -16,8 +18,6 @@ constexpr uint8_t kClosedHat = 42;
 constexpr uint8_t kCrash = 49;
 constexpr uint8_t kChordTypeMajor7 = 2;
 constexpr uint8_t kChordTypeMinor7 = 9;
-constexpr uint32_t kEighth = kTicksPerQuarter / 2;
-constexpr uint32_t kSixteenth = kTicksPerQuarter / 4;
 
 // One style element of a fixture: its meter, its length and how it ends.
 struct SSection {
@@ -160,6 +160,8 @@ void SetUpHeader(SHeaderDesc& rtHeader) {
   rtHeader.abyTensionEnable = {0, 0, 0, 1, 1, 1, 1, 1};
 }
 
+// One of the first elements of the fixtures (variation 1 of each; Pop's intro 1, fill 1 and
+// ending 1): its chord variations from the pattern writers above.
 void AddElement(CStyleBuilder& rBuilder, const SSection& rkSec, bool bWithMinor, bool bWithGuitar = false) {
   const uint16_t hMajor = AddChoVar(rBuilder, rkSec, false, bWithGuitar);
   const uint16_t hMinor = bWithMinor ? AddChoVar(rBuilder, rkSec, true, bWithGuitar) : kNoHandle;
@@ -179,6 +181,12 @@ void AddElement(CStyleBuilder& rBuilder, const SSection& rkSec, bool bWithMinor,
   rtElem.atKeyRange[trkAccomp1] = SKeyRange{48, 84};
 }
 
+// The demo's glue notes (mode 1, offs then softer ons) on the bass, the chords and the pad.
+CStyleBuilder WithGlueNotes(CStyleBuilder oBuilder) {
+  for (EStyTrack eTrack : {trkBass, trkAccomp1, trkAccomp2}) oBuilder.Header().adwGlueNotesMode[eTrack] = 1;
+  return oBuilder;
+}
+
 }  // namespace
 
 CStyleBuilder MakePopStyle() {
@@ -188,22 +196,21 @@ CStyleBuilder MakePopStyle() {
   AddElement(oBuilder, SSection{elemIntro1, 4, 1}, false);
   AddElement(oBuilder, SSection{elemFill1, 4, 1}, false);
   AddElement(oBuilder, SSection{elemEnding1, 4, 2}, false);
+  AddPopElements(oBuilder);
   return oBuilder;
 }
 
-CStyleBuilder MakeDemoPopStyle() {
-  CStyleBuilder oBuilder = MakePopStyle();
-  oBuilder.Header().adwGlueNotesMode[trkBass] = 1;
-  oBuilder.Header().adwGlueNotesMode[trkAccomp1] = 1;
-  return oBuilder;
-}
+CStyleBuilder MakeDemoPopStyle() { return WithGlueNotes(MakePopStyle()); }
 
 CStyleBuilder MakeWaltzStyle() {
   CStyleBuilder oBuilder;
   SetUpHeader(oBuilder.Header());
   AddElement(oBuilder, SSection{elemVariation1, 3, 2}, false);
+  AddWaltzElements(oBuilder);
   return oBuilder;
 }
+
+CStyleBuilder MakeDemoWaltzStyle() { return WithGlueNotes(MakeWaltzStyle()); }
 
 CStyleBuilder MakeGuitarStyle() {
   CStyleBuilder oBuilder;

@@ -1,5 +1,4 @@
-// The fixture styles: small, complete styles with drum, bass and chord tracks, written by
-// the builder. Tests take the builders to compare what the engine decodes with what the
+// The fixture styles: small, complete styles that a player can use, written by the builder. Tests take the builders to compare what the engine decodes with what the
 // description holds; the mkstylefix command writes them as chord-variation files.
 #pragma once
 
@@ -9,17 +8,20 @@
 
 namespace stylefix {
 
-// "Fixture Pop", 4/4: variation 1 (two bars, a major and a minor chord variation; minor
-// chord types 7-11 select the minor one), intro 1 (one bar), fill 1 (one bar) and
-// ending 1 (two bars). Every chord variation plays a drum pattern on the drum track, a
-// bass pattern on the bass track and a chord pattern on accompaniment 1, all started at
-// tick 0 by its control track.
+// "Fixture Pop", 4/4, and "Fixture Waltz", 3/4: four variations, each with its fill (fill k
+// leads back into variation k), two intros and two endings; the elements and their tracks are
+// listed in tools/stylefix/README.md. Their first elements (Pop's variation 1 with a major and
+// a minor chord variation, minor chord types 7-11 selecting the minor one, intro 1, fill 1 and
+// ending 1; Waltz's variation 1) play a drum, a bass and a chord pattern; the others are written
+// as scores over C major (ElementScore.h) and bring in the percussion, the pad, the arpeggio,
+// the stabs and the lead of accompaniments 2-5. Every chord variation starts its patterns at
+// tick 0 through its control track.
 CStyleBuilder MakePopStyle();
-// The demo's Fixture Pop: glue notes (mode 1, offs then softer ons) on its bass and chord
-// tracks, so that a chord change in the middle of a note re-voices it instead of cutting it.
-CStyleBuilder MakeDemoPopStyle();
-// "Fixture Waltz", 3/4: variation 1 only (two bars), the same three tracks.
 CStyleBuilder MakeWaltzStyle();
+// The demo's styles: glue notes (mode 1, offs then softer ons) on the bass, the chords and the
+// pad, so that a chord change in the middle of a note re-voices it instead of cutting it.
+CStyleBuilder MakeDemoPopStyle();
+CStyleBuilder MakeDemoWaltzStyle();
 // "Fixture Guitar", 4/4: variation 1 only (two bars, one chord variation), Pop's three
 // tracks and a guitar pattern on accompaniment 2 (CPatGuitar, direct key layout, written
 // over C major, no timing spread). Each bar strums on the beats 1-3 (keys below) and damps

@@ -1,6 +1,6 @@
 // mkstylefix: writes the fixture styles as the chord-variation files the application loads
-// at start ("TM-62_defaultCV.bin" with Fixture Pop and glue notes, "TM-62_extraCV.bin" with
-// Fixture Waltz).
+// at start ("TM-62_defaultCV.bin" with Fixture Pop, "TM-62_extraCV.bin" with Fixture Waltz,
+// both with the demo's glue notes).
 //   mkstylefix [-o DIR]     (DIR defaults to the current folder)
 
 #include "stylefix/ChoVarFile.h"
@@ -42,7 +42,7 @@ int main(int iArgc, char** ppszArgv) {
   try {
     const bool bOk =
         WriteStyleFile(sFolder + "/TM-62_defaultCV.bin", stylefix::kPopStyleName, stylefix::MakeDemoPopStyle()) &&
-        WriteStyleFile(sFolder + "/TM-62_extraCV.bin", stylefix::kWaltzStyleName, stylefix::MakeWaltzStyle());
+        WriteStyleFile(sFolder + "/TM-62_extraCV.bin", stylefix::kWaltzStyleName, stylefix::MakeDemoWaltzStyle());
     return bOk ? 0 : 1;
   } catch (const std::exception& rkError) {
     std::fprintf(stderr, "%s\n", rkError.what());

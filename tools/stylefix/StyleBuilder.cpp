@@ -202,6 +202,10 @@ SElementDesc& CStyleBuilder::Element(EStyElem eElem) {
   return m_atElements[eElem];
 }
 
+void CStyleBuilder::RemoveElement(EStyElem eElem) {
+  Element(eElem) = SElementDesc{};
+}
+
 uint16_t CStyleBuilder::AddDecoder(SDecoderDesc tDecoder) {
   if (m_atDecoders.size() >= kNoHandle) {
     throw std::invalid_argument("CStyleBuilder::AddDecoder - decoder pool full");

@@ -124,6 +124,8 @@ class CStyleBuilder {
   SHeaderDesc& Header() { return m_tHeader; }
   // Makes element e present (its type byte becomes e) and returns it for editing.
   SElementDesc& Element(EStyElem eElem);
+  // Makes element e absent again, as in a default header (its chord variations stay in the pool).
+  void RemoveElement(EStyElem eElem);
   const SElementDesc& ElementAt(unsigned uElem) const { return m_atElements.at(uElem); }
 
   uint16_t AddDecoder(SDecoderDesc tDecoder);

@@ -29,6 +29,10 @@ TEST(PresetFiles, AStylePerformanceHasItsFieldsAtTheirOffsets) {
   EXPECT_EQ(133, v[33]);
   EXPECT_EQ(1u << 26, Le32(v, 128 + 3 * 37));
   EXPECT_EQ(77, v[128 + 3 * 37 + 12]);
+  EXPECT_EQ(50, v[128 + 3 * 37 + 13]);                // Acc1's pan, left of the centre
+  EXPECT_EQ(64, v[128 + 2 * 37 + 13]);                // the bass's, the centre
+  EXPECT_EQ(127, v[128 + 0 * 37 + 16]);               // the kit's first drum group level
+  EXPECT_EQ(64, v[424 + 113 + 13]);                   // Lower's pan
   EXPECT_EQ(2, v[424 + 2 * 261]);                     // PXS number
   EXPECT_EQ(99, v[424 + 2 * 261 + 113 + 37 + 27]);    // Upper1's reverb send
   EXPECT_EQ(1, v[424 + 261 + 12]);

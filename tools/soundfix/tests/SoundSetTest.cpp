@@ -30,8 +30,8 @@ TEST(SoundSet, FilesArePinned) {
   const std::map<std::string, uint32_t> pinned = {
       {"TM-62_DrumSampleInfo.bin", 2928404722u},     {"TM-62_PCMEC.bin", 3443072247u},
       {"TM-62_PCM_Info.bin", 3185741452u},           {"TM-62_Program.bin", 2158487386u},
-      {"TM-62_ProgramBank.bin", 956421766u},        {"TM-62_UserDrumSampleInfo.bin", 1725117732u},
-      {"TM-62_UserPCMSoundData.bin", 3274296369u},   {"soundfix.sf2", 1109023680u},
+      {"TM-62_ProgramBank.bin", 2811046278u},        {"TM-62_UserDrumSampleInfo.bin", 1725117732u},
+      {"TM-62_UserPCMSoundData.bin", 940279473u},    {"soundfix.sf2", 1109023680u},
   };
   ASSERT_EQ(files.size(), pinned.size());
   for (const auto& [name, bytes] : files) {

@@ -1,10 +1,13 @@
 #include "stylefix/ByteWriter.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
+#include "stylefix/ElementScore.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 
 using namespace stylefix;
 
@@ -22,46 +25,158 @@ uint32_t Fnv1a(const Bytes& rkData) {
 
 struct SElementPlan {
   EStyElem eElem;
-  uint32_t dwLength;
-  unsigned uChoVars;
+  uint32_t dwBars;
 };
+
+// The elements of both fixture styles; the break, the count-in and ending 3 are left to the
+// engine's built-in ones or absent.
+const SElementPlan kaPlan[] = {
+    {elemVariation1, 2}, {elemVariation2, 2}, {elemVariation3, 2}, {elemVariation4, 2},
+    {elemIntro1, 1},     {elemIntro2, 2},     {elemFill1, 1},      {elemFill2, 1},
+    {elemFill3, 1},      {elemFill4, 1},      {elemEnding1, 2},    {elemEnding2, 2},
+};
+
+struct SStyleCase {
+  const char* pszName;
+  CStyleBuilder (*pfnMake)();
+  uint8_t byNumerator;
+};
+const SStyleCase kaStyles[] = {{"Pop", &MakePopStyle, 4}, {"Waltz", &MakeWaltzStyle, 3}};
+
+// The note-on keys of a stream, in order.
+std::vector<uint8_t> NoteOns(const CPatternStream& rkStream) {
+  std::vector<uint8_t> abyKeys;
+  for (const SExpectedList& rkList : rkStream.ExpectedLists()) {
+    for (const SExpectedEvent& rkEvent : rkList.aEvents) {
+      if (rkEvent.byCode == codeNoteOn) abyKeys.push_back(rkEvent.byData1);
+    }
+  }
+  return abyKeys;
+}
+
+// What one chord variation of an element plays: its note-ons per track, and the bytes of its
+// patterns, which tell two elements apart.
+struct SPlayed {
+  std::map<uint8_t, unsigned> auNotesOfTrack;
+  Bytes abyPatterns;
+  unsigned Notes() const {
+    unsigned u = 0;
+    for (const auto& rk : auNotesOfTrack) u += rk.second;
+    return u;
+  }
+};
+
+SPlayed Played(const CStyleBuilder& rkStyle, uint16_t hChoVar) {
+  SPlayed t;
+  for (const SPatternDesc& rkPattern : rkStyle.ChoVarAt(hChoVar).atPatterns) {
+    const CPatternStream& rkStream = rkStyle.Decoder(rkPattern.hDecoder).oStream;
+    const size_t uNotes = NoteOns(rkStream).size();
+    if (uNotes > 0) t.auNotesOfTrack[rkPattern.byTrack] += static_cast<unsigned>(uNotes);
+    const Bytes kStream = rkStream.Encode();
+    t.abyPatterns.push_back(rkPattern.byTrack);
+    t.abyPatterns.insert(t.abyPatterns.end(), kStream.begin(), kStream.end());
+  }
+  return t;
+}
 
 }  // namespace
 
-TEST(DemoStylesTest, PopStyleHasTheFourElementsInFourFour) {
-  const CStyleBuilder oPop = MakePopStyle();
-  const SElementPlan kaPlan[] = {
-      {elemVariation1, 3072, 2}, {elemIntro1, 1536, 1}, {elemFill1, 1536, 1}, {elemEnding1, 3072, 1}};
-  unsigned uPresent = 0;
-  for (unsigned u = 0; u < kNumElements; ++u) {
-    uPresent += oPop.ElementAt(u).byType != elemUndefined;
-  }
-  EXPECT_EQ(uPresent, 4u);
-  for (const SElementPlan& rkPlan : kaPlan) {
-    const SElementDesc& rkElem = oPop.ElementAt(rkPlan.eElem);
-    EXPECT_EQ(rkElem.byType, rkPlan.eElem);
-    EXPECT_EQ(rkElem.byNumerator, 4);
-    EXPECT_EQ(rkElem.byDenomExp, 2);
-    for (unsigned uSlot = 0; uSlot < kNumChoVarSlots; ++uSlot) {
-      EXPECT_EQ(rkElem.ahChoVar[uSlot] != kNoHandle, uSlot < rkPlan.uChoVars) << unsigned(rkPlan.eElem);
+TEST(DemoStylesTest, BothStylesHoldFourVariationsTwoIntrosFourFillsAndTwoEndings) {
+  for (const SStyleCase& rkCase : kaStyles) {
+    SCOPED_TRACE(rkCase.pszName);
+    const CStyleBuilder oStyle = rkCase.pfnMake();
+    std::set<unsigned> oPresent;
+    for (unsigned u = 0; u < kNumElements; ++u) {
+      if (oStyle.ElementAt(u).byType != elemUndefined) oPresent.insert(u);
     }
-    for (unsigned uSlot = 0; uSlot < rkPlan.uChoVars; ++uSlot) {
-      const SChoVarDesc& rkCv = oPop.ChoVarAt(rkElem.ahChoVar[uSlot]);
-      EXPECT_EQ(rkCv.oControl.Length(), rkPlan.dwLength);
-      ASSERT_EQ(rkCv.atPatterns.size(), 3u);
-      const uint16_t awClasses[] = {clsPatMappedInstr, clsPatBass, clsPatAccomp};
-      const uint8_t abyTracks[] = {trkDrum, trkBass, trkAccomp1};
-      for (unsigned uPat = 0; uPat < 3; ++uPat) {
-        EXPECT_EQ(rkCv.atPatterns[uPat].wClassId, awClasses[uPat]);
-        EXPECT_EQ(rkCv.atPatterns[uPat].byTrack, abyTracks[uPat]);
-        EXPECT_EQ(oPop.Decoder(rkCv.atPatterns[uPat].hDecoder).oStream.Length(), rkPlan.dwLength);
+    EXPECT_EQ(oPresent.size(), std::size(kaPlan));
+    const uint32_t dwMeasure = MeasureTicks(rkCase.byNumerator, 2);
+    for (const SElementPlan& rkPlan : kaPlan) {
+      SCOPED_TRACE(unsigned(rkPlan.eElem));
+      const SElementDesc& rkElem = oStyle.ElementAt(rkPlan.eElem);
+      EXPECT_EQ(rkElem.byType, rkPlan.eElem);
+      EXPECT_EQ(rkElem.byNumerator, rkCase.byNumerator);
+      EXPECT_EQ(rkElem.byDenomExp, 2);
+      ASSERT_NE(rkElem.ahChoVar[0], kNoHandle);
+      for (uint16_t hChoVar : rkElem.ahChoVar) {
+        if (hChoVar == kNoHandle) continue;
+        const SChoVarDesc& rkCv = oStyle.ChoVarAt(hChoVar);
+        EXPECT_EQ(rkCv.oControl.Length(), rkPlan.dwBars * dwMeasure);
+        for (const SPatternDesc& rkPattern : rkCv.atPatterns) {
+          EXPECT_EQ(oStyle.Decoder(rkPattern.hDecoder).oStream.Length(), rkPlan.dwBars * dwMeasure);
+        }
       }
     }
   }
-  // Minor chord types pick the second chord variation of variation 1.
+  // Pop's variation 1 keeps a minor chord variation: the minor chord types pick it.
+  const CStyleBuilder oPop = MakePopStyle();
   const SElementDesc& rkVar = oPop.ElementAt(elemVariation1);
   for (unsigned uType = 0; uType < kNumChordTypes; ++uType) {
     EXPECT_EQ(rkVar.abyChordTable[uType], (uType >= 7 && uType <= 11) ? 1 : 0) << uType;
+  }
+}
+
+// Each element plays patterns of its own, and the variations grow: more notes a bar and at
+// least as many instruments from variation 1 to variation 4.
+TEST(DemoStylesTest, EachElementPlaysItsOwnPatternsAndTheVariationsGrowFuller) {
+  for (const SStyleCase& rkCase : kaStyles) {
+    SCOPED_TRACE(rkCase.pszName);
+    const CStyleBuilder oStyle = rkCase.pfnMake();
+    std::set<Bytes> oSeen;
+    for (const SElementPlan& rkPlan : kaPlan) {
+      const SPlayed kPlayed = Played(oStyle, oStyle.ElementAt(rkPlan.eElem).ahChoVar[0]);
+      EXPECT_TRUE(oSeen.insert(kPlayed.abyPatterns).second) << "element " << unsigned(rkPlan.eElem) << " repeats another";
+      EXPECT_GE(kPlayed.auNotesOfTrack.size(), 3u) << unsigned(rkPlan.eElem);
+    }
+    unsigned uNotesPerBar = 0;
+    size_t uTracks = 0;
+    for (EStyElem eVar : {elemVariation1, elemVariation2, elemVariation3, elemVariation4}) {
+      const SPlayed kPlayed = Played(oStyle, oStyle.ElementAt(eVar).ahChoVar[0]);
+      EXPECT_GT(kPlayed.Notes() / 2, uNotesPerBar) << "variation " << eVar + 1;
+      EXPECT_GE(kPlayed.auNotesOfTrack.size(), uTracks) << "variation " << eVar + 1;
+      uNotesPerBar = kPlayed.Notes() / 2;
+      uTracks = kPlayed.auNotesOfTrack.size();
+    }
+    EXPECT_GE(uTracks, 6u) << "variation 4";
+  }
+}
+
+// The chord-following notes lie in their element's key ranges, so the engine plays them as
+// written over C; every bass pattern starts on the root, which is what the engine makes of
+// the first bass note after a root change anyway. Every element gives the bass and the chords
+// their sounds; the added ones give every track its fixture sound.
+TEST(DemoStylesTest, ChordTracksStayInTheirKeyRangesAndBassPatternsStartOnTheRoot) {
+  for (const SStyleCase& rkCase : kaStyles) {
+    SCOPED_TRACE(rkCase.pszName);
+    const CStyleBuilder oStyle = rkCase.pfnMake();
+    for (const SElementPlan& rkPlan : kaPlan) {
+      SCOPED_TRACE(unsigned(rkPlan.eElem));
+      const SElementDesc& rkElem = oStyle.ElementAt(rkPlan.eElem);
+      EXPECT_EQ(rkElem.atTrackPreset[trkBass].byProgram, kaFixtureTrackProgram[trkBass]);
+      EXPECT_EQ(rkElem.atTrackPreset[trkAccomp1].byProgram, kaFixtureTrackProgram[trkAccomp1]);
+      for (uint16_t hChoVar : rkElem.ahChoVar) {
+        if (hChoVar == kNoHandle) continue;
+        for (const SPatternDesc& rkPattern : oStyle.ChoVarAt(hChoVar).atPatterns) {
+          if (rkPattern.byTrack < trkBass) continue;
+          const std::vector<uint8_t> kKeys = NoteOns(oStyle.Decoder(rkPattern.hDecoder).oStream);
+          ASSERT_FALSE(kKeys.empty()) << "track " << unsigned(rkPattern.byTrack);
+          const SKeyRange& rkRange = rkElem.atKeyRange[rkPattern.byTrack];
+          for (uint8_t byKey : kKeys) {
+            EXPECT_TRUE(byKey >= rkRange.byLow && byKey <= rkRange.byHigh)
+                << "track " << unsigned(rkPattern.byTrack) << " key " << unsigned(byKey);
+          }
+          if (rkPattern.byTrack == trkBass) {
+            EXPECT_EQ(kKeys.front() % 12, 0) << "bass starts on " << unsigned(kKeys.front());
+          }
+        }
+      }
+    }
+    for (EStyElem eAdded : {elemVariation2, elemVariation3, elemVariation4, elemIntro2, elemFill2, elemFill3, elemFill4,
+                            elemEnding2}) {
+      for (unsigned uTrack = 0; uTrack < kNumTracks; ++uTrack) {
+        EXPECT_EQ(oStyle.ElementAt(eAdded).atTrackPreset[uTrack].byProgram, kaFixtureTrackProgram[uTrack]);
+      }
+    }
   }
 }
 
@@ -89,11 +204,11 @@ TEST(DemoStylesTest, EveryPatternEndsAtItsLengthWithNoHangingNotes) {
   }
 }
 
-TEST(DemoStylesTest, WaltzStyleIsVariationOneInThreeFour) {
-  const CStyleBuilder oWaltz = MakeWaltzStyle();
-  EXPECT_EQ(oWaltz.ElementAt(elemVariation1).byNumerator, 3);
-  EXPECT_EQ(oWaltz.ElementAt(elemIntro1).byType, elemUndefined);
-  EXPECT_EQ(oWaltz.ChoVarAt(0).oControl.Length(), 2304u);
+TEST(DemoStylesTest, DemoStylesGlueTheBassTheChordsAndThePad) {
+  const std::array<uint32_t, kNumTracks> kadwGlue = {0, 0, 1, 1, 1, 0, 0, 0};
+  EXPECT_EQ(MakeDemoPopStyle().Header().adwGlueNotesMode, kadwGlue);
+  EXPECT_EQ(MakeDemoWaltzStyle().Header().adwGlueNotesMode, kadwGlue);
+  EXPECT_EQ(MakeDemoWaltzStyle().DecoderCount(), MakeWaltzStyle().DecoderCount());
 }
 
 TEST(DemoStylesTest, GuitarStyleAddsAGuitarPatternOnAccompanimentTwo) {
@@ -120,9 +235,9 @@ TEST(DemoStylesTest, FixtureBytesAreTheSameOnEveryPlatform) {
   const Bytes kWaltz = MakeWaltzStyle().Build();
   CChoVarFile oFile;
   oFile.AddResource(kPopStyleName, kPop);
-  EXPECT_EQ(kPop.size(), 6016u);
-  EXPECT_EQ(Fnv1a(kPop), 2877109755u);
-  EXPECT_EQ(kWaltz.size(), 4388u);
-  EXPECT_EQ(Fnv1a(kWaltz), 4102405428u);
-  EXPECT_EQ(Fnv1a(oFile.Encode()), 2086665701u);
+  EXPECT_EQ(kPop.size(), 12996u);
+  EXPECT_EQ(Fnv1a(kPop), 3583064416u);
+  EXPECT_EQ(kWaltz.size(), 9340u);
+  EXPECT_EQ(Fnv1a(kWaltz), 822353095u);
+  EXPECT_EQ(Fnv1a(oFile.Encode()), 3983413294u);
 }

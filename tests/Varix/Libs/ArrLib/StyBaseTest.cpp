@@ -59,7 +59,7 @@ TEST_F(StyleTest, BuiltInElementsTakeTheMeterOfTheFirstElement) {
   EXPECT_EQ(3, pktCountIn->m_byNumerator);
   EXPECT_EQ(0x0203, m_poStyle->GetDefaultTimeSign());
   EXPECT_EQ(1152u, m_poStyle->GetChoVarDuration(elemBreak, CChord::NoChord()));
-  EXPECT_EQ(nullptr, m_poStyle->AvailableStyElemPtr(elemFill2));
+  EXPECT_EQ(nullptr, m_poStyle->AvailableStyElemPtr(elemEnding3));
   EXPECT_EQ(2304u, m_poStyle->GetChoVarDuration(elemVariation1, CChord::NoChord()));
 }
 

@@ -133,8 +133,9 @@ TEST(StyleResReadTest, ElementsReadInPlace) {
   EXPECT_EQ(rtVar1.m_byType, elemVariation1);
   EXPECT_EQ(rtVar1.m_byNumerator, 4);
   EXPECT_EQ(rtVar1.m_byDenomExponent, 2);
-  EXPECT_FALSE(tStyle.m_pktHeader->atStyElems[elemVariation2].IsPresent());
+  EXPECT_TRUE(tStyle.m_pktHeader->atStyElems[elemVariation4].IsPresent());
   EXPECT_TRUE(tStyle.m_pktHeader->atStyElems[elemEnding1].IsPresent());
+  EXPECT_FALSE(tStyle.m_pktHeader->atStyElems[elemEnding3].IsPresent());
   EXPECT_NE(rtVar1.ahChoVar[rtVar1.abyChordTable[0]], StyleRes::kwNoHandle);
 }
 

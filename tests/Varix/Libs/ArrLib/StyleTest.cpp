@@ -102,8 +102,17 @@ TEST_F(StyleTest, EndingStopsTheStyleTimerAndPausesThePlayer) {
   EXPECT_EQ(&CStyle::CStateBase::LoopVar(), m_poStyle->GetState());
 }
 
-TEST_F(StyleTest, FillModeFallsBackToTwoFillsWithoutFills3And4) {
+TEST_F(StyleTest, FillModeIsTheOwnersWithFills3And4) {
   Load(MakeFourElemStyle());
+  m_poStyle->SetFillMode(1);
+  EXPECT_EQ(1, m_poStyle->GetFillMode());
+}
+
+TEST_F(StyleTest, FillModeFallsBackToTwoFillsWithoutFills3And4) {
+  stylefix::CStyleBuilder oBuilder = MakeFourElemStyle();
+  oBuilder.RemoveElement(stylefix::elemFill3);
+  oBuilder.RemoveElement(stylefix::elemFill4);
+  Load(oBuilder);
   m_poStyle->SetFillMode(1);
   EXPECT_EQ(CStyle::kiTwoFillMode, m_poStyle->GetFillMode());
 }
@@ -114,7 +123,9 @@ TEST_F(StyleTest, InitialSettingsOutOfRangeAreClamped) {
   m_poOwner->m_tSettings.eInitialVariation = 7;
   for (DWORD& rdw : m_poOwner->m_tSettings.adwFillRow) rdw = 0xFFFFFFFF;
   m_poOwner->m_atDrumRemap[0] = {250, 9, 9};
-  Load(MakeFourElemStyle());
+  stylefix::CStyleBuilder oBuilder = MakeFourElemStyle();
+  oBuilder.RemoveElement(stylefix::elemVariation4);
+  Load(oBuilder);
   EXPECT_EQ(elemVariation1, m_poStyle->GetCurrStyElemType());
   EXPECT_EQ(0, m_poStyle->GetReturnVariation());
   const IVarOwnerBase::SVarParams& rkParams = m_poStyle->GetChoVar()->GetParams();

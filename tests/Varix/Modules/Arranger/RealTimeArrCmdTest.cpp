@@ -107,10 +107,11 @@ TEST(RealTimeArrCmd, NameAndSignNeedsItsWholeBlockAndIndexZero) {
   EXPECT_EQ(0, oKit.SendData(arrNameAndSign, &tRequest, sizeof tRequest));
   EXPECT_EQ(1u, tRequest.m_dwResult);
   EXPECT_EQ('\0', tReply.sName[0]);
-  // Fixture Pop is 4/4: (4 - 1) + 16 x 2 for its elements; fill 2 is missing.
+  // Fixture Pop is 4/4: (4 - 1) + 16 x 2 for its elements; ending 3 is missing.
   EXPECT_EQ(0x23, tReply.abySign[elemVariation1]);
   EXPECT_EQ(0x23, tReply.abySign[elemIntro1]);
-  EXPECT_EQ(0xFF, tReply.abySign[elemFill2]);
+  EXPECT_EQ(0x23, tReply.abySign[elemFill2]);
+  EXPECT_EQ(0xFF, tReply.abySign[elemEnding3]);
 }
 
 TEST(RealTimeArrCmd, TempoSettingIsQuietAndZeroClampsToTheLowerLimit) {
