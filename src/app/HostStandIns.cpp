@@ -14,6 +14,7 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
+#include "app/PumpHandOff.h"
 #include "app/hub/HubServices.h"
 #include "app/hub/MidiApi.h"
 #include "app/midi/MidiClockDetector.h"
@@ -98,6 +99,7 @@ class ProgramAudio final : public AudioEngine {
   void audioThreadMain() override {
     audio::SAudioThreadOptions tOptions;
     tOptions.engine.boardRoot = boardRoot();
+    tOptions.engine.handBack = &postBetweenPumpCycles;  // a program's effects, to the pump
     tOptions.specialBootMode = isSpecialBootMode();
     tOptions.engineBuilt = &api::midi::init;
     tOptions.fillPlayer = &audio::fillPlayerBlock;
