@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 #include "tests/app/midi/HubKit.h"
 #include "tests/app/state/PerformanceRecorder.h"
