@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
+#include "app/hub/ChordData.h"
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
 #include "support/AllocCounter.h"
-#include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 

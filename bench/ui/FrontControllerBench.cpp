@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
+#include "app/hub/ChordData.h"
 #include "services/DeviceTestKit.h"
 #include "services/PanelLink.h"
-#include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/SwitchState.h"
 #include "ui/UiRoots.h"
@@ -27,6 +27,7 @@ void markEverything(int i) {
   lcd::measure(i & 63);
   application::chord::ChordData chord;
   chord.root = uint8_t(i % 12);
+  chord.bass = 0;
   chord.type = 1;
   lcd::chord(chord);
   lcd::bank(i & 3);

@@ -2,7 +2,7 @@
 // with its declared argument types, and the result kind; the thunk converts nothing itself.
 #include "apiCommands/LuaWrappers.h"
 #include "apiCommands/ScriptApi.h"
-#include "ui/ChordData.h"
+#include "app/hub/ChordData.h"
 
 namespace apiCommands {
 namespace {

@@ -1,9 +1,6 @@
-// The host stand-ins of the subsystems that are built later: each does the least that start-up
-// and the engine pump need of it on a machine without the board (threads report ready at
-// once, nothing else is produced). The GPIO lines, the phones watch and the panel and
-// key-scanner links are the real ones: on the host they meet the board folder's sysfs files
-// and the host board kit's simulators (tools/hostboard); the preset loaders, the beat clock and
-// the global tempo and the settings store are the real ones too.
+// The program's services: every interface of Services.h over its subsystem's real functions.
+// On the host the GPIO lines, the phones watch and the panel and key-scanner links meet the
+// board folder's sysfs files and the host board kit's simulators (tools/hostboard).
 #include <sched.h>
 #include <time.h>
 

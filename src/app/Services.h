@@ -4,8 +4,8 @@
 // host, the song sequencer, the beat clock, the clock detector, set lists, settings, versions,
 // preset loaders, the MIDI hub and its keyboard router, the ensemble generator, the global
 // tempo, the master volume and the diagnosis). Each is one interface; the process holds one
-// object of each, a host stand-in until the real subsystem installs itself, and tests install
-// recording fakes. Install before the threads start: the pointers are read without a lock.
+// object of each, over the real subsystem (HostStandIns.cpp), and tests install recording
+// fakes. Install before the threads start: the pointers are read without a lock.
 #include <cstdint>
 
 namespace app {

@@ -4,12 +4,8 @@
 #include <cstring>
 
 #include "app/BoardRoot.h"
+#include "app/ProgramSeams.h"
 #include "app/Startup.h"
-#include "services/SetListControl.h"
-#include "services/UsbMedia.h"
-#include "ui/PartHelpers.h"
-#include "ui/SongPage.h"
-#include "ui/StylePage.h"
 #include "ui/UiRuntime.h"
 
 // The instrument's entry. On the board it takes no arguments; on the host "--board-root DIR"
@@ -20,11 +16,7 @@ int main(int nArgc, char** ppszArgv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // Before any thread starts: only the UI's tick thread takes the timer's signal.
   m52600::ui::blockTickSignal();
-  m52600::ui::installPartHelperSeams();
-  m52600::ui::installStylePageFunctions();
-  m52600::ui::installSongPageFunctions();
-  installSetListSeams();
-  app::installUsbMediaSeams();
+  app::installProgramSeams();
   for (int i = 1; i < nArgc; ++i) {
     if (std::strcmp(ppszArgv[i], "--board-root") == 0 && i + 1 < nArgc) {
       if (!app::setBoardRoot(ppszArgv[++i])) return 2;

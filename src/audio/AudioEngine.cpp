@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "app/hub/MidiApi.h"
 #include "audio/MetronomeClick.h"
 #include "audio/fx/CFx.h"
 #include "tonegen/TgFxLink.h"
@@ -72,12 +73,9 @@ int procTgTestCommand(int code) {
       tonegen::CToneGenerator* tg = tonegen::g_pToneGenerator.load(std::memory_order_acquire);
       return tg ? tg->testHook(code) : code;
     }
-    case 60: {
-      tonegen::CToneGenerator* tg = tonegen::g_pToneGenerator.load(std::memory_order_acquire);
-      if (tg)
-        for (int channel = 0; channel < tonegen::kTgParts; ++channel) tg->putMidiMessage(0xB0, channel, 120, 0, 0);
+    case 60:
+      api::midi::rtPartAllSoundOff();
       return code;
-    }
     default: return code;
   }
 }

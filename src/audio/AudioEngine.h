@@ -52,7 +52,8 @@ extern std::atomic<CAudioEngine*> g_pAudioEngine;
 CTgCapture& tgCapture();
 
 // procTgTest: 1 open "rec.raw", 2 capture, 3 stop and close, 50 the tone generator's test
-// hook, 60 all parts' sound off (a stand-in until the MIDI hub's part functions exist).
+// hook, 60 the keyboard parts' sound off (api::midi::rtPartAllSoundOff). Any thread but the
+// audio thread.
 int procTgTestCommand(int code);
 
 }  // namespace audio

@@ -4,6 +4,7 @@
 
 #include "app/Services.h"
 #include "app/midi/MidiClockDetector.h"
+#include "app/state/AppState.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/synth/SynthApi.h"
 #include "services/FirmwareVersions.h"
@@ -24,7 +25,7 @@ DeviceSeams deviceSeamStandIns() {
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
   t.isQuarterTonePedalMode = [] { return api::pedal::getMode() == api::pedal::OperationMode_QuarterTone; };
-  t.getTransposeSetting = [] { return 0; };
+  t.getTransposeSetting = &::getTransposeSetting;  // the application state's
   t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
   t.readPanelFirmwareVersion = &::readPanelFirmwareVersion;
   t.isPanelFirmwareNewer = &::isPanelFirmwareNewer;

@@ -1,9 +1,9 @@
 #pragma once
-// What the device links and the LCD model call of subsystems that are built later: the MIDI
-// hub's keyboard input, the master volume, the speaker switch, the MIDI-clock check, the
-// firmware checks, the power, pedal and version hooks and a few settings. One installed
-// table, a stand-in per entry until its subsystem lands (DeviceSeams.cpp); tests install
-// recorders. Install before the threads start: the table is read without a lock.
+// What the device links and the LCD model call of the subsystems beside them: the MIDI hub's
+// keyboard input, the master volume, the speaker switch, the MIDI-clock check, the firmware
+// checks, the power, pedal and version hooks and a few settings. One installed table, each
+// entry the real function from the start (DeviceSeams.cpp); tests install recorders. Install
+// before the threads start: the table is read without a lock.
 #include <cstdint>
 
 struct DeviceSeams {

@@ -1,5 +1,6 @@
 #include "services/DigitalAmp.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -23,15 +24,36 @@ constexpr size_t kNameMax = 255;
 
 // Written at start-up, before the UI and the script run; read-only afterwards.
 std::vector<std::string> g_vNames;
+// The preset last written to the amplifier, -1 before any.
+std::atomic<int> g_nWritten{-1};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// "0x" and one or two hexadecimal digits: a byte as i2cset takes it.
-bool IsHexByte(const std::string& rks) {
-  if (rks.size() < 3 || rks.size() > 4 || rks[0] != '0' || (rks[1] != 'x' && rks[1] != 'X')) return false;
-  for (size_t i = 2; i < rks.size(); ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(rks[i]))) return false;
+// A byte as i2cset reads it (strtol with base 0): "0x" and hexadecimal digits, "0" and octal
+// digits, or decimal digits; 0..255. No sign, no other character.
+bool ParseByte(const std::string& rks, int* pnValue) {
+  int nBase = 10;
+  size_t i = 0;
+  if (rks.size() > 2 && rks[0] == '0' && (rks[1] == 'x' || rks[1] == 'X')) nBase = 16, i = 2;
+  else if (rks.size() > 1 && rks[0] == '0') nBase = 8, i = 1;
+  if (i >= rks.size()) return false;
+  int nValue = 0;
+  for (; i < rks.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(rks[i]);
+    const int nDigit = std::isdigit(c) ? c - '0' : std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : 99;
+    if (nDigit >= nBase) return false;
+    nValue = nValue * nBase + nDigit;
+    if (nValue > 0xFF) return false;
+  }
+  *pnValue = nValue;
   return true;
+}
+
+// The byte as the command line carries it.
+std::string HexByte(int nValue) {
+  char sz[8];
+  std::snprintf(sz, sizeof sz, "0x%02x", nValue);
+  return sz;
 }
 
 std::vector<std::string> BlankSeparated(const std::string& rks) {
@@ -85,25 +107,26 @@ std::string eqLineCommand(const std::string& line, std::string* why) {
   const std::vector<std::string> vRegister = BlankSeparated(s.substr(0, uComma));
   const std::vector<std::string> vValues =
       BlankSeparated(s.substr(uComma + 1, uEnd == std::string::npos ? std::string::npos : uEnd - uComma - 1));
-  if (vRegister.size() != 1 || !IsHexByte(vRegister[0])) {
-    if (why) *why = "the register is not one hexadecimal byte";
+  int nRegister = 0;
+  if (vRegister.size() != 1 || !ParseByte(vRegister[0], &nRegister)) {
+    if (why) *why = "the register is not one byte";
     return "";
   }
   if (vValues.empty()) {
     if (why) *why = "no value";
     return "";
   }
-  std::string sValueText, sCommand = "i2cset -f -y 1 0x2a " + shellQuote(vRegister[0]);
+  std::string sCommand = "i2cset -f -y 1 0x2a " + HexByte(nRegister);
   for (const std::string& rk : vValues) {
-    if (!IsHexByte(rk)) {
-      if (why) *why = "a value is not a hexadecimal byte";
+    int nValue = 0;
+    if (!ParseByte(rk, &nValue)) {
+      if (why) *why = "a value is not a byte";
       return "";
     }
-    sValueText += (sValueText.empty() ? "" : " ") + rk;
-    sCommand += " " + shellQuote(rk);
+    sCommand += " " + HexByte(nValue);
   }
   // Several bytes are a block write.
-  if (sValueText.size() > 7) sCommand += " i";
+  if (vValues.size() > 1) sCommand += " i";
   return sCommand;
 }
 
@@ -114,6 +137,8 @@ const char* eqNameText(int index) {
 }
 
 void clearEqNames() { g_vNames.clear(); }
+
+int writtenEq() { return g_nWritten.load(std::memory_order_relaxed); }
 
 }  // namespace digitalAmp
 
@@ -134,6 +159,7 @@ int setEq(int index) {
   bool bFailed = false;
   const std::unique_lock<std::mutex> oLock = lockDigitalAmp();
   bFailed |= digitalAmpMuteLocked(true) == 0;
+  g_nWritten.store(index, std::memory_order_relaxed);
   for (size_t i = 1; i < vLines.size(); ++i) {
     std::string sWhy;
     const std::string sCommand = ::digitalAmp::eqLineCommand(vLines[i], &sWhy);

@@ -2,8 +2,9 @@
 // The loudspeaker amplifier's speaker EQ: eight presets, each a text file of register writes
 // on flash ("/home/root/tmp/00_Standard.eqdata" .. "07_Loudness.eqdata"). Line 1 is the
 // preset's name; every further line is "REGISTER,VALUE[,...]", a register byte and one or more
-// value bytes separated by blanks, all as hexadecimal bytes ("0x20,0x00 0x10 0x20"). A preset
-// is written with the amplifier muted and the amplifier lock held (Gpio.h).
+// value bytes separated by blanks, each written as i2cset reads a number: hexadecimal, octal
+// or decimal ("0x20,0x00 16 040"). The command line carries them as 0xNN, several values as a
+// block write. A preset is written with the amplifier muted and the amplifier lock held (Gpio.h).
 #include <string>
 
 // Reads the eight names in index order at start-up; a missing file is printed and ends the
@@ -18,7 +19,7 @@ int numberOfEq();  // always 8
 std::string eqName(int index);
 // 0 when written; -2 for an index outside 0..7 or a file that cannot be opened (the amplifier
 // is not touched); -5 when an i2cset command failed. A line whose register or value is not
-// hexadecimal bytes is skipped with a diagnostic and the others are written; the amplifier is
+// a byte is skipped with a diagnostic and the others are written; the amplifier is
 // unmuted at the end unless headphones are plugged in or the speaker is switched off.
 int setEq(int index);
 
@@ -37,4 +38,6 @@ int loadedEqNameCount();
 const char* eqNameText(int index);
 // The names back to none; for tests.
 void clearEqNames();
+// The preset setEq wrote last (-1 before any): what the amplifier plays now.
+int writtenEq();
 }  // namespace digitalAmp

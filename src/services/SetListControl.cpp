@@ -7,6 +7,7 @@
 #include "app/style/StyleSelection.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/DeviceSeams.h"
+#include "services/DigitalAmp.h"
 #include "services/PanelCommands.h"
 #include "services/Power.h"
 #include "services/SetListFiles.h"
@@ -133,6 +134,10 @@ void applySetListStage3() {
   if (setListSelectedIndex() < 0 || nIndex < 0) return;
   recallSetListStage3(nIndex);
   api::globalTempo::resend();
+  // The speaker EQ that stage 2 stored reaches the amplifier here, on the UI thread: writing a
+  // preset blocks for its shell commands, which the engine pump's thread must not. A preset
+  // the amplifier has already is not written again (the write mutes it for a moment).
+  if (getSpeakerEqSetting() != digitalAmp::writtenEq()) setSpeakerEqSetting(getSpeakerEqSetting());
 }
 
 void setListPanelKey(int id, int state) {

@@ -1,7 +1,8 @@
 #include "services/SetListFiles.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/BoardRoot.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
+#include "services/FolderCopy.h"
 #include "services/SetListControl.h"
 #include "services/UsbMedia.h"
 #include "ui/PartHelpers.h"
@@ -170,25 +172,14 @@ bool MakeFolders(const std::string& sPath) {
   return stat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Each regular file of one folder into another, atomically; -14 when the source cannot be
-// read or a copy failed.
-int CopyRegularFiles(const std::string& sFrom, const std::string& sTo) {
-  DIR* pDir = opendir(sFrom.c_str());
-  if (!pDir) return -14;
-  int nResult = 0;
-  while (const dirent* pEntry = readdir(pDir)) {
-    const std::string sName = pEntry->d_name;
-    if (sName == "." || sName == "..") continue;
-    const std::string sSource = sFrom + sName;
-    struct stat st;
-    if (lstat(sSource.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kSetListMaxBytes) continue;
-    std::string sText;
-    if (readFileToString(sSource, sText, kSetListMaxBytes) != ReadFile_Ok || !writeStringToFile(sTo + sName, sText)) {
-      std::printf("[SetList] cannot copy %s\n", sSource.c_str());
-      nResult = -14;
-    }
-  }
-  closedir(pDir);
+// Every entry of one folder into another (FolderCopy.h); -14 when the source folder cannot be
+// opened or an entry could not be copied.
+int CopyFolder(const std::string& sFrom, const std::string& sTo) {
+  const int fdFrom = open(sFrom.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fdTo = open(sTo.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int nResult = copyFolderEntries(fdFrom, fdTo, sFrom);
+  if (fdFrom >= 0) close(fdFrom);
+  if (fdTo >= 0) close(fdTo);
   return nResult;
 }
 
@@ -296,7 +287,8 @@ int recallSetListStage1(int index) {
   bool bValid = false;
   json data = ReadData(index, bValid);
   if (!bValid) {
-    saveSetList(index);
+    if (saveSetList(index) == 0)
+      std::printf("[SetList] %s is no set list: stored anew from the current set-up\n", kFileNames[index]);
     data = ReadData(index, bValid);
   }
   if (!bValid) {
@@ -348,14 +340,14 @@ int recallSetListStage3(int index) {
 int backUpSetLists() {
   if (api::usbMedia::getUsbMediaState() != api::usbMedia::UsbMediaReady) return -22;
   if (api::usbMedia::createDefaultDirectories() != 0) return -22;
-  return CopyRegularFiles(setListFolderPath(), setListBackupFolderPath());
+  return CopyFolder(setListFolderPath(), setListBackupFolderPath());
 }
 
 int restoreSetLists() {
   if (api::usbMedia::getUsbMediaState() != api::usbMedia::UsbMediaReady) return -22;
   const std::string sFolder = setListFolderPath();
   if (!MakeFolders(sFolder)) return -14;
-  const int nResult = CopyRegularFiles(setListBackupFolderPath(), sFolder);
+  const int nResult = CopyFolder(setListBackupFolderPath(), sFolder);
   if (nResult != 0) return nResult;
   resetSetListSelection();
   showSetListIndicators();

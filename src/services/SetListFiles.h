@@ -57,10 +57,11 @@ int recallSetListStage1(int index);
 int recallSetListStage2(int index);
 int recallSetListStage3(int index);
 
-// Copies the regular files of the set-list folder into the backup folder on the stick, and
-// back (merging: files only on the instrument stay). Each file is replaced atomically; links,
-// folders, devices and files above kSetListMaxBytes are skipped. 0; -22 when the stick is not
-// ready (or the backup folder cannot be made); -14 when the source folder cannot be read or a
-// copy failed (the other files are still copied). After a restore no slot is selected.
+// Copies every entry of the set-list folder into the backup folder on the stick, and back
+// (merging: entries only on the instrument stay), as "cp -a" does: files and folders with
+// their times and permission bits, each file replaced atomically; links, devices, pipes and
+// sockets are skipped (FolderCopy.h). 0; -22 when the stick is not ready (or the backup folder
+// cannot be made); -14 when the source folder cannot be read or an entry could not be copied
+// (the others are still copied). After a restore no slot is selected.
 int backUpSetLists();
 int restoreSetLists();

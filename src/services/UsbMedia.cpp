@@ -325,11 +325,11 @@ namespace {
 const char* ReadInfoText(const char* pszFile, std::string& rsCache, std::string& rsCopy) {
   const int nState = State();
   if (nState != UsbMediaReady && nState != UsbMediaUnmounted) return nullptr;
-  // Read fresh every time: a file that is gone names nothing any more.
+  // A file that cannot be read leaves the text last read (the watch soon sees a stick gone).
   std::string sLine;
-  if (!ReadFirstLine(app::boardPath(pszFile), sLine)) return nullptr;
+  const bool bRead = ReadFirstLine(app::boardPath(pszFile), sLine);
   std::lock_guard<std::mutex> oLock(g_mutex);
-  rsCache = sLine;
+  if (bRead) rsCache = sLine;
   rsCopy = rsCache;
   return rsCopy.c_str();
 }

@@ -58,8 +58,8 @@ int getCurrentSongIndex();
 const unsigned char* getCurrentSongName();
 int getCurrentSongType();
 int openCurrentSong();
-// The first line of the mount-point and device files, read fresh (null unless ready or
-// unmounted, and null when the file cannot be read).
+// The first line of the mount-point and device files, read at each call: null unless ready
+// or unmounted; a file that cannot be read gives the text last read ("" before any).
 const char* getMountPoint();
 const char* getUsbDev();
 int unmount();

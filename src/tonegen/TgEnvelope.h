@@ -8,6 +8,14 @@
 
 namespace tonegen {
 
+// What an envelope's connections add when a segment is set up: the two level connections'
+// values (source × depth × 667 >> 14, before the segment's enable and invert bits) and the
+// rate modulation e, the index of the exponential factor table (128: none).
+struct STgEnvelopeModulation {
+  int32_t level[2] = {0, 0};
+  int32_t rate = 128;
+};
+
 struct STgEnvelope {
   int32_t level = 0;     // current value, signed 16-bit range
   int32_t from = 0, to = 0;

@@ -25,6 +25,7 @@ enum ETgEventKind : int32_t {
   Tg_NrpnData = 15,          // NRPN MSB, NRPN LSB, value
   Tg_SysEx = 16,             // payload: position of the body in the ring's SysEx storage
   Tg_SystemReset = 17,       // data 1: ETgSystemReset, requested from any thread
+  Tg_CopyControllers = 18,   // the channel's sounding notes take private copies of its controllers
 };
 
 enum ETgSystemReset : uint8_t { Tg_GmSystemOn = 0, Tg_XgSystemOn = 1, Tg_GsReset = 2 };

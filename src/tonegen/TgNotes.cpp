@@ -404,16 +404,16 @@ void CTgVoicePool::endVoices(int c) {
   }
 }
 
-void CTgVoicePool::copyPartCCsToKeyVoices(int k) {
+void CTgVoicePool::copyPartCCsToKeyVoices(int c) {
   for (int n = 0; n < kTgVoices; ++n) {
     STgVoice& v = m_voices[n];
-    if (!m_nodes[n].active || m_nodes[n].key != k || m_nodes[n].drumKey || v.state == Tg_VoiceFree || v.ending) continue;
-    const auto& cc = m_tg.controllers[v.channel];
+    if (!m_nodes[n].active || m_nodes[n].channel != c || m_nodes[n].drumKey || v.state == Tg_VoiceFree || v.ending) continue;
+    const auto& cc = m_tg.controllers[c];
     v.ownControllers = 1;
     v.ccVolume = cc[7], v.ccExpression = cc[11], v.ccPan = cc[10], v.ccChorus = cc[93], v.ccReverb = cc[91];
   }
   for (int i = 0; i < m_heldCount; ++i)
-    if (m_held[i].key == k) m_held[i].excluded = 1;
+    if (m_held[i].channel == c) m_held[i].excluded = 1;
 }
 
 // Voice endings ---------------------------------------------------------------------------

@@ -55,9 +55,9 @@ class ITgVoices {
   virtual void render(float* const* buses, int first, int count) = 0;
   // Voices sounding now; any thread.
   virtual int activeVoices() const { return 0; }
-  // The sounding notes of the key keep their channel's volume, expression, pan and sends as
-  // private copies; the key leaves the note priorities.
-  virtual void copyPartCCsToKeyVoices(int /*key*/) {}
+  // The sounding notes of the channel keep its volume, expression, pan and sends as private
+  // copies; its held keys leave the note priorities.
+  virtual void copyPartCCsToKeyVoices(int /*channel*/) {}
   // Starts the key on the channel at once and answers the first started voice's increment and
   // amplitude target, then frees every voice; false (nothing touched) when none started.
   virtual bool probeKey(int /*channel*/, int /*part*/, int /*key*/, int32_t* /*increment*/, int32_t* /*level*/) {

@@ -15,15 +15,19 @@ using tables::adjusted;
 // Envelope stages.
 enum { kAttack, kDecay1, kDecay2, kSustain, kRelease, kFinished };
 
-// Where an envelope's bytes are and how its levels read.
+// Where an envelope's bytes are and how its levels read. Each envelope has three
+// connections (source, depth): the first two are level connections, the third the rate
+// connection. Enable byte k belongs to level connection k: bit 2s enables it in segment s,
+// bit 2s + 1 inverts it (s: 0 attack, 1 decay 1 or the pitch decay, 2 decay 2, 3 release).
 struct SEnvelopeLayout {
   int initial, attackTime, attackLevel, decay1Time, decay1Level, decay2Time, sustainLevel, releaseTime,
       releaseLevel;  // -1: not present (level 0, segment skipped)
   bool signedLevels, controllers;
+  int connections, enables;  // the first pair, the two enable bytes
 };
-constexpr SEnvelopeLayout kAmpLayout{126, 127, 128, 129, 130, 131, 132, 133, -1, false, true};
-constexpr SEnvelopeLayout kFilterLayout{94, 95, 96, 97, 98, 99, 100, 101, 102, true, true};
-constexpr SEnvelopeLayout kPitchLayout{0, 1, 2, 3, -1, -1, -1, 4, 5, true, false};  // in the common block
+constexpr SEnvelopeLayout kAmpLayout{126, 127, 128, 129, 130, 131, 132, 133, -1, false, true, 134, 140};
+constexpr SEnvelopeLayout kFilterLayout{94, 95, 96, 97, 98, 99, 100, 101, 102, true, true, 105, 103};
+constexpr SEnvelopeLayout kPitchLayout{0, 1, 2, 3, -1, -1, -1, 4, 5, true, false, 6, 12};  // in the common block (program + 60)
 
 int32_t levelOf(const uint8_t* base, int at, bool signedLevel) {
   if (at < 0) return 0;
@@ -31,7 +35,11 @@ int32_t levelOf(const uint8_t* base, int at, bool signedLevel) {
   return std::clamp(std::clamp(value, -99, 99) * 330, -0x7FFF, 0x7FFF);
 }
 
-int32_t rateOf(int time) { return std::clamp(tables::envelopeRate(std::clamp(time, 0, 99)) * tables::timeFactor(128) >> 8, 1, 0xFFFF); }
+// The segment rate of time index `time` with the rate modulation e (128: none). Falling
+// segments take the rising segments' table too.
+int32_t rateOf(int time, int e) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{tables::envelopeRate(std::clamp(time, 0, 99))} * tables::timeFactor(e) >> 8, 1, 0xFFFF));
+}
 
 int32_t rampStep(int32_t target, int32_t previous) {
   if (target > previous) return ((target - previous) >> 9) + 1;
@@ -49,6 +57,13 @@ int CTgVoicePool::drumEdit(const STgVoice& v, int byte) const {
   return v.drumKey ? m_tg.drumKeyEdit[v.channel][v.key][byte] : (byte < 8 ? 64 : 255);
 }
 
+// A drum voice's resonance offsets: its layer's (byte 7, signed) and the key's edit (byte 1,
+// centred at 64).
+int CTgVoicePool::drumResonanceOffset(const STgVoice& v) const {
+  if (!v.drumKey) return 0;
+  return static_cast<int8_t>(v.layer[kTgDrumLayerResonance]) + drumEdit(v, 1) - 64;
+}
+
 // Envelopes --------------------------------------------------------------------------------
 
 namespace {
@@ -57,31 +72,44 @@ struct SEnvelopeRun {
   const uint8_t* base;
   const SEnvelopeLayout& layout;
   int cc73, cc75, cc72, cc70, attackOffset, decayOffset;
+  STgEnvelopeModulation modulation;
 
   int time(int at, int cc, int offset, int top = 99) const {
     const int t = std::clamp(base[at] + offset, 0, 99);
     return layout.controllers ? adjusted(t, cc, top) : t;
   }
+  // The end level of segment s: the level plus the level connections enabled in it.
+  int32_t end(int32_t level, int s) const {
+    int32_t sum = level;
+    for (int k = 0; k < 2; ++k) {
+      const int bits = base[layout.enables + k] >> 2 * s;
+      if (bits & 1) sum += bits & 2 ? -modulation.level[k] : modulation.level[k];
+    }
+    return std::clamp(sum, -0x7FFF, 0x7FFF);
+  }
+  void segment(STgEnvelope& env, int s, int32_t level, int time) const {
+    env.startSegment(end(level, s), rateOf(time, modulation.rate));
+  }
   void enter(STgEnvelope& env, int stage) const {
     env.stage = stage;
     switch (stage) {
       case kAttack:
-        env.startSegment(levelOf(base, layout.attackLevel, layout.signedLevels), rateOf(time(layout.attackTime, cc73, attackOffset)));
+        segment(env, 0, levelOf(base, layout.attackLevel, layout.signedLevels), time(layout.attackTime, cc73, attackOffset));
         break;
       case kDecay1: {
         const int32_t to = layout.decay1Level < 0 ? 0 : levelOf(base, layout.decay1Level, layout.signedLevels);
-        env.startSegment(to, rateOf(time(layout.decay1Time, cc75, decayOffset)));
+        segment(env, 1, to, time(layout.decay1Time, cc75, decayOffset));
         break;
       }
       case kDecay2: {
         if (layout.decay2Time < 0) return enter(env, kSustain);
         const int sustain = layout.controllers ? adjusted(std::min<int>(base[layout.sustainLevel], 99), cc70) : base[layout.sustainLevel];
-        env.startSegment(std::clamp(sustain, 0, 99) * 330, rateOf(time(layout.decay2Time, cc75, decayOffset)));
+        segment(env, 2, std::clamp(sustain, 0, 99) * 330, time(layout.decay2Time, cc75, decayOffset));
         break;
       }
       case kSustain: env.done = true; break;
       case kRelease:
-        env.startSegment(levelOf(base, layout.releaseLevel, layout.signedLevels), rateOf(time(layout.releaseTime, cc72, 0, 90)));
+        segment(env, 3, levelOf(base, layout.releaseLevel, layout.signedLevels), time(layout.releaseTime, cc72, 0, 90));
         break;
       default: env.done = true; break;
     }
@@ -107,49 +135,65 @@ struct SEnvelopeRun {
 
 }  // namespace
 
+STgEnvelopeModulation CTgVoicePool::envelopeModulation(const STgVoice& v, const uint8_t* base, int connections) const {
+  const uint8_t* pair = base + connections;
+  STgEnvelopeModulation m;
+  m.level[0] = connection(v, pair, 667, 14);
+  m.level[1] = connection(v, pair + 2, 667, 14);
+  m.rate = std::clamp(128 + (connection(v, pair + 4, 331, 14) * 2 >> 8), 0, 255);
+  return m;
+}
+
+// The three envelopes of the voice, with the controllers in use now (or the release's
+// alone) and the connections as their sources stand.
+struct CTgVoicePool::SEnvelopes {
+  SEnvelopeRun amp, filter, pitch;
+};
+
+CTgVoicePool::SEnvelopes CTgVoicePool::envelopes(const STgVoice& v, bool release) const {
+  const uint8_t* e = v.elementRecord;
+  const int cc72 = controller(v, 72);
+  const int cc73 = release ? 64 : controller(v, 73), cc75 = release ? 64 : controller(v, 75);
+  const int cc70 = release ? 64 : controller(v, 70);
+  const int attackOffset = release ? 0 : drumEdit(v, 2) - 64, decayOffset = release ? 0 : drumEdit(v, 3) - 64;
+  return {{e, kAmpLayout, cc73, cc75, cc72, cc70, attackOffset, decayOffset, envelopeModulation(v, e, kAmpLayout.connections)},
+          {e, kFilterLayout, cc73, cc75, cc72, cc70, 0, 0, envelopeModulation(v, e, kFilterLayout.connections)},
+          {v.common, kPitchLayout, 64, 64, 64, 64, 0, 0, envelopeModulation(v, v.common, kPitchLayout.connections)}};
+}
+
 void CTgVoicePool::startEnvelopes(STgVoice& v) {
   const uint8_t* e = v.elementRecord;
   const int sensitivity = e[117];
   const int factor = std::clamp(127 - ((127 - v.playVelocity) * sensitivity >> 6), 0, 127);
   v.velocityLevel = v.levelWord * factor / 254;
-  const int attackOffset = drumEdit(v, 2) - 64, decayOffset = drumEdit(v, 3) - 64;
-  const SEnvelopeRun amp{e, kAmpLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), attackOffset, decayOffset};
-  const SEnvelopeRun filter{e, kFilterLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), 0, 0};
-  const SEnvelopeRun pitch{v.common, kPitchLayout, 64, 64, 64, 64, 0, 0};
   v.ampEnv = STgEnvelope();
-  v.ampEnv.level = levelOf(e, kAmpLayout.initial, false);
-  amp.enter(v.ampEnv, kAttack);
-  amp.advance(v.ampEnv, 256, true);  // an attack of time 0 is there at once
   v.filterEnv = STgEnvelope();
-  v.filterEnv.level = levelOf(e, kFilterLayout.initial, true);
-  filter.enter(v.filterEnv, kAttack);
   v.pitchEnv = STgEnvelope();
+  v.ampEnv.level = levelOf(e, kAmpLayout.initial, false);
+  v.filterEnv.level = levelOf(e, kFilterLayout.initial, true);
   v.pitchEnv.level = levelOf(v.common, kPitchLayout.initial, true);
-  pitch.enter(v.pitchEnv, kAttack);
+  const SEnvelopes run = envelopes(v, false);
+  run.amp.enter(v.ampEnv, kAttack);
+  run.amp.advance(v.ampEnv, 256, true);  // an attack of time 0 is there at once
+  run.filter.enter(v.filterEnv, kAttack);
+  run.pitch.enter(v.pitchEnv, kAttack);
   v.pitchModulation = pitchModulationOf(v);
 }
 
 void CTgVoicePool::releaseEnvelopes(STgVoice& v) {
-  const uint8_t* e = v.elementRecord;
-  const SEnvelopeRun amp{e, kAmpLayout, 64, 64, controller(v, 72), 64, 0, 0};
-  const SEnvelopeRun filter{e, kFilterLayout, 64, 64, controller(v, 72), 64, 0, 0};
-  const SEnvelopeRun pitch{v.common, kPitchLayout, 64, 64, 64, 64, 0, 0};
-  amp.enter(v.ampEnv, kRelease);
-  filter.enter(v.filterEnv, kRelease);
-  pitch.enter(v.pitchEnv, kRelease);
+  const SEnvelopes run = envelopes(v, true);
+  run.amp.enter(v.ampEnv, kRelease);
+  run.filter.enter(v.filterEnv, kRelease);
+  run.pitch.enter(v.pitchEnv, kRelease);
 }
 
 bool CTgVoicePool::advanceEnvelopes(STgVoice& v) {
-  const uint8_t* e = v.elementRecord;
-  const int attackOffset = drumEdit(v, 2) - 64, decayOffset = drumEdit(v, 3) - 64;
-  const SEnvelopeRun amp{e, kAmpLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), attackOffset, decayOffset};
-  const SEnvelopeRun filter{e, kFilterLayout, controller(v, 73), controller(v, 75), controller(v, 72), controller(v, 70), 0, 0};
-  const SEnvelopeRun pitch{v.common, kPitchLayout, 64, 64, 64, 64, 0, 0};
-  pitch.advance(v.pitchEnv, 256, false);
-  filter.advance(v.filterEnv, 256, false);
+  const SEnvelopes run = envelopes(v, false);
+  run.pitch.advance(v.pitchEnv, 256, false);
+  run.filter.advance(v.filterEnv, 256, false);
   const bool damperDown = controller(v, 64) >= 64 && controller(v, 64) <= 127;
   const int32_t scale = v.ampEnv.stage == kRelease && damperDown ? 128 : 256;
-  return amp.advance(v.ampEnv, scale, true);
+  return run.amp.advance(v.ampEnv, scale, true);
 }
 
 // Sources and connections -------------------------------------------------------------------
@@ -310,7 +354,7 @@ void CTgVoicePool::updateFilter(STgVoice& v, bool atStart) {
   const int32_t k = tables::filterCoefficient(cutoff);
   int32_t resonance, gain;
   if (fourStage) {
-    int rho = (adjusted(std::min<int>(e[58], 99), controller(v, 71)) + (v.drumKey ? drumEdit(v, 1) - 64 : 0)) * 332;
+    int rho = (adjusted(std::min<int>(e[58], 99), controller(v, 71)) + drumResonanceOffset(v)) * 332;
     rho = std::clamp(rho + (connection(v, e + 59, 1, 0) * 55 >> 11), 0, 0x7FFF);
     const int32_t limit = tables::resonanceLimit(k);
     rho = k <= 16384 ? std::min(rho, limit) : rho * limit >> 15;

@@ -22,6 +22,9 @@ constexpr int kTgHeldKeys = 128;
 constexpr int kTgControlPeriod = 512;
 constexpr int kTgStealFade = 32;
 constexpr int kTgEndFade = 83;
+// The byte of a drum layer (12 bytes of a drum-key record) that offsets the filter resonance:
+// signed, in the element resonance's units.
+constexpr int kTgDrumLayerResonance = 7;
 
 enum ETgVoiceState : int8_t { Tg_VoiceFree = -1, Tg_VoiceWaiting = 0, Tg_VoiceSounding = 1 };
 
@@ -86,7 +89,7 @@ class CTgVoicePool final : public ITgVoices {
   void endVoices(int channel) override;
   void render(float* const* buses, int first, int count) override;
   int activeVoices() const override { return m_sounding.load(std::memory_order_relaxed); }
-  void copyPartCCsToKeyVoices(int key) override;
+  void copyPartCCsToKeyVoices(int channel) override;
   bool probeKey(int channel, int part, int key, int32_t* increment, int32_t* level) override;
 
   // Inspection (tests, benchmarks).
@@ -124,6 +127,9 @@ class CTgVoicePool final : public ITgVoices {
   int32_t scaleOffset(int part, int channel, int note);
   void updatePitch(STgVoice& v, bool atStart);
   void controlUpdate(STgVoice& v);
+  struct SEnvelopes;
+  SEnvelopes envelopes(const STgVoice& v, bool release) const;
+  STgEnvelopeModulation envelopeModulation(const STgVoice& v, const uint8_t* base, int connections) const;
   void startEnvelopes(STgVoice& v);
   void releaseEnvelopes(STgVoice& v);
   bool advanceEnvelopes(STgVoice& v);
@@ -136,6 +142,7 @@ class CTgVoicePool final : public ITgVoices {
   void updatePan(STgVoice& v, bool atStart);
   void setSends(STgVoice& v);
   int drumEdit(const STgVoice& v, int byte) const;
+  int drumResonanceOffset(const STgVoice& v) const;
   void setAmplitudeRamp(STgVoice& v);
   void act(STgVoice& v);
   int controller(const STgVoice& v, int number) const;

@@ -213,6 +213,15 @@ void CToneGenerator::putSysEx(const uint8_t* message, int length, int32_t timeSt
   m_input.put(e);
 }
 
+void CToneGenerator::copyPartCCsToKeyVoices(int channel) {
+  if (channel < 0 || channel >= kTgParts) return;
+  CLockGuard lock(m_lock);
+  if (!isLoaded()) return;
+  const STgInputEvent e{0, channel, Tg_CopyControllers, {0, 0, 0, 0}, 0};
+  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
+  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+}
+
 void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
   CLockGuard lock(m_lock);
   if (!isLoaded()) return;

@@ -99,9 +99,11 @@ class CToneGenerator {
   int32_t probeKey(int part, int msb, int lsb, int program, int key, uint32_t* increment, uint16_t* level);
   // Any thread: the voices sounding now.
   int countActiveVoices() const { return m_voices->activeVoices(); }
-  // Audio thread: the sounding notes of the key keep private copies of their channel's
-  // volume, expression, pan and sends, and the key leaves the note priorities.
-  void copyPartCCsToKeyVoices(int key) { m_voices->copyPartCCsToKeyVoices(key); }
+  // Any thread, in order with the other events of the ring: the sounding notes of the channel
+  // (a part's receive channel, 0-19) keep private copies of its volume, expression, pan and
+  // sends, so that what the channel is sent next does not change them, and its held keys leave
+  // the note priorities.
+  void copyPartCCsToKeyVoices(int channel);
   // The own voice pool (null when the options gave other voices).
   CTgVoicePool* voicePool() { return m_pool; }
 

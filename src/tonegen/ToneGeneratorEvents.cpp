@@ -125,6 +125,7 @@ void CToneGenerator::execute(const STgInputEvent& e) {
       break;
     }
     case Tg_SystemReset: systemReset(); break;
+    case Tg_CopyControllers: m_voices->copyPartCCsToKeyVoices(c); break;
     default: break;  // the clock
   }
 }

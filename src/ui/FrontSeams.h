@@ -2,10 +2,10 @@
 // What the front controller and the part and panel helpers call of services that other
 // parts of the system own: the song sequencer, the metronome, power and battery, the set-list
 // keys, USB media, the speaker EQ names and the page functions of the style, song, effect and
-// transport pages. One table a service; the song sequencer's and the metronome's entries are
-// their real functions, the others stand-ins until their service lands (FrontSeams.cpp); tests
-// install recorders. Install before the threads start; installing a
-// table with null entries keeps the stand-ins for those.
+// transport pages. One table a service; the defaults are the real functions (FrontSeams.cpp)
+// but for the set-list keys, USB media and the song and style pages' functions, which those
+// install at start-up (app::installProgramSeams); tests install recorders. Install before the
+// threads start; installing a table with null entries keeps the defaults for those.
 namespace m52600 {
 namespace ui {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/hub/ChordData.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelCommands.h"
-#include "ui/ChordData.h"
 #include "ui/LcdTextRenderer.h"
 
 namespace {
@@ -469,11 +469,10 @@ void chord(const application::chord::ChordData& rkChord) {
       break;
   }
   t.m_dwChordFlags |= uint32_t(kChordTypePattern[byType]) << 7;
-  // The three tension fields, two bits each, low field first.
-  const uint8_t byTension = rkChord.tension;
-  t.m_dwChordFlags |= kFirstTension[byTension & 3] << 15;
-  t.m_dwChordFlags |= kSecondTension[byTension >> 2 & 3] << 18;
-  t.m_dwChordFlags |= kThirdTension[byTension >> 4 & 3] << 20;
+  // The three tension fields, 0 to 3 each; a larger value adds nothing.
+  if (rkChord.tension[0] <= 3) t.m_dwChordFlags |= kFirstTension[rkChord.tension[0]] << 15;
+  if (rkChord.tension[1] <= 3) t.m_dwChordFlags |= kSecondTension[rkChord.tension[1]] << 18;
+  if (rkChord.tension[2] <= 3) t.m_dwChordFlags |= kThirdTension[rkChord.tension[2]] << 20;
 }
 
 void setHalfTone(HalfTone value) {

@@ -34,7 +34,8 @@ void PlaceholderPage::onDial(int id, int delta) { logUiCall("page %d: onDial(%d,
 void PlaceholderPage::onDcJack(int state) { logUiCall("page %d: onDcJack(%d)", m_id, state); }
 void PlaceholderPage::onBattery(int level) { logUiCall("page %d: onBattery(%d)", m_id, level); }
 void PlaceholderPage::onChord(const application::chord::ChordData& chord) {
-  logUiCall("page %d: onChord(%d,%d,%d,%d)", m_id, chord.root, chord.bass, chord.type, chord.tension);
+  logUiCall("page %d: onChord(%d,%d,%d,%d,%d,%d)", m_id, chord.root, chord.bass, chord.type, chord.tension[0],
+            chord.tension[1], chord.tension[2]);
 }
 void PlaceholderPage::onBarHead(int source, int value) { logUiCall("page %d: onBarHead(%d,%d)", m_id, source, value); }
 void PlaceholderPage::onBeat(int source, int value) { logUiCall("page %d: onBeat(%d,%d)", m_id, source, value); }

@@ -1,7 +1,7 @@
 #pragma once
 // Everything that receives UI messages: the front controllers and every page. One operation a
 // message kind; all but onSwitch do nothing unless a class supplies its own.
-#include "ui/ChordData.h"
+#include "app/hub/ChordData.h"
 
 namespace ui_core {
 class Controller {

@@ -361,6 +361,7 @@ void installStylePageFunctions() {
   // On top of what is installed already (the part helpers' entries).
   app::StylePageSeam seam = app::stylePageSeam();
   seam.showCurrentStyle = &showCurrentStyle;
+  seam.showStyle = &showStyle;
   seam.resetStylePageState = &resetStylePageState;
   seam.applyStyleTempo = &applyStyleTempo;
   seam.applyMusicStyleTempo = &applyMusicStyleTempo;

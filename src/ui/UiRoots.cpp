@@ -71,8 +71,7 @@ void NormalOperationUi::dispatch(const QueueEntry& entry) {
       // has stopped.
       uint32_t word = 0;
       if (!ui_core::readPostedChord(entry.param, word)) return;
-      application::chord::ChordData chord;
-      application::chord::makeChordData(chord, &word);
+      const application::chord::ChordData chord = application::chord::makeChordData(word);
       uiServices().ensembleChordChange(chord);
       m_controller.onChord(chord);
       return;

@@ -1,7 +1,7 @@
 #pragma once
-// What the UI runtime calls of the application core and the device services. Until those
-// land these are stand-ins (the ensemble takes no chord, USB media is absent); tests install
-// their own table.
+// What the UI runtime calls of the application core and the device services: the ensemble
+// harmony generator's chord input and the USB media state, the real ones from the start
+// (UiServices.cpp); tests install their own table.
 namespace application {
 namespace chord {
 struct ChordData;

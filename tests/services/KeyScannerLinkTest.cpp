@@ -5,8 +5,11 @@
 #include <thread>
 
 #include "DeviceTestKit.h"
+#include "app/hub/HubPeers.h"
+#include "app/hub/MidiApi.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "services/KeyScannerLink.h"
+#include "services/SettingsStore.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -200,6 +203,28 @@ TEST(KeyScannerLinkTest, BurstOfPowerFramesRunsOneSequenceWhileReadingGoesOn) {
   EXPECT_TRUE(WaitUntil([] { return SSlowPowerOff::s_nEnded == 1; }, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(1, SSlowPowerOff::s_nStarted.load());
+  stopKeyScannerThread();
+  oThread.join();
+}
+
+// The touch setting through api::midi::setVelocityCurve and the MIDI hub's own peers: curves
+// 0 to 2 reach the key scanner as C0 06, C0 04 and C0 03; 3 and above fix the velocity and
+// send nothing.
+TEST(KeyScannerLinkTest, TouchCurvesReachTheLineThroughTheHubsPeers) {
+  test::TempBoard oBoard;
+  test::RecordingSeams oSeams;
+  hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});
+  ASSERT_TRUE(oScanner.ok()) << oScanner.error();
+  app::hub::installHubPeers(nullptr);
+  std::thread oThread(&keyScannerThread);
+  ASSERT_TRUE(WaitUntil(&isKeyScannerReady, 2000));
+  for (int nTouch : {0, 1, 2, 3, 4}) {
+    settingDataValues.set(SettingByte_TouchResponse, nTouch);
+    api::midi::setVelocityCurve();
+  }
+  EXPECT_TRUE(oScanner.waitFor([](const hostboard::KeyScannerLog& t) { return t.velocityCurves.size() >= 3; }, 2000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ((std::vector<int>{6, 4, 3}), oScanner.log().velocityCurves);
   stopKeyScannerThread();
   oThread.join();
 }

@@ -1,6 +1,9 @@
 // The set lists: the files with their 55 keys, the three recall stages and the panel's BANK and
 // SET LIST switches as the panel simulator sees them.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -203,7 +206,11 @@ TEST(SetListTest, AFileThatIsMissingOrNoSetListIsWrittenFromTheCurrentSetUpAtIts
     resetAppState();
     storeTempoSetting(99);
     storePartVolumeSetting(3, 44);
+    testing::internal::CaptureStdout();
     recallAllStages(4);
+    // A file that is there but no set list is replaced, and that is said in one line.
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text ? "[SetList] SetListData_05.json is no set list: stored anew from the current set-up\n" : "", said);
     EXPECT_EQ(99, getTempoSetting());
     EXPECT_EQ(44, getPartVolumeSetting(3));
     const json root = json::parse(bench.read(4), nullptr, false);
@@ -292,6 +299,31 @@ TEST(SetListTest, TheLaterStagesApplyTheFileStageOneRecalledAndClearTheirFlagsWh
   EXPECT_EQ(-1, setListSelectedIndex());
 }
 
+// The recalled speaker EQ reaches the amplifier in stage 3, on the UI thread (stage 2 runs on
+// the engine pump's); a recall of the preset the amplifier has already writes nothing.
+TEST(SetListTest, ARecallSetsTheAmplifiersSpeakerEqWhenItDiffers) {
+  Bench bench;
+  test::MadeBoard board;  // the board from here on: the presets and the i2cset stand-in
+  ASSERT_TRUE(board.made());
+  createSetListFolder();
+  board.write("/home/root/tmp/SetList/SetListData_01.json", R"({"SetList Data": {"54_Speaker EQ": 3}})");
+  const char kLog[] = "/host/bin/i2cset.log";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    unlink(board.path(kLog).c_str());
+    selectSlot(26);
+    applySetListStage2();
+    EXPECT_EQ(3, getSpeakerEqSetting());
+    EXPECT_EQ(std::vector<std::string>{}, board.calls(kLog));
+    applySetListStage3();
+    const std::vector<std::string> written = {"-f -y 1 0x2a 0x06 0x03", "-f -y 1 0x2a 0x20 0x40",
+                                              "-f -y 1 0x2a 0x21 0x40 0x10 0x20 i", "-f -y 1 0x2a 0x24 0x60 0x00 0x40 i",
+                                              "-f -y 1 0x2a 0x06 0x00"};
+    EXPECT_EQ(round == 0 ? written : std::vector<std::string>{}, board.calls(kLog));
+    EXPECT_EQ("0x60\n", board.read("/var/i2c/1/0x2a/0x24"));  // Treble Boost's treble band
+  }
+}
+
 TEST(SetListTest, WhenTheRewrittenFileStillCannotBeReadStageOneAppliesNothingAndClearsBothFlags) {
   Bench bench;
   bench.write(0, "garbage");
@@ -309,7 +341,26 @@ TEST(SetListTest, WhenTheRewrittenFileStillCannotBeReadStageOneAppliesNothingAnd
   EXPECT_EQ("garbage", bench.read(0));
 }
 
-TEST(SetListTest, BackUpCopiesTheRegularFilesAndRestoreMergesThemBack) {
+// The modification time and permission bits of an entry of the board.
+struct Kept {
+  long long mtime;
+  unsigned mode;
+  bool operator==(const Kept& rk) const { return mtime == rk.mtime && mode == rk.mode; }
+};
+Kept kept(const test::TempBoard& board, const std::string& path) {
+  struct stat st {};
+  if (lstat(board.path(path).c_str(), &st) != 0) return {-1, 0};
+  return {static_cast<long long>(st.st_mtim.tv_sec), static_cast<unsigned>(st.st_mode & 07777)};
+}
+void age(const test::TempBoard& board, const std::string& path, time_t when, mode_t mode) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(0, chmod(board.path(path).c_str(), mode));
+  ASSERT_EQ(0, utimensat(AT_FDCWD, board.path(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+// As "cp -a" copies: every file, of any size, and folders with what is in them, each with its
+// times and permission bits; a link is named and skipped, never followed or made.
+TEST(SetListTest, BackUpAndRestoreCopyEveryEntryWithItsTimesAndRestoreMerges) {
   Bench bench;
   const test::TempBoard& board = bench.m_oBoard;
   // No stick: nothing runs.
@@ -323,24 +374,38 @@ TEST(SetListTest, BackUpCopiesTheRegularFilesAndRestoreMergesThemBack) {
   EXPECT_EQ(-14, restoreSetLists());
   EXPECT_EQ(R"({"SetList Data": {}})", bench.read(0));
 
+  const std::string here = "/home/root/tmp/SetList/", backup = "/home/root/usb/TM-62/SetList/";
   bench.write(5, R"({"SetList Data": {"49_Tempo": 61}})");
-  board.write("/home/root/tmp/SetList/notes.txt", "mine");
-  ASSERT_EQ(0, symlink("/etc/passwd", board.path("/home/root/tmp/SetList/link.json").c_str()));
-  ASSERT_EQ(0, mkdir(board.path("/home/root/tmp/SetList/folder").c_str(), 0755));
+  age(board, here + "SetListData_06.json", 1000000000, 0640);
+  const std::string large(3 * kSetListMaxBytes + 17, 'x');
+  board.write(here + "notes.txt", large);
+  board.write(here + "folder/inner/deep.txt", "deep");
+  age(board, here + "folder/inner/deep.txt", 1100000000, 0600);
+  age(board, here + "folder/inner", 1200000000, 0750);
+  age(board, here + "folder", 1300000000, 0755);
+  ASSERT_EQ(0, symlink("/etc/passwd", board.path(here + "link.json").c_str()));
+  testing::internal::CaptureStdout();
   ASSERT_EQ(0, backUpSetLists());
-  const std::string backup = "/home/root/usb/TM-62/SetList/";
+  const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(R"({"SetList Data": {"49_Tempo": 61}})", board.read(backup + "SetListData_06.json"));
-  EXPECT_EQ("mine", board.read(backup + "notes.txt"));
+  EXPECT_EQ(large, board.read(backup + "notes.txt"));
+  EXPECT_EQ("deep", board.read(backup + "folder/inner/deep.txt"));
+  for (const char* entry : {"SetListData_06.json", "folder/inner/deep.txt", "folder/inner", "folder"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(kept(board, here + entry) == kept(board, backup + entry));
+  }
   struct stat st;
   EXPECT_NE(0, lstat(board.path(backup + "link.json").c_str(), &st));
-  EXPECT_NE(0, lstat(board.path(backup + "folder").c_str(), &st));
+  EXPECT_NE(std::string::npos, said.find("link.json skipped: not a file or folder")) << said;
 
-  // Restore merges: a file only on the instrument stays; the selection is gone.
+  // Restore merges: an entry only on the instrument stays; the selection is gone.
   board.write(backup + "SetListData_06.json", R"({"SetList Data": {"49_Tempo": 62}})");
-  board.write("/home/root/tmp/SetList/SetListData_07.json", "only here");
+  age(board, backup + "SetListData_06.json", 1400000000, 0644);
+  board.write(here + "SetListData_07.json", "only here");
   selectSlot(26);
   EXPECT_EQ(0, restoreSetLists());
   EXPECT_EQ(R"({"SetList Data": {"49_Tempo": 62}})", bench.read(5));
+  EXPECT_TRUE(kept(board, backup + "SetListData_06.json") == kept(board, here + "SetListData_06.json"));
   EXPECT_EQ("only here", bench.read(6));
   EXPECT_EQ(-1, setListSelectedIndex());
   EXPECT_FALSE(isSetListStage2Pending());

@@ -74,10 +74,10 @@ TEST(UsbMediaTest, TheWatchLooksEveryTwentiethCallAndReportsEachChangeOnce) {
 
   EXPECT_STREQ("/home/root/usb", usb::getMountPoint());
   EXPECT_STREQ("/dev/sda1", usb::getUsbDev());
-  // Read fresh: once the files are gone they name nothing, before the watch has seen it.
+  // Once the files are gone, and before the watch has seen it, the texts last read.
   bench.unplug();
-  EXPECT_EQ(nullptr, usb::getMountPoint());
-  EXPECT_EQ(nullptr, usb::getUsbDev());
+  EXPECT_STREQ("/home/root/usb", usb::getMountPoint());
+  EXPECT_STREQ("/dev/sda1", usb::getUsbDev());
   EXPECT_TRUE(bench.poll());
   EXPECT_EQ(usb::UsbMediaNone, usb::getUsbMediaState());
   EXPECT_EQ(0, usb::getFileListSize());

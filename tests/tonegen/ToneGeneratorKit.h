@@ -113,6 +113,7 @@ class RecordingVoices : public tonegen::ITgVoices {
   void sostenuto(int ch, int v) override { add("sostenuto", ch, v); }
   void releaseKeys(int ch) override { add("releaseKeys", ch); }
   void endVoices(int ch) override { add("endVoices", ch); }
+  void copyPartCCsToKeyVoices(int ch) override { add("copyControllers", ch); }
   void render(float* const* buses, int first, int count) override {
     rendered = first + count;
     for (int b = 0; b < tonegen::kTgBusCount; ++b)

@@ -3,6 +3,7 @@
 // that borrows past the last key, and a note played end to end from the board's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -59,6 +60,169 @@ TEST(VoiceModulation, LfoRateConnectionScalesTheRate) {
       EXPECT_GT(state.rate, state.baseRate);
     }
   }
+}
+
+// The envelopes' connections: the first two are level connections, switched per segment by
+// their enable byte (bit 2s on, bit 2s + 1 inverted), the third scales the segment rate.
+// Velocity 100 as the source (15: 100 × 24769 >> 8) on the attack of each envelope; the end
+// level and the rate are those the formulas give.
+TEST(VoiceModulation, EnvelopeConnectionsSetTheSegmentsEndLevelAndRate) {
+  constexpr int kVelocitySource = 15;
+  const int32_t source = 100 * 24769 >> 8;
+  const auto level = [&](int depth) { return source * depth * 667 >> 14; };
+  const auto rate = [&](int time, int depth) {
+    const int e = 128 + ((source * depth * 331 >> 14) * 2 >> 8);
+    return std::clamp(tables::envelopeRate(time) * tables::timeFactor(e) >> 8, 1, 0xFFFF);
+  };
+  enum Envelope { Amp, Filter, Pitch };
+  struct Row {
+    const char* what;
+    Envelope envelope;
+    int connection, depth;
+    uint8_t enables[2];
+    int32_t end, rate;
+  };
+  const int32_t attack = 40 * 330;  // attack level byte 40, time 60
+  const Row rows[] = {
+      {"amp, none enabled", Amp, 0, 40, {0x00, 0x00}, attack, rate(60, 0)},
+      {"amp, first enabled", Amp, 0, 40, {0x01, 0x00}, attack + level(40), rate(60, 0)},
+      {"amp, first inverted", Amp, 0, 40, {0x03, 0x00}, attack - level(40), rate(60, 0)},
+      {"amp, first enabled in decay 1 only", Amp, 0, 40, {0x04, 0x00}, attack, rate(60, 0)},
+      {"amp, second enabled", Amp, 1, -30, {0x00, 0x01}, attack + level(-30), rate(60, 0)},
+      {"amp, the other's bits do nothing", Amp, 1, 40, {0x01, 0x00}, attack, rate(60, 0)},
+      {"amp, limited", Amp, 0, 127, {0x01, 0x00}, 0x7FFF, rate(60, 0)},
+      {"amp, rate connection", Amp, 2, 20, {0x00, 0x00}, attack, rate(60, 20)},
+      {"amp, rate connection slowing", Amp, 2, -20, {0x00, 0x00}, attack, rate(60, -20)},
+      {"filter, first enabled", Filter, 0, 40, {0x01, 0x00}, attack + level(40), rate(60, 0)},
+      {"filter, rate connection", Filter, 2, 20, {0x00, 0x00}, attack, rate(60, 20)},
+      {"pitch, second inverted", Pitch, 1, 40, {0x00, 0x03}, attack - level(40), rate(60, 0)},
+      {"pitch, rate connection", Pitch, 2, 20, {0x00, 0x00}, attack, rate(60, 20)},
+  };
+  // Each envelope: its attack time and level bytes, first connection and enable bytes.
+  struct Layout {
+    int base, attackTime, attackLevel, connections, enables;
+  };
+  const Layout layouts[] = {{0, 127, 128, 134, 140}, {0, 95, 96, 105, 103}, {60, 1, 2, 6, 12}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto d = std::make_shared<tonegen::SoundData>(*tgkit::fixtureData());
+    uint8_t* program = const_cast<uint8_t*>(d->factoryProgram(d->firstGlobalNumber(0)));
+    const Layout& at = layouts[row.envelope];
+    uint8_t* bytes = row.envelope == Pitch ? program + at.base : program + tonegen::kProgramHeadSize;
+    bytes[at.attackTime] = 60, bytes[at.attackLevel] = 40;
+    bytes[at.connections + 2 * row.connection] = kVelocitySource;
+    bytes[at.connections + 2 * row.connection + 1] = static_cast<uint8_t>(row.depth);
+    bytes[at.enables] = row.enables[0], bytes[at.enables + 1] = row.enables[1];
+    Synth s(d);
+    s.noteOn(0, 69, 100);
+    s.settle();
+    const tonegen::STgVoice& v = s.pool().voice(0);
+    const tonegen::STgEnvelope& env = row.envelope == Amp ? v.ampEnv : row.envelope == Filter ? v.filterEnv : v.pitchEnv;
+    EXPECT_EQ(env.stage, 0);  // still the attack
+    EXPECT_EQ(env.to, row.end);
+    EXPECT_EQ(env.rate, row.rate);
+  }
+}
+
+// The release is a segment of its own: a connection enabled there (bits 6 and 7) moves the
+// release's end level, which the amplitude envelope has at 0.
+TEST(VoiceModulation, EnvelopeConnectionInTheRelease) {
+  const int32_t source = 100 * 24769 >> 8;
+  for (const uint8_t enables : {0x40, 0xC0, 0x00}) {
+    SCOPED_TRACE(int{enables});
+    auto d = std::make_shared<tonegen::SoundData>(*tgkit::fixtureData());
+    uint8_t* e = const_cast<uint8_t*>(d->factoryProgram(d->firstGlobalNumber(0))) + tonegen::kProgramHeadSize;
+    e[134] = 15, e[135] = 20, e[140] = enables;
+    Synth s(d);
+    s.noteOn(0, 69, 100);
+    s.settle();
+    s.noteOff(0, 69);
+    s.render(64 * 2);
+    const tonegen::STgEnvelope& env = s.pool().voice(0).ampEnv;
+    const int32_t moved = source * 20 * 667 >> 14;
+    EXPECT_EQ(env.stage, 4);
+    EXPECT_EQ(env.to, enables == 0x40 ? moved : enables == 0xC0 ? -moved : 0);
+  }
+}
+
+// A drum voice's resonance: the element's, plus its layer's offset (byte 7, signed) and the
+// key edit's (NRPN 21, centred at 64), × 332, as the resonance ramp's target.
+TEST(VoiceModulation, DrumResonanceTakesTheLayerAndEditOffsets) {
+  struct Row {
+    int8_t layer;
+    int edit;
+    int32_t resonance;
+  };
+  const Row rows[] = {{0, 64, 20 * 332}, {10, 64, 30 * 332}, {0, 74, 30 * 332}, {-5, 69, 20 * 332}, {-40, 64, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "layer " << int{row.layer} << " edit " << row.edit);
+    auto d = std::make_shared<tonegen::SoundData>(*tgkit::fixtureData());
+    uint8_t* kit = const_cast<uint8_t*>(d->factoryDrumKit(0));
+    uint8_t* e = kit + tonegen::kProgramHeadSize;
+    e[64] = 80, e[58] = 20;  // a cutoff whose limit leaves the resonance as it is
+    uint8_t* key = kit + tonegen::kDrumKeysOffset + 36 * tonegen::kDrumKeySize;
+    key[tonegen::kTgDrumLayerResonance] = static_cast<uint8_t>(row.layer);
+    key[12 + tonegen::kTgDrumLayerResonance] = static_cast<uint8_t>(row.layer);
+    Synth s(d);
+    s.cc(9, 99, 21), s.cc(9, 98, 36), s.cc(9, 6, row.edit);
+    s.noteOn(9, 36, 100);
+    s.settle();
+    const tonegen::STgVoice& v = s.pool().voice(0);
+    ASSERT_EQ(v.state, tonegen::Tg_VoiceSounding);
+    const int32_t k = v.group->gainCoef.target[v.lane + 4];
+    ASSERT_LE(k, 16384);
+    ASSERT_GT(tables::resonanceLimit(k), 30 * 332);
+    EXPECT_EQ(v.group->resonance.target[v.lane], row.resonance);
+  }
+}
+
+// Notes of a channel that took private copies of its controllers keep their level and
+// position when the channel's volume and pan change; without the copy they follow; a note
+// started afterwards takes the channel's new values. The copy runs in the ring's order: a
+// controller queued before it is part of the copy.
+TEST(VoiceModulation, PrivateControllerCopiesKeepAHeldNotesLevelAndPan) {
+  for (const bool copied : {true, false}) {
+    SCOPED_TRACE(copied ? "copied" : "not copied");
+    Synth s;
+    s.noteOn(0, 69);
+    s.settle();
+    s.cc(0, 7, 90);  // queued before the copy: part of it
+    if (copied) s.tg->copyPartCCsToKeyVoices(0);
+    s.cc(0, 7, 20);
+    s.cc(0, 10, 0);
+    s.render(2048);
+    s.clear();
+    s.render(4096);
+    const double left = voicekit::rms(s.bus[4]), right = voicekit::rms(s.bus[5]);
+    const tonegen::STgVoice& v = s.pool().voice(0);
+    EXPECT_EQ(copied, v.ownControllers != 0);
+    if (copied) {
+      EXPECT_EQ(90, v.ccVolume);
+      EXPECT_EQ(64, v.ccPan);
+      EXPECT_NEAR(left / right, 1.0, 0.1);  // still centred
+    } else {
+      EXPECT_LT(right, left * 0.01);  // pan 0: full left
+    }
+    // A note started now takes the channel's values.
+    s.noteOn(0, 72);
+    s.settle();
+    EXPECT_EQ(0, s.pool().voice(1).ownControllers);
+  }
+  // The level the copy keeps: volume 90 against the channel's 20.
+  double level[2];
+  for (const bool copied : {true, false}) {
+    Synth s;
+    s.cc(0, 7, 90);
+    s.noteOn(0, 69);
+    s.settle();
+    if (copied) s.tg->copyPartCCsToKeyVoices(0);
+    s.cc(0, 7, 20);
+    s.render(4096);
+    s.clear();
+    s.render(4096);
+    level[copied ? 0 : 1] = voicekit::rms(s.bus[4]) + voicekit::rms(s.bus[5]);
+  }
+  EXPECT_GT(level[0], level[1] * 4);
 }
 
 // Table indices from program data stay inside their tables.

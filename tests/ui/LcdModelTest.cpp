@@ -4,10 +4,11 @@
 #include <functional>
 #include <thread>
 
+#include "app/hub/ChordData.h"
+#include "app/state/AppState.h"
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
-#include "ui/ChordData.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 
@@ -26,7 +27,7 @@ application::chord::ChordData Chord(int nRoot, int nBass, int nType, int nTensio
   t.root = uint8_t(nRoot);
   t.bass = uint8_t(nBass);
   t.type = uint8_t(nType);
-  t.tension = uint8_t(nTension);
+  for (int i = 0; i < 3; ++i) t.tension[i] = uint8_t(nTension >> 2 * i & 3);
   return t;
 }
 
@@ -180,6 +181,21 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
     lcd::updateLcd();
     EXPECT_EQ(Lines{rk.m_pszFrame}, oRig.hexFrames());
   }
+}
+
+// The transpose field reads the application state's transpose through the device seams.
+LINK_TEST(LcdModelTest, TheTransposeFieldShowsTheApplicationStatesTranspose) {
+  test::PanelRig oRig;
+  ASSERT_TRUE(oRig.ready());
+  installDeviceSeams(deviceSeamStandIns());
+  lcd::resetLcdModel();
+  resetAppState();
+  setTransposeSetting(3);
+  lcd::setHalfTone(lcd::HalfTone_Mixed);
+  lcd::transpose(0);
+  lcd::updateLcd();
+  EXPECT_EQ(Lines{"F0 07 0C 0A 30 00 2F 00 44 00 08"}, oRig.hexFrames());  // octave 0, D#
+  setTransposeSetting(0);
 }
 
 LINK_TEST(LcdModelTest, UpdateSendsEveryMarkedElementOnceInTheDisplaysOrder) {

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "FrontRecorder.h"
+#include "app/hub/ChordData.h"
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/DeviceTestKit.h"
-#include "ui/ChordData.h"
+#include "tests/tonegen/ToneGeneratorKit.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 #include "ui/PartHelpers.h"
 #include "ui/QuickPopups.h"
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
-#include "FrontRecorder.h"
-#include "tests/tonegen/ToneGeneratorKit.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -327,7 +327,8 @@ LINK_TEST(PartHelpersTest, QuickPopupsOpenAndCloseByKind) {
   EXPECT_FALSE(ui::isQuickPopupOpen());
   EXPECT_EQ(0, getSpeakerEqSetting());
   Lines calls = bench.calls();
-  EXPECT_EQ((Lines{"style fields"}), calls);  // the main mode's display is back
+  // The preset committed reaches the amplifier; the main mode's display is back.
+  EXPECT_EQ((Lines{"eq 0", "style fields"}), calls);
 
   // Another switch closes it without committing; a wrap of many steps stays in range.
   ui::openQuickPopup(ui::QuickPopup_SpeakerEq, 1);

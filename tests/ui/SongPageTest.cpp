@@ -279,6 +279,16 @@ LINK_TEST(SongPageTest, WithoutUserSongsAndMediaTheDialStaysWithinTheDemoSongs) 
   EXPECT_EQ(ui::currentSongIndex(), 2);
 }
 
+// A recording saved as a new song becomes the current song of the song page.
+LINK_TEST(SongPageTest, ANewRecordingIsTheCurrentSong) {
+  Bench bench;
+  ASSERT_EQ(0, api::sequencer::saveRawSequence(true));
+  EXPECT_EQ(ui::currentSongIndex(), kDemo + kUser);
+  EXPECT_TRUE(ui::isUserSongSelected());
+  EXPECT_EQ(ui::currentSongName(), "UserSong_3");
+  EXPECT_EQ(api::sequencer::getCurrentSeqSongName(), "UserSong_3");
+}
+
 LINK_TEST(SongPageTest, RemovingTheStickSelectsTheFirstDemoSong) {
   Bench bench;
   bench.dial(126);

@@ -14,6 +14,7 @@
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/AppState.h"
 #include "app/style/StyleSeams.h"
+#include "app/style/StyleSelection.h"
 #include "presetfix/DemoPresets.h"
 #include "presetfix/PresetFiles.h"
 #include "services/DeviceTestKit.h"
@@ -273,6 +274,13 @@ LINK_TEST(StylePageTest, ADialledStyleBlinksAtOnceAndIsRequestedOnTheTick) {
   EXPECT_EQ(getPendingStyleRequest(), before);  // not before the tick
   send(bench, {kTick, 0});
   EXPECT_EQ(getPendingStyleRequest(), 1);
+  EXPECT_EQ(bench.panel().nameBlink, 1);
+  // The engine takes the request and activates the style: the name is shown, steady.
+  setCurrentStyleRequest(1);
+  api::style::updateStyleData();
+  const PanelModel m = bench.panel();
+  EXPECT_EQ(m.nameBlink, 0);
+  EXPECT_EQ(upperLine(m), rendered(api::style::getPxsName(1).c_str(), 1));
 }
 
 LINK_TEST(StylePageTest, TransportLedsOnThePanel) {

@@ -126,8 +126,8 @@ TEST(UiRuntimeTest, ChordIsReadAtDispatchAndGoesToTheEnsembleFirst) {
   ui_core::QueueEntry entry;
   entry.setPointer(ui_core::Message_Chord, &s_chord, nullptr);
   m52600::ui::postMessage(entry);
-  s_chord.store(0x05020705);  // type 5, bass 2, root 7, tension 5
-  EXPECT_EQ(Calls{"page 0: onChord(7,2,5,5)"}, kit.take());
+  s_chord.store(0x05020705);  // type 5, bass 2, root 7, tension fields 1, 1, 0
+  EXPECT_EQ(Calls{"page 0: onChord(7,2,5,1,1,0)"}, kit.take());
   EXPECT_EQ(Calls{"ensemble root 7"}, ensemble);
   m52600::ui::installUiServices(saved);
   g_ensembleLog = nullptr;

@@ -5,28 +5,7 @@
 // key-scanner, MIDI-input, UI and script threads never interleave inside one.
 #include <cstdint>
 
-namespace application {
-namespace chord {
-
-struct ChordData {
-  uint8_t root;   // bits 0-3 pitch class, bits 5-7 chord-word bits 12-14
-  uint8_t bass;   // bits 0-3 pitch class or 12 (= root), bits 5-7 chord-word bits 20-22
-  uint8_t type;   // 0-23, 24 no chord
-  uint8_t tension[3];
-};
-
-struct EnsembleChord {
-  uint8_t root;
-  uint8_t bass;
-  uint8_t type;  // 0-19, above 19 no chord
-  uint8_t tensionMask;
-};
-
-ChordData makeChordData(uint32_t uChordWord);
-EnsembleChord makeEnsembleChord(const ChordData& rkData);
-
-}  // namespace chord
-}  // namespace application
+#include "app/hub/ChordData.h"
 
 namespace app {
 namespace hub {

@@ -10,6 +10,8 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/Energizer.h"
 #include "ui/MusicStylePage.h"
+#include "ui/PageManager.h"
+#include "services/KeyScannerLink.h"
 #include "services/SettingsStore.h"
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
@@ -19,16 +21,17 @@ namespace app {
 namespace hub {
 namespace {
 
-// A performance page, the demo songs' demo mode, the switches as the switch table holds them;
-// style, keyboard-set and sound selections go to style selection and the synth, the
-// quarter-tone scale to the scales, the counts come from the preset tables and the song's tempo
-// goes to the global tempo; the energizer's controllers reach api::energizer; UI messages go to
-// the user interface's queue; local control on (user setting 15), touch normal.
-class HostHubPeers final : public HubPeers {
+// The page manager's current page, the demo songs' demo mode, the switches as the switch
+// table holds them; style, keyboard-set and sound selections go to style selection and the
+// synth, the quarter-tone scale to the scales, the counts come from the preset tables and the
+// song's tempo goes to the global tempo; the energizer's controllers reach api::energizer; UI
+// messages go to the user interface's queue; the user settings are the settings store's and
+// the touch command goes to the key scanner's transmit buffer.
+class ProgramHubPeers final : public HubPeers {
  public:
   bool isDemoMode() override { return ::isDemoMode(); }
   bool isSwitchDown(int nSwitch) override { return m52600::ui::isSwitchDown(nSwitch); }
-  bool isPerformancePage() override { return true; }
+  bool isPerformancePage() override { return m52600::ui::isPerformancePage(); }
   void postUiMessage(int nKind, int nParam) override {
     ui_core::QueueEntry tEntry{};
     tEntry.set(uint32_t(nKind), uintptr_t(nParam), 0);
@@ -60,17 +63,19 @@ class HostHubPeers final : public HubPeers {
     storeEffect2Variation(0);
   }
   int userSetting(int nIndex) override { return settingDataValues.get(nIndex); }
-  void keyScannerSend(const uint8_t*, int) override {}
+  void keyScannerSend(const uint8_t* pkbyBytes, int nCount) override {
+    if (nCount > 0) ::keyScannerSend(pkbyBytes, size_t(nCount));
+  }
   void setQuarterToneScaleOnParts() override { api::quarterTone::setTGTrackScaleTypeBufferToQuarterTone(); }
 };
 
-HostHubPeers g_oHost;
-HubPeers* g_poPeers = &g_oHost;
+ProgramHubPeers g_oProgram;
+HubPeers* g_poPeers = &g_oProgram;
 
 }  // namespace
 
 HubPeers& hubPeers() { return *g_poPeers; }
-void installHubPeers(HubPeers* poPeers) { g_poPeers = poPeers ? poPeers : &g_oHost; }
+void installHubPeers(HubPeers* poPeers) { g_poPeers = poPeers ? poPeers : &g_oProgram; }
 
 }  // namespace hub
 }  // namespace app

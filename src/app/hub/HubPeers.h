@@ -1,9 +1,9 @@
 #pragma once
-// What the MIDI hub asks of subsystems that are not built yet: the demo mode, the style,
-// music-style and keyboard-set selections, the synth's sound bookkeeping, the global tempo's
-// song input, the energizer, the user settings, the key scanner's touch command and the user
-// interface's queries and messages. One interface; the host stand-in answers as a plain
-// performance page with nothing selected, and tests install recording fakes.
+// What the MIDI hub asks of the subsystems beside it: the demo mode, the style, music-style
+// and keyboard-set selections, the synth's sound bookkeeping, the global tempo's song input,
+// the energizer, the user settings, the key scanner's touch command and the user interface's
+// queries and messages. One interface; the program's own peers (HubPeers.cpp) are installed
+// from the start, and tests install recording fakes.
 #include <cstdint>
 
 namespace app {
@@ -36,7 +36,7 @@ class HubPeers {
 };
 
 HubPeers& hubPeers();
-// Null brings the host stand-in back. Install before the threads start.
+// Null brings the program's peers back. Install before the threads start.
 void installHubPeers(HubPeers* poPeers);
 
 }  // namespace hub

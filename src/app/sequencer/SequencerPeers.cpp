@@ -10,19 +10,20 @@
 #include "ui/MusicStylePage.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
+#include "ui/SongPage.h"
 
 namespace app {
 namespace sequencer {
 namespace {
 
-// The song page is the sequencer's own transport; the style is the pump's current request (the
-// music style on the music-style page);
-// the keyboard set is the application state's; volume and expression are the tone
+// The song page is the sequencer's own transport, and its song list the one a new recording
+// is selected in; the style is the pump's current request (the music style on the music-style
+// page); the keyboard set is the application state's; volume and expression are the tone
 // generator's controllers 7 and 11 of the part's channel; the beat clock is the real one.
-class HostSequencerPeers final : public SequencerPeers {
+class ProgramSequencerPeers final : public SequencerPeers {
  public:
   bool isSongTransportPlaying() override { return api::sequencer::isPlaying() != 0; }
-  void selectSong(int) override {}
+  void selectSong(int nIndex) override { m52600::ui::selectSong(nIndex); }
   void currentStyleBankAndPc(uint8_t* pbyOut) override {
     api::midi::BankProgramNumber t{};
     if (m52600::ui::currentMode() == m52600::ui::MainMode_MusicStyle) {
@@ -49,13 +50,13 @@ class HostSequencerPeers final : public SequencerPeers {
   }
 };
 
-HostSequencerPeers g_oHost;
-SequencerPeers* g_poPeers = &g_oHost;
+ProgramSequencerPeers g_oProgram;
+SequencerPeers* g_poPeers = &g_oProgram;
 
 }  // namespace
 
 SequencerPeers& sequencerPeers() { return *g_poPeers; }
-void installSequencerPeers(SequencerPeers* poPeers) { g_poPeers = poPeers ? poPeers : &g_oHost; }
+void installSequencerPeers(SequencerPeers* poPeers) { g_poPeers = poPeers ? poPeers : &g_oProgram; }
 
 }  // namespace sequencer
 }  // namespace app

@@ -2,8 +2,8 @@
 // What the song sequencer asks of subsystems built beside it: the song page's transport, the
 // combined song list's selection, the performance state the part set-up reads (style and
 // keyboard-set selection, part volume and expression) and the free-running beat clock. One
-// interface; the host stand-in answers from what exists (the hub's channels and sounds, the
-// pump's style request) and tests install recording fakes. Install before the threads start.
+// interface; the program's own peers (SequencerPeers.cpp) are installed from the start, and
+// tests install recording fakes. Install before the threads start.
 #include <cstdint>
 
 namespace app {
@@ -14,7 +14,9 @@ class SequencerPeers {
   virtual ~SequencerPeers() = default;
   // The song page's transport is playing.
   virtual bool isSongTransportPlaying() = 0;
-  // Makes entry n of the combined song list (demo songs, user songs, USB files) selected.
+  // Makes entry n of the combined song list (demo songs, user songs, USB files) selected: the
+  // song page's selection, the user interface's state (a caller on another thread, as the
+  // script's saveRawSequence, races the UI thread there).
   virtual void selectSong(int nIndex) = 0;
   // Bank MSB, bank LSB and program of the current style (or music style).
   virtual void currentStyleBankAndPc(uint8_t* pbyOut) = 0;
@@ -28,7 +30,7 @@ class SequencerPeers {
 };
 
 SequencerPeers& sequencerPeers();
-// Null brings the host stand-in back.
+// Null brings the program's peers back.
 void installSequencerPeers(SequencerPeers* poPeers);
 
 }  // namespace sequencer

@@ -64,16 +64,21 @@ int SmfReader::parseAll() {
   if (wDivision & 0x8000) return refuse("SMPTE division");
   m_nFormat = p[9];
   m_nDivision = wDivision;
+  // The tracks are the "MTrk" chunks; a chunk of another tag is passed over, as the file
+  // standard asks of a reader.
   size_t uPos = 14;
-  for (int i = 0; i < nTracks; ++i) {
+  for (int i = 0; i < nTracks;) {
     if (uSize - uPos < 8) return refuse("track chunk missing");
     const uint64_t qwLength = be32(p + uPos + 4);
     if (qwLength > uSize - uPos - 8) return refuse("chunk length past the end of the file");
-    STrack& rt = m_atTracks[i];
-    rt = STrack{};
-    rt.uPos = uPos + 8;
-    rt.uEnd = size_t(uPos + 8 + qwLength);
-    uPos = rt.uEnd;
+    const size_t uEnd = size_t(uPos + 8 + qwLength);
+    if (std::memcmp(p + uPos, "MTrk", 4) == 0) {
+      STrack& rt = m_atTracks[i++];
+      rt = STrack{};
+      rt.uPos = uPos + 8;
+      rt.uEnd = uEnd;
+    }
+    uPos = uEnd;
   }
   m_nTracks = nTracks;
   // Every track read once to the end, so that a fault refuses the file before it is used.

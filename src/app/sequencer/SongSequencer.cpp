@@ -245,6 +245,10 @@ void SongSequencer::setSong(const SSongEvent* pktEvents, int nCount) {
 
 int SongSequencer::tick(uint32_t dwMs) {
   CByteLock oLock(m_byObjectLock);
+  if (m_bEndNotesOff) {
+    m_bEndNotesOff = false;
+    partsAllNotesOff();
+  }
   if (!(status() & Status_Enabled)) return m_nPosition >> 16;
   int nElapsed = int(dwMs & 0xFF) - int(m_dwLastTickMs & 0xFF);
   if (nElapsed < 0) nElapsed += 256;
@@ -558,7 +562,8 @@ void SongSequencer::endOfSong() {
   m_dwTickFlags |= m_dwEndAction;
   if ((status() & Status_Recording) && !(m_dwEndAction & Status_Recording)) return;  // recording goes on
   if (m_dwEndAction == 3) m_dwEndAction = 2;
-  locateLocked(0);
+  m_bEndNotesOff = (status() & Status_Playing) && !(m_dwClearMask & Status_Playing);
+  locateLocked(0, false);
   postUi(14, 0, 0);
   m_bManualTempo = false;
 }

@@ -161,7 +161,8 @@ class SongSequencer {
   bool emit(const uint8_t* pkbyBytes, int nLength);
   void emitTempo(int nTempo);
   int findMark(int nMeasure, int nEnd) const;
-  void locateLocked(int nMeasure);
+  // bNotesOff: a locate while playing sends the sequencer parts' notes off at once.
+  void locateLocked(int nMeasure, bool bNotesOff = true);
   void resetSongLocked();
   void setTimeSignatureLocked(uint8_t byCode);
   int tempoBefore(int nIndex) const;
@@ -226,6 +227,9 @@ class SongSequencer {
   int m_nFastForward = 0;
   bool m_bSetupPending = false;
   bool m_bManualTempo = false;
+  // The end of the song's notes off, due at the next tick: by then the pump has routed what the
+  // tick put into the output ring, the song's own last note-offs among it.
+  bool m_bEndNotesOff = false;
   std::atomic<uint8_t> m_byObjectLock{0};
   std::atomic<uint8_t> m_byRequestLock{0};
   std::atomic<bool> m_bWriterBusy{false};

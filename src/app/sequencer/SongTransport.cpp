@@ -31,7 +31,7 @@ void SongSequencer::pause() {
 
 // Under the request lock: the mark of measure m (limited to the song) becomes where the next
 // tick continues.
-void SongSequencer::locateLocked(int nMeasure) {
+void SongSequencer::locateLocked(int nMeasure, bool bNotesOff) {
   if (nMeasure > m_nSongLength) nMeasure = m_nSongLength;
   if (nMeasure < 0) nMeasure = 0;
   const int nMark = findMark(nMeasure, m_nSongEnd > m_nRecord ? m_nSongEnd : m_nRecord);
@@ -39,7 +39,7 @@ void SongSequencer::locateLocked(int nMeasure) {
     std::printf("seek failed\n");
     return;
   }
-  if ((status() & Status_Playing) && !(m_dwClearMask & Status_Playing)) partsAllNotesOff();
+  if (bNotesOff && (status() & Status_Playing) && !(m_dwClearMask & Status_Playing)) partsAllNotesOff();
   CByteLock oRequest(m_byRequestLock);
   m_nRememberedMeasure = nMeasure - 1;
   m_nLocateMark = nMark;

@@ -1,10 +1,11 @@
 #pragma once
 // What the application state, the global tempo, tap tempo and the beat clock call of
 // subsystems built beside them: the synth API, the song sequencer's tempo entries, the
-// display and the user interface's queries and settings. One installed table each, with a
-// stand-in per entry until its subsystem lands (PerformanceStandIns.cpp); tests install
+// display and the user interface's queries and settings. One installed table each; the
+// defaults are the real functions (PerformanceStandIns.cpp) but for the song page's and the
+// style page's answers, which those pages install (app::installProgramSeams); tests install
 // recorders. Install before the threads start: the tables are read without a lock. Installing
-// a table with null entries keeps the stand-ins for those.
+// a table with null entries keeps the defaults for those.
 
 namespace app {
 

@@ -1,7 +1,8 @@
 // The stand-ins behind the performance seams: the synth's entries are the synth API's own; the
 // song sequencer's tempo entries and the demo mode are the sequencer's own; the display calls
 // reach the panel's display model; the user interface's queries answer from the page manager,
-// the MIDI hub's peers and the device seams, with nothing running and no transport.
+// the MIDI hub's peers and the device seams, with nothing running and no transport until the
+// song and style pages install theirs; the speaker EQ is the quick popups' (the amplifier).
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
@@ -15,6 +16,7 @@
 #include "ui/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PostMessage.h"
+#include "ui/QuickPopups.h"
 #include "ui/StyleTransport.h"
 
 namespace app {
@@ -65,7 +67,7 @@ PerformanceUiSeam UiStandIns() {
   t.isAudioFileBusy = []() { return false; };
   t.requestSongTransport = [](int state) { m52600::ui::requestSongTransport(state); };
   t.currentMusicStyleIndex = []() { return 0; };
-  t.applySpeakerEq = [](int) {};
+  t.applySpeakerEq = &m52600::ui::applySpeakerEq;
   return t;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What style selection asks of the user interface's pages and of the set lists: one installed
-// table each, with a stand-in per entry until its subsystem lands (StyleStandIns.cpp); tests
-// install recorders. Install before the threads start: the tables are read without a lock.
-// Installing a table with null entries keeps the stand-ins for those. The demo mode, the main
+// table each; the part helpers, the pages and the set lists install every entry at start-up
+// (app::installProgramSeams) over the defaults of StyleStandIns.cpp; tests install recorders.
+// Install before the threads start: the tables are read without a lock. Installing a table
+// with null entries keeps the defaults for those. The demo mode, the main
 // mode and page, the current music style and the user settings come through the performance
 // seam (app/state/PerformanceSeams.h).
 
@@ -10,7 +11,10 @@ namespace app {
 
 // The style, song, music-style and keyboard-set pages.
 struct StylePageSeam {
+  // The current style's number and name, blinking while the choice waits for the engine.
   void (*showCurrentStyle)();
+  // Style index's number and name as the active style, not blinking (the activation's).
+  void (*showStyle)(int styleIndex);
   void (*resetStylePageState)();
   // The tempo as the style pages set it: with the tempo lock on the global tempo is sent
   // again, else the style performance's (or the current music style's) tempo is set.

@@ -233,23 +233,22 @@ void updateStyleData() {
   if (getKeyboardSetNumber() == 0)
     if (const SPXS* pkQ = findPxs(*pkP, 0)) {
       ApplyPxs(*pkQ, true);
+      AfterSetting();
       bApplied = true;
     }
+  // Last: what a set list recalls replaces what the style's setting left in the state.
   if (setListStageSeam().isSetListStage2Pending()) setListStageSeam().applySetListStage2();
   rkPage.resetStylePageState();
   if (nCurrent < kMusicStyleRequest) rkPage.applyStyleTempo(nCurrent);
   else rkPage.applyMusicStyleTempo();
   const bool bStylePages = OnStyleOrSongPage();
   if (bStylePages) {
-    rkPage.showCurrentStyle();
+    rkPage.showStyle(nCurrent < kMusicStyleRequest ? nCurrent : getStyleNumber());  // active: no blinking
     rkPage.showSelectedPartSound();
   }
-  if (bApplied) {
-    AfterSetting();
-    if (bStylePages) {
-      rkPage.refreshTransportMarks();
-      if (rkPage.selectedPart() >= 0) rkPage.showPanelModeMarks();
-    }
+  if (bApplied && bStylePages) {
+    rkPage.refreshTransportMarks();
+    if (rkPage.selectedPart() >= 0) rkPage.showPanelModeMarks();
   }
   setKeyboardSetVolume(getKeyboardSetVolume());
 }

@@ -15,7 +15,10 @@ SynthPeers StandIns() {
     const tonegen::CToneGenerator* pkoTg = tonegen::g_pToneGenerator.load(std::memory_order_acquire);
     return pkoTg ? pkoTg->countActiveVoices() : 0;
   };
-  t.copyPartCCsToKeyVoices = [](int) {};
+  t.copyPartCCsToKeyVoices = [](int channel) {
+    if (tonegen::CToneGenerator* poTg = tonegen::g_pToneGenerator.load(std::memory_order_acquire))
+      poTg->copyPartCCsToKeyVoices(channel);
+  };
   t.procTgTest = [](int code) { return audio::procTgTestCommand(code); };
   t.effects = []() -> audio::CFx* {
     audio::CAudioEngine* poEngine = audio::g_pAudioEngine.load(std::memory_order_acquire);

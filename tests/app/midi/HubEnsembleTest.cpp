@@ -3,6 +3,7 @@
 
 #include "app/hub/Ensemble.h"
 #include "tests/app/midi/HubKit.h"
+#include "ui/UiServices.h"
 
 namespace {
 
@@ -147,6 +148,21 @@ TEST(Ensemble, KeysPlayTheMelodyOnTheOtherUpperPartsAndTheHarmonyOnTheEnsemblePa
   r.key(0x80, 72, 0x40);
   EXPECT_EQ(r.toneGenerator(), (Lines{"on 1 48 64", "on 2 48 64", "on 0 43 64", "off 1 48", "off 2 48", "off 0 43"}));
   EXPECT_EQ(hubState().rt[api::midi::RtUpper1].notes.count(), 0);
+}
+
+// The user interface's entry that every Message_Chord passes: the chord reaches the ensemble
+// and re-voices the held melody note.
+TEST(Ensemble, TheUserInterfacesChordEntryIsTheEnsemblesChordInput) {
+  hubkit::Rig r;
+  hubState().rt[api::midi::RtUpper1].ensemblePart = 1;
+  ensembleInitialize();
+  api::midi::setEnsembleSw(1);
+  ensembleSetDynamics(0);
+  ensembleChordChange(Chord(0, 20));  // no chord
+  Melody(72);
+  EXPECT_EQ(r.toneGenerator(), Lines{});
+  m52600::ui::uiServices().ensembleChordChange(application::chord::makeChordData(9u << 8 | 7u << 24));  // A minor
+  EXPECT_EQ(r.toneGenerator(), Lines{"on 0 45 64"});
 }
 
 TEST(ChordData, TheChordWordBecomesDisplayAndEnsembleChords) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/hub/SoundNumbering.h"
+#include "app/synth/SynthApi.h"
 #include "tests/app/midi/HubKit.h"
 #include "tonegen/SoundData.h"
 
@@ -136,15 +137,26 @@ TEST(PartFunctions, TheResetFamiliesOnTheirChannels) {
   EXPECT_EQ(r.rec.take(), (Lines{"refreshEffectVariationDisplay"}));
 }
 
+// Directly and as the tone generator's test command 60: the keyboard parts sound off, the
+// style parts play on, and the held keys are forgotten.
 TEST(PartFunctions, AllSoundOffOfTheKeyboardPartsForgetsTheHeldKeys) {
-  hubkit::Rig r;
-  On(r, 48);
-  On(r, 72);
-  rtPartAllSoundOff();
-  r.toneGenerator();
-  Off(r, 48);
-  Off(r, 72);
-  EXPECT_EQ(r.toneGenerator(), Lines{});
+  for (const bool bTestCommand : {false, true}) {
+    SCOPED_TRACE(bTestCommand ? "test command 60" : "rtPartAllSoundOff");
+    hubkit::Rig r;
+    On(r, 48);
+    On(r, 72);
+    r.toneGenerator();
+    if (bTestCommand) {
+      EXPECT_EQ(api::synth::procTgTest(60), 60);
+    } else {
+      rtPartAllSoundOff();
+    }
+    EXPECT_EQ(r.toneGenerator(), (Lines{"allSoundOff 0", "off 0 48", "allSoundOff 1", "off 1 48", "allSoundOff 2", "off 2 48",
+                                        "allSoundOff 3", "off 3 30"}));
+    Off(r, 48);
+    Off(r, 72);
+    EXPECT_EQ(r.toneGenerator(), Lines{});
+  }
 }
 
 TEST(PartFunctions, OutOfRangeArgumentsAreLimited) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "Drivers/MIDIDriver/MIDIConfig.h"
@@ -30,37 +31,46 @@ bool Has(const std::vector<std::string>& rkv, const std::string& s) {
   return false;
 }
 
-}  // namespace
-
-TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes) {
-  pumpkit::FakeClock oClock;
-  hubkit::Rig r(true, &oClock);
-  // The real sequencer behind the pump and the hub's recorder; the rig's panel.
-  app::Services t{};
-  t.sequencer = &app::sequencer::songSequencerService();
-  t.panel = &r.rec;
-  t.clock = &oClock;
-  app::installServices(t);
-  const std::string sPresets = app::boardPath("/home/root/tmp");
-  ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
-  ASSERT_EQ(0, chdir(sPresets.c_str()));
-  std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
-  ASSERT_NE(nullptr, pFile);
-  std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
-  std::fclose(pFile);
-
-  app::EnginePump oPump(&pumpkit::StartWithPop);
-  ASSERT_TRUE(oPump.enter());
-  int nNowMs = 0;
-  const auto Cycle = [&] {
+// The real sequencer behind the pump and the hub's recorder, the rig's panel, on a fake clock;
+// the board's preset folder as the working directory, with the MIDI configuration that opens
+// device 0 for the engine's ports. Cycle: one pump cycle, 2 ms later.
+class SequencerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::Services t{};
+    t.sequencer = &app::sequencer::songSequencerService();
+    t.panel = &r.rec;
+    t.clock = &oClock;
+    app::installServices(t);
+    sPresets = app::boardPath("/home/root/tmp");
+    ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
+    ASSERT_EQ(0, chdir(sPresets.c_str()));
+    std::FILE* pFile = std::fopen(CMIDIConfig::FileName().c_str(), "w");
+    ASSERT_NE(nullptr, pFile);
+    std::fputs("MIDI In Device ID=0\nMIDI Out Device ID=0\n", pFile);
+    std::fclose(pFile);
+    ASSERT_TRUE(oPump.enter());
+  }
+  void Cycle() {
     oClock.sleepMs(2);
     nNowMs += 2;
     oPump.cycle();
     r.tg.render();
-  };
-  const auto Run = [&](int nMs) {
+  }
+  void Run(int nMs) {
     for (int i = 0; i < nMs / 2; ++i) Cycle();
-  };
+  }
+
+  pumpkit::FakeClock oClock;
+  hubkit::Rig r{true, &oClock};
+  std::string sPresets;
+  app::EnginePump oPump{&pumpkit::StartWithPop};
+  int nNowMs = 0;
+};
+
+}  // namespace
+
+TEST_F(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes) {
   api::sequencer::initializeSeqFolder();
   api::sequencer::getSeqFileList();
   Run(20);
@@ -147,5 +157,38 @@ TEST(SequencerEndToEnd, ARecordedSongIsSavedListedLoadedAndPlayedBackAtItsTimes)
   leaveDemoMode();
   api::sequencer::stop();
   Run(10);
+  oPump.exit();
+}
+
+// A song's last note-off leaves as the file wrote it (here with velocity 0x22), not as the end
+// of the song's notes-off of the sequencer parts (velocity 0x40), which ends only what the
+// song left sounding.
+TEST_F(SequencerEndToEnd, TheSongsLastNoteOffLeavesAsTheFileWroteIt) {
+  Run(20);
+
+  smffix::SFile tSong;
+  tSong.format = 0;
+  tSong.tracks.push_back({{{0, smffix::Tempo(500000)},
+                           {0, {0x90, 0x3C, 0x64}},
+                           {0, {0x91, 0x40, 0x50}},
+                           {0, {0x92, 0x43, 0x60}},  // never ended by the file
+                           {240, {0x91, 0x40, 0x00}},  // a note-on of velocity 0 ends a note too
+                           {480, {0x80, 0x3C, 0x22}}}});
+  const std::string sPath = sPresets + "/last.mid";
+  ASSERT_TRUE(smffix::WriteFile(sPath, smffix::Encode(tSong)));
+  api::sequencer::prepareLoadSmf();
+  ASSERT_EQ(0, api::sequencer::loadSmf("/home/root/tmp/last.mid"));
+  Run(20);
+  r.midiOut();
+  api::sequencer::start();
+  std::string sOut;
+  for (int i = 0; i < 1000 && (sOut.find("80 3C") == std::string::npos || api::sequencer::isPlaying()); ++i) {
+    Cycle();
+    const std::string s = r.midiOut();
+    if (!s.empty()) sOut += s + " ";
+  }
+  Run(20);
+  sOut += r.midiOut();
+  EXPECT_EQ("90 3C 64 91 40 50 92 43 60 91 40 00 80 3C 22 82 43 40", sOut);
   oPump.exit();
 }

@@ -2,6 +2,7 @@
 // refused ones leaving the song in memory as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/app/sequencer/SequencerKit.h"
@@ -65,6 +66,13 @@ SLoad load(const Bytes& rkFile) {
 
 const Bytes kNote{0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00};  // 60 on, 480 later off
 
+// A chunk of another tag than "MTrk".
+Bytes foreign(const char* pszTag, const Bytes& rkData, int64_t nLength = -1) {
+  Bytes v = chunk(rkData, nLength);
+  std::copy(pszTag, pszTag + 4, v.begin());
+  return v;
+}
+
 }  // namespace
 
 TEST(SmfReaderTest, SmallFilesLoadAsSongEvents) {
@@ -110,6 +118,10 @@ TEST(SmfReaderTest, SmallFilesLoadAsSongEvents) {
       {"a gap of three measures gives three marks",
        cat({header(0, 1, 480), chunk({0x00, 0x90, 0x3C, 0x64, 0xAD, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00})}),
        {"M0/23", "90 3C 64@0", "M1/23", "M2/23", "M3/23", "80 3C 00@0", "E4"}},
+      {"chunks of other tags before, between and after the tracks are passed over",
+       cat({header(1, 2, 480), foreign("XFIH", {1, 2, 3}), chunk(cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEot})),
+            foreign("MTrx", {0x00, 0x90}), foreign("XFKM", {}), chunk(cat({kNote, kEot})), foreign("XFIH", {9})}),
+       {"M0/23", "T120@0", "90 3C 64@0", "80 3C 00@480", "E1"}},
       {"a SysEx of 300 bytes is stored whole", cat({header(0, 1, 480), chunk(vLongSysEx)}), {}},
   };
   for (const SCase& rk : atCases) {
@@ -159,6 +171,8 @@ TEST(SmfReaderTest, BadFilesAreRefusedAndTheSongStays) {
       {"truncated file", vTruncated},
       {"chunk length past the end", cat({header(0, 1, 480), chunk(cat({kNote, kEot}), 4000)})},
       {"a track the header counts is missing", cat({header(1, 2, 480), kTrack})},
+      {"only a chunk of another tag where the second track should be", cat({header(1, 2, 480), kTrack, foreign("XFIH", kEot)})},
+      {"a chunk of another tag running past the end", cat({header(1, 2, 480), kTrack, foreign("XFIH", {1}, 4000), kTrack})},
       {"variable-length number of 5 bytes",
        cat({header(0, 1, 480), chunk({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00})})},
       {"data byte without running status", cat({header(0, 1, 480), chunk({0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00})})},

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
@@ -59,7 +61,8 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   {
     std::ofstream(setListFilePath(0)) << R"({"SetList Data": {"01_Style Number": 2, "49_Tempo": 97,
       "14_Lower Part Volume": 33, "21_Accompany1 Part Volume": 44, "13_Other Parts Volume": 127,
-      "11_Style Volume": 127, "50_Transpose": 3}})";
+      "11_Style Volume": 127, "50_Transpose": 3, "34_Upper Parts Octave": 1, "36_Upper1 Part Octave": 2,
+      "37_Upper2 Part Octave": -2, "38_Upper3 Part Octave": 1}})";
   }
   tonegen::CToneGenerator& rt = *oRig.hub.tg.tg;
   static audio::CFx* s_poFx = nullptr;
@@ -109,6 +112,18 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   EXPECT_EQ(44, getPartVolumeSetting(api::midi::Acc1));
   EXPECT_EQ(3, getTransposeSetting());
   EXPECT_TRUE(isSetListStage3Pending());
+  // The octaves as recalled, not as the style's setting left them; a store writes them back.
+  EXPECT_EQ(1, getUpperPartsOctave());
+  EXPECT_EQ((std::vector<int>{2, -2, 1}), (std::vector<int>{getPartOctaveSetting(0), getPartOctaveSetting(1), getPartOctaveSetting(2)}));
+  ASSERT_EQ(0, saveSetList(1));
+  {
+    std::ifstream oIn(setListFilePath(1));
+    const nlohmann::json tData = nlohmann::json::parse(oIn)["SetList Data"];
+    EXPECT_EQ(1, tData["34_Upper Parts Octave"]);
+    EXPECT_EQ(2, tData["36_Upper1 Part Octave"]);
+    EXPECT_EQ(-2, tData["37_Upper2 Part Octave"]);
+    EXPECT_EQ(1, tData["38_Upper3 Part Octave"]);
+  }
 
   // The activation message reaches the style page: stage 3 sends the stored tempo and volumes.
   applySetListStage3();

@@ -22,6 +22,8 @@
 #include "audio/fx/CFx.h"
 #include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
+#include "ui/PageId.h"
+#include "ui/PageManager.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
 
   stylekit::Rig oRig;
   app::hub::installHubPeers(nullptr);  // the hub's own peers: selections reach style selection
+  delete m52600::ui::changePage(m52600::ui::PageId_Style, nullptr);  // MIDI in is routed there
   audio::CFx oFx;
   g_poFx = &oFx;
   app::SynthPeers tSynth{};

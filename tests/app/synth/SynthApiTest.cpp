@@ -236,6 +236,24 @@ TEST(SynthApiTest, MasterTuneTempoVolumesAndSoundsReachTheToneGenerator) {
   EXPECT_EQ(std::vector<std::string>{"copyCCs " + std::to_string(oRig.channel(api::midi::Lower))}, peers().take());
 }
 
+// The program's synth peers hand the copy to the tone generator's voices through its ring,
+// after what the part's channel was sent before.
+TEST(SynthApiTest, VoiceControllerCopiesReachTheVoicesOfThePartsChannel) {
+  Rig oRig;
+  app::resetSynthPeers();
+  api::synth::setTempo(100);
+  oRig.run();
+  tgkit::RecordingVoices& rVoices = oRig.tg.voices;
+  rVoices.calls.clear();
+  api::synth::copyCCvalueMidiToVoiceBuffer(api::midi::Lower);
+  api::synth::copyCCvalueMidiToVoiceBuffer(api::midi::Upper2);
+  oRig.run();
+  const std::vector<tgkit::RecordingVoices::Call> calls = rVoices.named("copyControllers");
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ(oRig.channel(api::midi::Lower), calls[0].channel);
+  EXPECT_EQ(oRig.channel(api::midi::Upper2), calls[1].channel);
+}
+
 TEST(SynthApiTest, SoundNameBlinkDelayRunsOutOnTheTwentiethTick) {
   startSoundNameBlinkDelay();
   for (int i = 1; i < 20; ++i) tickSoundNameBlinkDelay();
