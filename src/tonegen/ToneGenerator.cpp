@@ -218,8 +218,7 @@ void CToneGenerator::copyPartCCsToKeyVoices(int channel) {
   CLockGuard lock(m_lock);
   if (!isLoaded()) return;
   const STgInputEvent e{0, channel, Tg_CopyControllers, {0, 0, 0, 0}, 0};
-  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
-  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+  m_input.put(e);
 }
 
 void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
