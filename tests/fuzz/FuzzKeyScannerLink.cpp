@@ -4,13 +4,12 @@
 // the seams, power-off sequences run one at a time, and a note frame after the input arrives
 // whole and alone.
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "fuzz/LinkFuzz.h"
 #include "services/DeviceSeams.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
@@ -46,11 +45,7 @@ void Install() {
   installDeviceSeams(t);
 }
 
-void Check(bool bHolds, const char* pszWhat) {
-  if (bHolds) return;
-  __builtin_printf("key-scanner link: %s\n", pszWhat);
-  std::abort();
-}
+void Check(bool bHolds, const char* pszWhat) { fuzz::Check(bHolds, "key-scanner link", pszWhat); }
 
 }  // namespace
 
@@ -58,11 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   static const bool s_bInstalled = (Install(), true);
   (void)s_bInstalled;
   if (uSize == 0) return 0;
-  const size_t uPerRead = size_t(pkbyData[0] & 127) + 1;
   resetKeyScannerParser();
   g_uCalls.store(0);
-  for (size_t uAt = 1; uAt < uSize; uAt += uPerRead)
-    keyScannerParseInput(pkbyData + uAt, uAt + uPerRead <= uSize ? uPerRead : uSize - uAt);
+  fuzz::FeedInReads(pkbyData, uSize, &keyScannerParseInput);
   Check(g_uCalls.load() <= (uSize - 1) / 3, "more messages than frames");
   Check(panelPendingBytes() <= kPanelPendingCap, "the key marks passed the panel's buffer");
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "fuzz/LinkFuzz.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelLink.h"
 
@@ -21,11 +21,7 @@ void Install() {
   installDeviceSeams(t);
 }
 
-void Check(bool bHolds, const char* pszWhat) {
-  if (bHolds) return;
-  __builtin_printf("panel link: %s\n", pszWhat);
-  std::abort();
-}
+void Check(bool bHolds, const char* pszWhat) { fuzz::Check(bHolds, "panel link", pszWhat); }
 
 }  // namespace
 
@@ -33,11 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pkbyData, size_t uSize) {
   static const bool s_bInstalled = (Install(), true);
   (void)s_bInstalled;
   if (uSize == 0) return 0;
-  const size_t uPerRead = size_t(pkbyData[0] & 127) + 1;
   resetPanelParser();
   g_uCalls.store(0);
-  for (size_t uAt = 1; uAt < uSize; uAt += uPerRead)
-    panelParseInput(pkbyData + uAt, uAt + uPerRead <= uSize ? uPerRead : uSize - uAt);
+  fuzz::FeedInReads(pkbyData, uSize, &panelParseInput);
   // A joystick message may move both wheels: two calls for one message.
   Check(g_uCalls.load() <= 2 * ((uSize - 1) / 3), "more messages than frames");
   const int nBootMode = getBootMode();

@@ -185,16 +185,28 @@ TEST(ProgramSelection, ProgramEffectsReachTheEffectsProcessor) {
   EXPECT_EQ(fx.variations().staging(2).useDefaults, 0);
 }
 
+// The tone generator over the effects processor, handing programs' effects back to the pump's
+// side as the program does.
+struct HandingBack {
+  audio::CFx fx;
+  tonegen::CTgFxLink link{fx, &app::postBetweenPumpCycles};
+  tonegen::CToneGenerator tg{Options(link)};
+  static tonegen::STgOptions Options(tonegen::ITgEffects& effects) {
+    tonegen::STgOptions options;
+    options.soundData = tgkit::fixtureData();
+    options.effects = &effects;
+    return options;
+  }
+};
+
 // The staging records belong to the pump's side: a program's effects taken on the audio
 // thread wait there untouched until the pump's next hand-over runs them, and the processor
 // takes the slots' changes at its next block.
 TEST(ProgramSelection, ProgramEffectsTakenOnTheAudioThreadAreAppliedBetweenPumpCycles) {
-  audio::CFx fx;
-  tonegen::CTgFxLink link(fx, &app::postBetweenPumpCycles);
-  tonegen::STgOptions options;
-  options.soundData = tgkit::fixtureData();
-  options.effects = &link;
-  tonegen::CToneGenerator tg(options);
+  HandingBack engine;
+  audio::CFx& fx = engine.fx;
+  tonegen::CToneGenerator& tg = engine.tg;
+  const tonegen::CTgFxLink& link = engine.link;
   tgkit::Buses buses;
   // The audio thread: a block of the tone generator and the effects processor.
   const auto fnBlock = [&] {
@@ -228,12 +240,10 @@ TEST(ProgramSelection, ProgramEffectsTakenOnTheAudioThreadAreAppliedBetweenPumpC
 // applies effect groups to the same slots, with no pump running (the main thread's idle loop
 // runs what the audio thread posts): every staging record is written one change at a time.
 TEST(ProgramSelection, ProgramEffectsAndEffectGroupsFromOtherThreadsShareNoRecord) {
-  audio::CFx fx;
-  tonegen::CTgFxLink link(fx, &app::postBetweenPumpCycles);
-  tonegen::STgOptions options;
-  options.soundData = tgkit::fixtureData();
-  options.effects = &link;
-  tonegen::CToneGenerator tg(options);
+  HandingBack engine;
+  audio::CFx& fx = engine.fx;
+  tonegen::CToneGenerator& tg = engine.tg;
+  const tonegen::CTgFxLink& link = engine.link;
   std::atomic<bool> stop{false};
   std::thread audio([&] {
     tgkit::Buses buses;
