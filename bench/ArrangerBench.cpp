@@ -1,9 +1,10 @@
 // The arranger module in the running kernel, started through the host port with a dense
 // fixture style (eight busy tracks, four variations) and Fixture Pop in its resource table:
 // style activation, element change while playing, a chord change that switches the chord
-// variation, the steady pump tick at 250 BPM and the idle tick of the built-in configuration.
+// variation (also the first such change after the style is loaded), the steady pump tick at
+// 250 BPM and the idle tick of the built-in configuration.
 // Each reports percentiles of its iterations ("p50_us", "p99_us", "max_us"); "allocs" (heap
-// allocations after warm-up) must stay 0. The chord change, the steady tick and the idle tick
+// allocations after warm-up) must stay 0. The chord changes, the steady tick and the idle tick
 // are also counted in instructions by "bench/count-instructions".
 #include <benchmark/benchmark.h>
 
@@ -165,9 +166,10 @@ void BM_StyleActivation(benchmark::State& roState) {
   for (BYTE by = 0; by < 4; ++by) ro.Select(by & 1);  // warm-up
   benchstats::CPercentiles oTimes;
   BYTE byColumn = 0;
+  static benchinstr::CRegion s_oRegion("style_activation");
   const size_t uBefore = test::HeapAllocations();
   for (auto _ : roState) {
-    oTimes.Time([&] { benchmark::DoNotOptimize(ro.Select(byColumn ^= 1)); });
+    oTimes.Time([&] { s_oRegion.Count([&] { benchmark::DoNotOptimize(ro.Select(byColumn ^= 1)); }); });
     ro.Drain();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uBefore);
@@ -240,6 +242,43 @@ void BM_StyleChordChange(benchmark::State& roState) {
   ro.Handler().SetChord(aoChords[1].GetWord(), 0);  // the chord the held keys give
 }
 BENCHMARK(BM_StyleChordChange);
+
+// The first change into a chord variation after the style is loaded: the dense style selected
+// again while stopped (its pools read afresh, so nothing derived from the last load is left),
+// started under one chord and, somewhere in its two bars, changed to the chord of the other
+// chord variation of variation 1: in turn from C major into A minor and from A minor into
+// C major. The style's other chord variation has not played since the load.
+void BM_StyleFirstChordChange(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  ro.Play(120);  // the held C major from here on
+  const CChord aoChords[2] = {CChord(static_cast<CChord::EChordType>(0), 0, 0, 0),
+                              CChord(static_cast<CChord::EChordType>(kbyMinorType), 9, 9, 0)};
+  static benchinstr::CRegion s_oRegion("style_first_chord_change");
+  benchstats::CPercentiles oTimes;
+  size_t uAllocs = 0;  // in the changes alone: the loads are not measured
+  unsigned u = 0;
+  for (auto _ : roState) {
+    roState.PauseTiming();
+    const CChord& rkoFrom = aoChords[u & 1];
+    const CChord& rkoTo = aoChords[(u + 1) & 1];
+    ro.Value(arrStop, 0);
+    ro.Run(20);
+    ro.Handler().SetChord(rkoFrom.GetWord(), 0);
+    ro.Select(0);
+    ro.Value(arrStartNow, 0);
+    ro.Run(100 + (u * 394) % 3900);  // all over the two bars
+    CStyle& roStyle = ro.Handler().Style();
+    ++u;
+    roState.ResumeTiming();
+    const size_t uBefore = test::HeapAllocations();
+    oTimes.Time([&] { s_oRegion.Count([&] { roStyle.SetChord(rkoTo, 0); }); });
+    uAllocs += test::HeapAllocations() - uBefore;
+  }
+  ro.Handler().SetChord(aoChords[0].GetWord(), 0);  // the chord the held keys give
+  roState.counters["allocs"] = double(uAllocs);
+  oTimes.Report(roState);
+}
+BENCHMARK(BM_StyleFirstChordChange);
 
 // One 2 ms pump tick of the dense style at 250 BPM (about 192 ticks a second, eight tracks).
 void BM_SteadyTick250Bpm(benchmark::State& roState) {

@@ -3,6 +3,9 @@
 // against libsamplerate's best converter, the time from a note-on in the tone generator's
 // ring to its first sample written to the device, and from the thread's start to its first
 // period written. The device is the host board's sound card (tests/audio/AudioSinkKit.h).
+// The worst period (the busiest engine the instrument can be asked for), the resampler per
+// block and the period with the engine are also counted in instructions by
+// "bench/count-instructions".
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
@@ -10,14 +13,20 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchWav.h"
+#include "InstrCount.h"
 #include "Percentiles.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "audio/Energizer.h"
 #include "audio/FlushDenormals.h"
+#include "audio/MetronomeApi.h"
 #include "audio/fx/CFx.h"
+#include "audio/player/AudioPlayer.h"
 #include "audio/SampleRateConverter.h"
 #include "tonegen/TgSeams.h"
 #include "tonegen/ToneGenerator.h"
@@ -79,14 +88,88 @@ void PeriodWithEngine(benchmark::State& state) {
 }
 BENCHMARK(PeriodWithEngine);
 
+// The effect types of the worst period's second pair (slots 3 and 4): the costliest single
+// effect and the costliest chain per block on the board build, by "bench/count-instructions
+// --armhf fx_dsp_types".
+constexpr int kCostliestEffect = 55;  // a reverb: the four reverb classes cost the same
+constexpr int kCostliestChain = 79;   // overdrive + amp simulator
+
+// Five seconds of the benchmarks' WAV, written once.
+std::string WavFile() {
+  static const std::string s_path = benchwav::ToneFile(5);
+  return s_path;
+}
+
+// The busiest period: 64 sounding voices with reverb and chorus sends on both effect groups,
+// the default reverb and chorus in slots 1-2, the costliest effect and chain in slots 3-4,
+// the resampler, the energizer on, the metronome click sounding and a WAV file playing.
+// 2,000 periods after 200 of warm-up, each counted; the maximum is the row's figure.
+void BM_AudioPeriodWorst(benchmark::State& state) {
+  flushDenormalsOnThisThread();
+  sinkkit::CSinkBoard board;
+  resetEnergizerSettings();
+  api::energizer::setSw(1);
+  api::energizer::setMix(64);
+  resetAudioPlayer();
+  SAudioThreadOptions options;
+  options.engine.boardRoot = board.root();
+  options.energizer = &energizerPeriod;
+  options.fillPlayer = &fillPlayerBlock;
+  CAudioThread thread(options);
+  thread.buildPipeline();
+  tonegen::CToneGenerator& tg = thread.engine()->toneGenerator();
+  tg.gmSystemOn();  // the default reverb (52) and chorus (16) in effect group 0
+  CFx& fx = thread.engine()->fx();
+  fx.setEffectType(2, kCostliestEffect, 1);
+  fx.setEffectType(3, kCostliestChain, 1);
+  for (int c = 0; c < 8; ++c) {
+    tg.partUsesEffectGroup1[c] = c >= 4;  // parts 4-7 send to the second pair
+    tg.putMidiMessage(0xB0, c, 91, 100, 0);
+    tg.putMidiMessage(0xB0, c, 93, 100, 0);
+  }
+  for (int k = 0; k < 64; ++k) tg.putMidiMessage(0x90, k % 8, 36 + k, 100, 0);  // melodic parts: all sustain
+  if (api::audioPlayer::openFile(WavFile().c_str()) != 0) state.SkipWithError("no WAV file");
+  api::audioPlayer::togglePlayPause();
+  int period = 0;
+  auto fnPeriod = [&] {
+    if (period++ % 100 == 0) api::metronome::pcmTrigger(period % 5);  // the click always sounding
+    thread.runPeriodCallback();
+  };
+  for (int p = 0; p < 200; ++p) {
+    fnPeriod();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // the feeder keeps up
+  }
+  if (fx.program(0).effectNumber != 52 || fx.program(2).effectNumber != kCostliestEffect ||
+      fx.program(3).effectNumber != kCostliestChain)
+    state.SkipWithError("the effects are not in their slots");
+  static benchinstr::CRegion s_oRegion("audio_period_worst", 2000);
+  benchstats::CPercentiles times;
+  const uint32_t underruns = audioPlayerUnderruns();
+  for (auto _ : state) {
+    times.Time([&] { s_oRegion.Count(fnPeriod); });
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.ResumeTiming();
+  }
+  times.Report(state);
+  state.counters["voices"] = tg.countActiveVoices();
+  state.counters["player_underruns"] = double(audioPlayerUnderruns() - underruns);
+  api::audioPlayer::stop();
+  resetAudioPlayer();
+  resetEnergizerSettings();
+}
+BENCHMARK(BM_AudioPeriodWorst)->Iterations(2000);
+
 void ResamplerOursPerBlock(benchmark::State& state) {
   CSampleRateConverter src;
   src.setRatio(32000, 44100);
   std::vector<float> in(64);
   for (int i = 0; i < 64; ++i) in[i] = float(0.5 * std::sin(i * 0.3));
   float l[128], r[128];
+  src.convert({in.data(), in.data()}, {l, r}, 64, 128);  // the filter's taps made once
+  static benchinstr::CRegion s_oRegion("resampler_block");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(src.convert({in.data(), in.data()}, {l, r}, 64, 128));
+    s_oRegion.Count([&] { benchmark::DoNotOptimize(src.convert({in.data(), in.data()}, {l, r}, 64, 128)); });
     benchmark::ClobberMemory();
   }
 }

@@ -3,8 +3,6 @@
 // fillAudioBuffer per period with a ready block, and the feeder's decoding per second of a
 // 44.1 kHz stereo MP3 and WAV file (as a share of one core in real time).
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchWav.h"
 #include "audio/Energizer.h"
 #include "audio/FlushDenormals.h"
 #include "audio/MetronomeApi.h"
@@ -29,23 +28,8 @@ namespace {
 const std::string kMp3 = M52600_SOURCE_DIR "/tests/audio/files/tone-stereo-44k.mp3";
 
 std::string wavFile() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/m52600-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    const std::string file = std::string(pattern) + "/tone.wav";
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
-    std::vector<int16_t> data;
-    for (int i = 0; i < 44100; ++i)
-      for (int c = 0; c < 2; ++c) data.push_back(int16_t(8000 * std::sin(2 * M_PI * (440 + 220 * c) * i / 44100.0)));
-    sf_writef_short(f, data.data(), 44100);
-    sf_close(f);
-    return file;
-  }();
-  return path;
+  static const std::string s_path = benchwav::ToneFile(1);
+  return s_path;
 }
 
 void ClickRenderPerBlock(benchmark::State& state) {

@@ -1,15 +1,18 @@
 // The effects processor per 64-frame block: four thru slots running, in the first block of a
 // type change (fade) and in the switch block; and every DSP index alone, noise in, at its
-// defaults.
+// defaults (each counted in instructions by "bench/count-instructions fx_dsp_types", a region
+// per class named fx_dsp_CLASS).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFx.h"
 #include "FxBenchKit.h"
+#include "InstrCount.h"
 #include "audio/fx/FxDspTable.h"
 #include "tests/audio/FxProcessorKit.h"
 
@@ -75,8 +78,11 @@ void BM_FxDspType(benchmark::State& state) {
   fxtest::DspBlock b;
   fxtest::Noise noise;
   for (float& x : b.in) x = noise.sample();
+  static std::string s_names[kFxDspCount];
+  s_names[index] = std::string("fx_dsp_") + fxDspClass(index).name;
+  benchinstr::CRegion region(s_names[index].c_str());
   for (auto _ : state) {
-    b.run(*d);
+    region.Count([&] { b.run(*d); });
     benchmark::DoNotOptimize(b.left[0]);
   }
   state.SetLabel(fxDspClass(index).name);

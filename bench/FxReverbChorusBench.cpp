@@ -1,11 +1,13 @@
 // The default effects per 64-frame block at their default settings: early reflections 41,
 // the reverbs 52-57 and the stereo chorus 16, loud (full-scale noise in) and in the
 // decaying tail (silence in, 1 s and 30 s after the noise stopped: with denormals flushed
-// the cost stays flat); and the default pair, reverb 52 and chorus 16, together.
+// the cost stays flat); and the default pair, reverb 52 and chorus 16, together (also counted
+// in instructions by "bench/count-instructions").
 #include <memory>
 #include <string>
 
 #include "FxBenchKit.h"
+#include "InstrCount.h"
 
 namespace {
 
@@ -47,13 +49,16 @@ void BM_FxDefaultPair(benchmark::State& state) {
   std::unique_ptr<CFxDsp> reverb = Ready(52, reverbBlock);
   std::unique_ptr<CFxDsp> chorus = Ready(16, chorusBlock);
   fxtest::Noise noise;
+  static benchinstr::CRegion s_oRegion("fx_default_reverb_chorus");
   for (auto _ : state) {
     for (int i = 0; i < fxtest::kFrames; ++i) {
       reverbBlock.in[i] = noise.sample();
       chorusBlock.in[i] = noise.sample();
     }
-    reverbBlock.run(*reverb);
-    chorusBlock.run(*chorus);
+    s_oRegion.Count([&] {
+      reverbBlock.run(*reverb);
+      chorusBlock.run(*chorus);
+    });
     benchmark::DoNotOptimize(reverbBlock.left[0]);
     benchmark::DoNotOptimize(chorusBlock.left[0]);
   }

@@ -3,7 +3,10 @@
 // with every voice busy and one note stolen every block (steal churn); each figure comes
 // with the voices sounding and the heap allocations made while it ran. Where FluidSynth
 // is installed, it renders the same sounds (the fixture's SF2) beside it: 32 kHz, linear
-// interpolation, 64-frame writes, effects off, the same voice counts, with both RMS levels.
+// interpolation, its low-pass filter on (every channel's cut-off lowered and its resonance
+// raised, as the tone generator's voices always filter), 64-frame writes, reverb and chorus
+// off, the same voice counts, with both RMS levels. The sustained renders of both are counted
+// in instructions by "bench/count-instructions" (tonegen_vs_fluidsynth, on the board build).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -147,15 +150,21 @@ void BM_FluidSynthRender(benchmark::State& state) {
   } else {
     fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
     const int program = elements == 4 ? kFourElements : 0;
-    for (int c = 0; c < 8; ++c) fluid_synth_program_select(synth, c, font, 0, program);
+    for (int c = 0; c < 8; ++c) {
+      fluid_synth_program_select(synth, c, font, 0, program);
+      fluid_synth_set_gen(synth, c, GEN_FILTERFC, -3000.0f);  // cents below the default 13500
+      fluid_synth_set_gen(synth, c, GEN_FILTERQ, 100.0f);     // centibels of resonance
+    }
     Notes n;
     for (int i = 0; i < voices / elements; ++i) fluid_synth_noteon(synth, n.channel(i), n.key(i), 100);
     float left[64], right[64];
     for (int i = 0; i < 40; ++i) fluid_synth_write_float(synth, 64, left, 0, 1, right, 0, 1);
+    const std::string regionName = "fluidsynth_render_" + std::to_string(voices) + "x" + std::to_string(elements);
+    benchinstr::CRegion region(regionName.c_str());
     double level = 0;
     int64_t blocks = 0;
     for (auto _ : state) {
-      fluid_synth_write_float(synth, 64, left, 0, 1, right, 0, 1);
+      region.Count([&] { fluid_synth_write_float(synth, 64, left, 0, 1, right, 0, 1); });
       level += rmsOf(left, 64);
       ++blocks;
     }

@@ -1,34 +1,14 @@
 # Build-time check of one layer's quoted includes against the allowed edges of the layer
 # table (cmake/Layers.cmake). Run as a script:
-#   cmake -DROOT=<source dir> -DLAYER=<name> -DSTAMP=<file> -P CheckLayerIncludes.cmake
+#   cmake -DROOT=<source dir> -DLAYER=<name> -DSTAMP=<file> [-DREPORT=<file>] -P CheckLayerIncludes.cmake
 # Fails with one line per include that crosses a forbidden edge; touches STAMP when clean.
+# For a layer marked REPORT the includes across forbidden edges between the application's
+# layers are printed and written to REPORT (one line each, none: an empty file) and the check
+# passes; an include of an engine header outside the layer's edges still fails.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
-# The layer that owns a file (path relative to ROOT): the first layer with a matching
-# exclusive file, else the layer with the longest matching folder.
-function(m52600_owner rel out)
-  set(best "")
-  set(best_len 0)
-  foreach(layer ${M52600_LAYERS})
-    foreach(file ${M52600_LAYER_${layer}_FILES})
-      if(rel STREQUAL file)
-        set(${out} ${layer} PARENT_SCOPE)
-        return()
-      endif()
-    endforeach()
-    foreach(dir ${M52600_LAYER_${layer}_DIRS})
-      string(LENGTH "${dir}/" len)
-      string(FIND "${rel}" "${dir}/" at)
-      if(at EQUAL 0 AND len GREATER best_len)
-        set(best ${layer})
-        set(best_len ${len})
-      endif()
-    endforeach()
-  endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
-endfunction()
-
 set(failures "")
+set(reported "")
 set(files "")
 foreach(dir ${M52600_LAYER_${LAYER}_DIRS})
   file(GLOB_RECURSE in_dir ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
@@ -69,10 +49,29 @@ foreach(path ${files})
       endif()
       list(FIND M52600_LAYER_${LAYER}_USES ${to} allowed)
       if(allowed EQUAL -1)
-        list(APPEND failures "${rel}: layer ${LAYER} may not include \"${inc}\" (layer ${to})")
+        set(line "${rel}: layer ${LAYER} may not include \"${inc}\" (layer ${to})")
+        list(FIND M52600_SRC_LAYERS ${to} between_src)
+        if(M52600_LAYER_${LAYER}_REPORT AND NOT between_src EQUAL -1)
+          list(APPEND reported "${line}")
+        else()
+          list(APPEND failures "${line}")
+        endif()
       endif()
     endforeach()
 endforeach()
+
+list(LENGTH reported count)
+if(count GREATER 0)
+  list(JOIN reported "\n" text)
+  message("layer ${LAYER}: ${count} include(s) across forbidden edges, reported only (the build "
+          "does not fail on them yet):\n${text}")
+  set(text "${text}\n")
+else()
+  set(text "")
+endif()
+if(REPORT)
+  file(WRITE ${REPORT} "${text}")
+endif()
 
 if(failures)
   list(JOIN failures "\n" text)

@@ -1,13 +1,17 @@
 # The layers of the program and the edges between them: a layer may include the headers of
 # the layers in its USES list and no others (docs/layers.md explains them). Folders are
-# relative to the source root; FILES are files a layer owns inside another layer's folder.
+# relative to the source root; a file belongs to the layer with the longest folder above it,
+# and FILES are files a layer owns inside another layer's folder.
 set(M52600_INCLUDE_ROOTS
   common_source/SVAN_Shared/Public
   common_source/SVAN_Shared/Private
   common_source
   src)
 
-set(M52600_LAYERS public kernel midiio adapter arrlib arranger composition app)
+set(M52600_ENGINE_LAYER_NAMES public kernel midiio adapter arrlib arranger composition)
+# The application's layers in src/, from the bottom up, and the host-only tools.
+set(M52600_SRC_LAYERS utility uicore audiofx tonegen audio appcore services ui apicommands root tools)
+set(M52600_LAYERS ${M52600_ENGINE_LAYER_NAMES} ${M52600_SRC_LAYERS})
 
 # Headers the application may see: the host port, the hook table, the driver interfaces and
 # the few kernel types they are made of.
@@ -48,6 +52,97 @@ set(M52600_LAYER_composition_FILES
   common_source/Varix/Kernel/ModBase/KernelConfig.cpp)
 set(M52600_LAYER_composition_USES arranger arrlib adapter midiio kernel public)
 
-# The application layers (src/): they see only the engine's public headers.
-set(M52600_LAYER_app_DIRS src)
-set(M52600_LAYER_app_USES public)
+# The application layers (src/). They see only the engine's public headers. A layer marked
+# REPORT has its includes across forbidden edges between these layers printed but not yet
+# failing the build; an include of an engine header other than a public one always fails.
+
+# Shared utilities: the chunk-file reader, file helpers, MD5.
+set(M52600_LAYER_utility_DIRS src/Utility)
+set(M52600_LAYER_utility_USES)
+set(M52600_LAYER_utility_REPORT ON)
+
+# The user interface's hand-over surface that every layer may use: the message queue with its
+# post functions and the display model.
+set(M52600_LAYER_uicore_DIRS src/ui/core)
+set(M52600_LAYER_uicore_USES utility public)
+set(M52600_LAYER_uicore_REPORT ON)
+
+# The effects processor: its DSP base and classes, conversions and effect variations.
+set(M52600_LAYER_audiofx_DIRS src/audio/fx)
+set(M52600_LAYER_audiofx_FILES src/audio/FlushDenormals.h src/audio/FlushDenormals.cpp)
+set(M52600_LAYER_audiofx_USES utility)
+set(M52600_LAYER_audiofx_REPORT ON)
+
+# The tone generator and its sound data.
+set(M52600_LAYER_tonegen_DIRS src/tonegen)
+set(M52600_LAYER_tonegen_USES audiofx utility)
+set(M52600_LAYER_tonegen_REPORT ON)
+
+# The audio engine around the effects: the audio thread, engine rendering and resampling, the
+# metronome click, the energizer, api::audio and the audio-file players.
+set(M52600_LAYER_audio_DIRS src/audio)
+set(M52600_LAYER_audio_USES tonegen audiofx uicore utility public)
+set(M52600_LAYER_audio_REPORT ON)
+
+# The application core: the engine pump, MIDI devices and hub, the song sequencer, the
+# performance API, presets, the application state and the MIDI port drivers.
+set(M52600_LAYER_appcore_DIRS src/app src/Drivers)
+set(M52600_LAYER_appcore_USES audio tonegen audiofx uicore utility public)
+set(M52600_LAYER_appcore_REPORT ON)
+
+# Device and system services.
+set(M52600_LAYER_services_DIRS src/services)
+set(M52600_LAYER_services_USES appcore audio uicore utility public)
+set(M52600_LAYER_services_REPORT ON)
+
+# The user interface: runtime, controllers, pages, media state machines and diagnosis.
+set(M52600_LAYER_ui_DIRS src/ui)
+set(M52600_LAYER_ui_USES services appcore audio uicore utility public)
+set(M52600_LAYER_ui_REPORT ON)
+
+# The script binding.
+set(M52600_LAYER_apicommands_DIRS src/apiCommands)
+set(M52600_LAYER_apicommands_USES ui services appcore audio uicore utility public)
+set(M52600_LAYER_apicommands_REPORT ON)
+
+# The composition root: start-up, the program's services and seam entries, main.
+set(M52600_LAYER_root_DIRS)
+set(M52600_LAYER_root_FILES
+  src/app/main.cpp
+  src/app/Startup.h
+  src/app/Startup.cpp
+  src/app/HostStandIns.cpp
+  src/app/ProgramSeams.h
+  src/app/ProgramSeams.cpp)
+set(M52600_LAYER_root_USES apicommands ui services appcore audio tonegen audiofx uicore utility public)
+set(M52600_LAYER_root_REPORT ON)
+
+# The host-only tools: the host board kit and the fixture builders, encoders of their own that
+# use nothing of the program.
+set(M52600_LAYER_tools_DIRS tools)
+set(M52600_LAYER_tools_USES)
+set(M52600_LAYER_tools_REPORT ON)
+
+# The layer that owns a file (path relative to the source root): the first layer with a
+# matching exclusive file, else the layer with the longest matching folder; "" for none.
+function(m52600_owner rel out)
+  set(best "")
+  set(best_len 0)
+  foreach(layer ${M52600_LAYERS})
+    foreach(file ${M52600_LAYER_${layer}_FILES})
+      if(rel STREQUAL file)
+        set(${out} ${layer} PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+    foreach(dir ${M52600_LAYER_${layer}_DIRS})
+      string(LENGTH "${dir}/" len)
+      string(FIND "${rel}" "${dir}/" at)
+      if(at EQUAL 0 AND len GREATER best_len)
+        set(best ${layer})
+        set(best_len ${len})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()

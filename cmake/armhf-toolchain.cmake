@@ -5,6 +5,12 @@ set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_C_FLAGS_INIT "-mcpu=cortex-a7 -mfpu=neon-vfpv4 -mfloat-abi=hard")
 set(CMAKE_CXX_FLAGS_INIT "-mcpu=cortex-a7 -mfpu=neon-vfpv4 -mfloat-abi=hard")
+# Products are rounded before their adds (no fused multiply-add contracted from a * b + c), as
+# on the build machines and in the NEON forms of the DSP: the board's floating-point results
+# are then the build machines' to the bit, and a NEON form and its portable form agree
+# exactly. VFP's chained VMLA keeps such an expression one instruction. The top-level list
+# adds these options to every target (also in a tree configured before they were set).
+set(M52600_BOARD_COMPILE_OPTIONS -ffp-contract=off)
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

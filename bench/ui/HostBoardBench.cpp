@@ -1,7 +1,7 @@
 // The built instrument on the host board, timed from outside: a key frame on the key-scanner
 // line to the first sounding sample, and the start-up from the process start to the key
 // scanner's start command (FA) and to the first period written. The sound card records when
-// each period was written (pcm-0-0.times beside its raw file), so the times are those of the
+// each period was written (pcm-0-0.times beside its WAV file), so the times are those of the
 // program's writes, not of this process's polling.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -35,7 +35,7 @@ struct Board {
   ~Board() {
     if (!folder.empty()) std::system(("rm -rf " + folder + " " + folder + ".make-board.log").c_str());
   }
-  std::string raw() const { return folder + "/var/audio/pcm-0-0.raw"; }
+  std::string wav() const { return folder + "/var/audio/pcm-0-0.wav"; }
   std::string times() const { return folder + "/var/audio/pcm-0-0.times"; }
 };
 
@@ -76,16 +76,16 @@ void BM_KeyFrameToFirstSound(benchmark::State& state) {
       // Silence first: the last 50 ms written hold no sound.
       if (!waitUntil(
               [&] {
-                const uint64_t n = hostboard::framesWritten(board.raw());
-                return n > kQuietFrames && hostboard::firstLoudFrame(board.raw(), n - kQuietFrames, kLoud) < 0;
+                const uint64_t n = hostboard::framesWritten(board.wav());
+                return n > kQuietFrames && hostboard::firstLoudFrame(board.wav(), n - kQuietFrames, kLoud) < 0;
               },
               5000))
         return state.SkipWithError("the output does not fall silent");
-      const uint64_t at = hostboard::framesWritten(board.raw());
+      const uint64_t at = hostboard::framesWritten(board.wav());
       const int64_t written = hostboard::monotonicNs();
       keys.sendRaw({0x90, uint8_t(key), 0x64});
       int64_t frame = -1;
-      if (!waitUntil([&] { return (frame = hostboard::firstLoudFrame(board.raw(), at, kLoud)) >= 0; }, 2000))
+      if (!waitUntil([&] { return (frame = hostboard::firstLoudFrame(board.wav(), at, kLoud)) >= 0; }, 2000))
         return state.SkipWithError("a key did not sound");
       // The record of a period is written before its samples, so it is there already.
       const int64_t period = hostboard::periodTimeOf(hostboard::readPeriodTimes(board.times()), uint64_t(frame));

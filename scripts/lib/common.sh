@@ -39,6 +39,30 @@ ensure_armhf_architecture() {
   $sudo dpkg --add-architecture armhf
 }
 
+# What scripts/run builds: the instrument, the host board kit, the fixture builders that
+# tools/make-board runs and the host board's sound card.
+RUN_TARGETS=(m52600 hostboard_cmd mkstylefix mkpresetfix mksoundfix mkfxfix mksmffix asound_module_pcm_m52600sink)
+
+# build_targets DIR TARGET... -- [cmake options...]: configures DIR when it has no build yet
+# (ninja configures again by itself when a CMakeLists.txt changes) and builds only the
+# targets, with ninja's progress lines.
+build_targets() {
+  local dir="$1"; shift
+  local targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  mkdir -p "$ROOT/$dir"
+  if [ ! -f "$ROOT/$dir/build.ninja" ]; then
+    echo "[build] configuring $dir"
+    if ! cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >"$ROOT/$dir/configure.log" 2>&1; then
+      tail -n 40 "$ROOT/$dir/configure.log"
+      return 1
+    fi
+  fi
+  echo "[build] ${targets[*]} in $dir ($JOBS jobs; M52600_JOBS sets them)"
+  ninja -C "$ROOT/$dir" -j "$JOBS" "${targets[@]}"
+}
+
 # configure_build DIR [cmake options...]
 configure_build() {
   local dir="$1"; shift

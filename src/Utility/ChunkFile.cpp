@@ -1,5 +1,7 @@
 #include "Utility/ChunkFile.h"
 
+#include "Utility/FileUtil.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,7 +171,8 @@ int ChunkFile::copyToFile(const char* path) {
   // A device or other special file cannot be replaced: it is written in place.
   struct stat target;
   const bool inPlace = ::stat(path, &target) == 0 && !S_ISREG(target.st_mode);
-  const std::string output = inPlace ? std::string(path) : std::string(path) + ".part";
+  // The temporary file beside the target, under the name every atomic writer gives its own.
+  const std::string output = inPlace ? std::string(path) : folderOf(path) + "/" + unfinishedWriteName();
   const int fd = inPlace ? ::open(path, O_WRONLY | O_CLOEXEC)
                          : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {

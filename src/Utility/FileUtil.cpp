@@ -2,16 +2,46 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "Utility/PathRule.h"
 
 namespace {
 
 std::atomic<FileWriteFaultHook> g_pfnFaultHook{nullptr};
+
+constexpr const char* kUnfinishedPrefix = ".m52600-part-";
+
+// Sixteen hex digits drawn once per process (from the clock and the process id should the
+// kernel's random source fail), and drawn again in a child that fork made: its writes are its own.
+std::string RunToken() {
+  static std::mutex s_oMutex;
+  static pid_t s_nPid = 0;
+  static std::string s_sToken;
+  std::lock_guard<std::mutex> oLock(s_oMutex);
+  if (s_nPid != getpid()) {
+    s_nPid = getpid();
+    uint64_t qw = 0;
+    if (getrandom(&qw, sizeof qw, GRND_NONBLOCK) != ssize_t(sizeof qw)) {
+      timespec t{};
+      clock_gettime(CLOCK_REALTIME, &t);
+      qw = (uint64_t(t.tv_sec) << 32) ^ uint64_t(t.tv_nsec) ^ (uint64_t(s_nPid) << 16);
+    }
+    char sz[17];
+    std::snprintf(sz, sizeof sz, "%016llx", static_cast<unsigned long long>(qw));
+    s_sToken = sz;
+  }
+  return s_sToken;
+}
 
 const char* const kapszStepNames[FileWriteStep_Count] = {"create", "write", "fsync", "close", "rename",
                                                          "fsync folder"};
@@ -39,24 +69,8 @@ int CloseChecked(int fd) {
   return close(fd) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-bool fileExists(const char* pszPath) {
-  struct stat tStat;
-  return pszPath && stat(pszPath, &tStat) == 0;
-}
-
-bool fileExists(const std::string& sPath) { return fileExists(sPath.c_str()); }
-
-std::string readFileToString(const std::string& sPath) {
-  std::string sText;
-  readFileToString(sPath, sText, std::string().max_size());
-  return sText;
-}
-
-EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, std::size_t uMaxBytes) {
-  rsText.clear();
-  const int fd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+// The file of the descriptor read whole and closed.
+EReadFileResult ReadWhole(int fd, std::string& rsText, std::size_t uMaxBytes) {
   if (fd < 0) return ReadFile_CannotOpen;
   struct stat tStat;
   if (fstat(fd, &tStat) != 0 || S_ISDIR(tStat.st_mode)) {
@@ -89,24 +103,51 @@ EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, 
   return ReadFile_Ok;
 }
 
-bool writeStringToFile(const std::string& sPath, const std::string& sText) {
-  // Beside the target, so that the rename stays on one file system; the process id keeps two
-  // writers of one file (two threads or two processes) off each other's temporary file.
-  static std::atomic<unsigned> s_uSerial{0};
-  const std::string sTemp = sPath + ".tmp" + std::to_string(getpid()) + "-" +
-                            std::to_string(s_uSerial.fetch_add(1, std::memory_order_relaxed));
+}  // namespace
+
+bool fileExists(const char* pszPath) {
+  struct stat tStat;
+  return pszPath && stat(pszPath, &tStat) == 0;
+}
+
+bool fileExists(const std::string& sPath) { return fileExists(sPath.c_str()); }
+
+std::string readFileToString(const std::string& sPath) {
+  std::string sText;
+  readFileToString(sPath, sText, std::string().max_size());
+  return sText;
+}
+
+EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, std::size_t uMaxBytes) {
+  rsText.clear();
+  return ReadWhole(open(sPath.c_str(), O_RDONLY | O_CLOEXEC), rsText, uMaxBytes);
+}
+
+EReadFileResult readFileIn(int nFolderFd, const std::string& rksName, std::string& rsText, std::size_t uMaxBytes) {
+  rsText.clear();
+  return ReadWhole(openat(nFolderFd, rksName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), rsText, uMaxBytes);
+}
+
+int writeFileIn(int nFolderFd, const std::string& rksName, const void* pkvData, std::size_t uSize,
+                const std::string& rksShown, EFileWriteStep* peFailed) {
+  const std::string sTemp = unfinishedWriteName();
+  auto Failed = [&](EFileWriteStep eStep, int nErrno) {
+    if (peFailed) *peFailed = eStep;
+    Fail(eStep, rksShown, nErrno);
+    return nErrno;
+  };
   int nErr = InjectedFault(FileWriteStep_Open);
-  const int fd = nErr ? -1 : open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(FileWriteStep_Open, sTemp, nErr ? nErr : errno);
+  const int fd = nErr ? -1 : openat(nFolderFd, sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Failed(FileWriteStep_Open, nErr ? nErr : errno);
 
   // From here a failure removes the temporary file; the target has not been touched.
   auto Abandon = [&](EFileWriteStep eStep, int nErrno, bool bOpen) {
     if (bOpen) close(fd);
-    unlink(sTemp.c_str());
-    return Fail(eStep, sPath, nErrno);
+    unlinkat(nFolderFd, sTemp.c_str(), 0);
+    return Failed(eStep, nErrno);
   };
-  const char* pch = sText.data();
-  std::size_t uLeft = sText.size();
+  const char* pch = static_cast<const char*>(pkvData);
+  std::size_t uLeft = uSize;
   do {
     nErr = InjectedFault(FileWriteStep_Write);
     if (nErr) return Abandon(FileWriteStep_Write, nErr, true);
@@ -126,18 +167,54 @@ bool writeStringToFile(const std::string& sPath, const std::string& sText) {
   nErr = CloseChecked(fd);
   if (nErr) return Abandon(FileWriteStep_Close, nErr, false);
   nErr = InjectedFault(FileWriteStep_Rename);
-  if (nErr || rename(sTemp.c_str(), sPath.c_str()) != 0) return Abandon(FileWriteStep_Rename, nErr ? nErr : errno, false);
+  if (nErr || renameat(nFolderFd, sTemp.c_str(), nFolderFd, rksName.c_str()) != 0)
+    return Abandon(FileWriteStep_Rename, nErr ? nErr : errno, false);
 
   // The new file is in place; the folder's fsync makes the rename itself survive a power cut.
   nErr = InjectedFault(FileWriteStep_SyncDir);
-  if (nErr) return Fail(FileWriteStep_SyncDir, sPath, nErr);
-  const std::string sFolder = Folder(sPath);
-  const int fdFolder = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fdFolder < 0) return Fail(FileWriteStep_SyncDir, sPath, errno);
-  const bool bSynced = fsync(fdFolder) == 0;
-  nErr = errno;
+  if (nErr || fsync(nFolderFd) != 0) return Failed(FileWriteStep_SyncDir, nErr ? nErr : errno);
+  return 0;
+}
+
+bool writeStringToFile(const std::string& sPath, const std::string& sText) {
+  const std::size_t uSlash = sPath.rfind('/');
+  const std::string sName = uSlash == std::string::npos ? sPath : sPath.substr(uSlash + 1);
+  const int fdFolder = open(Folder(sPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fdFolder < 0) return Fail(FileWriteStep_Open, sPath, errno);
+  const int nErr = writeFileIn(fdFolder, sName, sText.data(), sText.size(), sPath);
   close(fdFolder);
-  return bSynced ? true : Fail(FileWriteStep_SyncDir, sPath, nErr);
+  return nErr == 0;
+}
+
+std::string unfinishedWriteName() {
+  static std::atomic<unsigned> s_uSerial{0};
+  return kUnfinishedPrefix + RunToken() + "-" + std::to_string(s_uSerial.fetch_add(1, std::memory_order_relaxed));
+}
+
+bool isUnfinishedWriteName(const char* pszName) {
+  if (std::strncmp(pszName, kUnfinishedPrefix, std::strlen(kUnfinishedPrefix)) == 0) return true;
+  // "NAME.tmpPID-N", as the writer of earlier versions named its files.
+  const char* pszTmp = std::strstr(pszName, ".tmp");
+  if (!pszTmp || pszTmp == pszName) return false;
+  const char* p = pszTmp + 4;
+  const char* pszDigits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (p == pszDigits || *p != '-') return false;
+  pszDigits = ++p;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p != pszDigits && *p == 0;
+}
+
+int removeUnfinishedWrites(int nFolderFd) {
+  const std::string sOwn = kUnfinishedPrefix + RunToken() + "-";
+  int nRemoved = 0;
+  for (const std::string& rk : folderEntries(nFolderFd)) {
+    if (!isUnfinishedWriteName(rk.c_str()) || rk.compare(0, sOwn.size(), sOwn) == 0) continue;
+    struct stat tStat;
+    if (fstatat(nFolderFd, rk.c_str(), &tStat, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(tStat.st_mode)) continue;
+    if (unlinkat(nFolderFd, rk.c_str(), 0) == 0) ++nRemoved;
+  }
+  return nRemoved;
 }
 
 void setFileWriteFaultHook(FileWriteFaultHook pfnHook) { g_pfnFaultHook.store(pfnHook, std::memory_order_release); }

@@ -1,7 +1,9 @@
 #pragma once
 // Whole-file helpers of the JSON-backed services (settings, set lists, calibrations, USB
-// media). Every file the instrument writes goes through writeStringToFile, which replaces the
-// file atomically: a power cut or a failed step leaves either the old file whole or the new one.
+// media). Every file the instrument writes goes through writeStringToFile or writeFileIn, which
+// replace the file atomically: a power cut, a kill or a failed step leaves either the old file
+// whole or the new one, and at worst a temporary file that no list takes and that the next
+// start removes.
 #include <cstddef>
 #include <string>
 
@@ -19,13 +21,10 @@ enum EReadFileResult : int {
 };
 // The whole content into rsText, at most uMaxBytes of it: a longer file is not read.
 EReadFileResult readFileToString(const std::string& sPath, std::string& rsText, std::size_t uMaxBytes);
+// The same for the file named rksName in the open folder; a link there is not followed.
+EReadFileResult readFileIn(int nFolderFd, const std::string& rksName, std::string& rsText, std::size_t uMaxBytes);
 
-// Replaces the file at path by text: writes a temporary file beside it, fsyncs it, checks its
-// close, renames it over path and fsyncs the folder. False on any failure, with a diagnostic
-// ("[File] ..."); the old file then stays whole and the temporary file is removed.
-bool writeStringToFile(const std::string& sPath, const std::string& sText);
-
-// The steps of writeStringToFile, in their order.
+// The steps of an atomic write, in their order.
 enum EFileWriteStep : int {
   FileWriteStep_Open = 0,      // create the temporary file
   FileWriteStep_Write = 1,     // write the text (each write call)
@@ -35,7 +34,30 @@ enum EFileWriteStep : int {
   FileWriteStep_SyncDir = 5,   // fsync the folder
   FileWriteStep_Count = 6,
 };
-// The fault seam of writeStringToFile (tests): called before each step; a non-zero result is
+
+// Replaces the file at path by text: writes a temporary file beside it, fsyncs it, checks its
+// close, renames it over path and fsyncs the folder. False on any failure, with a diagnostic
+// ("[File] ..."); the old file then stays whole and the temporary file is removed.
+bool writeStringToFile(const std::string& sPath, const std::string& sText);
+// The same for the bytes of a file named rksName in the open folder (a link of that name is
+// replaced, never followed): 0, or the errno of the step that failed (that step into
+// *peFailed when given), printed with rksShown as the file's name.
+int writeFileIn(int nFolderFd, const std::string& rksName, const void* pkvData, std::size_t uSize,
+                const std::string& rksShown, EFileWriteStep* peFailed = nullptr);
+
+// The temporary files of every atomic writer (these two and the chunk file's copy) are named
+// ".m52600-part-RUN-N": hidden, and taken by no list (the song list takes "UserSong_" names,
+// the stick's file list playable extensions, the set lists their own forty names). RUN is
+// drawn once per process, so that a write of this process is never taken for the leftover of
+// a process that was killed.
+std::string unfinishedWriteName();
+// A temporary file of any process, or one of the names the writers of earlier versions left
+// ("NAME.tmpPID-N").
+bool isUnfinishedWriteName(const char* pszName);
+// Removes the temporary files that other processes left in the open folder: how many went.
+int removeUnfinishedWrites(int nFolderFd);
+
+// The fault seam of the atomic writers (tests): called before each step; a non-zero result is
 // taken as that step's errno and the step fails. Null (the default) lets every step run.
 using FileWriteFaultHook = int (*)(EFileWriteStep eStep);
 void setFileWriteFaultHook(FileWriteFaultHook pfnHook);

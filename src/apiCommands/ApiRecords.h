@@ -1,7 +1,7 @@
 #pragma once
-// The two application-core records that scripts see as classes, and the opaque records the
-// script only passes on. The records belong to the application core; those not landed yet
-// stand here.
+// The application-core records the script binding sees, from their owners' headers: the two
+// that scripts see as classes (MidiApi.h, SequencerApi.h) and the effect group the script only
+// passes on.
 #include <cstdint>
 #include <string>
 

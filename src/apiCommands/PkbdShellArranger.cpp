@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apiCommands/RowMacros.h"
+#include "apiCommands/ScriptPaths.h"
 #include "app/ChordVariationResources.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/Ensemble.h"
@@ -15,6 +16,14 @@
 namespace apiCommands {
 namespace {
 const ArgSpec kStylePerformance{Arg::Pointer, "SStylePerformance *const", Type_SStylePerformance};
+
+// A preset file the script names, read only where the path rule allows (nil passes as nil).
+template <class Reader>
+void readScriptFile(const char* path, const char* area, Reader&& read) {
+  std::string host;
+  if (!path) read(nullptr);
+  else if (resolveScriptReadPath(path, area, host)) read(host.c_str());
+}
 
 const Row kRows[] = {
     // Chord variation: commands to the arranger (tempoChange is a first row).
@@ -33,12 +42,16 @@ const Row kRows[] = {
     SHELL_ROW0(12, "enableChordMemory", api::chordVariation::enableChordMemory),
     SHELL_ROW0(13, "initializeChordVariation", api::chordVariation::initializeChordVariation),
     SHELL_ROW1(14, "inhibitArrangerProgram", api::chordVariation::inhibitArrangerProgram, kIntConst, i),
-    SHELL_ROW1(15, "appendChordVariationResource", api::chordVariation::appendChordVariationResource, kText, s),
+    {15, "appendChordVariationResource", "api::chordVariation::appendChordVariationResource", 1, {kText}, Result::None,
+     [](const Value* a, Value&) {
+       readScriptFile(a[0].s, "appendChordVariationResource -", api::chordVariation::appendChordVariationResource);
+     }},
     SHELL_ROW0(16, "resetChordDetection", api::chordVariation::resetChordDetection),
 
     // Style performances.
     SHELL_ROW0(177, "styleInit", api::style::initialize),
-    SHELL_ROW1(178, "appendStylePerformanceData", api::style::appendStylePerformanceData, kText, s),
+    {178, "appendStylePerformanceData", "api::style::appendStylePerformanceData", 1, {kText}, Result::None,
+     [](const Value* a, Value&) { readScriptFile(a[0].s, "appendStylePerformanceData -", api::style::appendStylePerformanceData); }},
     SHELL_GET0(179, "size", api::style::size, Number, i),
     SHELL_ROW1(180, "executeChangeStyleData", api::style::executeChangeStyleData, kIntConst, i),
     SHELL_ROW1(181, "changeStyleData", api::style::changeStyleData, kIntConst, i),

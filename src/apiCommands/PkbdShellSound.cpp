@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apiCommands/RowMacros.h"
+#include "apiCommands/ScriptPaths.h"
 #include "app/presets/PresetRecords.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -17,6 +18,14 @@ const char* keptText(std::string text) {
   static std::string s_text;  // script thread only; Lua copies it before the next call
   s_text = std::move(text);
   return s_text.c_str();
+}
+
+// The script's audio file, read only where the path rule allows.
+int openAudioFile(const char* path) {
+  if (!path) return api::audioPlayer::openFile(nullptr);
+  std::string host;
+  if (!resolveScriptReadPath(path, "[Audio] open:", host)) return api::audioPlayer::FileOpenError;
+  return api::audioPlayer::openFile(host.c_str());
 }
 
 const Row kRows[] = {
@@ -75,7 +84,7 @@ const Row kRows[] = {
     SHELL_ROW1(156, "setAudioPlayerVolume", api::audioPlayer::setAudioPlayerVolume, kIntConst, i),
     SHELL_GET0(157, "audioGetState", api::audioPlayer::getState, Number, i),
     {158, "audioOpenFile", "api::audioPlayer::openFile", 1, {kTextConst}, Result::Number,
-     [](const Value* a, Value& r) { r.i = api::audioPlayer::openFile(a[0].s); }},
+     [](const Value* a, Value& r) { r.i = openAudioFile(a[0].s); }},
     SHELL_GET0(159, "togglePlayPause", api::audioPlayer::togglePlayPause, Number, i),
     SHELL_GET0(160, "audioStop", api::audioPlayer::stop, Number, i),
     SHELL_ROW0(161, "audioFastForward", api::audioPlayer::fastForward),

@@ -6,6 +6,7 @@
 #include "app/BoardRoot.h"
 #include "app/ProgramSeams.h"
 #include "app/Startup.h"
+#include "services/UserDataFiles.h"
 #include "ui/UiRuntime.h"
 
 // The instrument's entry. On the board it takes no arguments; on the host "--board-root DIR"
@@ -26,6 +27,8 @@ int main(int nArgc, char** ppszArgv) {
     }
   }
   if (!app::boardRoot().empty() && !app::enterPresetFolder()) return 2;
+  // What a killed write left behind, before anything writes.
+  removeUnfinishedWritesAtStart();
   const int nStatus = app::startUp();
   // The other threads still run: end without running static destructors under them.
   std::fflush(stdout);

@@ -20,7 +20,9 @@
 
 namespace audio {
 
-// What the pipeline takes of the neighbouring subsystems, each a stand-in until it is built.
+// What the pipeline takes of the neighbouring subsystems: the program gives all of them
+// (HostStandIns.cpp); an entry left empty, as the thread's tests leave most, has the default
+// its comment names.
 struct SAudioThreadOptions {
   SAudioEngineOptions engine;
   bool specialBootMode = false;

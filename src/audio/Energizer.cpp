@@ -1,9 +1,16 @@
 #include "audio/Energizer.h"
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
 #include "audio/SampleConvert.h"
+#include "audio/fx/FxBiquadBlock.h"
+#include "audio/fx/FxVectorOps.h"
 
 namespace audio {
 namespace {
@@ -38,6 +45,76 @@ void initEnergizer(EnergizerState& s) {
   s.on = g_on.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// The bass path's saturation of the low-passed mono l, all the way to the harmonics e.
+inline float harmonics(float l, float gain) {
+  const float d = limitUnit(l * gain);
+  const float sat = limitUnit(d - d * std::fabs(d) * 0.5f);
+  const float p = limitUnit(sat * (0.7931468f + sat * (-0.19144922f + sat * 0.015403961f)));
+  return limitUnit(p - sat);
+}
+
+void harmonicsPortable(float* x, float gain, int n) {
+  for (int i = 0; i < n; ++i) x[i] = harmonics(x[i], gain);
+}
+void toUnitPortable(const int32_t* in, float* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = float(in[i]) * kToUnit;
+}
+void toSamplePortable(const float* in, int32_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = saturateToInt(limitUnit(in[i]), kEngineToSample, INT32_MIN, INT32_MAX);
+}
+
+#if defined(__ARM_NEON)
+// limitUnit on four lanes: -1..1, NaN to 0.
+inline float32x4_t limitUnit4(float32x4_t x) {
+  const uint32x4_t number = vceqq_f32(x, x);
+  const float32x4_t v = vminq_f32(vmaxq_f32(x, vdupq_n_f32(-1.0f)), vdupq_n_f32(1.0f));
+  return vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(v), number));
+}
+void harmonicsNeon(float* x, float gain, int n) {  // n a multiple of 4
+  for (int i = 0; i < n; i += 4) {
+    const float32x4_t d = limitUnit4(vmulq_n_f32(vld1q_f32(x + i), gain));
+    const float32x4_t sat = limitUnit4(vsubq_f32(d, vmulq_n_f32(vmulq_f32(d, vabsq_f32(d)), 0.5f)));
+    float32x4_t poly = vmlaq_n_f32(vdupq_n_f32(-0.19144922f), sat, 0.015403961f);
+    poly = vmlaq_f32(vdupq_n_f32(0.7931468f), sat, poly);
+    const float32x4_t p = limitUnit4(vmulq_f32(sat, poly));
+    vst1q_f32(x + i, limitUnit4(vsubq_f32(p, sat)));
+  }
+}
+void toUnitNeon(const int32_t* in, float* out, int n) {
+  for (int i = 0; i < n; i += 4) vst1q_f32(out + i, vmulq_n_f32(vcvtq_f32_s32(vld1q_s32(in + i)), kToUnit));
+}
+// Limited to +-1 first, the scaled value is exact and within 32 bits: the conversion only
+// truncates.
+void toSampleNeon(const float* in, int32_t* out, int n) {
+  for (int i = 0; i < n; i += 4) vst1q_s32(out + i, vcvtq_s32_f32(vmulq_n_f32(limitUnit4(vld1q_f32(in + i)), kEngineToSample)));
+}
+#endif
+
+void harmonicsBlock(float* x, float gain) {
+#if defined(__ARM_NEON)
+  if (!fxvec::portableForms()) return harmonicsNeon(x, gain, kPeriodFrames);
+#endif
+  harmonicsPortable(x, gain, kPeriodFrames);
+}
+void toUnit(const int32_t* in, float* out) {
+#if defined(__ARM_NEON)
+  if (!fxvec::portableForms()) return toUnitNeon(in, out, kPeriodFrames);
+#endif
+  toUnitPortable(in, out, kPeriodFrames);
+}
+void toSample(const float* in, int32_t* out) {
+#if defined(__ARM_NEON)
+  if (!fxvec::portableForms()) return toSampleNeon(in, out, kPeriodFrames);
+#endif
+  toSamplePortable(in, out, kPeriodFrames);
+}
+
+}  // namespace
+
+// Stage by stage over the period: the input high-passes, the mono bass path, the harmonics,
+// their low-pass and mix, the output high-passes.
 void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
   s.gain = g_gain.load(std::memory_order_relaxed);
   s.mix = g_mix.load(std::memory_order_relaxed);
@@ -46,30 +123,25 @@ void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
     copyBlock(in, out);
     return;
   }
-  // The histories live in locals for the period and are written back once.
-  const float gain = s.gain, mix = s.mix;
-  const SBiquadCoeffs hp = s.hp, lp1 = s.lp1, lpa = s.lpa, lpb = s.lpb;
-  SBiquadState inHp[2][2] = {{s.inputHp[0][0], s.inputHp[0][1]}, {s.inputHp[1][0], s.inputHp[1][1]}};
-  SBiquadState outHp[2][2] = {{s.outputHp[0][0], s.outputHp[0][1]}, {s.outputHp[1][0], s.outputHp[1][1]}};
-  SBiquadState lp1State = s.lp1State, lpaState = s.lpaState, lpbState = s.lpbState;
+  alignas(16) float l[kPeriodFrames], r[kPeriodFrames], bass[kPeriodFrames];
+  toUnit(in.left, l);
+  toUnit(in.right, r);
+  fxvec::biquadPairBlock(s.hp, s.inputHp[0][0], s.hp, s.inputHp[0][1], l, kPeriodFrames);
+  fxvec::biquadPairBlock(s.hp, s.inputHp[1][0], s.hp, s.inputHp[1][1], r, kPeriodFrames);
+  for (int i = 0; i < kPeriodFrames; ++i) bass[i] = (l[i] + r[i]) * 0.5f;
+  fxvec::biquadPairBlock(s.lp1, s.lp1State, s.lpa, s.lpaState, bass, kPeriodFrames);
+  harmonicsBlock(bass, s.gain);
+  fxvec::biquadBlock(s.lpb, s.lpbState, bass, kPeriodFrames);
+  const float mix = s.mix;
   for (int i = 0; i < kPeriodFrames; ++i) {
-    const float hL = biquadTick(hp, inHp[0][1], biquadTick(hp, inHp[0][0], float(in.left[i]) * kToUnit));
-    const float hR = biquadTick(hp, inHp[1][1], biquadTick(hp, inHp[1][0], float(in.right[i]) * kToUnit));
-    const float m = (hL + hR) * 0.5f;
-    const float l = biquadTick(lpa, lpaState, biquadTick(lp1, lp1State, m));
-    const float d = limitUnit(l * gain);
-    const float sat = limitUnit(d - d * std::fabs(d) * 0.5f);
-    const float p = limitUnit(sat * (0.7931468f + sat * (-0.19144922f + sat * 0.015403961f)));
-    const float e = limitUnit(p - sat);
-    const float b = mix * biquadTick(lpb, lpbState, e);
-    const float oL = biquadTick(hp, outHp[0][1], biquadTick(hp, outHp[0][0], hL + b));
-    const float oR = biquadTick(hp, outHp[1][1], biquadTick(hp, outHp[1][0], hR + b));
-    out.left[i] = saturateToInt(limitUnit(oL), kEngineToSample, INT32_MIN, INT32_MAX);
-    out.right[i] = saturateToInt(limitUnit(oR), kEngineToSample, INT32_MIN, INT32_MAX);
+    const float b = mix * bass[i];
+    l[i] += b;
+    r[i] += b;
   }
-  for (int c = 0; c < 2; ++c)
-    for (int k = 0; k < 2; ++k) s.inputHp[c][k] = inHp[c][k], s.outputHp[c][k] = outHp[c][k];
-  s.lp1State = lp1State, s.lpaState = lpaState, s.lpbState = lpbState;
+  fxvec::biquadPairBlock(s.hp, s.outputHp[0][0], s.hp, s.outputHp[0][1], l, kPeriodFrames);
+  fxvec::biquadPairBlock(s.hp, s.outputHp[1][0], s.hp, s.outputHp[1][1], r, kPeriodFrames);
+  toSample(l, out.left);
+  toSample(r, out.right);
 }
 
 void energizerPeriod(StereoBlock in, StereoBlock out) {

@@ -5,10 +5,6 @@
 #include "audio/SampleConvert.h"
 
 namespace audio {
-namespace {
-inline int32_t ToSample(float s) { return saturateToInt(s, kEngineToSample, INT32_MIN, INT32_MAX); }
-}  // namespace
-
 CEngineRenderer::CEngineRenderer(IEngineBlockSource& source, CTgCapture* capture)
     : m_source(source), m_capture(capture) {
   std::memset(m_busStorage, 0, sizeof m_busStorage);
@@ -34,16 +30,12 @@ void CEngineRenderer::renderEngineBlock(StereoBlock out) {
   }
   // Carried frames first, then fresh ones from the start.
   const int fromCarry = m_carried < kPeriodFrames ? m_carried : kPeriodFrames;
-  for (int i = 0; i < fromCarry; ++i) {
-    out.left[i] = ToSample(m_carryLeft[i]);
-    out.right[i] = ToSample(m_carryRight[i]);
-  }
+  engineToSamples(m_carryLeft, out.left, fromCarry);
+  engineToSamples(m_carryRight, out.right, fromCarry);
   int fromFresh = kPeriodFrames - fromCarry;
   if (fromFresh > fresh) fromFresh = fresh;
-  for (int i = 0; i < fromFresh; ++i) {
-    out.left[fromCarry + i] = ToSample(m_freshLeft[i]);
-    out.right[fromCarry + i] = ToSample(m_freshRight[i]);
-  }
+  engineToSamples(m_freshLeft, out.left + fromCarry, fromFresh);
+  engineToSamples(m_freshRight, out.right + fromCarry, fromFresh);
   // Never short: a period the carry and the block cannot fill is padded with silence.
   for (int i = fromCarry + fromFresh; i < kPeriodFrames; ++i) out.left[i] = out.right[i] = 0;
 

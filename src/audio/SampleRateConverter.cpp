@@ -1,13 +1,16 @@
 #include "audio/SampleRateConverter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/SampleConvert.h"
+#include "audio/SampleRateConverterFir.h"
 #include "audio/SrcPrototype.h"
 
 namespace audio {
 namespace {
 constexpr uint32_t kRingMask = CSampleRateConverter::kRingFrames - 1;
+constexpr int kOneShift = 18;                   // kOne = 2^18
 constexpr int kPhaseShift = 14;                 // 2^18 / 16 phases
 constexpr int32_t kPhaseFracMask = (1 << kPhaseShift) - 1;
 constexpr float kPhaseFracScale = 1.0f / float(1 << kPhaseShift);
@@ -15,7 +18,7 @@ constexpr float kPhaseFracScale = 1.0f / float(1 << kPhaseShift);
 // The taps of each phase (and of phase 16, the next block's phase 0) in reverse, so that a
 // phase runs over the ring's oldest to newest frame in order.
 struct SReversedTaps {
-  float c[kSrcPhases + 1][kSrcTaps];
+  alignas(16) float c[kSrcPhases + 1][kSrcTaps];
   SReversedTaps() {
     const float* h = srcPrototype();
     for (int p = 0; p <= kSrcPhases; ++p)
@@ -27,24 +30,9 @@ const SReversedTaps& ReversedTaps() {
   return s_taps;
 }
 
-// Phases p and p + 1 over the 24 frames ending at the newest, in four partial sums each.
-inline void Fir2(const float* cA, const float* cB, const float* x, float& a, float& b) {
-  float sa[4] = {0, 0, 0, 0}, sb[4] = {0, 0, 0, 0};
-  for (int k = 0; k < kSrcTaps; k += 4)
-    for (int l = 0; l < 4; ++l) {
-      sa[l] += cA[k + l] * x[k + l];
-      sb[l] += cB[k + l] * x[k + l];
-    }
-  a = (sa[0] + sa[1]) + (sa[2] + sa[3]);
-  b = (sb[0] + sb[1]) + (sb[2] + sb[3]);
-}
-
-// The 24 frames ending at the newest, in order; copied out only where they wrap the ring.
-inline const float* Window(const float* ring, uint32_t newest, float* scratch) {
-  const uint32_t first = (newest - (kSrcTaps - 1)) & kRingMask;
-  if (first + kSrcTaps <= CSampleRateConverter::kRingFrames) return ring + first;
-  for (int k = 0; k < kSrcTaps; ++k) scratch[k] = ring[(first + k) & kRingMask];
-  return scratch;
+// The 24 frames ending at the newest, in order, in place (the ring's tail repeats its start).
+inline const float* Window(const float* ring, uint32_t newest) {
+  return ring + ((newest - (kSrcTaps - 1)) & kRingMask);
 }
 }  // namespace
 
@@ -56,6 +44,16 @@ void CSampleRateConverter::init() {
   m_phase = 0;
 }
 
+inline void CSampleRateConverter::push(float left, float right) {
+  m_writeIndex = (m_writeIndex + 1) & kRingMask;
+  m_ringLeft[m_writeIndex] = left;
+  m_ringRight[m_writeIndex] = right;
+  if (m_writeIndex < uint32_t(kRingTail)) {
+    m_ringLeft[kRingFrames + m_writeIndex] = left;
+    m_ringRight[kRingFrames + m_writeIndex] = right;
+  }
+}
+
 int CSampleRateConverter::setRatio(uint32_t inRate, uint32_t outRate) {
   init();
   if (outRate != 0) m_step = uint32_t((uint64_t(inRate) << 18) / outRate);
@@ -63,43 +61,39 @@ int CSampleRateConverter::setRatio(uint32_t inRate, uint32_t outRate) {
 }
 
 int CSampleRateConverter::convert(SStereoIn in, SStereoOut out, int n, int capacity) {
+  // Positions are kept in 32 bits: a call of more input frames runs in parts.
+  constexpr int kPart = 4096;
+  if (n > kPart) {
+    int produced = 0;
+    for (int first = 0; first < n; first += kPart) {
+      const int m = std::min(kPart, n - first);
+      produced += convert({in.left + first, in.right + first}, {out.left + produced, out.right + produced}, m,
+                          std::max(0, capacity - produced));
+    }
+    return produced;
+  }
   const SReversedTaps& taps = ReversedTaps();
-  float scratchL[kSrcTaps], scratchR[kSrcTaps];
-  const int64_t end = int64_t(n) * kOne;
-  int64_t pos = m_phase;
+  const int32_t end = n * kOne;
+  int32_t pos = m_phase;  // from the first frame of this block: -kOne <= pos
   if (end <= pos) return 0;
-  int64_t consumed = 0;
   int next = 0;  // next input frame to push
   int produced = 0;
-  while (pos < end) {
-    while (consumed <= pos) {
-      m_writeIndex = (m_writeIndex + 1) & kRingMask;
-      m_ringLeft[m_writeIndex] = in.left[next];
-      m_ringRight[m_writeIndex] = in.right[next];
-      ++next;
-      consumed += kOne;
-    }
-    if (produced < capacity) {
-      const int32_t frac = int32_t(pos - (consumed - kOne));
-      const int p = frac >> kPhaseShift;
-      const float t = float(frac & kPhaseFracMask) * kPhaseFracScale;
-      float aL, bL, aR, bR;
-      Fir2(taps.c[p], taps.c[p + 1], Window(m_ringLeft, m_writeIndex, scratchL), aL, bL);
-      Fir2(taps.c[p], taps.c[p + 1], Window(m_ringRight, m_writeIndex, scratchR), aR, bR);
-      out.left[produced] = limitUnit(aL + t * (bL - aL));
-      out.right[produced] = limitUnit(aR + t * (bR - aR));
-      ++produced;
-    }
-    pos += m_step;
+  for (; pos < end; pos += int32_t(m_step)) {
+    // Every frame up to the one at or before pos is in the rings.
+    for (const int last = pos >> kOneShift; next <= last; ++next) push(in.left[next], in.right[next]);
+    if (produced >= capacity) continue;
+    const int32_t frac = pos & (kOne - 1);
+    const int p = frac >> kPhaseShift;
+    const float t = float(frac & kPhaseFracMask) * kPhaseFracScale;
+    const SSrcFirSums f = srcFir(taps.c[p], taps.c[p + 1], Window(m_ringLeft, m_writeIndex),
+                                 Window(m_ringRight, m_writeIndex));
+    out.left[produced] = limitUnit(f.aLeft + t * (f.bLeft - f.aLeft));
+    out.right[produced] = limitUnit(f.aRight + t * (f.bRight - f.aRight));
+    ++produced;
   }
   // The input frames after the last one an output needed still belong to the history.
-  for (; next < n; ++next) {
-    m_writeIndex = (m_writeIndex + 1) & kRingMask;
-    m_ringLeft[m_writeIndex] = in.left[next];
-    m_ringRight[m_writeIndex] = in.right[next];
-    consumed += kOne;
-  }
-  m_phase = int32_t(pos - consumed);
+  for (; next < n; ++next) push(in.left[next], in.right[next]);
+  m_phase = pos - end;
   return produced;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Polyphase resampler of the engine's stereo blocks (32000 to 44100 Hz): a 24-tap FIR with
 // 16 phases of the prototype and linear interpolation between adjacent phases, over
-// 512-frame history rings addressed with masked indices (a tap window is read in place, and
-// copied only where it wraps the ring). Positions are fixed point with 2^18 = one input frame.
+// 512-frame history rings addressed with masked indices. Each ring's first 23 frames are
+// written a second time after its end, so every tap window is read in place, also where it
+// wraps. Positions are fixed point with 2^18 = one input frame.
 #include <cstdint>
 
 namespace audio {
@@ -20,6 +21,7 @@ class CSampleRateConverter {
  public:
   static constexpr int kOne = 1 << 18;
   static constexpr int kRingFrames = 512;
+  static constexpr int kRingTail = 23;  // the window's frames beyond the ring's end
 
   CSampleRateConverter() { init(); }
   virtual ~CSampleRateConverter() = default;
@@ -40,8 +42,10 @@ class CSampleRateConverter {
   uint32_t m_step;
   uint32_t m_writeIndex;
   int32_t m_phase;
-  float m_ringLeft[kRingFrames];
-  float m_ringRight[kRingFrames];
+  void push(float left, float right);
+
+  alignas(16) float m_ringLeft[kRingFrames + kRingTail];
+  alignas(16) float m_ringRight[kRingFrames + kRingTail];
 };
 
 }  // namespace audio

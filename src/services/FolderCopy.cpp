@@ -5,17 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "Utility/FileUtil.h"
+
 namespace {
 
 constexpr int kDepthMax = 16;  // folders inside folders; deeper ones are not copied
 constexpr size_t kChunk = 64 * 1024;
-std::atomic<unsigned> g_uTemporary{0};
 
 int Failed(const std::string& rksWhat, int nErr) {
   std::printf("[Copy] cannot copy %s: %s\n", rksWhat.c_str(), std::strerror(nErr));
@@ -57,8 +57,7 @@ bool WriteAll(int fd, const char* pc, size_t uCount) {
 int CopyFile(int nFromFd, int nToFd, const std::string& rksName, const struct stat& rkSource, const std::string& rksShown) {
   const int fdIn = openat(nFromFd, rksName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fdIn < 0) return Failed(rksShown, errno);
-  const std::string sTemporary =
-      rksName + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(g_uTemporary.fetch_add(1));
+  const std::string sTemporary = unfinishedWriteName();
   const int fdOut = openat(nToFd, sTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fdOut < 0) {
     const int nErr = errno;
@@ -115,6 +114,7 @@ int CopyFolder(int nFromFd, int nToFd, const std::string& rksName, const struct 
 int CopyEntries(int nFromFd, int nToFd, const std::string& rksShown, int nDepth) {
   int nResult = 0;
   for (const std::string& sName : Names(nFromFd)) {
+    if (isUnfinishedWriteName(sName.c_str())) continue;  // an atomic write that was cut off
     const std::string sShown = rksShown + sName;
     struct stat st;
     if (fstatat(nFromFd, sName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -4,7 +4,8 @@
 // with its permission bits and its access and modification times; a file of the same name in
 // the target is replaced atomically (a temporary file beside it, fsynced and renamed over it),
 // an entry only in the target stays. Links are not followed and not copied, and neither are
-// devices, pipes and sockets: each is named in a line and skipped.
+// devices, pipes and sockets: each is named in a line and skipped, and so are the temporary
+// files of cut-off writes (FileUtil.h).
 #include <string>
 
 // The entries of the open folder nFromFd into the open folder nToFd (neither is closed);

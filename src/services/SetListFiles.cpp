@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Utility/FileUtil.h"
+#include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
@@ -158,26 +159,15 @@ int VariationValue(const json& data, int key) {
   return Clamp(Value(data, key), -1, api::synth::getEffectVariationListMax() - 1);
 }
 
-bool MakeFolders(const std::string& sPath) {
-  std::string sSoFar;
-  size_t uPos = 0;
-  while (uPos < sPath.size()) {
-    const size_t uNext = sPath.find('/', uPos + 1);
-    sSoFar = sPath.substr(0, uNext == std::string::npos ? sPath.size() : uNext);
-    uPos = uNext == std::string::npos ? sPath.size() : uNext;
-    if (sSoFar.empty()) continue;
-    if (mkdir(sSoFar.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// The set-list folder beneath the data folder, or the backup folder beneath the stick folder,
+// opened without following a link (made when asked).
+int OpenSetListFolder(bool bCreate) { return openFolderBeneath(app::boardPath(kBoardDataFolder), "SetList", bCreate); }
+int OpenBackupFolder() { return openFolderBeneath(app::boardPath(kBoardStickFolder), "TM-62/SetList", false); }
 
-// Every entry of one folder into another (FolderCopy.h); -14 when the source folder cannot be
-// opened or an entry could not be copied.
-int CopyFolder(const std::string& sFrom, const std::string& sTo) {
-  const int fdFrom = open(sFrom.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  const int fdTo = open(sTo.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  const int nResult = copyFolderEntries(fdFrom, fdTo, sFrom);
+// Every entry of one open folder into another (FolderCopy.h), closing both; -14 when the
+// source folder cannot be opened or an entry could not be copied.
+int CopyAndClose(int fdFrom, int fdTo, const std::string& rksShown) {
+  const int nResult = copyFolderEntries(fdFrom, fdTo, rksShown);
   if (fdFrom >= 0) close(fdFrom);
   if (fdTo >= 0) close(fdTo);
   return nResult;
@@ -255,8 +245,9 @@ std::string setListFilePath(int index) {
 }
 
 void createSetListFolder() {
-  const std::string sFolder = setListFolderPath();
-  if (!MakeFolders(sFolder)) std::printf("[SetList] cannot make %s\n", sFolder.c_str());
+  const int fd = OpenSetListFolder(true);
+  if (fd < 0) std::printf("[SetList] cannot make %s: %s\n", setListFolderPath().c_str(), std::strerror(errno));
+  else close(fd);
 }
 
 int saveSetList(int index) {
@@ -266,7 +257,11 @@ int saveSetList(int index) {
   json root = json::object();
   root[kDataMember] = std::move(data);
   root["Version"] = 1;
-  if (!writeStringToFile(setListFilePath(index), root.dump(2) + "\n")) {
+  const std::string sText = root.dump(2) + "\n";
+  const int fdFolder = OpenSetListFolder(false);
+  const int nError = fdFolder < 0 ? errno : writeFileIn(fdFolder, kFileNames[index], sText.data(), sText.size(), setListFilePath(index));
+  if (fdFolder >= 0) close(fdFolder);
+  if (nError != 0) {
     std::printf("[SetList] cannot store %s\n", kFileNames[index]);
     return -5;
   }
@@ -340,14 +335,12 @@ int recallSetListStage3(int index) {
 int backUpSetLists() {
   if (api::usbMedia::getUsbMediaState() != api::usbMedia::UsbMediaReady) return -22;
   if (api::usbMedia::createDefaultDirectories() != 0) return -22;
-  return CopyFolder(setListFolderPath(), setListBackupFolderPath());
+  return CopyAndClose(OpenSetListFolder(false), OpenBackupFolder(), setListFolderPath());
 }
 
 int restoreSetLists() {
   if (api::usbMedia::getUsbMediaState() != api::usbMedia::UsbMediaReady) return -22;
-  const std::string sFolder = setListFolderPath();
-  if (!MakeFolders(sFolder)) return -14;
-  const int nResult = CopyFolder(setListBackupFolderPath(), sFolder);
+  const int nResult = CopyAndClose(OpenBackupFolder(), OpenSetListFolder(true), setListBackupFolderPath());
   if (nResult != 0) return nResult;
   resetSetListSelection();
   showSetListIndicators();

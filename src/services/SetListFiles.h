@@ -58,7 +58,8 @@ int recallSetListStage2(int index);
 int recallSetListStage3(int index);
 
 // Copies every entry of the set-list folder into the backup folder on the stick, and back
-// (merging: entries only on the instrument stay), as "cp -a" does: files and folders with
+// (merging: entries only on the instrument stay), as "cp -a" does; both folders are opened
+// beneath the data folder and the stick folder without following a link: files and folders with
 // their times and permission bits, each file replaced atomically; links, devices, pipes and
 // sockets are skipped (FolderCopy.h). 0; -22 when the stick is not ready (or the backup folder
 // cannot be made); -14 when the source folder cannot be read or an entry could not be copied

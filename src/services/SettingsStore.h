@@ -89,8 +89,8 @@ void applySettingValue(int n);
 void changePedalFunction(int oldValue, int newValue);
 
 // What the apply rule calls of services built elsewhere (the pedal, power): one installed
-// table, a stand-in per entry (which does nothing) until its subsystem lands; tests install
-// recorders. Install before the threads start; entries left null keep the stand-ins.
+// table, whose entries are their own functions; tests install recorders. Install before the
+// threads start; entries left null keep those functions.
 struct SettingApplySeam {
   void (*setPedalPolarity)(int polarity);  // api::pedal::setPolarity
   void (*setPedalMode)(int mode);          // api::pedal::setMode

@@ -5,13 +5,16 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "Utility/ChunkFile.h"
+#include "Utility/FileUtil.h"
 #include "Utility/Md5.h"
+#include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
@@ -24,7 +27,8 @@ constexpr int kPrefixBytes = 1024;
 constexpr int kDigestReadBytes = 64;
 constexpr int kContainerBlock = 1 << 20;
 constexpr const char* kContainerSuffix = ".tm62__container.zip";
-constexpr const char* kUpdateScript = "contents/update";
+// The container password of the instrument's update packages.
+constexpr const char* kContainerPassword = "4b7d2e19-a3c6-4f08-9e51-d26c7a0f3b84";
 
 // What identifies a file between its check and its install.
 struct FileIdentity {
@@ -40,7 +44,7 @@ struct FileIdentity {
 
 bool Identify(const std::string& sPath, FileIdentity& rt) {
   struct stat t;
-  if (stat(sPath.c_str(), &t) != 0 || !S_ISREG(t.st_mode)) return false;
+  if (lstat(sPath.c_str(), &t) != 0 || !S_ISREG(t.st_mode)) return false;
   rt.device = t.st_dev;
   rt.inode = t.st_ino;
   rt.size = t.st_size;
@@ -63,8 +67,8 @@ struct UpdateBinCheck {
   std::string path;
   FileIdentity identity;
   std::string versionText;
-  std::string prefix;         // normalised board path
-  std::string containerPath;  // under the board root
+  std::string prefix;         // as the file gives it
+  ResolvedPath container;     // the prefix and the suffix, resolved on the stick
   uint8_t expected[16] = {};
   bool valid = false;
 };
@@ -117,29 +121,6 @@ bool DigestFile(const std::string& sPath, uint8_t abyDigest[16]) {
   return n == 0;
 }
 
-// An absolute path with ".", "" and ".." components resolved; "" when ".." leaves the root or
-// the path is not absolute.
-std::string Normalise(const std::string& s) {
-  if (s.empty() || s[0] != '/') return std::string();
-  std::vector<std::string> v;
-  size_t uStart = 1;
-  while (uStart <= s.size()) {
-    size_t uEnd = s.find('/', uStart);
-    if (uEnd == std::string::npos) uEnd = s.size();
-    const std::string sPart = s.substr(uStart, uEnd - uStart);
-    if (sPart == "..") {
-      if (v.empty()) return std::string();
-      v.pop_back();
-    } else if (!sPart.empty() && sPart != ".") {
-      v.push_back(sPart);
-    }
-    uStart = uEnd + 1;
-  }
-  std::string sOut;
-  for (const std::string& rk : v) sOut += "/" + rk;
-  return sOut.empty() ? "/" : sOut;
-}
-
 // A container entry's name as a relative path inside the folder; "" when it would leave it.
 std::string EntryPath(const char* pszName) {
   if (!pszName || !*pszName || pszName[0] == '/' || std::strchr(pszName, '\\')) return std::string();
@@ -157,21 +138,36 @@ std::string EntryPath(const char* pszName) {
   return sOut;
 }
 
-bool MakeFolders(const std::string& sPath) {
-  for (size_t uPos = 1; uPos <= sPath.size(); ++uPos) {
-    if (uPos != sPath.size() && sPath[uPos] != '/') continue;
-    if (mkdir(sPath.substr(0, uPos).c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  struct stat t;
-  return lstat(sPath.c_str(), &t) == 0 && S_ISDIR(t.st_mode);
+// "/home/root/usb", the folder that holds the updater folder: the board's own, opened as it is.
+int OpenStickFolder() { return openFolderBeneath(app::boardPath(kBoardStickFolder), "", false); }
+
+// The name of the updater folder inside the stick folder.
+std::string UpdaterName() {
+  std::string s = std::string(kUpdaterFolder).substr(std::strlen(kBoardStickFolder) + 1);
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
 }
 
-std::string UpdaterFolder() { return app::boardPath(kUpdaterFolder); }
+// The stick as a scope: its mount point, which must lie inside the stick folder. Relative
+// paths start from the working directory, as the program would write them.
+bool StickScope(PathScope& rt) {
+  const char* pszMount = usbMedia::getMountPoint();
+  const PathScope tStick{app::boardRoot(), kBoardDataFolder, {kBoardStickFolder}, "[Update] mount point"};
+  ResolvedPath tMount;
+  if (!pszMount || !resolveInScope(pszMount, tStick, tMount)) return false;
+  rt = PathScope{app::boardRoot(), kBoardDataFolder, {tMount.board}, "[Update]"};
+  return true;
+}
 
-// The container password; false when the setting is missing or others could read or change it.
+// The container password: the setting when there is one, else the instrument's own. False
+// when the setting is there but others could read or change it, or it is empty.
 bool ReadPassword(std::string& rsPassword) {
   const std::string sPath = app::boardPath(kPasswordFile);
   const int fd = ::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    rsPassword = kContainerPassword;
+    return true;
+  }
   if (fd < 0) return false;
   struct stat t;
   char sz[256];
@@ -186,18 +182,23 @@ bool ReadPassword(std::string& rsPassword) {
   return !rsPassword.empty();
 }
 
-void Cleanup(const UpdateBinCheck& rk) {
-  if (!rk.containerPath.empty()) ::unlink(rk.containerPath.c_str());
-  runShellCommand(("rm -rf " + shellQuote(UpdaterFolder())).c_str());
-  runShellCommand("sync");
+// The open folder of the container and its name there; -1 when it does not open.
+int OpenContainerFolder(const UpdateBinCheck& rk, std::string& rsName) {
+  rsName = resolvedName(rk.container);
+  return rsName.empty() ? -1 : openResolvedParent(rk.container, false);
 }
 
 // Writes the container out of "UPDATE.BIN", digesting what it copies: 0, -2 or -22.
 int ExtractUpdateContainer(const UpdateBinCheck& rk) {
   FileIdentity tNow;
   if (!Identify(rk.path, tNow) || !(tNow == rk.identity)) return -22;
-  ::unlink(rk.containerPath.c_str());
-  const int fd = ::open(rk.containerPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  std::string sName;
+  const int fdFolder = OpenContainerFolder(rk, sName);
+  if (fdFolder < 0) return -2;
+  // An older container goes (a folder of that name stays, and the container is not written).
+  ::unlinkat(fdFolder, sName.c_str(), 0);
+  const int fd = ::openat(fdFolder, sName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ::close(fdFolder);
   if (fd < 0) return -2;
   ChunkFile oFile;
   if (oFile.open(rk.path.c_str()) != 0 || !oFile.findChunk("data")) {
@@ -225,8 +226,8 @@ int ExtractUpdateContainer(const UpdateBinCheck& rk) {
   return std::memcmp(abyDigest, rk.expected, 16) == 0 ? 0 : -22;
 }
 
-// One entry of the container into the folder: true when written whole.
-bool ExtractEntry(zip_t* poZip, zip_uint64_t uIndex, const std::string& sFolder, uint64_t& ruTotal) {
+// One entry of the container into the open updater folder: true when written whole.
+bool ExtractEntry(zip_t* poZip, zip_uint64_t uIndex, int fdUpdater, uint64_t& ruTotal) {
   zip_stat_t tStat;
   zip_stat_init(&tStat);
   if (zip_stat_index(poZip, uIndex, 0, &tStat) != 0 || !(tStat.valid & ZIP_STAT_NAME)) return false;
@@ -240,15 +241,32 @@ bool ExtractEntry(zip_t* poZip, zip_uint64_t uIndex, const std::string& sFolder,
   const mode_t uType = uMode & S_IFMT;
   const bool bFolder = sName.back() == '/' || uType == S_IFDIR;
   if (!bFolder && uType != 0 && uType != S_IFREG) return false;  // links, devices, pipes
-  const std::string sPath = sFolder + sRelative;
-  if (bFolder) return MakeFolders(sPath);
+  if (bFolder) {
+    const int fd = openFolderBelow(fdUpdater, sRelative, true);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  }
   if (!(tStat.valid & ZIP_STAT_SIZE) || tStat.size > kMaxEntryBytes || ruTotal + tStat.size > kMaxContainerBytes) return false;
-  const size_t uSlash = sPath.rfind('/');
-  if (uSlash != std::string::npos && !MakeFolders(sPath.substr(0, uSlash))) return false;
+  // A method libzip cannot read fails its open, and that failure leaks inside libzip.
+  if (!(tStat.valid & ZIP_STAT_COMP_METHOD) || !(tStat.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+      !zip_compression_method_supported(tStat.comp_method, 0) || !zip_encryption_method_supported(tStat.encryption_method, 0))
+    return false;
   zip_file_t* poEntry = zip_fopen_index(poZip, uIndex, 0);
   if (!poEntry) return false;
-  const int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool bOk = fd >= 0;
+  const size_t uSlash = sRelative.rfind('/');
+  const int fdParent = openFolderBelow(fdUpdater, uSlash == std::string::npos ? std::string() : sRelative.substr(0, uSlash), true);
+  if (fdParent < 0) {
+    zip_fclose(poEntry);
+    return false;
+  }
+  const std::string sLeaf = uSlash == std::string::npos ? sRelative : sRelative.substr(uSlash + 1);
+  const int fd = ::openat(fdParent, sLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ::close(fdParent);
+  if (fd < 0) {
+    zip_fclose(poEntry);
+    return false;
+  }
+  bool bOk = true;
   std::vector<uint8_t> v(1 << 16);
   uint64_t uWritten = 0;
   while (bOk) {
@@ -260,48 +278,72 @@ bool ExtractEntry(zip_t* poZip, zip_uint64_t uIndex, const std::string& sFolder,
   }
   zip_fclose(poEntry);
   bOk = bOk && uWritten == tStat.size;
-  if (fd >= 0) {
-    const mode_t uPermissions = uType == S_IFREG ? (uMode & 0777) : 0644;
-    bOk = ::fchmod(fd, uPermissions) == 0 && ::fsync(fd) == 0 && bOk;
-    bOk = ::close(fd) == 0 && bOk;
-  }
+  const mode_t uPermissions = uType == S_IFREG ? (uMode & 0777) : 0644;
+  bOk = ::fchmod(fd, uPermissions) == 0 && ::fsync(fd) == 0 && bOk;
+  bOk = ::close(fd) == 0 && bOk;
   ruTotal += uWritten;
   return bOk;
 }
 
+// The updater folder, removed (a link as a link, a folder entry by entry) and made anew
+// beneath the stick folder: its descriptor, or -1.
+int MakeUpdaterFolder() {
+  const int fdStick = OpenStickFolder();
+  if (fdStick < 0) return -1;
+  const std::string sName = UpdaterName();
+  int fd = -1;
+  if (removeEntryAt(fdStick, sName.c_str()) && ::mkdirat(fdStick, sName.c_str(), 0755) == 0)
+    fd = ::openat(fdStick, sName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(fdStick);
+  return fd;
+}
+
 // Every entry of the container into the updater folder: 0 or -22.
-int OpenContainer(const std::string& sContainer, const std::string& sFolder) {
+int UnpackContainer(const UpdateBinCheck& rk) {
   std::string sPassword;
   if (!ReadPassword(sPassword)) {
-    std::printf("[Update] the container password is not set up\n");
+    std::printf("[Update] the container password setting is not private or empty: not used\n");
     return -22;
   }
+  std::string sName;
+  const int fdFolder = OpenContainerFolder(rk, sName);
+  const int fdContainer = fdFolder < 0 ? -1 : ::openat(fdFolder, sName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdFolder >= 0) ::close(fdFolder);
   int nError = 0;
-  zip_t* poZip = zip_open(sContainer.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &nError);
+  zip_t* poZip = fdContainer < 0 ? nullptr : zip_fdopen(fdContainer, ZIP_CHECKCONS, &nError);
   if (!poZip) {
+    if (fdContainer >= 0) ::close(fdContainer);
+    std::fill(sPassword.begin(), sPassword.end(), '\0');
     std::printf("[Update] the update container cannot be opened\n");
     return -22;
   }
   zip_set_default_password(poZip, sPassword.c_str());
   std::fill(sPassword.begin(), sPassword.end(), '\0');
+  const int fdUpdater = MakeUpdaterFolder();
   const zip_int64_t nEntries = zip_get_num_entries(poZip, 0);
   uint64_t uTotal = 0;
-  bool bOk = nEntries > 0;
-  for (zip_int64_t i = 0; bOk && i < nEntries; ++i) bOk = ExtractEntry(poZip, zip_uint64_t(i), sFolder, uTotal);
+  bool bOk = fdUpdater >= 0 && nEntries > 0;
+  for (zip_int64_t i = 0; bOk && i < nEntries; ++i) bOk = ExtractEntry(poZip, zip_uint64_t(i), fdUpdater, uTotal);
   zip_discard(poZip);
+  if (fdUpdater >= 0) ::close(fdUpdater);
   if (!bOk) std::printf("[Update] the update container holds an entry that cannot be installed\n");
   return bOk ? 0 : -22;
 }
 
-int RunUpdateScript(const std::string& sFolder) {
-  std::ifstream oIn(sFolder + kUpdateScript);
-  if (!oIn) return -22;
-  std::string sLine;
-  while (std::getline(oIn, sLine)) {
-    if (!sLine.empty() && sLine[0] == '#') continue;
-    if (!runShellCommand(sLine.c_str())) return -22;
-  }
-  return 0;
+// The update script's lines, read from the updater folder without following a link.
+bool ReadUpdateScript(std::string& rsText) {
+  const int fdStick = OpenStickFolder();
+  const int fdContents = fdStick < 0 ? -1 : openFolderBelow(fdStick, UpdaterName() + "/contents", false);
+  if (fdStick >= 0) ::close(fdStick);
+  const int fd = fdContents < 0 ? -1 : ::openat(fdContents, "update", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdContents >= 0) ::close(fdContents);
+  if (fd < 0) return false;
+  rsText.clear();
+  char ach[4096];
+  ssize_t n;
+  while ((n = ::read(fd, ach, sizeof ach)) > 0) rsText.append(ach, size_t(n));
+  ::close(fd);
+  return n == 0;
 }
 
 }  // namespace
@@ -316,17 +358,17 @@ std::string getNewVersionText() { return UpdateBin().versionText; }
 int checkSystemUpdate() {
   const int nPre = usbMedia::mediaPreCheck();
   if (nPre != 0) return nPre;
-  const char* pszMount = usbMedia::getMountPoint();
-  if (!pszMount) return -2;  // the stick went meanwhile
-  const std::string sMount = pszMount;
-  const std::string sUpdateBin = app::boardPath((sMount + "/UPDATE.BIN").c_str());
+  PathScope tStick;
+  if (!StickScope(tStick)) return -2;  // the stick went meanwhile, or it is not where sticks are
+  ResolvedPath tFile;
   struct stat t;
-  if (stat(sUpdateBin.c_str(), &t) == 0) {
+  if (resolveInScope((tStick.folders[0] + "/UPDATE.BIN").c_str(), tStick, tFile) && lstat(tFile.host.c_str(), &t) == 0) {
     g_bFromUpdateBin = true;
-    return checkUpdateBin(sUpdateBin.c_str());
+    return checkUpdateBin(tFile.host.c_str());
   }
   g_bFromUpdateBin = false;
-  return checkSystemBin(app::boardPath((sMount + "/SYSTEM.BIN").c_str()).c_str());
+  if (!resolveInScope((tStick.folders[0] + "/SYSTEM.BIN").c_str(), tStick, tFile)) return -2;
+  return checkSystemBin(tFile.host.c_str());
 }
 
 int checkSystemBin(const char* path) {
@@ -368,12 +410,12 @@ int checkUpdateBin(const char* path) {
   if (!ReadChunk(oFile, "data", aby, kPrefixBytes)) return -22;
   const void* pvZero = std::memchr(aby, 0, kPrefixBytes);
   if (!pvZero) return -22;
-  rt.prefix = Normalise(std::string(reinterpret_cast<const char*>(aby), size_t(static_cast<const uint8_t*>(pvZero) - aby)));
+  rt.prefix.assign(reinterpret_cast<const char*>(aby), size_t(static_cast<const uint8_t*>(pvZero) - aby));
   // The container goes onto the stick, nowhere else.
-  const char* pszMount = usbMedia::getMountPoint();
-  const std::string sMount = Normalise(pszMount ? pszMount : "");
-  if (rt.prefix.empty() || sMount.empty() || sMount == "/" || rt.prefix.compare(0, sMount.size() + 1, sMount + "/") != 0) return -22;
-  rt.containerPath = app::boardPath((rt.prefix + kContainerSuffix).c_str());
+  PathScope tStick;
+  if (!StickScope(tStick) || !resolveInScope((rt.prefix + kContainerSuffix).c_str(), tStick, rt.container) ||
+      rt.container.inFolder.empty())
+    return -22;
   uint8_t abyComputed[16];
   if (DigestToEnd(oFile, abyComputed) <= 0) return -22;
   if (std::memcmp(abyComputed, rt.expected, 16) != 0) return -22;
@@ -381,19 +423,50 @@ int checkUpdateBin(const char* path) {
   return 0;
 }
 
-int installUpdateBin() {
-  UpdateBinCheck& rt = UpdateBin();
-  if (!rt.valid) return -22;
-  const int nExtracted = ExtractUpdateContainer(rt);
-  if (nExtracted != 0) {
-    Cleanup(rt);
-    return nExtracted;
+int extractUpdateContainer() {
+  const UpdateBinCheck& rk = UpdateBin();
+  return rk.valid ? ExtractUpdateContainer(rk) : -22;
+}
+
+int unpackUpdateContainer() {
+  const UpdateBinCheck& rk = UpdateBin();
+  return rk.valid ? UnpackContainer(rk) : -22;
+}
+
+int runUpdateScript() {
+  std::string sText;
+  if (!ReadUpdateScript(sText)) return -22;
+  std::istringstream oIn(sText);
+  std::string sLine;
+  while (std::getline(oIn, sLine)) {
+    if (!sLine.empty() && sLine[0] == '#') continue;
+    if (!runShellCommand(sLine.c_str())) return -22;
   }
-  const std::string sFolder = UpdaterFolder();
-  runShellCommand(("rm -rf " + shellQuote(sFolder)).c_str());
-  int nResult = MakeFolders(sFolder) ? OpenContainer(rt.containerPath, sFolder) : -22;
-  if (nResult == 0) nResult = RunUpdateScript(sFolder);
-  Cleanup(rt);
+  return 0;
+}
+
+void removeUpdateFiles() {
+  const UpdateBinCheck& rk = UpdateBin();
+  std::string sName;
+  const int fdFolder = rk.container.inFolder.empty() ? -1 : OpenContainerFolder(rk, sName);
+  if (fdFolder >= 0) {
+    ::unlinkat(fdFolder, sName.c_str(), 0);
+    ::close(fdFolder);
+  }
+  const int fdStick = OpenStickFolder();
+  if (fdStick >= 0) {
+    if (!removeEntryAt(fdStick, UpdaterName().c_str())) std::printf("[Update] the updater folder cannot be removed\n");
+    ::close(fdStick);
+  }
+}
+
+int installUpdateBin() {
+  if (!UpdateBin().valid) return -22;
+  int nResult = extractUpdateContainer();
+  if (nResult == 0) nResult = unpackUpdateContainer();
+  if (nResult == 0) nResult = runUpdateScript();
+  removeUpdateFiles();
+  runShellCommand("sync");
   return nResult;
 }
 
@@ -402,7 +475,8 @@ int installSystemBin() {
   if (!rt.valid) return -22;
   FileIdentity tNow;
   if (!Identify(rt.path, tNow) || !(tNow == rt.identity)) return -22;
-  const std::string sIncoming = std::string(kNewProgramFile) + ".incoming";
+  // Beside the program file, under the name no list takes and the next start removes.
+  const std::string sIncoming = "./" + unfinishedWriteName();
   ::unlink(sIncoming.c_str());
   rt.file.pushPosition();
   const int nCopied = rt.file.copyToFile(sIncoming.c_str());

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Utility/FileUtil.h"
+#include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
@@ -105,6 +106,38 @@ std::string StickDevice() {
   return sHost;
 }
 
+// The mount point resolved by the path rule: sticks are mounted inside "/home/root/usb".
+bool ResolveMountPoint(const std::string& rksMount, ResolvedPath& rt) {
+  const PathScope tScope{app::boardRoot(), kBoardStickFolder, {kBoardStickFolder}, "[USB] mount point"};
+  return resolveInScope(rksMount.c_str(), tScope, rt);
+}
+
+// A path of the stick's file list resolved by the path rule: it must lie on the mounted stick
+// (a relative one is taken from its mount point).
+bool ResolveStickFile(const std::string& rksPath, ResolvedPath& rt) {
+  std::string sMount;
+  ResolvedPath tMount;
+  if (!ReadFirstLine(app::boardPath(kMountPointFile), sMount) || !ResolveMountPoint(sMount, tMount)) return false;
+  const PathScope tScope{app::boardRoot(), tMount.board, {tMount.board}, "[USB]"};
+  return resolveInScope(rksPath.c_str(), tScope, rt);
+}
+
+// A folder of the stick beneath "/home/root/usb", opened without following a link (made when
+// asked): "TM-62", "TM-62/SetList".
+int OpenStickFolder(const char* pszRelative, bool bCreate) {
+  return openFolderBeneath(app::boardPath(kBoardStickFolder), pszRelative, bCreate);
+}
+
+// The temporary files a killed write left on the stick: on its top and in the model folders.
+void RemoveUnfinishedWritesOnStick() {
+  for (const char* psz : {"", "TM-62", "TM-62/SetList"}) {
+    const int fd = OpenStickFolder(psz, false);
+    if (fd < 0) continue;
+    removeUnfinishedWrites(fd);
+    ::close(fd);
+  }
+}
+
 // The mount point as a folder under the board root, or "".
 std::string StickMountPoint() {
   std::string sMount;
@@ -114,10 +147,11 @@ std::string StickMountPoint() {
     g_mountPointText = sMount;
   }
   if (!IsPlainBoardPath(sMount)) return std::string();
-  const std::string sHost = app::boardPath(sMount.c_str());
+  ResolvedPath tMount;
+  if (!ResolveMountPoint(sMount, tMount)) return std::string();
   struct stat t;
-  if (stat(sHost.c_str(), &t) != 0 || !S_ISDIR(t.st_mode)) return std::string();
-  return sHost;
+  if (stat(tMount.host.c_str(), &t) != 0 || !S_ISDIR(t.st_mode)) return std::string();
+  return tMount.host;
 }
 
 bool RunFileListScript() { return runShellCommand(shellQuote(app::boardPath(kFileListScript)).c_str()) != 0; }
@@ -135,25 +169,12 @@ int TypeOfWord(const std::string& s) {
   return FileTypeNone;
 }
 
-// An absolute board path under the root, anything else as it stands.
-std::string HostPath(const std::string& s) { return !s.empty() && s[0] == '/' ? app::boardPath(s.c_str()) : s; }
-
 template <class Action>
 int Bracketed(Action&& fnAction) {
   g_peers.stopAutoPowerOffCount();
   const int n = fnAction();
   g_peers.startAutoPowerOffCount();
   return n;
-}
-
-bool MakeFolders(const std::string& sPath) {
-  for (size_t uPos = 1; uPos <= sPath.size(); ++uPos) {
-    if (uPos != sPath.size() && sPath[uPos] != '/') continue;
-    const std::string sPart = sPath.substr(0, uPos);
-    if (mkdir(sPart.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  struct stat t;
-  return stat(sPath.c_str(), &t) == 0 && S_ISDIR(t.st_mode);
 }
 
 int UnmountLocked() {
@@ -200,10 +221,18 @@ int ExportLocked(int index) {
   if (!pkSong) return -1;
   if (pkSong->filePath.empty()) return -2;
   if (!isExportableName(pkSong->fileName)) return -22;
+  // The song list names the file: it must be one of the song folder.
+  const PathScope tSongs{app::boardRoot(), kBoardDataFolder, {kBoardSongFolder}, "[USB] export:"};
+  ResolvedPath tSource;
+  if (!resolveInScope(pkSong->filePath.c_str(), tSongs, tSource)) return -14;
   std::string sData;
-  if (readFileToString(HostPath(pkSong->filePath), sData, kSongMaxBytes) != ReadFile_Ok) return -14;
-  if (!writeStringToFile(app::boardPath(kModelFolder) + pkSong->fileName + ".mid", sData)) return -14;
-  return 0;
+  if (readFileToString(tSource.host, sData, kSongMaxBytes) != ReadFile_Ok) return -14;
+  const int fdModel = OpenStickFolder("TM-62", false);
+  if (fdModel < 0) return -14;
+  const std::string sName = pkSong->fileName + ".mid";
+  const int nError = writeFileIn(fdModel, sName, sData.data(), sData.size(), std::string(kModelFolder) + sName);
+  ::close(fdModel);
+  return nError == 0 ? 0 : -14;
 }
 
 }  // namespace
@@ -232,7 +261,10 @@ bool pollUsbMediaConnection() {
     ClearCurrentSongLocked();
   }
   m52600::ui::pageFunctions().stopSongPlayback();
-  if (nNew == UsbMediaReady) updateFileList();
+  if (nNew == UsbMediaReady) {
+    RemoveUnfinishedWritesOnStick();
+    updateFileList();
+  }
   m52600::ui::postUsbMediaState(nNew == UsbMediaReady ? 1 : 0);
   return true;
 }
@@ -312,13 +344,11 @@ int openCurrentSong() {
     std::lock_guard<std::mutex> oLock(g_mutex);
     tSong = g_currentSong;
   }
-  switch (tSong.type) {
-    case FileTypeSmf: return sequencer::loadSmf(tSong.path.c_str());
-    case FileTypeWav:
-    case FileTypeAiff:
-    case FileTypeMp3: return audioPlayer::openFile(HostPath(tSong.path).c_str());
-    default: return 0;
-  }
+  if (tSong.type < FileTypeSmf || tSong.type > FileTypeMp3) return 0;
+  ResolvedPath tPath;
+  if (!ResolveStickFile(tSong.path, tPath)) return -2;
+  if (tSong.type == FileTypeSmf) return sequencer::loadSmf(tPath.board.c_str());
+  return audioPlayer::openFile(tPath.host.c_str());
 }
 
 namespace {
@@ -354,7 +384,10 @@ int remount() {
 }
 
 int createDefaultDirectories() {
-  return MakeFolders(app::boardPath(kModelFolder) + "SetList") ? 0 : -22;
+  const int fd = OpenStickFolder("TM-62/SetList", true);
+  if (fd < 0) return -22;
+  ::close(fd);
+  return 0;
 }
 
 bool isExportableName(const std::string& name) {
@@ -381,9 +414,11 @@ bool writeReadTest() {
     g_mountPointText = sMount;
   }
   const std::string sBoardPath = sMount + "/diag";
-  const std::string sPath = HostPath(sBoardPath);
-  const int fd = ::open(sPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ResolvedPath tMount;
+  const int fdMount = ResolveMountPoint(sMount, tMount) ? openResolvedFolder(tMount, false) : -1;
+  const int fd = fdMount < 0 ? -1 : ::openat(fdMount, "diag", O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
+    if (fdMount >= 0) ::close(fdMount);
     std::printf("fopen failed\n");
     return false;
   }
@@ -391,12 +426,14 @@ bool writeReadTest() {
   const bool bWritten = ::write(fd, abyPattern, sizeof abyPattern) == ssize_t(sizeof abyPattern);
   ::close(fd);
   ::sync();
-  const int fdIn = ::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fdIn < 0) return false;
+  const int fdIn = ::openat(fdMount, "diag", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   unsigned char abyRead[256];
-  const bool bRead = ::read(fdIn, abyRead, sizeof abyRead) == ssize_t(sizeof abyRead);
-  ::close(fdIn);
-  ::unlink(sPath.c_str());
+  const bool bRead = fdIn >= 0 && ::read(fdIn, abyRead, sizeof abyRead) == ssize_t(sizeof abyRead);
+  if (fdIn >= 0) {
+    ::close(fdIn);
+    ::unlinkat(fdMount, "diag", 0);
+  }
+  ::close(fdMount);
   return bWritten && bRead && std::memcmp(abyRead, abyPattern, sizeof abyPattern) == 0;
 }
 

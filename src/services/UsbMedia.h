@@ -16,6 +16,12 @@
 // existing entry of /dev that is not the internal flash (mmcblk*) nor the root file system's
 // device, and the mount point an existing absolute folder; otherwise -22 and nothing runs.
 // Every word reaches the shell quoted. Copies run in-process.
+//
+// Paths (the path rule, Utility/PathRule.h): the mount point must lie inside "/home/root/usb";
+// a file of the stick's list opens only when it lies on the mounted stick, and a song exports
+// only from the song folder; the model folders are made and written beneath "/home/root/usb"
+// without following a link. When a stick appears, the temporary files that a killed write left
+// on it (on its top and in the model folders) are removed.
 #include <string>
 #include <vector>
 

@@ -4,7 +4,8 @@
 // settings in memory stay, so a later save at power-off writes the file again. UI thread.
 //
 // No name from the file system ever reaches a shell: files are removed with unlink and copied
-// with the atomic writer, then "sync" runs.
+// with the atomic writer, then "sync" runs. The folders are opened beneath the data folder
+// without following a link, so that a link put in place of one leads the reset nowhere.
 
 // Copies each "/home/root/tmp/Preset_SetList/SetListData_NN.json" (NN 01..98) that exists
 // over "/home/root/tmp/SetList/SetListData_NN.json" (the folder made when it is missing);
@@ -16,6 +17,10 @@ int copyPresetSetLists();
 // flag. Returns how many steps failed (each printed); 0 when all went well, also when there
 // was nothing to remove or copy.
 int factoryResetUserData();
+
+// At start-up, before any thread writes: removes the temporary files that a killed write left
+// in the data folder, the set-list folder and the song folder. How many went.
+int removeUnfinishedWritesAtStart();
 
 void clearFactoryResetDone();
 unsigned char isFactoryResetDone();  // 1 once a reset has ended

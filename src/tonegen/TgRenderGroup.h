@@ -55,10 +55,10 @@ void renderGroupPortable(STgRenderGroup& g, int32_t (*acc)[6], int frames);
 #if defined(__ARM_NEON)
 #define TG_VECTOR_FORM "NEON"
 void renderGroupNeon(STgRenderGroup& g, int32_t (*acc)[6], int frames);
+void renderGroupPairNeon(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)[6], int frames);
 inline void renderGroupVector(STgRenderGroup& g, int32_t (*acc)[6], int frames) { renderGroupNeon(g, acc, frames); }
 inline void renderGroupPairVector(STgRenderGroup& a, STgRenderGroup& b, int32_t (*acc)[6], int frames) {
-  renderGroupNeon(a, acc, frames);
-  renderGroupNeon(b, acc, frames);
+  renderGroupPairNeon(a, b, acc, frames);
 }
 #elif defined(__SSE2__)
 #define TG_VECTOR_FORM "SSE2"

@@ -54,8 +54,8 @@ struct SetListKeysSeam {
 };
 
 // USB media: the media watch and the list of playable files on the stick, which the song page
-// shows after the demo and user songs. Until the USB media service lands the stand-ins list a
-// folder of their own (UsbMediaStandIn.h).
+// shows after the demo and user songs: the USB media service's (src/services/UsbMedia.h) once
+// start-up installs it; the defaults list a folder of their own (UsbMediaStandIn.h).
 struct UsbMediaSeam {
   // True when the connection changed since the last poll (the watch then posts the USB media
   // message itself); the state is uiServices()'s.

@@ -354,7 +354,7 @@ void hideScaleKeys() {
 }
 
 void installPartHelperSeams() {
-  app::StylePageSeam seam{};  // null entries keep the stand-ins of the pages still to come
+  app::StylePageSeam seam{};  // null entries are the style and song pages', installed after these
   seam.loadUpperPartSounds = &loadUpperPartSounds;
   seam.loadPartMutes = &loadPartMutes;
   seam.loadPartOctaves = &loadPartOctaves;

@@ -1,6 +1,7 @@
 #pragma once
-// The page built for an id whose page class does not exist yet: it does nothing but note
-// each call it receives in the UI call log, when one is attached.
+// The default page factory's page, for every id until main installs the program's factory (and
+// in the tests that keep it): it does nothing but note each call it receives in the UI call
+// log, when one is attached.
 #include <string>
 #include <vector>
 

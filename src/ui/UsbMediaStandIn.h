@@ -1,5 +1,6 @@
 #pragma once
-// The USB media stand-in until the USB media service lands: a stick is a folder. Choosing a
+// The USB media table's defaults, for the tests that install no USB media service (the
+// program installs src/services/UsbMedia.h): a stick is a folder. Choosing a
 // folder plugs the stick in and an empty one pulls it out; the next media poll notices, lists
 // the folder's playable files (by name: ".mid", ".midi", ".smf" SMF, ".wav", ".aif", ".aiff",
 // ".mp3", any letter case), clears the current USB song, stops the song playback and posts

@@ -3,6 +3,7 @@
 // Fixtures are encoded here, byte by byte, never through the reader.
 #include "Utility/ChunkFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,11 +41,6 @@ Bytes join(std::initializer_list<Bytes> parts) {
   return bytes;
 }
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 Bytes contents(const std::string& path) {
   Bytes bytes;
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -53,15 +52,24 @@ Bytes contents(const std::string& path) {
 
 class ChunkFileTest : public testing::Test {
  protected:
-  void TearDown() override {
-    for (auto it = m_paths.rbegin(); it != m_paths.rend(); ++it) {
-      std::remove((*it + ".part").c_str());
-      std::remove(it->c_str());
-    }
+  ChunkFileTest() {
+    char sz[] = "/tmp/m52600-chunkXXXXXX";
+    m_dir = mkdtemp(sz) ? sz : "";
   }
-  std::string tempPath(const std::string& name) {
-    m_paths.push_back(testing::TempDir() + "chunkfile_" + std::to_string(getpid()) + "_" + name);
-    return m_paths.back();
+  void TearDown() override {
+    if (!m_dir.empty()) std::system(("rm -rf '" + m_dir + "'").c_str());
+  }
+  std::string tempPath(const std::string& name) { return m_dir + "/" + name; }
+  // The folder's entries: no temporary file may stay beside a copy.
+  std::vector<std::string> names() const {
+    std::vector<std::string> v;
+    if (DIR* dir = opendir(m_dir.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) v.push_back(entry->d_name);
+      closedir(dir);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
   }
   std::string write(const Bytes& bytes, const std::string& name = "in.bin") {
     const std::string path = tempPath(name);
@@ -73,7 +81,7 @@ class ChunkFileTest : public testing::Test {
     EXPECT_EQ(0, std::fclose(file));
     return path;
   }
-  std::vector<std::string> m_paths;
+  std::string m_dir;
 };
 
 const Bytes kName = chunk("name", {'P', 'o', 'p'});  // 11 bytes at 0
@@ -287,7 +295,7 @@ TEST_F(ChunkFileTest, CopyToFileTakesEverythingFromThePositionToTheEnd) {
   write({0xEE, 0xEE}, "out.bin");  // an older copy is replaced
   EXPECT_EQ(0, file.copyToFile(out.c_str()));
   EXPECT_EQ(join({Bytes(big.begin() + 100, big.end()), tail}), contents(out));
-  EXPECT_FALSE(exists(out + ".part"));
+  EXPECT_EQ((std::vector<std::string>{"in.bin", "out.bin"}), names());
 
   // No chunk entered: an empty copy, as there is nothing to read.
   ChunkFile unentered(write(kName, "unentered.bin").c_str());
@@ -337,7 +345,7 @@ TEST_F(ChunkFileTest, FailedCopiesReturnTwoAndLeaveNoPartialOutput) {
   EXPECT_EQ(2, result);
   EXPECT_NE(std::string::npos, said.find("writing " + out + " failed")) << said;
   EXPECT_EQ((Bytes{4, 5, 6}), contents(out));
-  EXPECT_FALSE(exists(out + ".part"));
+  EXPECT_EQ((std::vector<std::string>{"in.bin", "kept.bin", "plain"}), names());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,7 +29,7 @@ class TempFolder {
     std::vector<std::string> v;
     if (DIR* p = opendir(m_sPath.c_str())) {
       while (const dirent* pk = readdir(p))
-        if (pk->d_name[0] != '.') v.push_back(pk->d_name);
+        if (std::strcmp(pk->d_name, ".") != 0 && std::strcmp(pk->d_name, "..") != 0) v.push_back(pk->d_name);
       closedir(p);
     }
     return v;
@@ -117,4 +120,35 @@ TEST(FileUtilTest, ExistsAndReadWhole) {
   EXPECT_EQ("", s);
   EXPECT_EQ(ReadFile_CannotOpen, readFileToString(oFolder.path("none"), s, 3));
   EXPECT_EQ(ReadFile_CannotOpen, readFileToString(oFolder.path(""), s, 100));
+}
+
+// A link at the file's name is replaced by the file; what it pointed to stays as it was. The
+// temporary names are hidden and taken for leftovers only when they are another process's.
+TEST(FileUtilTest, AWriteReplacesALinkAtItsNameAndTemporaryNamesAreKnown) {
+  TempFolder oFolder;
+  Put(oFolder.path("target"), "theirs");
+  ASSERT_EQ(0, symlink(oFolder.path("target").c_str(), oFolder.path("song.mid").c_str()));
+  EXPECT_TRUE(writeStringToFile(oFolder.path("song.mid"), "ours"));
+  EXPECT_EQ("theirs", readFileToString(oFolder.path("target")));
+  EXPECT_EQ("ours", readFileToString(oFolder.path("song.mid")));
+  struct stat t;
+  ASSERT_EQ(0, lstat(oFolder.path("song.mid").c_str(), &t));
+  EXPECT_TRUE(S_ISREG(t.st_mode));
+
+  const std::string sOwn = unfinishedWriteName();
+  EXPECT_EQ('.', sOwn[0]);
+  EXPECT_NE(sOwn, unfinishedWriteName());
+  for (const char* psz : {".m52600-part-0123456789abcdef-7", "settingData2.json.tmp512-3"}) EXPECT_TRUE(isUnfinishedWriteName(psz)) << psz;
+  for (const char* psz : {"UserSong_3", "a.tmp", "x.tmp12-", ".tmp1-2", "notes.tmp1-2.txt"}) EXPECT_FALSE(isUnfinishedWriteName(psz)) << psz;
+  Put(oFolder.path(".m52600-part-0123456789abcdef-7"), "left");
+  Put(oFolder.path("settingData2.json.tmp512-3"), "left");
+  Put(oFolder.path(sOwn.c_str()), "being written");
+  const int fd = open(oFolder.path("").c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(2, removeUnfinishedWrites(fd));
+  close(fd);
+  std::vector<std::string> vNames = oFolder.names();
+  std::sort(vNames.begin(), vNames.end());
+  std::vector<std::string> vExpected = {sOwn, "song.mid", "target"};
+  std::sort(vExpected.begin(), vExpected.end());
+  EXPECT_EQ(vExpected, vNames);
 }

@@ -148,7 +148,7 @@ class InstrumentEndToEnd : public testing::Test {
   bool led(int index, bool on, int timeoutMs = 5000) {
     return m_panel->waitFor([&](const PanelModel& m) { return (m.ledLevel[index] != 0) == on; }, timeoutMs);
   }
-  std::string raw() const { return m_board + "/var/audio/pcm-0-0.raw"; }
+  std::string wav() const { return m_board + "/var/audio/pcm-0-0.wav"; }
   std::string presets() const { return m_board + "/home/root/tmp"; }
 
   std::string m_board;
@@ -194,13 +194,13 @@ TEST_F(InstrumentEndToEnd, StartStopPlaysTheStyleOnMidiOutWithTheTransportLedAnd
 
 TEST_F(InstrumentEndToEnd, AKeyFrameSoundsAndReachesMidiOut) {
   // The instrument is quiet before the key.
-  ASSERT_TRUE(waitUntil([&] { return hostboard::framesWritten(raw()) > 4410; }, 10000));
-  const uint64_t before = hostboard::framesWritten(raw());
-  EXPECT_EQ(hostboard::firstLoudFrame(raw(), before > 4410 ? before - 4410 : 0, 64), -1);
-  const uint64_t at = hostboard::framesWritten(raw());
+  ASSERT_TRUE(waitUntil([&] { return hostboard::framesWritten(wav()) > 4410; }, 10000));
+  const uint64_t before = hostboard::framesWritten(wav());
+  EXPECT_EQ(hostboard::firstLoudFrame(wav(), before > 4410 ? before - 4410 : 0, 64), -1);
+  const uint64_t at = hostboard::framesWritten(wav());
   m_keys->sendRaw({0x90, 0x3C, 0x64});
   int64_t loud = -1;
-  EXPECT_TRUE(waitUntil([&] { return (loud = hostboard::firstLoudFrame(raw(), at, 64)) >= 0; }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return (loud = hostboard::firstLoudFrame(wav(), at, 64)) >= 0; }, 5000));
   // Right after it: within 50 ms of what had been written when the frame went out.
   EXPECT_LT(loud - int64_t(at), 2205);
   bool sent = false;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "alsa-sink/SinkWave.h"
 #include "audio/AudioThread.h"
 #include "soundfix/SoundSet.h"
 
@@ -61,15 +62,17 @@ class CSinkBoard {
     std::fclose(f);
   }
 
-  // The 32-bit words the program wrote to a playback device.
+  // The 32-bit words the program wrote to a playback device, read back from its WAV file.
   std::vector<int32_t> played(int card) const {
-    std::vector<int32_t> words;
-    std::FILE* f = std::fopen((m_root + "/var/audio/pcm-" + std::to_string(card) + "-0.raw").c_str(), "rb");
-    if (!f) return words;
-    int32_t w;
-    while (std::fread(&w, 4, 1, f) == 1) words.push_back(w);
-    std::fclose(f);
+    const std::vector<uint32_t> file =
+        sinkwave::readWords(m_root + "/var/audio/pcm-" + std::to_string(card) + "-0.wav");
+    std::vector<int32_t> words(file.size());
+    for (size_t i = 0; i < file.size(); ++i) words[i] = int32_t(sinkwave::programWord(file[i]));
     return words;
+  }
+  // The capture file of card 0: these words, L then R, as the device gives them to the program.
+  void writeCapture(const std::vector<int32_t>& words) {
+    if (!sinkwave::writeFile(m_root + "/var/audio/capture-0-0.wav", words)) std::abort();
   }
   const std::string& root() const { return m_root; }
 

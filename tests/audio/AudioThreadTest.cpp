@@ -152,7 +152,7 @@ TEST(AudioThread, CapturedInputReachesTheOutputsScaledOnePeriodLate) {
   CSinkBoard board("  unpaced true");
   std::vector<int32_t> input(2 * 64 * 40);
   for (size_t i = 0; i < input.size(); i += 2) input[i] = 100000, input[i + 1] = -0x10000 | 0x7F000000;
-  board.writeFile("/var/audio/capture-0-0.raw", input.data(), input.size() * 4);
+  board.writeCapture(input);
   SAudioThreadOptions options = Options(board);
   options.audioInLevel = Level255;
   CAudioThread thread(options);

@@ -8,6 +8,7 @@
 
 #include "audio/ResamplerKit.h"
 #include "audio/SampleRateConverter.h"
+#include "audio/SampleRateConverterFir.h"
 #include "audio/SrcPrototype.h"
 #if M52600_HAVE_SAMPLERATE
 #include <samplerate.h>
@@ -101,6 +102,37 @@ TEST(SampleRateConverter, StopsAtTheOutputCapacityAndKeepsTime) {
   EXPECT_EQ(7.0f, l[40]) << "nothing written past the capacity";
   free.convert({in.data(), in.data()}, {l, r}, 64, 128);
   EXPECT_EQ(free.phase(), limited.phase());
+}
+
+// The inner product of the build's form against the portable one, over windows that start
+// anywhere (unaligned) with values of every size: within 1e-6 of the sum of the products'
+// magnitudes (the scalar form may fuse its multiply-adds where the processor has them).
+TEST(SampleRateConverter, InnerProductFormsAgree) {
+  std::vector<float> x(600), c(600);
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(int32_t(seed)) / 2147483648.0f * std::ldexp(1.0f, int(seed % 13) - 6);
+  };
+  for (float& v : x) v = next();
+  for (float& v : c) v = next();
+  auto scale = [](const float* h, const float* w) {
+    double sum = 0;
+    for (int k = 0; k < audio::kSrcTaps; ++k) sum += std::fabs(double(h[k]) * w[k]);
+    return 1e-6 * sum;
+  };
+  for (int at = 0; at + 2 * audio::kSrcTaps < 600; at += 7) {
+    const float* cA = c.data() + at;
+    const float* cB = c.data() + at + 3;
+    const float* xL = x.data() + at + 1;
+    const float* xR = x.data() + at + 5;
+    const audio::SSrcFirSums want = audio::srcFirPortable(cA, cB, xL, xR);
+    const audio::SSrcFirSums got = audio::srcFir(cA, cB, xL, xR);
+    ASSERT_NEAR(want.aLeft, got.aLeft, scale(cA, xL)) << at;
+    ASSERT_NEAR(want.bLeft, got.bLeft, scale(cB, xL)) << at;
+    ASSERT_NEAR(want.aRight, got.aRight, scale(cA, xR)) << at;
+    ASSERT_NEAR(want.bRight, got.bRight, scale(cB, xR)) << at;
+  }
 }
 
 struct SFigures {

@@ -1,11 +1,16 @@
 #include "fuzz/Seeds.h"
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "presetfix/DemoPresets.h"
 #include "smffix/SmfFixture.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
+#include "updatefix/UpdateFixture.h"
 
 namespace fuzz {
 
@@ -103,6 +108,90 @@ std::vector<TInput> SettingsFiles() {
   return vSeeds;
 }
 
+// Set-list files written by hand: every key at an ordinary value, one with values at and past
+// the ends of their ranges and fractions, one with members of the wrong types, and one cut short.
+std::vector<TInput> SetListFiles() {
+  const char* const kapszKeys[] = {
+      "01_Style Number", "02_KeyboardSet Number", "03_Lower Part Number", "04_Upper1 Part Number",
+      "05_Upper2 Part Number", "06_Upper3 Part Number", "07_Drum Part Number", "08_Percussion Part Number",
+      "09_Bass Part Number", "10_Style Sound Change", "11_Style Volume", "12_KeyboardSet Volume",
+      "13_Other Parts Volume", "14_Lower Part Volume", "15_Upper1 Part Volume", "16_Upper2 Part Volume",
+      "17_Upper3 Part Volume", "18_Drum Part Volume", "19_Percussion Part Volume", "20_Bass Part Volume",
+      "21_Accompany1 Part Volume", "22_Accompany2 Part Volume", "23_Accompany3 Part Volume",
+      "24_Accompany4 Part Volume", "25_Accompany5 Part Volume", "26_Lower Part Mute", "27_Upper1 Part Mute",
+      "28_Upper2 Part Mute", "29_Upper3 Part Mute", "30_Drum Part Mute", "31_Percussion Part Mute",
+      "32_Bass Part Mute", "33_Other Parts Mute", "34_Upper Parts Octave", "35_Lower Part Octave",
+      "36_Upper1 Part Octave", "37_Upper2 Part Octave", "38_Upper3 Part Octave", "39_Effect1 Variation",
+      "40_Effect1 Lower Send", "41_Effect1 Upper1 Send", "42_Effect1 Upper2 Send", "43_Effect1 Upper3 Send",
+      "44_Effect2 Variation", "45_Effect2 Lower Send", "46_Effect2 Upper1 Send", "47_Effect2 Upper2 Send",
+      "48_Effect2 Upper3 Send", "49_Tempo", "50_Transpose", "51_Split", "52_Split Point", "53_Ensemble",
+      "54_Speaker EQ", "55_Metronome Volume"};
+  std::string sAll = "{\"SetList Data\": {";
+  for (size_t i = 0; i < std::size(kapszKeys); ++i)
+    sAll += std::string(i ? ", " : "") + "\"" + kapszKeys[i] + "\": " + std::to_string(i == 48 ? 120 : i % 3);
+  sAll += "}, \"Version\": 1}";
+  const std::string asFiles[] = {
+      sAll,
+      "{\"SetList Data\": {\"01_Style Number\": 4294967296, \"03_Lower Part Number\": 99999, \"11_Style Volume\": 127.9, "
+      "\"34_Upper Parts Octave\": -3, \"39_Effect1 Variation\": -2, \"44_Effect2 Variation\": 1e300, \"49_Tempo\": 300, "
+      "\"50_Transpose\": -12.7, \"52_Split Point\": -1, \"54_Speaker EQ\": 2147483647}, \"Version\": 7}",
+      "{\"SetList Data\": {\"49_Tempo\": \"120\", \"51_Split\": true, \"52_Split Point\": null, \"50_Transpose\": [1], "
+      "\"53_Ensemble\": {}}, \"Other\": 1}",
+      "{\"SetList Data\": [1, 2]}",
+      "{\"SetList Data\": {\"01_Style Number\": 2, \"49_Tem",
+  };
+  std::vector<TInput> vSeeds;
+  for (const std::string& rk : asFiles) vSeeds.emplace_back(rk.begin(), rk.end());
+  return vSeeds;
+}
+
+// An update container made by the zip tool with the instrument's password: the update script
+// and a tool in a folder; "../x" in place of a name when asked.
+TInput Container(bool bClimb) {
+  char sz[] = "/tmp/m52600-seeds-updateXXXXXX";
+  if (!mkdtemp(sz)) return {};
+  const std::string sFolder = sz;
+  std::system(("mkdir -p '" + sFolder + "/contents/bin' '" + sFolder + "/xx'").c_str());
+  updatefix::writeFile(sFolder + "/contents/update", {'t', 'r', 'u', 'e', '\n'});
+  updatefix::writeFile(sFolder + "/contents/bin/tool", {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+  if (bClimb) updatefix::writeFile(sFolder + "/xx/x", {'x'});
+  TInput v = updatefix::zipFolder(sFolder, bClimb ? std::vector<std::string>{"contents", "xx/x"} : std::vector<std::string>{"contents"},
+                                  updatefix::kContainerPassword);
+  if (bClimb) updatefix::renameEntry(v, "xx/x", "../x");
+  std::system(("rm -rf '" + sFolder + "'").c_str());
+  return v;
+}
+
+// Byte 0 picks the file: 0 "SYSTEM.BIN", 1 "UPDATE.BIN", 2 a prefix, a zero and a container.
+std::vector<TInput> UpdateFiles() {
+  const auto With = [](uint8_t byMode, const TInput& rk) {
+    TInput v{byMode};
+    v.insert(v.end(), rk.begin(), rk.end());
+    return v;
+  };
+  updatefix::SystemBin tImage;
+  for (int i = 0; i < 300; ++i) tImage.program.push_back(uint8_t(i * 7));
+  updatefix::SystemBin tWrong = tImage;
+  tWrong.wrongDigest = true;
+  const TInput vContainer = Container(false);
+  updatefix::UpdateBin tPackage;
+  tPackage.prefix = "/home/root/usb/pkg";
+  tPackage.version = 104;
+  tPackage.container = vContainer;
+  std::vector<TInput> vSeeds = {With(0, updatefix::encode(tImage)), With(0, updatefix::encode(tWrong)),
+                                With(1, updatefix::encode(tPackage))};
+  for (const char* psz : {"/home/root/usb/pkg", "/home/root/usb/sub/../pkg", "../../x", "/home/root/usb/.tm62_updater/c"}) {
+    TInput v(psz, psz + std::char_traits<char>::length(psz) + 1);
+    v.insert(v.end(), vContainer.begin(), vContainer.end());
+    vSeeds.push_back(With(2, v));
+  }
+  TInput vClimb{'/', 'h', 'o', 'm', 'e', '/', 'r', 'o', 'o', 't', '/', 'u', 's', 'b', '/', 'p', 0};
+  const TInput vClimbing = Container(true);
+  vClimb.insert(vClimb.end(), vClimbing.begin(), vClimbing.end());
+  vSeeds.push_back(With(2, vClimb));
+  return vSeeds;
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -113,6 +202,8 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzPresetFile") return PresetFiles();
   if (rkHarness == "FuzzSmfFile") return SmfFiles();
   if (rkHarness == "FuzzSettingsFile") return SettingsFiles();
+  if (rkHarness == "FuzzSetListFile") return SetListFiles();
+  if (rkHarness == "FuzzUpdateFile") return UpdateFiles();
   return {};
 }
 

@@ -20,6 +20,7 @@
 #include "services/DeviceTestKit.h"
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
+#include "services/SetListKit.h"
 #include "services/UsbMedia.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "ui/PageManager.h"
@@ -30,70 +31,26 @@ namespace {
 namespace ui = m52600::ui;
 using nlohmann::json;
 
-audio::CFx* g_poFx = nullptr;
-
-// A board folder, a tone generator with sounds and an effects processor with its variations,
-// the set-up at its defaults and no slot selected.
+// A board folder with the set-list rig: the set-up at its defaults and no slot selected.
 class Bench {
  public:
-  Bench() {
-    g_poFx = &m_oFx;
-    app::SynthPeers t{};
-    t.effects = [] { return g_poFx; };
-    app::installSynthPeers(t);
-    resetAppState();
-    api::midi::init();
-    resetSetListControl();
-    createSetListFolder();
-  }
   // A controller of a panel part as the tone generator holds it, once the ring is rendered.
   int controller(int part, int number) {
-    for (int i = 0; i < 8; ++i) m_oGenerator.render();
-    tonegen::CToneGenerator& tg = *m_oGenerator.tg;
+    for (int i = 0; i < 8; ++i) m_oRig.generator().render();
+    tonegen::CToneGenerator& tg = *m_oRig.generator().tg;
     return int(tg.controllers[tg.receiveChannel[api::midi::getTrackNumber(part)]][number]);
   }
-  ~Bench() {
-    setFileWriteFaultHook(nullptr);
-    app::resetSynthPeers();
-    g_poFx = nullptr;
-  }
+  ~Bench() { setFileWriteFaultHook(nullptr); }
   void write(int index, const std::string& text) { m_oBoard.write("/home/root/tmp/SetList/" + std::string(setListFileName(index)), text); }
   std::string read(int index) { return m_oBoard.read("/home/root/tmp/SetList/" + std::string(setListFileName(index))); }
   test::TempBoard m_oBoard;
 
  private:
-  tgkit::Generator m_oGenerator;
-  audio::CFx m_oFx;
+  test::SetListRig m_oRig;
 };
 
 // The value each key was written from, read back from the set-up (the writer's own column).
-int current(int key) {
-  const int lowerFirst[12] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
-  if (key >= 2 && key <= 8) return getPartSoundSetting(lowerFirst[key - 2]);
-  if (key >= 13 && key <= 24) return getPartVolumeSetting(lowerFirst[key - 13]);
-  if (key >= 25 && key <= 32) return getPartMuteSetting(lowerFirst[key - 25]);
-  if (key >= 34 && key <= 37) return getPartOctaveSetting(lowerFirst[key - 34]);
-  if (key >= 39 && key <= 42) return getEffect1Send(lowerFirst[key - 39]);
-  if (key >= 44 && key <= 47) return getEffect2Send(lowerFirst[key - 44]);
-  switch (key) {
-    case 0: return getStyleNumber();
-    case 1: return getKeyboardSetNumber();
-    case 9: return getStyleSoundChange();
-    case 10: return getStyleVolume();
-    case 11: return getKeyboardSetVolume();
-    case 12: return getOtherPartsVolume();
-    case 33: return getUpperPartsOctave();
-    case 38: return getEffect1Variation();
-    case 43: return getEffect2Variation();
-    case 48: return getTempoSetting();
-    case 49: return getTransposeSetting();
-    case 50: return getSplitSetting();
-    case 51: return getSplitPointSetting();
-    case 52: return getEnsembleSetting();
-    case 53: return getSpeakerEqSetting();
-    default: return getMetronomeLevelSetting();
-  }
-}
+int current(int key) { return test::setListValue(key); }
 
 // A value of its own for every key, inside the key's range and the consumers' limits.
 int distinctValue(int key) {
@@ -409,6 +366,30 @@ TEST(SetListTest, BackUpAndRestoreCopyEveryEntryWithItsTimesAndRestoreMerges) {
   EXPECT_EQ("only here", bench.read(6));
   EXPECT_EQ(-1, setListSelectedIndex());
   EXPECT_FALSE(isSetListStage2Pending());
+  app::resetUsbMedia();
+}
+
+// The backup folder on the stick a link off it: the backup writes nothing through it and the
+// restore reads nothing through it; a temporary file a killed copy left is not restored.
+TEST(SetListTest, BackUpAndRestoreFollowNoLinkOnTheStick) {
+  Bench bench;
+  const test::TempBoard& board = bench.m_oBoard;
+  board.write("/home/root/tmp/mountpoint", "/home/root/usb\n");
+  for (int i = 0; i < 20; ++i) api::usbMedia::pollUsbMediaConnection();
+  ASSERT_EQ(api::usbMedia::UsbMediaReady, api::usbMedia::getUsbMediaState());
+  bench.write(2, R"({"SetList Data": {"49_Tempo": 70}})");
+  board.write("/home/root/victim/SetListData_03.json", "theirs");
+  board.write("/home/root/usb/TM-62/.keep", "");
+  ASSERT_EQ(0, symlink("../../victim", board.path("/home/root/usb/TM-62/SetList").c_str()));
+  EXPECT_EQ(-22, backUpSetLists());
+  EXPECT_EQ("theirs", board.read("/home/root/victim/SetListData_03.json"));
+  EXPECT_EQ(-14, restoreSetLists());
+  EXPECT_EQ(R"({"SetList Data": {"49_Tempo": 70}})", bench.read(2));
+
+  ASSERT_EQ(0, unlink(board.path("/home/root/usb/TM-62/SetList").c_str()));
+  board.write("/home/root/usb/TM-62/SetList/.m52600-part-0123456789abcdef-1", "half");
+  EXPECT_EQ(0, restoreSetLists());
+  EXPECT_FALSE(test::TempBoard::exists(board.path("/home/root/tmp/SetList/.m52600-part-0123456789abcdef-1")));
   app::resetUsbMedia();
 }
 

@@ -1,5 +1,6 @@
 // The system update from a stick on the host board: update files made by tools/updatefix, the
 // container's password a setting of the board folder.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Utility/FileUtil.h"
 #include "services/DeviceTestKit.h"
 #include "services/SystemUpdate.h"
 #include "services/UsbMedia.h"
@@ -45,6 +47,15 @@ class Bench {
   bool exists(const std::string& board) const {
     struct stat st;
     return lstat(path(board).c_str(), &st) == 0;
+  }
+  // A temporary file left in the working directory.
+  bool leftovers() const {
+    bool found = false;
+    if (DIR* dir = opendir(path("/home/root/tmp").c_str())) {
+      while (const dirent* entry = readdir(dir)) found = found || isUnfinishedWriteName(entry->d_name);
+      closedir(dir);
+    }
+    return found;
   }
   test::TempBoard m_oBoard;
 };
@@ -105,7 +116,7 @@ TEST(SystemUpdateTest, ASystemImageInstallsItsExactBytesOnlyWhenEveryCheckPasses
   struct stat st;
   ASSERT_EQ(0, stat(bench.path("/home/root/tmp/TM-62_new").c_str(), &st));
   EXPECT_EQ(0755u, st.st_mode & 07777);
-  EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new.incoming"));
+  EXPECT_FALSE(bench.leftovers());
 
   // Neither file: -2.
   std::remove(bench.path("/home/root/usb/SYSTEM.BIN").c_str());
@@ -135,7 +146,7 @@ TEST(SystemUpdateTest, AFileSwappedBetweenCheckAndInstallInstallsNothing) {
     }
     EXPECT_EQ(-22, update::runSystemUpdate());
     EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new"));
-    EXPECT_FALSE(bench.exists("/home/root/tmp/TM-62_new.incoming"));
+    EXPECT_FALSE(bench.leftovers());
   }
 }
 
@@ -154,6 +165,13 @@ class Container {
   }
   std::string m_folder;
 };
+
+// A container whose script only marks that it ran ("/home/root/tmp/ran").
+Bytes markingContainer(const Bench& bench, const std::string& password = kPassword) {
+  Container c(bench);
+  c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
+  return c.zip({"contents"}, password);
+}
 
 Bytes updateBin(const Bytes& container, const std::string& prefix = "/home/root/usb/pkg", uint32_t version = 104) {
   updatefix::UpdateBin f;
@@ -278,7 +296,7 @@ TEST(SystemUpdateTest, PackagesThatWouldReachOutsideTheStickOrTheFolderAreRefuse
   }
 }
 
-TEST(SystemUpdateTest, WithoutItsPasswordSettingNoPackageInstalls) {
+TEST(SystemUpdateTest, APasswordSettingThatIsNotPrivateOrEmptyOrWrongInstallsNoPackage) {
   Bench bench;
   Container c(bench);
   c.file("contents/update", "touch '" + bench.path("/home/root/tmp/ran") + "'\n");
@@ -291,6 +309,7 @@ TEST(SystemUpdateTest, WithoutItsPasswordSettingNoPackageInstalls) {
       {"others may read it", kPassword, 0644, kPassword},
       {"empty", "", 0600, kPassword},
       {"another password", "not-the-one", 0600, kPassword},
+      {"the instrument's own where a setting is", kPassword, 0600, updatefix::kContainerPassword},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -301,12 +320,91 @@ TEST(SystemUpdateTest, WithoutItsPasswordSettingNoPackageInstalls) {
     EXPECT_EQ(-22, update::runSystemUpdate());
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string::npos, said.find(kPassword));
+    EXPECT_EQ(std::string::npos, said.find(updatefix::kContainerPassword));
     EXPECT_FALSE(bench.exists("/home/root/tmp/ran"));
   }
+}
+
+// A stock board has no password setting: the instrument's own password opens its packages.
+TEST(SystemUpdateTest, AStockBoardInstallsAPackageMadeWithTheInstrumentsPassword) {
+  Bench bench;
   std::remove(bench.path(update::kPasswordFile).c_str());
+  bench.put("UPDATE.BIN", updateBin(markingContainer(bench, updatefix::kContainerPassword)));
+  ASSERT_EQ(0, update::checkSystemUpdate());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(0, update::runSystemUpdate());
+  EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find(updatefix::kContainerPassword));
+  EXPECT_TRUE(bench.exists("/home/root/tmp/ran"));
+  EXPECT_FALSE(bench.exists("/home/root/usb/.tm62_updater"));
+  // Another password does not open it.
+  std::remove(bench.path("/home/root/tmp/ran").c_str());
+  bench.put("UPDATE.BIN", updateBin(markingContainer(bench)));
   ASSERT_EQ(0, update::checkSystemUpdate());
   testing::internal::CaptureStdout();
   EXPECT_EQ(-22, update::runSystemUpdate());
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(bench.exists("/home/root/tmp/ran"));
+}
+
+// A stick whose updater folder is a link to another folder: the link is removed as a link (the
+// folder keeps its files) and the package unpacks into a folder of its own.
+TEST(SystemUpdateTest, AnUpdaterFolderThatIsALinkEmptiesNothingOffTheStick) {
+  Bench bench;
+  bench.m_oBoard.write("/home/root/victim/keep", "mine");
+  const std::string victim = bench.path("/home/root/victim");
+  const Bytes container = markingContainer(bench);
+  for (const std::string& target : {victim, std::string("../victim")}) {
+    SCOPED_TRACE(target);
+    std::remove(bench.path("/home/root/tmp/ran").c_str());
+    ASSERT_EQ(0, symlink(target.c_str(), bench.path("/home/root/usb/.tm62_updater").c_str()));
+    bench.put("UPDATE.BIN", updateBin(container));
+    ASSERT_EQ(0, update::checkSystemUpdate());
+    EXPECT_EQ(0, update::runSystemUpdate());
+    EXPECT_TRUE(bench.exists("/home/root/tmp/ran"));  // unpacked into a folder of its own
+    EXPECT_EQ("mine", bench.m_oBoard.read("/home/root/victim/keep"));
+    EXPECT_FALSE(bench.exists("/home/root/victim/contents"));
+    EXPECT_FALSE(bench.exists("/home/root/usb/.tm62_updater"));
+    std::remove(bench.path("/home/root/usb/.tm62_updater").c_str());  // should it have stayed
+  }
+}
+
+// Container prefixes through links on the stick: one to a folder off the stick is refused, and
+// nothing there is written or removed; one that stays on the stick is followed. "UPDATE.BIN"
+// itself a link off the stick, and a mount point off it, are not read.
+TEST(SystemUpdateTest, AContainerPrefixThroughALinkWritesNothingOffTheStick) {
+  Bench bench;
+  bench.m_oBoard.write("/home/root/victim/pkg.tm62__container.zip", "mine too");
+  const std::string victim = bench.path("/home/root/victim");
+  const Bytes container = markingContainer(bench);
+  ASSERT_EQ(0, symlink(victim.c_str(), bench.path("/home/root/usb/lnkdir").c_str()));
+  ASSERT_EQ(0, symlink("../victim", bench.path("/home/root/usb/rellnk").c_str()));
+  for (const char* prefix : {"/home/root/usb/lnkdir/pkg", "/home/root/usb/rellnk/pkg", "/home/root/usb/lnkdir/../../victim/pkg"}) {
+    SCOPED_TRACE(prefix);
+    bench.put("UPDATE.BIN", updateBin(container, prefix));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-22, update::checkSystemUpdate());
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("refused"));
+    EXPECT_EQ(-22, update::runSystemUpdate());
+    EXPECT_EQ("mine too", bench.m_oBoard.read("/home/root/victim/pkg.tm62__container.zip"));
+  }
+  // A link that stays on the stick is followed, and the container goes where it leads.
+  bench.m_oBoard.write("/home/root/usb/sub/.keep", "");
+  ASSERT_EQ(0, symlink("sub", bench.path("/home/root/usb/inside").c_str()));
+  std::remove(bench.path("/home/root/tmp/ran").c_str());
+  bench.put("UPDATE.BIN", updateBin(container, "/home/root/usb/inside/pkg"));
+  ASSERT_EQ(0, update::checkSystemUpdate());
+  EXPECT_EQ(0, update::runSystemUpdate());
+  EXPECT_TRUE(bench.exists("/home/root/tmp/ran"));
+  EXPECT_FALSE(bench.exists("/home/root/usb/sub/pkg.tm62__container.zip"));
+
+  // "UPDATE.BIN" itself a link off the stick, and a mount point off the stick: nothing is read.
+  std::remove(bench.path("/home/root/usb/UPDATE.BIN").c_str());
+  ASSERT_TRUE(updatefix::writeFile(bench.path("/home/root/victim/UPDATE.BIN"), updateBin(container)));
+  ASSERT_EQ(0, symlink("../victim/UPDATE.BIN", bench.path("/home/root/usb/UPDATE.BIN").c_str()));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-2, update::checkSystemUpdate());
+  bench.m_oBoard.write("/home/root/tmp/mountpoint", "/home/root/victim\n");
+  EXPECT_EQ(-2, update::checkSystemUpdate());
   testing::internal::GetCapturedStdout();
 }
 

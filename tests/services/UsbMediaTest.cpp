@@ -271,11 +271,71 @@ TEST(UsbMediaTest, TheWriteReadTestWritesShiftedPatternsAndRemovesItsFile) {
   EXPECT_EQ("/home/root/usb/diag\n/home/root/usb/diag\n", testing::internal::GetCapturedStdout());
   struct stat st;
   EXPECT_NE(0, stat(bench.m_oBoard.path("/home/root/usb/diag").c_str(), &st));
-  // A mount point that cannot take the file.
-  bench.m_oBoard.write("/home/root/tmp/mountpoint", "/home/root/nowhere\n");
+  // A mount point that cannot take the file, and one where no stick is ever mounted.
+  bench.m_oBoard.write("/home/root/tmp/mountpoint", "/home/root/usb/nowhere\n");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(usb::writeReadTest());
   EXPECT_EQ("fopen failed\n", testing::internal::GetCapturedStdout());
+  bench.m_oBoard.write("/home/root/tmp/mountpoint", "/home/root/tmp\n");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(usb::writeReadTest());
+  EXPECT_EQ("[USB] mount point /home/root/tmp refused: outside /home/root/usb\nfopen failed\n", testing::internal::GetCapturedStdout());
+  EXPECT_NE(0, stat(bench.m_oBoard.path("/home/root/tmp/diag").c_str(), &st));
+}
+
+}  // namespace
+
+namespace {
+
+// Paths on the stick and in the lists lead nowhere else: a listed file opens only on the stick,
+// a song exports only from the song folder, the model folder is never a link off the stick,
+// and the leftovers of a killed write on the stick go when it appears.
+TEST(UsbMediaTest, PathsFromTheStickAndTheListsStayWhereTheyBelong) {
+  Bench bench;
+  bench.m_oBoard.write("/home/root/tmp/settingData2.json", "{}");
+  bench.m_oBoard.write("/home/root/usb/TM-62/.m52600-part-0123456789abcdef-4", "half");
+  bench.m_oBoard.write("/home/root/usb/TM-62/SetList/.m52600-part-0123456789abcdef-5", "half");
+  bench.plug();
+  ASSERT_TRUE(bench.poll());
+  EXPECT_FALSE(test::TempBoard::exists(bench.m_oBoard.path("/home/root/usb/TM-62/.m52600-part-0123456789abcdef-4")));
+  EXPECT_FALSE(test::TempBoard::exists(bench.m_oBoard.path("/home/root/usb/TM-62/SetList/.m52600-part-0123456789abcdef-5")));
+
+  ASSERT_EQ(0, symlink(bench.m_oBoard.path("/home/root/tmp/settingData2.json").c_str(),
+                       bench.m_oBoard.path("/home/root/usb/TM-62/link.mid").c_str()));
+  bench.m_oBoard.write("/home/root/tmp/supportedFiles.csv",
+                       "mid:Settings:/home/root/tmp/settingData2.json\n"
+                       "wav:Climb:../tmp/x.wav\n"
+                       "mid:Link:/home/root/usb/TM-62/link.mid\n"
+                       "mp3:Dots:/home/root/usb/TM-62/../../tmp/x.mp3\n");
+  usb::updateFileList();
+  api::sequencer::prepareLoadSmf();
+  for (int i = 0; i < usb::getFileListSize(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(usb::setCurrentSong(i));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(-2, usb::openCurrentSong());
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("[USB] "));
+  }
+
+  // The song list names a file off the song folder: nothing reaches the stick.
+  bench.m_oBoard.write("/home/root/tmp/recordedFiles.csv", "Settings:/home/root/tmp/settingData2.json\n");
+  api::sequencer::getSeqFileList();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-14, usb::exportInternalSongToSmf(getDemoSongCount()));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("refused"));
+  EXPECT_FALSE(test::TempBoard::exists(bench.m_oBoard.path("/home/root/usb/TM-62/Settings.mid")));
+
+  // The model folder a link off the stick: neither made nor written through.
+  bench.m_oBoard.write("/home/root/victim/keep", "mine");
+  ASSERT_EQ(0, std::system(("rm -rf '" + bench.m_oBoard.path("/home/root/usb/TM-62") + "'").c_str()));
+  ASSERT_EQ(0, symlink("../victim", bench.m_oBoard.path("/home/root/usb/TM-62").c_str()));
+  bench.m_oBoard.write("/home/root/tmp/rec/UserSong_1", "MThd one");
+  bench.m_oBoard.write("/home/root/tmp/recordedFiles.csv", "UserSong_1:/home/root/tmp/rec/UserSong_1\n");
+  api::sequencer::getSeqFileList();
+  EXPECT_EQ(-22, usb::createDefaultDirectories());
+  EXPECT_EQ(-22, usb::exportInternalSongToSmf(getDemoSongCount()));
+  EXPECT_FALSE(test::TempBoard::exists(bench.m_oBoard.path("/home/root/victim/UserSong_1.mid")));
+  EXPECT_FALSE(test::TempBoard::exists(bench.m_oBoard.path("/home/root/victim/SetList")));
 }
 
 }  // namespace

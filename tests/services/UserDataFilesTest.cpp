@@ -107,3 +107,28 @@ TEST(UserDataFilesTest, TheResetCountsAndPrintsFailedStepsAndStillEnds) {
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_EQ(1, isFactoryResetDone());
 }
+
+// The song folder a link to another folder: the reset removes nothing there. The start-up
+// removes the temporary files other processes left in the data, set-list and song folders, and
+// keeps this process's own.
+TEST(UserDataFilesTest, TheResetFollowsNoLinkAndTheStartRemovesKilledWritesLeftovers) {
+  test::TempBoard oBoard;
+  oBoard.write("/home/root/victim/UserSong_1", "theirs");
+  oBoard.write("/home/root/tmp/.keep", "");
+  ASSERT_EQ(0, symlink("../victim", oBoard.path("/home/root/tmp/rec").c_str()));
+  factoryResetUserData();
+  EXPECT_EQ("theirs", oBoard.read("/home/root/victim/UserSong_1"));
+
+  ASSERT_EQ(0, unlink(oBoard.path("/home/root/tmp/rec").c_str()));
+  const std::string sOwn = unfinishedWriteName();
+  const char* const kapszLeft[] = {"/home/root/tmp/.m52600-part-0123456789abcdef-0", "/home/root/tmp/settingData2.json.tmp812-0",
+                                   "/home/root/tmp/SetList/.m52600-part-0123456789abcdef-1",
+                                   "/home/root/tmp/rec/.m52600-part-0123456789abcdef-2"};
+  for (const char* psz : kapszLeft) oBoard.write(psz, "half");
+  oBoard.write("/home/root/tmp/" + sOwn, "being written");
+  oBoard.write("/home/root/tmp/rec/UserSong_3", "MThd");
+  EXPECT_EQ(4, removeUnfinishedWritesAtStart());
+  for (const char* psz : kapszLeft) EXPECT_FALSE(fileExists(oBoard.path(psz))) << psz;
+  EXPECT_TRUE(fileExists(oBoard.path("/home/root/tmp/" + sOwn)));
+  EXPECT_TRUE(fileExists(oBoard.path("/home/root/tmp/rec/UserSong_3")));
+}

@@ -283,6 +283,9 @@ TEST(VoiceRender, PairedAndQuadGroupsAgreeWithSingleGroups) {
       tonegen::STgRenderGroup a[4], b[4];
       for (int i = 0; i < groups; ++i) randomGroup(a[i], i);
       if (trial % 4 == 1) std::memset(a[1].sendA, 0, sizeof a[1].sendA), std::memset(a[1].sendB, 0, sizeof a[1].sendB);
+      if (trial % 3 != 0)  // every lane of every group in one filter form
+        for (tonegen::STgRenderGroup& x : a)
+          for (int16_t& form : x.fourStage) form = trial % 3 == 1 ? -1 : 0;
       if (trial % 4 == 2) std::memcpy(a[0].pan.target, a[0].pan.current, sizeof a[0].pan.target);
       if (trial % 4 == 3) {  // no sends and no moving ramps anywhere
         for (tonegen::STgRenderGroup& x : a) {

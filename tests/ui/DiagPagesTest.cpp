@@ -688,7 +688,7 @@ LINK_TEST(DiagPagesTest, AudioPageMeasuresACaptureFileThroughTheAudioThreadAndPl
     SCOPED_TRACE(std::string(c.prompt) + ", " + c.what);
     sinkkit::CSinkBoard sound;
     const std::vector<int32_t> capture = CaptureTone(c.left, c.right, 10);
-    sound.writeFile("/var/audio/capture-0-0.raw", capture.data(), capture.size() * 4);
+    sound.writeCapture(capture);
     audio::SAudioThreadOptions options;
     options.engine.boardRoot = sound.root();
     options.specialBootMode = true;
@@ -705,7 +705,7 @@ LINK_TEST(DiagPagesTest, AudioPageMeasuresACaptureFileThroughTheAudioThreadAndPl
     bench.page(ui::PageId_DiagAudio);
     for (int i = 0; i < c.step; ++i) bench.press(27);  // SET LIST 2: the next step
     bench.press(41);  // "+ (10Key)": the meter forgets the peaks of the case before
-    const std::string outputs[2] = {sound.root() + "/var/audio/pcm-0-0.raw", sound.root() + "/var/audio/pcm-1-0.raw"};
+    const std::string outputs[2] = {sound.root() + "/var/audio/pcm-0-0.wav", sound.root() + "/var/audio/pcm-1-0.wav"};
     const uint64_t from = hostboard::framesWritten(outputs[0]) + 2048;  // the tone's new side
     const bool level = c.step != 9 && c.step != 17;
     const int deciding = level ? 8 : 6;  // the tick of the sixth good reading

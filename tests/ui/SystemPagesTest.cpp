@@ -60,7 +60,9 @@ void writeBoardFile(const std::string& rksBoardPath, const std::string& rksText)
   std::ofstream(sPath, std::ios::binary) << rksText;
 }
 
-// The board files the UI's start-up reads: three demo songs, one user song and the version files.
+// The board files the UI's start-up reads: three demo songs, one user song and the version
+// files; the preset folder is the working directory, as in the program, so that the song list
+// the pages write ("./recordedFiles.csv") lands in the test's board folder.
 struct BoardFiles {
   BoardFiles() {
     writeBoardFile("/home/root/tmp/demoSongList.csv",
@@ -68,6 +70,7 @@ struct BoardFiles {
     for (const char* psz : {"a", "b", "c"}) writeBoardFile(std::string("/home/root/tmp/demo/") + psz + ".mid", tinySmf());
     writeBoardFile("/home/root/tmp/rec/UserSong_1", tinySmf());
     writeBoardFile("/VERSION", "rootfs 7\n");
+    app::enterPresetFolder();
     readVersionFiles();
     ::pedal::resetPedal();
     ui::resetSystemPages();

@@ -1,5 +1,7 @@
 #include "hostboard/InstrumentRun.h"
 
+#include "alsa-sink/SinkWave.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,7 +32,8 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 // Spawns argv with the environment given; -1 when it cannot.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outFile) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outFile,
+            bool ownProcessGroup = false) {
   std::vector<char*> a, e;
   for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -42,24 +45,35 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = -1;
-  const int err = posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data());
+  const int err = posix_spawnp(&pid, a[0], &actions, &attributes, a.data(), e.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return err == 0 ? pid : -1;
 }
 
 // The exit status, or -1 after killing it when it has not ended within the time.
-int waitOrKill(pid_t pid, int timeoutMs) {
+int waitOrKill(pid_t pid, int timeoutMs, int* rawStatus = nullptr) {
   int status = 0;
   for (int waited = 0;; waited += 10) {
     const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r == pid) {
+      if (rawStatus) *rawStatus = status;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     if (r < 0) return -1;
     if (waited >= timeoutMs) break;
     usleep(10000);
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
+  if (rawStatus) *rawStatus = -1;
   return -1;
 }
 
@@ -99,7 +113,7 @@ InstrumentRun::~InstrumentRun() {
   if (m_out >= 0) close(m_out);
 }
 
-bool InstrumentRun::start(const std::vector<std::string>& extraEnvironment) {
+bool InstrumentRun::start(const std::vector<std::string>& extraEnvironment, bool ownProcessGroup) {
   // Both FIFOs read-write, so neither open waits for the other side.
   m_in = open((m_folder + "/host/lua.in").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   m_out = open((m_folder + "/host/lua.out").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -116,7 +130,7 @@ bool InstrumentRun::start(const std::vector<std::string>& extraEnvironment) {
   std::vector<std::string> argv = words(m_emulator);
   argv.insert(argv.end(), {m_build + "/m52600", "--board-root", m_folder});
   m_startNs = monotonicNs();
-  m_pid = spawn(argv, env, m_folder + "/out.txt");
+  m_pid = spawn(argv, env, outputFile(), ownProcessGroup);
   return m_pid > 0;
 }
 
@@ -125,44 +139,78 @@ std::string InstrumentRun::output() const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void InstrumentRun::reap(int status) const {
+  m_ended = true;
+  m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+bool InstrumentRun::running() const {
+  if (m_pid <= 0 || m_ended) return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) == m_pid) reap(status);  // its status kept for quit
+  return !m_ended;
+}
+
 bool InstrumentRun::waitForOutput(const std::string& text, int timeoutMs) const {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
     if (output().find(text) != std::string::npos) return true;
-    if (m_pid <= 0 || m_ended) return false;
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {  // ended early: keep its status for quit
-      m_ended = true;
-      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return output().find(text) != std::string::npos;
-    }
+    if (!running()) return output().find(text) != std::string::npos;
     usleep(20000);
   }
   return false;
 }
 
-std::string InstrumentRun::call(const std::string& chunk, int timeoutMs) {
+bool InstrumentRun::send(const std::string& chunk) {
   const std::string line = chunk + "\n";
-  if (write(m_in, line.data(), line.size()) != ssize_t(line.size())) return "";
-  for (int waited = 0; waited <= timeoutMs; waited += 10) {
+  return m_in >= 0 && write(m_in, line.data(), line.size()) == ssize_t(line.size());
+}
+
+bool InstrumentRun::reply(std::string& line, int timeoutMs) {
+  for (int waited = 0;; waited += 10) {
     char buffer[4096];
-    const ssize_t n = read(m_out, buffer, sizeof buffer);
+    const ssize_t n = m_out >= 0 ? read(m_out, buffer, sizeof buffer) : -1;
     if (n > 0) m_pending.append(buffer, size_t(n));
     const size_t end = m_pending.find('\n');
     if (end != std::string::npos) {
-      std::string reply = m_pending.substr(0, end);
+      line = m_pending.substr(0, end);
       m_pending.erase(0, end + 1);
-      return reply;
+      return true;
     }
+    if (waited >= timeoutMs || !running()) return false;
     if (n <= 0) usleep(10000);
   }
-  return "";
+}
+
+std::string InstrumentRun::call(const std::string& chunk, int timeoutMs) {
+  std::string line;
+  return send(chunk) && reply(line, timeoutMs) ? line : "";
 }
 
 int InstrumentRun::quit(int timeoutMs) {
   if (m_pid <= 0) return -1;
-  const int status = m_ended ? m_status : (call("__quit", timeoutMs), waitOrKill(m_pid, timeoutMs));
+  if (running()) {
+    std::string bye;
+    if (send("__quit")) reply(bye, timeoutMs);
+    int status = 0;
+    waitOrKill(m_pid, timeoutMs, &status);
+    if (status == -1) {
+      m_killed = true;
+      m_ended = true;
+      m_status = -1;
+      m_signal = SIGKILL;
+    } else {
+      reap(status);
+    }
+  }
   m_pid = -1;
-  return status;
+  return m_status;
+}
+
+std::string InstrumentRun::endText() const {
+  if (m_killed) return "killed (it did not end after \"__quit\")";
+  if (m_signal != 0) return "signal " + std::to_string(m_signal) + " (" + strsignal(m_signal) + ")";
+  return "status " + std::to_string(m_status);
 }
 
 MidiOutReader::MidiOutReader(const std::string& fifo) { m_fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
@@ -177,23 +225,12 @@ const std::vector<uint8_t>& MidiOutReader::poll() {
   return m_bytes;
 }
 
-uint64_t framesWritten(const std::string& rawFile) {
-  struct stat st{};
-  return stat(rawFile.c_str(), &st) == 0 ? uint64_t(st.st_size) / 8 : 0;
-}
+uint64_t framesWritten(const std::string& wavFile) { return sinkwave::framesIn(wavFile); }
 
-std::vector<int32_t> readSamples(const std::string& rawFile, uint64_t fromFrame) {
-  std::vector<int32_t> samples;
-  const int fd = open(rawFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return samples;
-  const uint64_t frames = framesWritten(rawFile);
-  if (frames > fromFrame) {
-    samples.resize(size_t(frames - fromFrame) * 2);
-    const ssize_t n = pread(fd, samples.data(), samples.size() * 4, off_t(fromFrame * 8));
-    samples.resize(n > 0 ? size_t(n) / 8 * 2 : 0);
-  }
-  close(fd);
-  for (int32_t& s : samples) s = int32_t(uint32_t(s) << 8) >> 8;  // 24 bits, sign extended
+std::vector<int32_t> readSamples(const std::string& wavFile, uint64_t fromFrame) {
+  const std::vector<uint32_t> words = sinkwave::readWords(wavFile, fromFrame);
+  std::vector<int32_t> samples(words.size());
+  for (size_t i = 0; i < words.size(); ++i) samples[i] = sinkwave::sample(words[i]);
   return samples;
 }
 
@@ -205,8 +242,8 @@ std::vector<PeriodTime> readPeriodTimes(const std::string& timesFile) {
   return times;
 }
 
-int64_t firstLoudFrame(const std::string& rawFile, uint64_t fromFrame, int32_t threshold) {
-  const std::vector<int32_t> samples = readSamples(rawFile, fromFrame);
+int64_t firstLoudFrame(const std::string& wavFile, uint64_t fromFrame, int32_t threshold) {
+  const std::vector<int32_t> samples = readSamples(wavFile, fromFrame);
   for (size_t i = 0; i < samples.size(); ++i)
     if (std::abs(samples[i]) > threshold) return int64_t(fromFrame + i / 2);
   return -1;

@@ -118,7 +118,7 @@ void PanelSimulator::take(uint8_t by) {
   std::function<void(const std::vector<uint8_t>&)> fnOnFrame;
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    m_tModel.frames.push_back(vFrame);
+    if (m_tOptions.keepFrames) m_tModel.frames.push_back(vFrame);
     apply(vFrame);
     bAnswer = vFrame == std::vector<uint8_t>{0xF0, 0x01, 0x7F, 0x00, 0x01} && !m_tOptions.silent;
     fnOnFrame = m_fnOnFrame;

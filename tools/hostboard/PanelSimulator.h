@@ -53,6 +53,7 @@ class PanelSimulator {
     int versionMajor = 1;
     int versionMinor = 5;
     bool silent = false;  // never answers the status request
+    bool keepFrames = true;  // the model's frame log (a long run beside a player keeps none)
     bool writeScreenFile = true;  // <root>/host/screen.txt
   };
   PanelSimulator(const std::string& sBoardRoot, const Options& rkOptions);

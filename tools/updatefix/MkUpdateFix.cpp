@@ -1,7 +1,8 @@
 // mkupdatefix: writes the update files of the host board.
 //   mkupdatefix system OUT PROGRAM [MAJOR MINOR]
-//   mkupdatefix update OUT PREFIX VERSION FOLDER PASSWORD_FILE ENTRY...
-// The password is read from a file, so that it never shows in the process list.
+//   mkupdatefix update OUT PREFIX VERSION FOLDER PASSWORD_FILE|- ENTRY...
+// The password is read from a file, so that it never shows in the process list; "-" takes the
+// instrument's own.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,9 +22,10 @@ int main(int argc, char** argv) {
     return updatefix::writeFile(argv[2], updatefix::encode(file)) ? 0 : 1;
   }
   if (mode == "update" && argc >= 8) {
-    std::string password;
+    std::string password = updatefix::kContainerPassword;
     std::ifstream in(argv[6]);
-    if (!std::getline(in, password)) return std::fprintf(stderr, "mkupdatefix: cannot read the password file\n"), 1;
+    if (std::string(argv[6]) != "-" && !std::getline(in, password))
+      return std::fprintf(stderr, "mkupdatefix: cannot read the password file\n"), 1;
     updatefix::UpdateBin file;
     file.prefix = argv[3];
     file.version = uint32_t(std::strtoul(argv[4], nullptr, 10));
@@ -33,6 +35,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: mkupdatefix system OUT PROGRAM [MAJOR MINOR]\n"
-               "       mkupdatefix update OUT PREFIX VERSION FOLDER PASSWORD_FILE ENTRY...\n");
+               "       mkupdatefix update OUT PREFIX VERSION FOLDER PASSWORD_FILE|- ENTRY...\n");
   return 2;
 }

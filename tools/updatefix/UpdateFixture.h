@@ -12,6 +12,9 @@ namespace updatefix {
 
 using Bytes = std::vector<uint8_t>;
 
+// The container password of the instrument's update packages.
+constexpr const char* kContainerPassword = "4b7d2e19-a3c6-4f08-9e51-d26c7a0f3b84";
+
 struct SystemBin {
   Bytes program;
   uint32_t head[3] = {1, 100, 0};

@@ -1,8 +1,10 @@
 // api::sequencer's transport, recording, tempo and file functions, and the engine's hooks.
 #include "app/sequencer/SequencerApi.h"
 
+#include <cerrno>
 #include <string>
 
+#include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
@@ -29,9 +31,26 @@ std::string hostPath(const char* path) {
   return path[0] == '/' ? app::boardPath(path) : std::string(path);
 }
 
+namespace {
+// Paths from the script and the song list: a relative one from the working directory (the
+// data folder). Songs load from the data folder (the recorded and the demo songs are in it)
+// or the stick, and are saved into the song folder or onto the stick.
+bool resolveSongPath(const char* path, bool forSaving, std::string& host) {
+  const PathScope scope{app::boardRoot(), kBoardDataFolder,
+                        {forSaving ? kBoardSongFolder : kBoardDataFolder, kBoardStickFolder},
+                        forSaving ? "[Seq] save:" : "[Seq] load:"};
+  ResolvedPath resolved;
+  if (!resolveInScope(path, scope, resolved)) return false;
+  host = resolved.host;
+  return true;
+}
+}  // namespace
+
 int loadSmf(const char* path) {
   if (!path || !userSongs().loadAllowed.load()) return 0;
-  const int n = seq().loadSmf(hostPath(path).c_str());
+  std::string host;
+  if (!resolveSongPath(path, false, host)) return -2;
+  const int n = seq().loadSmf(host.c_str());
   if (n == 0) {
     seq().locate(0);
     userSongs().loadAllowed.store(false);
@@ -41,7 +60,9 @@ int loadSmf(const char* path) {
 
 int saveSmf(const char* path) {
   if (!path) return -22;
-  return seq().saveSmf(hostPath(path).c_str());
+  std::string host;
+  if (!resolveSongPath(path, true, host)) return -EACCES;
+  return seq().saveSmf(host.c_str());
 }
 
 void prepareLoadSmf() { userSongs().loadAllowed.store(true); }

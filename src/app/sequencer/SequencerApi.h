@@ -16,9 +16,11 @@ struct SeqFileListItem {
 };
 using FileList = std::vector<SeqFileListItem>;
 
-// Files.
-int loadSmf(const char* path);  // 0 when no load is allowed; else 0, -2 or -22
-// 0, or a negative errno value when the file could not be written.
+// Files. A path from the script or the song list is resolved by the path rule (a relative one
+// from the working directory): songs load from the data folder "/home/root/tmp/" or the stick,
+// and are saved into the song folder or onto the stick; any other path is refused ("[Seq] ...").
+int loadSmf(const char* path);  // 0 when no load is allowed; else 0, -2 (also refused) or -22
+// 0, -EACCES when the path is refused, or a negative errno value when the file could not be written.
 int saveSmf(const char* path);
 void prepareLoadSmf();
 

@@ -1,6 +1,7 @@
 // Song memory out as a format-0 Standard MIDI File of one track at 480 ticks per quarter.
-// The track is built from song memory under the object lock, then written outside it through
-// a temporary file beside the target: every write checked, synced, renamed over the target.
+// The track is built from song memory under the object lock, then written outside it by the
+// atomic writer: a temporary file beside the target, every write checked, synced, renamed over
+// the target.
 #include "app/sequencer/SmfWriter.h"
 
 #include <errno.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Utility/FileUtil.h"
 #include "app/hub/HubLock.h"
 #include "app/sequencer/SongSequencer.h"
 
@@ -20,8 +22,6 @@ namespace app {
 namespace sequencer {
 
 namespace {
-
-FSmfWrite g_pfnWrite = &::write;
 
 void putVarLen(std::vector<uint8_t>& rv, uint32_t dw) {
   uint8_t aby[5];
@@ -31,20 +31,7 @@ void putVarLen(std::vector<uint8_t>& rv, uint32_t dw) {
   while (n) rv.push_back(aby[--n]);
 }
 
-bool writeAll(int nFd, const uint8_t* pkby, size_t u) {
-  while (u > 0) {
-    const ssize_t n = g_pfnWrite(nFd, pkby, u);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    pkby += n;
-    u -= size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
-
-void setSmfFileWrite(FSmfWrite pfn) { g_pfnWrite = pfn ? pfn : &::write; }
 
 // The events of song memory as one track's bytes, end of track included.
 void buildSmfTrack(const SSongEvent* pkt, int nCount, std::vector<uint8_t>& rv) {
@@ -120,49 +107,30 @@ void buildSmfTrack(const SSongEvent* pkt, int nCount, std::vector<uint8_t>& rv) 
 }
 
 int writeSmfFile(const char* pszPath, const std::vector<uint8_t>& rkvTrack) {
-  const std::string sTemp = std::string(pszPath) + ".tmp";
-  const int nFd = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (nFd < 0) {
+  const std::string sPath(pszPath);
+  const size_t uSlash = sPath.rfind('/');
+  const std::string sFolder = uSlash == std::string::npos ? "." : uSlash == 0 ? "/" : sPath.substr(0, uSlash);
+  const int nFolder = ::open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (nFolder < 0) {
     const int nError = errno;
     std::printf("File open error [%s]\n", pszPath);
     return -nError;
   }
   std::printf("InitSaveSMF: format=%d, tracks=%d, reso=%X\n", 0, 1, 480);
-  const uint8_t abyHeader[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
-  const uint32_t dwLength = uint32_t(rkvTrack.size());
-  const uint8_t abyChunk[8] = {'M', 'T', 'r', 'k', uint8_t(dwLength >> 24), uint8_t(dwLength >> 16), uint8_t(dwLength >> 8),
-                               uint8_t(dwLength)};
   std::printf("Track %d: Offset = %ld\n", 0, 14L);
-  bool bOk = writeAll(nFd, abyHeader, sizeof abyHeader) && writeAll(nFd, abyChunk, sizeof abyChunk) &&
-             writeAll(nFd, rkvTrack.data(), rkvTrack.size());
-  int nError = bOk ? 0 : (errno ? errno : EIO);
-  if (bOk && ::fsync(nFd) != 0) {
-    bOk = false;
-    nError = errno;
-  }
-  if (::close(nFd) != 0 && bOk) {
-    bOk = false;
-    nError = errno;
-  }
-  if (bOk && ::rename(sTemp.c_str(), pszPath) != 0) {
-    bOk = false;
-    nError = errno;
-  }
-  if (!bOk) {
-    ::unlink(sTemp.c_str());
-    std::printf("[Seq] save of %s failed: %s\n", pszPath, std::strerror(nError));
-    return -(nError ? nError : EIO);
-  }
-  // The rename itself is made durable with the folder.
-  std::string sFolder(pszPath);
-  const size_t uSlash = sFolder.rfind('/');
-  sFolder = uSlash == std::string::npos ? "." : uSlash == 0 ? "/" : sFolder.substr(0, uSlash);
-  const int nDir = ::open(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (nDir >= 0) {
-    ::fsync(nDir);
-    ::close(nDir);
-  }
-  return 0;
+  const uint32_t dwLength = uint32_t(rkvTrack.size());
+  std::vector<uint8_t> vFile = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                                'M', 'T', 'r', 'k', uint8_t(dwLength >> 24), uint8_t(dwLength >> 16), uint8_t(dwLength >> 8),
+                                uint8_t(dwLength)};
+  vFile.insert(vFile.end(), rkvTrack.begin(), rkvTrack.end());
+  EFileWriteStep eFailed = FileWriteStep_Count;
+  const int nError = writeFileIn(nFolder, uSlash == std::string::npos ? sPath : sPath.substr(uSlash + 1), vFile.data(),
+                                 vFile.size(), sPath, &eFailed);
+  ::close(nFolder);
+  if (nError == 0) return 0;
+  if (eFailed == FileWriteStep_Open) std::printf("File open error [%s]\n", pszPath);
+  std::printf("[Seq] save of %s failed: %s\n", pszPath, std::strerror(nError));
+  return -nError;
 }
 
 int SongSequencer::saveSmf(const char* pszPath) {

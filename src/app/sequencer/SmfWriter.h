@@ -1,9 +1,6 @@
 #pragma once
 // The Standard MIDI File writer's parts: the track built from song events, and the file
-// written through a temporary beside its target. The write call is a seam, so that a test can
-// make a write fail.
-#include <sys/types.h>
-
+// written by the atomic writer (Utility/FileUtil.h, whose fault seam makes a write fail).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,10 +9,6 @@
 
 namespace app {
 namespace sequencer {
-
-using FSmfWrite = ssize_t (*)(int nFd, const void* pkv, size_t uCount);
-// Null brings write(2) back.
-void setSmfFileWrite(FSmfWrite pfn);
 
 // Events [0, count) (up to the end event) as the bytes of one track: a time signature at each
 // change of measure mark code, tempos, channel messages with full status bytes (note

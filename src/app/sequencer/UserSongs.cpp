@@ -15,8 +15,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "Utility/FileUtil.h"
+#include "Utility/PathRule.h"
+#include "app/BoardRoot.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
@@ -36,16 +39,19 @@ std::string readFile(const char* pszPath) {
   return std::string(std::istreambuf_iterator<char>(oIn), std::istreambuf_iterator<char>());
 }
 
+// The song folder, opened beneath the data folder without following a link; made when asked.
+int openSongFolder(bool bCreate) {
+  return openFolderBeneath(app::boardPath(kBoardDataFolder), "rec", bCreate);
+}
+
 // The list file anew from the folder, in directory order; nothing when the folder does not open.
 void writeListFromFolder() {
-  DIR* pDir = ::opendir(hostPath(kSongFolder).c_str());
-  if (!pDir) return;
+  const int nFolder = openSongFolder(false);
+  if (nFolder < 0) return;
   std::string sText;
-  while (const dirent* pk = ::readdir(pDir)) {
-    const std::string sName = pk->d_name;
-    if (startsWith(sName, kPrefix)) sText += sName + ":" + kSongFolder + sName + "\n";
-  }
-  ::closedir(pDir);
+  for (const std::string& rk : folderEntries(nFolder))
+    if (startsWith(rk, kPrefix)) sText += rk + ":" + kSongFolder + rk + "\n";
+  ::close(nFolder);
   writeStringToFile(kSongListFile, sText);
 }
 
@@ -58,13 +64,19 @@ long songNumberOf(const std::string& sName) {
   return n > 2147483646 ? -1 : long(n);
 }
 
-// A path the list names that is a song of ours: the song folder, then "UserSong_..." and no
-// further "/".
-bool isUserSongPath(const std::string& sPath) {
-  const size_t uFolder = std::strlen(kSongFolder);
-  if (sPath.compare(0, uFolder, kSongFolder) != 0) return false;
-  const std::string sName = sPath.substr(uFolder);
-  return startsWith(sName, kPrefix) && sName.find('/') == std::string::npos && sName.size() > kPrefixLength;
+// The name of a song of ours that a list line's path names: the path resolved by the path rule
+// ends in the song folder itself, as "UserSong_..."; "" otherwise.
+std::string userSongName(const std::string& sPath) {
+  const PathScope tScope{app::boardRoot(), kBoardDataFolder, {kBoardSongFolder}, "[Seq] delete:"};
+  ResolvedPath tResolved;
+  if (!resolveInScope(sPath.c_str(), tScope, tResolved)) return std::string();
+  const std::string& rks = tResolved.inFolder;
+  return startsWith(rks, kPrefix) && rks.find('/') == std::string::npos && rks.size() > kPrefixLength ? rks : std::string();
+}
+
+// A song a save of earlier versions left half written: "UserSong_N.tmp".
+bool isUnfinishedSong(const std::string& sName) {
+  return startsWith(sName, kPrefix) && sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".tmp") == 0;
 }
 
 }  // namespace
@@ -95,15 +107,20 @@ void resetUserSongs() {
 int nextSongNumber() { return userSongs().nextNumber; }
 
 void initializeSeqFolder() {
-  const std::string sFolder = hostPath(kSongFolder);
-  if (::mkdir(sFolder.c_str(), 0755) != 0 && errno != EEXIST)
-    std::printf("[Seq] cannot make %s: %s\n", sFolder.c_str(), std::strerror(errno));
-  if (DIR* pDir = ::opendir(sFolder.c_str())) {
-    while (const dirent* pk = ::readdir(pDir)) {
-      const std::string sName = pk->d_name;
-      if (startsWith(sName, "YourSong_")) ::unlink((sFolder + sName).c_str());
+  const int nFolder = openSongFolder(true);
+  if (nFolder < 0) {
+    std::printf("[Seq] cannot make %s: %s\n", hostPath(kSongFolder).c_str(), std::strerror(errno));
+  } else {
+    // Half-written songs and lists of a save that was killed never count as songs.
+    removeUnfinishedWrites(nFolder);
+    const int nListFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nListFolder >= 0) {
+      removeUnfinishedWrites(nListFolder);
+      ::close(nListFolder);
     }
-    ::closedir(pDir);
+    for (const std::string& rk : folderEntries(nFolder))
+      if (startsWith(rk, "YourSong_") || isUnfinishedSong(rk)) ::unlinkat(nFolder, rk.c_str(), 0);
+    ::close(nFolder);
   }
   writeListFromFolder();
 }
@@ -182,12 +199,17 @@ void deleteSong(int index) {
   SeqFileListItem tItem;
   if (!copySongInfo(index, tItem)) return;
   const std::string& sPath = tItem.filePath;
-  if (!isUserSongPath(sPath)) {
+  const std::string sName = userSongName(sPath);
+  if (sName.empty()) {
     std::printf("[Seq] not a user song, not removed: %s\n", sPath.c_str());
     return;
   }
-  if (::unlink(hostPath(sPath.c_str()).c_str()) != 0) {
-    std::printf("[Seq] cannot remove %s: %s\n", sPath.c_str(), std::strerror(errno));
+  const int nFolder = openSongFolder(false);
+  const bool bRemoved = nFolder >= 0 && ::unlinkat(nFolder, sName.c_str(), 0) == 0;
+  const int nErrno = errno;
+  if (nFolder >= 0) ::close(nFolder);
+  if (!bRemoved) {
+    std::printf("[Seq] cannot remove %s: %s\n", sPath.c_str(), std::strerror(nErrno));
     return;
   }
   writeListFromFolder();

@@ -20,7 +20,8 @@ struct SFx016State {
   int32_t triangle;    // 0 sine shape, -1 triangle
   SFxLfo lfo;
   SFxShelfPairState eq;
-  TDelayRing<32768> ring;
+  static constexpr uint32_t kRingSize = 32768;
+  TDelayRing<kRingSize> ring;
 };
 
 class CFx016Dsp : public CFxParamDsp {

@@ -78,15 +78,19 @@ float CFx079Dsp::setClassParam(int id, int offset, float v) {
 
 void CFx079Dsp::process(const float* const* inputs, const SFxStereoOut* outputs, int frames,
                         int index) {
-  const SFxCommonArea& a = common();
   SState& s = st();
-  runChain(inputs[index], outputs[index], frames, [&](float x) {
-    const float g = a.classLanes[kLevelLane];
-    return fxChainSeries(
-        s.ampFirst != 0, x, s.ampOut, s.driveOut,
-        [&](float u) { return 4.0f * s.amp.tick(s.voicing, u); },
-        [&](float u) { return s.drive.tick(u, g); });
-  });
+  runChainBlocks(inputs[index], outputs[index], frames,
+                 [&](const float* x, float* y, const SFxLaneFrames& lanes, int first, int n) {
+                   float g[kFxChunkFrames];
+                   for (int i = 0; i < n; ++i) g[i] = lanes.classLanes[first + i][kLevelLane];
+                   fxChainSeriesBlock(
+                       s.ampFirst != 0, x, y, n, s.ampOut, s.driveOut,
+                       [&](float* v, int m) {
+                         s.amp.runBlock(s.voicing, v, m);
+                         for (int i = 0; i < m; ++i) v[i] *= 4.0f;
+                       },
+                       [&](float* v, int m) { s.drive.runBlock(v, g, m); });
+                 });
 }
 
 void CFx079Dsp::reset() {

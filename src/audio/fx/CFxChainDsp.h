@@ -8,6 +8,8 @@
 // A class derives every state word from its settings in deriveAll (at restart, on a new
 // sample rate and when it attaches a buffer), so a restarted chain plays its program at once.
 #include "audio/fx/CFxParamDsp.h"
+#include "audio/fx/FxBlock.h"
+#include "audio/fx/FxConversions.h"
 #include "audio/fx/FxWriteSet.h"
 
 namespace audio {
@@ -55,6 +57,31 @@ class CFxChainDsp : public CFxParamDsp {
       out.left[i] = out.right[i] = chainOut(xin, stages(clampFinite(xin, -1.0f, 1.0f)));
     }
   }
+  // The same a segment at a time (the frames up to the next timed change): the lanes of the
+  // segment, then stages(x, y, lanes, i, m) fills y with the m frames from frame i of the
+  // chunk on, from their inputs x limited to -1..1, then the output stage.
+  template <class TStages>
+  void runChainBlocks(const float* in, const SFxStereoOut& out, int frames, TStages&& stages) {
+    fxForEachChunk(frames, [&](int first, int n) {
+      SFxLaneFrames lanes;
+      float xin[kFxChunkFrames], x[kFxChunkFrames], y[kFxChunkFrames];
+      for (int i = 0; i < n;) {
+        const int end = laneSegment(uint32_t(first), i, n, lanes);
+        for (int f = i; f < end; ++f) {
+          xin[f] = in[first + f] * lanes.input[f];
+          x[f] = clampFinite(xin[f], -1.0f, 1.0f);
+        }
+        stages(x + i, y + i, lanes, i, end - i);
+        for (int f = i; f < end; ++f) {
+          const float* base = lanes.base[f];
+          float v = base[kLaneOutput] * (xin[f] * lanes.classLanes[f][kChainDryLane] + base[kLaneDryWet] * y[f]);
+          v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+          out.left[first + f] = out.right[first + f] = v * (1.0f - base[kLaneMute]);
+        }
+        i = end;
+      }
+    });
+  }
   float chainOut(float xin, float y) const {
     const SFxCommonArea& a = common();
     float v = a.lanes[kLaneOutput] * (xin * a.classLanes[kChainDryLane] + a.lanes[kLaneDryWet] * y);
@@ -85,6 +112,24 @@ inline float fxChainSeries(bool pFirst, float x, float& pOut, float& qOut, TP&& 
   const float y = p(qOut);
   qOut = q(x);
   return pOut = y;
+}
+
+// The same over a block: x's n frames into y; p and q run a stage over a block in place.
+template <class TP, class TQ>
+inline void fxChainSeriesBlock(bool pFirst, const float* x, float* y, int n, float& pOut, float& qOut, TP&& p,
+                               TQ&& q) {
+  float first[kFxChunkFrames];
+  for (int i = 0; i < n; ++i) first[i] = x[i];
+  if (pFirst) p(first, n);
+  else q(first, n);
+  float& firstOut = pFirst ? pOut : qOut;
+  float& secondOut = pFirst ? qOut : pOut;
+  y[0] = firstOut;
+  for (int i = 1; i < n; ++i) y[i] = first[i - 1];
+  firstOut = first[n - 1];
+  if (pFirst) q(y, n);
+  else p(y, n);
+  secondOut = y[n - 1];
 }
 
 }  // namespace audio

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+
 #include "audio/fx/FxConversions.h"
+#include "audio/fx/FxVec4.h"
+#include "audio/fx/FxVectorOps.h"
 
 namespace audio {
 namespace {
@@ -80,6 +83,44 @@ void CFxDsp::writeClassLaneTarget(int k, float target, int offset) {
   const SFxWordWrite w{wordIndexOf(&a.classLaneInputs[k]),
                        Bits((1.0f - a.classLaneCoeffs[k]) * target)};
   m_queue.queue(m_buffer, offset, &w, 1);
+}
+
+int CFxDsp::laneSegment(uint32_t first, int i, int n, SFxLaneFrames& out) {
+  beginFrame(first + uint32_t(i));
+  const uint32_t due = m_queue.nextOffset();
+  const int end = due < first + uint32_t(n) ? int(due - first) : n;
+  SFxCommonArea& a = m_buffer->common;
+#if defined(FX_HAVE_VEC4)
+  if (!fxvec::portableForms()) {
+    using namespace vec4;
+    F4 lanes = load(a.lanes), classLanes = load(a.classLanes);
+    const F4 laneC = load(a.laneCoeffs), laneIn = load(a.laneInputs);
+    const F4 classC = load(a.classLaneCoeffs), classIn = load(a.classLaneInputs);
+    for (int f = i; f < end; ++f) {
+      if (f > i) lanes = vec4::mulAdd(laneIn, laneC, lanes);
+      classLanes = vec4::mulAdd(classIn, classC, classLanes);
+      store(out.base[f], lanes);
+      store(out.classLanes[f], classLanes);
+      out.input[f] = out.base[f][kLaneInput];
+      out.gain[f] = out.base[f][kLaneDryWet] * out.base[f][kLaneOutput];
+      out.fade[f] = 1.0f - out.base[f][kLaneMute];
+    }
+    store(a.lanes, lanes);
+    store(a.classLanes, classLanes);
+    return end;
+  }
+#endif
+  for (int f = i; f < end; ++f) {
+    if (f > i)
+      for (int k = 0; k < 4; ++k) a.lanes[k] = a.laneCoeffs[k] * a.lanes[k] + a.laneInputs[k];
+    stepClassLanes();
+    std::memcpy(out.base[f], a.lanes, sizeof out.base[f]);
+    std::memcpy(out.classLanes[f], a.classLanes, sizeof out.classLanes[f]);
+    out.input[f] = a.lanes[kLaneInput];
+    out.gain[f] = a.lanes[kLaneDryWet] * a.lanes[kLaneOutput];
+    out.fade[f] = 1.0f - a.lanes[kLaneMute];
+  }
+  return end;
 }
 
 float CFxDsp::finishFrame(float dryIn, float wet) const {

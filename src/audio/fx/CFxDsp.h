@@ -36,6 +36,16 @@ enum EFxCommonParam : int {
 
 enum EFxLane : int { kLaneMute = 0, kLaneDryWet = 1, kLaneInput = 2, kLaneOutput = 3 };
 
+// The lanes of each frame of a chunk: as an output stage takes them (the input level, the
+// wet gain dry/wet x output level, the fade 1 - mute), and all four base and class lanes.
+struct SFxLaneFrames {
+  alignas(16) float input[64];
+  alignas(16) float gain[64];
+  alignas(16) float fade[64];
+  alignas(16) float base[64][4];
+  alignas(16) float classLanes[64][4];
+};
+
 constexpr int kFxDModSources = 28;  // sources 0..28
 constexpr float kFxEngineRate = 32000.0f;
 
@@ -119,6 +129,14 @@ class CFxDsp {
     SFxCommonArea& a = m_buffer->common;
     for (int k = 0; k < 4; ++k) a.lanes[k] = a.laneCoeffs[k] * a.lanes[k] + a.laneInputs[k];
   }
+  // The first frame after `frame` at which a queued change falls due (then beginFrame must
+  // run); until it only the lanes move.
+  uint32_t nextChangeFrame() const { return m_queue.nextOffset(); }
+  // Frames i.. of a chunk of n that starts at frame `first`, up to the next one at which a
+  // change falls due: beginFrame at frame i, then for every frame of the segment the base
+  // lanes into `lanes` (frame f at index f) and one step of the class lanes, which also go
+  // into `lanes` after their step. Returns the end of the segment.
+  int laneSegment(uint32_t first, int i, int n, SFxLaneFrames& lanes);
   void stepClassLanes() {
     SFxCommonArea& a = m_buffer->common;
     for (int k = 0; k < 4; ++k)

@@ -113,6 +113,7 @@ class CFxReverbDsp : public CFxDsp {
   void writeLengths(float fs);
   void writeFixedStages(float fs);
   void processChunk(const float* in, float* left, float* right, int first, int n);
+  void preEqualise(const float* in, float* t, SFxLaneFrames& lanes, int first, int n);
 
   const SFxReverbVariant& m_variant;
   float m_normalised[9];

@@ -23,6 +23,10 @@ int fxAmpType(float value);
 struct SFxAmpChannel {
   TBiquadCascade<kAmpSections> cascade;
   float tick(const SFxAmpVoicing& v, float x) { return cascade.tick(v.sections, x * v.inputGain); }
+  void runBlock(const SFxAmpVoicing& v, float* x, int n) {
+    for (int i = 0; i < n; ++i) x[i] *= v.inputGain;
+    cascade.runBlock(v.sections, x, n);
+  }
 };
 
 }  // namespace audio

@@ -31,6 +31,8 @@ class CFxChangeQueue {
   void clear() { m_head = m_count = m_sets = 0; }
   uint32_t pendingSets() const;
   bool empty() const { return m_head == m_count; }
+  // The frame of the next queued set; none: the largest frame.
+  uint32_t nextOffset() const { return m_head < m_count ? m_items[m_head].offset : UINT32_MAX; }
 
   static void write(SFxWorkBuffer* buffer, const SFxWordWrite& w);
 

@@ -29,11 +29,6 @@ int32_t saturatingTrunc(float x) {
   return int32_t(x);
 }
 
-float clampFinite(float x, float lo, float hi) {
-  if (!(x >= lo)) return lo;  // also NaN
-  return x > hi ? hi : x;
-}
-
 float normaliseParam(float x, float min, float max) { return (x - min) / (max - min); }
 float lerpParam(float t, float min, float max) { return min + t * (max - min); }
 

@@ -16,7 +16,10 @@ constexpr float kFxTwoPi = 6.2831855f;
 // Float to int32 towards zero, saturating at the integer range; NaN gives 0.
 int32_t saturatingTrunc(float x);
 // Limits x to lo..hi; NaN gives lo.
-float clampFinite(float x, float lo, float hi);
+inline float clampFinite(float x, float lo, float hi) {
+  if (!(x >= lo)) return lo;  // also NaN
+  return x > hi ? hi : x;
+}
 
 float normaliseParam(float x, float min, float max);
 float lerpParam(float t, float min, float max);

@@ -23,6 +23,16 @@ struct SFxDriveStage {
     hpY = h;
     return eqMem.tick(eq, fxDriveClip(clipped, h, preGain, postGain, g));
   }
+  // tick over a block in place, with the level of each frame.
+  void runBlock(float* x, const float* g, int n) {
+    for (int i = 0; i < n; ++i) {
+      const float h = x[i] - hpX + kDriveStagePole * hpY;
+      hpX = x[i];
+      hpY = h;
+      x[i] = fxDriveClip(clipped, h, preGain, postGain, g[i]);
+    }
+    eqMem.runBlock(eq, x, n);
+  }
   void clear() {
     eqMem = TBiquadCascade<kOverdriveEqBands>{};
     hpX = hpY = clipped = 0.0f;

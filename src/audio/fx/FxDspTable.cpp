@@ -46,7 +46,7 @@ CFxDsp* Make(SFxWorkBuffer* buffer, uint32_t queueSets) {
   return new T(buffer, queueSets);
 }
 
-// In DSP-index order. A later class replaces its stand-in by naming itself and built = true.
+// In DSP-index order, every class built.
 const SFxDspClass kClasses[kFxDspCount] = {
     {"CFx000Dsp", 0, true, Make<CFx000Dsp>},    {"CFx001Dsp", 1, true, Make<CFx001Dsp>},
     {"CFx002Dsp", 2, true, Make<CFx002Dsp>},  {"CFx003Dsp", 3, true, Make<CFx003Dsp>},

@@ -1,6 +1,7 @@
 #pragma once
 // Effect numbers and the 37 DSP classes: which class runs an effect number, and how each
-// class is made. Indices whose class is not built yet hold the thru class as a stand-in.
+// class is made. Every class is built; an effect number that no class runs maps to the thru
+// class.
 #include <cstdint>
 #include <memory>
 

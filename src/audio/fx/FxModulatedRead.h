@@ -8,11 +8,15 @@
 namespace audio {
 
 template <uint32_t kSize>
-inline float fxModulatedRead(const TDelayRing<kSize>& ring, float delta) {
+inline float fxModulatedDelta(float delta) {
   constexpr float kLongest = float(kSize - 2);
-  if (!(delta > 0.0f)) delta = 0.0f;  // also NaN
-  else if (delta > kLongest) delta = kLongest;
-  return ring.readLinear(delta + 1.0f);
+  if (!(delta > 0.0f)) return 0.0f;  // also NaN
+  return delta > kLongest ? kLongest : delta;
+}
+
+template <uint32_t kSize>
+inline float fxModulatedRead(const TDelayRing<kSize>& ring, float delta) {
+  return ring.readLinear(fxModulatedDelta<kSize>(delta) + 1.0f);
 }
 
 }  // namespace audio

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SequencerPeers.h"
-#include "app/sequencer/SmfWriter.h"
 #include "app/sequencer/UserSongs.h"
 #include "tests/app/sequencer/SequencerKit.h"
 
@@ -26,27 +26,14 @@ using app::sequencer::songSequencer;
 
 namespace {
 
-class FakePeers final : public app::sequencer::SequencerPeers {
- public:
-  std::vector<int> vSelected;
-  bool isSongTransportPlaying() override { return false; }
-  void selectSong(int n) override { vSelected.push_back(n); }
-  void currentStyleBankAndPc(uint8_t* pby) override { pby[0] = pby[1] = pby[2] = 0; }
-  int keyboardSetNumber() override { return 0; }
-  int partVolume(int) override { return 100; }
-  int partExpression(int) override { return 127; }
-  void setBeatClockUnit(int) override {}
-};
 
 // The board folder with its preset folder as the working directory, a fresh sequencer and an
 // empty song list.
 class SequencerApiTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_sRoot = tempDir();
-    ASSERT_TRUE(app::setBoardRoot(m_sRoot.c_str()));
-    ASSERT_EQ(0, std::system(("mkdir -p " + m_sRoot + "/home/root/tmp").c_str()));
-    ASSERT_TRUE(app::enterPresetFolder());
+    m_sRoot = enterTempBoard();
+    ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::SUserSongs& rt = seq::userSongs();
     rt.list.clear();
@@ -74,7 +61,7 @@ class SequencerApiTest : public testing::Test {
   }
 
   std::string m_sRoot;
-  FakePeers m_oPeers;
+  RecordingPeers m_oPeers;
 };
 
 }  // namespace
@@ -105,7 +92,7 @@ TEST_F(SequencerApiTest, TheListFileRaisesTheNextNumberAndANewSongIsSavedAndList
   EXPECT_NE(std::string::npos, text("/home/root/tmp/recordedFiles.csv").find("UserSong_8:/home/root/tmp/rec/UserSong_8\n"));
   // No temporary file of the list stays beside it.
   if (DIR* pDir = opendir(board("/home/root/tmp").c_str())) {
-    while (const dirent* pk = readdir(pDir)) EXPECT_NE(0, std::strncmp(pk->d_name, "recordedFiles.csv.", 18)) << pk->d_name;
+    while (const dirent* pk = readdir(pDir)) EXPECT_FALSE(isUnfinishedWriteName(pk->d_name)) << pk->d_name;
     closedir(pDir);
   }
   // Loaded back through the interface.
@@ -155,13 +142,6 @@ TEST_F(SequencerApiTest, TheListIsFullAt999Songs) {
   EXPECT_NE(0, access(board("/home/root/tmp/rec/UserSong_1000").c_str(), F_OK));
 }
 
-namespace {
-ssize_t failingWrite(int, const void*, size_t) {
-  errno = EIO;
-  return -1;
-}
-}  // namespace
-
 TEST_F(SequencerApiTest, AFailedSaveListsNothingAndKeepsTheNumber) {
   someSong();
   // The song folder is a file.
@@ -173,9 +153,9 @@ TEST_F(SequencerApiTest, AFailedSaveListsNothingAndKeepsTheNumber) {
   // A write that fails at the writer's file seam.
   ASSERT_EQ(0, ::unlink(board("/home/root/tmp/rec").c_str()));
   seq::initializeSeqFolder();
-  app::sequencer::setSmfFileWrite(&failingWrite);
+  setFileWriteFaultHook([](EFileWriteStep e) { return e == FileWriteStep_Write ? EIO : 0; });
   EXPECT_EQ(-EIO, seq::saveRawSequence(true));
-  app::sequencer::setSmfFileWrite(nullptr);
+  setFileWriteFaultHook(nullptr);
   EXPECT_EQ(0, seq::getSeqFileListSize());
   EXPECT_EQ("", text("/home/root/tmp/recordedFiles.csv"));
   EXPECT_TRUE(m_oPeers.vSelected.empty());

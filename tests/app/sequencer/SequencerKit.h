@@ -1,9 +1,12 @@
 #pragma once
 // The song sequencer's tests: a sequencer of the test's own ticked at chosen times, songs put
 // together event by event, Standard MIDI Files written byte by byte, and the notifications.
+#include <dirent.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -11,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/BoardRoot.h"
+#include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
 
 namespace seqkit {
@@ -110,10 +115,32 @@ inline Bytes cat(std::initializer_list<Bytes> l) {
 }
 inline const Bytes kEot{0x00, 0xFF, 0x2F, 0x00};
 
+// The sequencer's peers: the song transport stopped, the songs selected recorded.
+class RecordingPeers final : public app::sequencer::SequencerPeers {
+ public:
+  std::vector<int> vSelected;
+  bool isSongTransportPlaying() override { return false; }
+  void selectSong(int n) override { vSelected.push_back(n); }
+  void currentStyleBankAndPc(uint8_t* pby) override { pby[0] = pby[1] = pby[2] = 0; }
+  int keyboardSetNumber() override { return 0; }
+  int partVolume(int) override { return 100; }
+  int partExpression(int) override { return 127; }
+  void setBeatClockUnit(int) override {}
+};
+
 // A fresh folder of the test's own under /tmp.
 inline std::string tempDir() {
   char sz[] = "/tmp/m52600-seqXXXXXX";
   return mkdtemp(sz) ? std::string(sz) : std::string();
+}
+// A board folder of the test's own as the board root, its preset folder the working
+// directory; "" when it cannot be made.
+inline std::string enterTempBoard() {
+  const std::string sRoot = tempDir();
+  if (sRoot.empty() || !app::setBoardRoot(sRoot.c_str()) || std::system(("mkdir -p " + sRoot + "/home/root/tmp").c_str()) != 0 ||
+      !app::enterPresetFolder())
+    return std::string();
+  return sRoot;
 }
 inline bool writeFile(const std::string& sPath, const Bytes& rkv) {
   std::ofstream o(sPath, std::ios::binary);
@@ -123,6 +150,17 @@ inline bool writeFile(const std::string& sPath, const Bytes& rkv) {
 inline Bytes readFile(const std::string& sPath) {
   std::ifstream i(sPath, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
+}
+// Every entry of the folder, hidden ones too, sorted.
+inline std::vector<std::string> namesIn(const std::string& sFolder) {
+  std::vector<std::string> v;
+  if (DIR* p = opendir(sFolder.c_str())) {
+    while (const dirent* pk = readdir(p))
+      if (std::string(pk->d_name) != "." && std::string(pk->d_name) != "..") v.push_back(pk->d_name);
+    closedir(p);
+  }
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 }  // namespace seqkit

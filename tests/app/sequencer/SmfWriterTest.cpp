@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "Utility/FileUtil.h"
 #include "app/sequencer/SmfWriter.h"
 #include "tests/app/sequencer/SequencerKit.h"
 
@@ -209,13 +210,6 @@ TEST(SmfWriterTest, MidoAndMidicsvReadWhatSongMemoryHolds) {
   }
 }
 
-namespace {
-ssize_t failingWrite(int, const void*, size_t) {
-  errno = ENOSPC;
-  return -1;
-}
-}  // namespace
-
 // A failed save replaces nothing and leaves no temporary file.
 TEST(SmfWriterTest, AFailedSaveReportsItAndKeepsTheOldFile) {
   const std::string sDir = tempDir();
@@ -224,12 +218,16 @@ TEST(SmfWriterTest, AFailedSaveReportsItAndKeepsTheOldFile) {
   s.mark(0).ev(Kind_NoteOn, 0, 60, 100).mark(1).end(2);
   r.seq->setSong(s.v.data(), int(s.v.size()));
   writeFile(sDir + "/old.mid", {1, 2, 3});
-  setSmfFileWrite(&failingWrite);
+  setFileWriteFaultHook([](EFileWriteStep e) { return e == FileWriteStep_Write ? ENOSPC : 0; });
+  testing::internal::CaptureStdout();
   EXPECT_EQ(-ENOSPC, r.seq->saveSmf((sDir + "/old.mid").c_str()));
-  setSmfFileWrite(nullptr);
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("[Seq] save of " + sDir + "/old.mid failed"));
+  setFileWriteFaultHook(nullptr);
   EXPECT_EQ((Bytes{1, 2, 3}), readFile(sDir + "/old.mid"));
-  EXPECT_NE(0, access((sDir + "/old.mid.tmp").c_str(), F_OK));
+  EXPECT_EQ(std::vector<std::string>{"old.mid"}, namesIn(sDir));
   // A folder that is a file.
   writeFile(sDir + "/plain", {0});
+  testing::internal::CaptureStdout();
   EXPECT_GT(0, r.seq->saveSmf((sDir + "/plain/x.mid").c_str()));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("File open error [" + sDir + "/plain/x.mid]"));
 }

@@ -1,9 +1,11 @@
 #include "Varix/Libs/ArrLib/PatSeekPoints.h"
 
 #include <cstdint>
+#include <new>
 
 #include "Varix/Kernel/RTEvents/EventPool.h"
 #include "Varix/Kernel/RTEvents/TraceNotes.h"
+#include "Varix/Kernel/MemStreams/MStream.h"
 #include "Varix/Kernel/Utils/SerObjPool.h"
 #include "Varix/Libs/ArrLib/DecProp.h"
 #include "Varix/Libs/ArrLib/PatBase.h"
@@ -32,7 +34,7 @@ CPatSeekPoints::SStream* CPatSeekPoints::Slot(const BYTE* pbyStart) {
   return &m_atStreams[u];
 }
 
-const CPatSeekPoints::SStream* CPatSeekPoints::Find(CDecProp& roDecoder) {
+const CPatSeekPoints::SStream* CPatSeekPoints::Get(CDecProp& roDecoder, bool bMayClear) {
   const BYTE* pbyStart = roDecoder.GetStartData();
   if (!m_bEnabled || pbyStart == nullptr || roDecoder.GetDataLength() == 0) return nullptr;
   if (m_dwPoolGeneration != CSerializedObjPool::GetGeneration()) Clear();
@@ -41,6 +43,7 @@ const CPatSeekPoints::SStream* CPatSeekPoints::Find(CDecProp& roDecoder) {
     return poStream->m_dwLength == roDecoder.GetDataLength() && poStream->m_dwPoints ? poStream : nullptr;
   }
   if (m_uStreams + 1 >= kuStreams / 2) {  // keep the table sparse
+    if (!bMayClear) return nullptr;
     Clear();
     poStream = Slot(pbyStart);
   }
@@ -58,6 +61,7 @@ const CPatSeekPoints::SStream* CPatSeekPoints::Find(CDecProp& roDecoder) {
     }
     // The arena is full: give back what the scan took, and once more from empty.
     m_dwPoints = dwPoints, m_dwNoteWords = dwNotes, m_dwControlWords = dwControls;
+    if (!bMayClear) return nullptr;
     if (iTry == 0) {
       Clear();
       poStream = Slot(pbyStart);
@@ -68,6 +72,53 @@ const CPatSeekPoints::SStream* CPatSeekPoints::Find(CDecProp& roDecoder) {
   poStream->m_dwLength = roDecoder.GetDataLength();
   ++m_uStreams;
   return nullptr;
+}
+
+namespace {
+// The decoder classes whose streams have points, read into decoders of their own: the
+// pattern players' may be in the middle of a seek. Built in place, never destroyed (no
+// object of the classes' pools is taken, and nothing runs at exit).
+template <class T>
+T& ScanDecoder() {
+  alignas(T) static unsigned char s_abyRoom[sizeof(T)];
+  static T* s_po = ::new (static_cast<void*>(s_abyRoom)) T();
+  return *s_po;
+}
+CDecProp* ScanDecoderOf(WORD wClassId) {
+  switch (wClassId) {
+    case CDecProp::kwClassId: return &ScanDecoder<CDecProp>();
+    case CDecProp2::kwClassId: return &ScanDecoder<CDecProp2>();
+    case CDecPropChord::kwClassId: return &ScanDecoder<CDecPropChord>();
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool CPatSeekPoints::Holds(const CDecProp& rkDecoder) {
+  const BYTE* pbyStart = rkDecoder.GetStartData();
+  if (pbyStart == nullptr || m_dwPoolGeneration != CSerializedObjPool::GetGeneration()) return false;
+  return Slot(pbyStart)->m_pbyStart == pbyStart;
+}
+
+void CPatSeekPoints::Prepare(CSerializedObjPool& roPool) {
+  if (!m_bEnabled) return;
+  if (m_dwPoolGeneration != CSerializedObjPool::GetGeneration()) Clear();
+  CMStream& roView = roPool.GetDataView();
+  for (DWORD dw = 0; dw < roPool.GetObjectCount(); ++dw) {
+    if (m_uStreams + 1 >= kuStreams / 2) return;  // the rest at their first seeks
+    const CSerializedObjPool::HObjHandle hObj = static_cast<CSerializedObjPool::HObjHandle>(dw);
+    if (!roPool.SeekToObject(hObj)) continue;
+    roView.SeekEven();
+    uint16_t wClassId = 0xFFFF;
+    const bool bRead = roView.Read(&wClassId, sizeof wClassId) == sizeof wClassId;
+    roView.SeekFromBegin(0);
+    CDecProp* poDecoder = bRead ? ScanDecoderOf(wClassId) : nullptr;
+    if (poDecoder == nullptr || roPool.ReadObject(hObj, poDecoder) == nullptr) continue;
+    const BYTE* pbyStart = poDecoder->GetStartData();
+    if (pbyStart == nullptr || poDecoder->GetDataLength() == 0) continue;
+    Get(*poDecoder, false);
+    if (Slot(pbyStart)->m_pbyStart != pbyStart) return;  // the arena is full: the rest at their first seeks
+  }
 }
 
 // The seek's replay (CPatBase::OnSeek) without a track: the same lists, the same extractor

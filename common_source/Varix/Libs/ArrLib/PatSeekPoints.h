@@ -7,8 +7,9 @@
 // it; those events themselves are kept once per stream, in stream order, and are put through
 // the track again, so the track traces exactly what the whole replay would have traced.
 //
-// The points of a stream are made by one scan of it at its first seek, every kuEventsPerPoint
-// events, and kept in a fixed arena: nothing is allocated. A stream lives in a serialised pool
+// The points of a stream are made by one scan of it, every kuEventsPerPoint events, when its
+// style is read (Prepare) or else at its first seek, and kept in a fixed arena: nothing is
+// allocated. A stream lives in a serialised pool
 // block, so the points are dropped whenever a pool is read, released or destroyed; they are
 // also dropped when the arena is full. A stream whose scan meets what a replay reports (a list
 // that is not of channel messages, a note with duration) gets no points from there on.
@@ -16,6 +17,7 @@
 
 class CDecProp;
 class CNoteTracer;
+class CSerializedObjPool;
 
 class CPatSeekPoints {
  public:
@@ -45,7 +47,11 @@ class CPatSeekPoints {
 
   // The points of the decoder's stream, made now when it has none yet (the decoder is left
   // at an unknown position: the seek places it). Null when the stream cannot have points.
-  const SStream* Find(CDecProp& roDecoder);
+  const SStream* Find(CDecProp& roDecoder) { return Get(roDecoder, true); }
+  // Makes the points of every stream of a decoder pool (a style's, when it is read) as far
+  // as the table and the arena take them, so that the first seek of a pattern finds its
+  // points made: a chord change into a chord variation not played yet costs no scan.
+  void Prepare(CSerializedObjPool& roPool);
   // Where a replay to the tick may start: the point where it would end (its position at or
   // after the tick, the list before it before the tick), else the last point before the tick;
   // null when there is none.
@@ -56,6 +62,9 @@ class CPatSeekPoints {
   const DWORD* Notes(const SPoint& rkPoint) const { return m_adwNotes + rkPoint.m_dwFirstNote; }
   // Puts the point's notes into an empty tracer, in the same order.
   void RestoreNotes(const SPoint& rkPoint, CNoteTracer& roTracer) const;
+
+  // Whether the decoder's stream has been scanned (inspection; makes nothing).
+  bool Holds(const CDecProp& rkDecoder);
 
   void Clear();
   // Off, every seek replays from the pattern start (the reference the points are tested on).
@@ -69,6 +78,8 @@ class CPatSeekPoints {
   static constexpr unsigned kuControlWords = 8192;
 
   SStream* Slot(const BYTE* pbyStart);
+  // Find; without bMayClear a full table or arena is left as it is (null, nothing made).
+  const SStream* Get(CDecProp& roDecoder, bool bMayClear);
   bool Scan(CDecProp& roDecoder, SStream& roStream);
   bool AddPoint(const CDecProp& roDecoder, TTICK tTick, DWORD dwControls, const CNoteTracer& rkNotes);
 

@@ -1,5 +1,7 @@
 #include "Varix/Libs/ArrLib/StyBase.h"
 
+#include "Varix/Libs/ArrLib/PatSeekPoints.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -107,6 +109,7 @@ BOOL CStyBase::Read(CMStream& roStream) {
   }
   if (m_poOwner) m_poOwner->GetStyleContext(this, m_tContext);
   ApplyHeaderToTracks();
+  CPatSeekPoints::Shared().Prepare(m_oDecoderPool);  // no pattern of the style meets a scan
   return TRUE;
 }
 

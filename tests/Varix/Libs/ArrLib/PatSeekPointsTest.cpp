@@ -12,6 +12,7 @@
 
 #include "Varix/Kernel/RTEvents/LinkedEv.h"
 #include "Varix/Kernel/RTEvents/TrackBase.h"
+#include "Varix/Kernel/Utils/SerObjPool.h"
 #include "Varix/Libs/ArrLib/DecProp.h"
 #include "Varix/Libs/ArrLib/PatBase.h"
 #include "stylefix/DemoStyles.h"
@@ -193,6 +194,41 @@ TEST_F(PatSeekPointsTest, AFarSeekStartsFromTheNearestPoint) {
   EXPECT_LT(pktPoint->m_tCurrTick, 1500u);  // the replay from it takes at most one list more
   EXPECT_GT(pktPoint->m_tTick, 1500u - 96 * (CPatSeekPoints::kuEventsPerPoint / 2 + 1));
   EXPECT_EQ(CPatSeekPoints::Shared().Nearest(*pktStream, 0), nullptr);
+}
+
+// A style's pool prepared when it is read: every stream that can have points has them before
+// any seek, so a chord variation's first seek scans nothing.
+TEST_F(PatSeekPointsTest, PreparingAPoolMakesThePointsOfEveryStream) {
+  for (sf::CStyleBuilder (*pfnMake)() : {&sf::MakePopStyle, &MakeKnottyStyle}) {
+    const std::vector<uint8_t> abyRes = pfnMake().Build();
+    playback::CStyleOwner oOwner(*m_poModule);
+    ASSERT_TRUE(oOwner.Load(abyRes.data(), static_cast<DWORD>(abyRes.size())));
+    CSerializedObjPool& roPool = *oOwner.GetDecoderPool();
+    std::vector<CDMSerial*> apoObjects;
+    for (DWORD dw = 0; dw < roPool.GetObjectCount(); ++dw)
+      apoObjects.push_back(roPool.ReadObject(static_cast<CSerializedObjPool::HObjHandle>(dw)));
+    const auto fnDecoder = [](CDMSerial* po) {
+      auto* poBase = dynamic_cast<CDecBase*>(po);
+      auto* poDecoder = poBase ? static_cast<CDecProp*>(poBase->QueryType(&CDecProp::sm_kbyTypeKey)) : nullptr;
+      return poDecoder && poDecoder->GetDataLength() != 0 ? poDecoder : nullptr;
+    };
+    CPatSeekPoints::Shared().Clear();
+    unsigned uStreams = 0;
+    for (CDMSerial* po : apoObjects) {
+      if (CDecProp* poDecoder = fnDecoder(po)) {
+        EXPECT_FALSE(CPatSeekPoints::Shared().Holds(*poDecoder));
+        ++uStreams;
+      }
+    }
+    EXPECT_GT(uStreams, 1u);
+    CPatSeekPoints::Shared().Prepare(roPool);
+    for (CDMSerial* po : apoObjects) {
+      if (CDecProp* poDecoder = fnDecoder(po)) {
+        EXPECT_TRUE(CPatSeekPoints::Shared().Holds(*poDecoder));
+      }
+    }
+    for (CDMSerial* po : apoObjects) delete po;
+  }
 }
 
 }  // namespace
