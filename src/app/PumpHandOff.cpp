@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Utility/RealTimeThread.h"
 #include "Utility/SpscRing.h"
 #include "app/EnginePump.h"
 
@@ -84,6 +85,9 @@ void runHandedOverWork() {
   poWork->m_bDone.store(true, std::memory_order_release);
 }
 
-void setPumpThread(bool bPump) { t_bPumpThread = bPump; }
+void setPumpThread(bool bPump) {
+  t_bPumpThread = bPump;
+  realtime::setThisThreadNeverWaits(bPump);  // its messages to the audio thread never wait
+}
 
 }  // namespace app

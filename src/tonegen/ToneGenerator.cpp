@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Utility/RealTimeThread.h"
 #include "tonegen/SoundLoader.h"
 #include "tonegen/TgBankTranslation.h"
 #include "tonegen/TgVoicePool.h"
@@ -134,26 +135,51 @@ void CToneGenerator::putMidiMessage(uint8_t status, int channel, uint8_t data1, 
                                     int32_t timeStamp) {
   const bool channelMessage = status < 0xF0;
   if (channelMessage && (channel < 0 || channel >= kTgParts)) return;
-  CLockGuard lock(m_lock);
-  if (!isLoaded() || status < 0x80) return;
   STgInputEvent e{timeStamp, channelMessage ? channel : 0, Tg_Note, {0, 0, 0, 0}, 0};
-  const uint8_t d1 = data1 & 0x7F, d2 = data2 & 0x7F;
-  switch (status & 0xF0) {
-    case 0x80: e.setData(d1, 0); break;
-    case 0x90: e.setData(d1, d2); break;
-    case 0xA0: e.kind = Tg_PolyPressure, e.setData(d1, d2); break;
-    case 0xB0:
-      if (!queueControl(e, channel, d1, d2)) return;
-      break;
-    case 0xC0: e.kind = Tg_Program, e.setData(d1); break;
-    case 0xD0: e.kind = Tg_ChannelPressure, e.setData(d1); break;
-    case 0xE0: e.kind = Tg_PitchBend, e.setWord(d2 * 128 + d1 - 8192); break;
-    default:
-      if (status != 0xF8) return;
-      e.kind = Tg_Clock;
-      break;
+  {
+    CLockGuard lock(m_lock);
+    if (!isLoaded() || status < 0x80) return;
+    const uint8_t d1 = data1 & 0x7F, d2 = data2 & 0x7F;
+    switch (status & 0xF0) {
+      case 0x80: e.setData(d1, 0); break;
+      case 0x90: e.setData(d1, d2); break;
+      case 0xA0: e.kind = Tg_PolyPressure, e.setData(d1, d2); break;
+      case 0xB0:
+        if (!queueControl(e, channel, d1, d2)) return;
+        break;
+      case 0xC0: e.kind = Tg_Program, e.setData(d1); break;
+      case 0xD0: e.kind = Tg_ChannelPressure, e.setData(d1); break;
+      case 0xE0: e.kind = Tg_PitchBend, e.setWord(d2 * 128 + d1 - 8192); break;
+      default:
+        if (status != 0xF8) return;
+        e.kind = Tg_Clock;
+        break;
+    }
+    if (tryQueue(e)) return;
   }
-  m_input.put(e);  // never waits: what finds the ring full is kept in its overflow
+  queueAfterRoom(e);
+}
+
+// Under the lock: queues the event, unless the ring is full and this thread may wait for room
+// there. The engine pump and the audio thread never wait: what they send is kept in the
+// overflow, or dropped once that is full too.
+bool CToneGenerator::tryQueue(const STgInputEvent& event) {
+  if (!m_input.hasRoomInRing() && !realtime::thisThreadNeverWaits()) return false;
+  m_input.put(event);
+  return true;
+}
+
+// Without the lock: waits while render makes room in the ring, then queues; once render has
+// stopped making room, the overflow keeps the event (or drops it, counted).
+void CToneGenerator::queueAfterRoom(const STgInputEvent& event) {
+  for (;;) {
+    const bool room = m_input.waitForRoomInRing();
+    CLockGuard lock(m_lock);
+    if (!room || m_input.hasRoomInRing()) {
+      m_input.put(event);
+      return;
+    }
+  }
 }
 
 // Controller messages: the data-entry bookkeeping of RPN and NRPN happens here, at once, so
@@ -200,33 +226,45 @@ void CToneGenerator::putSysEx(const uint8_t* message, int length, int32_t timeSt
     m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  CLockGuard lock(m_lock);
-  if (!isLoaded()) return;
-  // The storage is freed as render executes the ring: while it is full, the message is lost.
-  uint32_t position = 0;
-  if (!m_input.hasRoom() || !m_sysEx.put(message + 1, body, position)) {
-    m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
-    return;
+  // The storage is freed as render executes the ring: a thread that may wait does so while
+  // render makes room; otherwise, or once render has stopped, the message is lost.
+  for (bool wait = !realtime::thisThreadNeverWaits();;) {
+    {
+      CLockGuard lock(m_lock);
+      if (!isLoaded()) return;
+      uint32_t position = 0;
+      const bool room = wait ? m_input.hasRoomInRing() : m_input.hasRoom();
+      if (room && m_sysEx.put(message + 1, body, position)) {
+        STgInputEvent e{timeStamp, 0, Tg_SysEx, {0, 0, 0, 0}, static_cast<int32_t>(body)};
+        e.setWord(static_cast<int32_t>(position));
+        m_input.put(e);
+        return;
+      }
+    }
+    if (!wait) break;
+    wait = m_input.waitForDrain();
   }
-  STgInputEvent e{timeStamp, 0, Tg_SysEx, {0, 0, 0, 0}, static_cast<int32_t>(body)};
-  e.setWord(static_cast<int32_t>(position));
-  m_input.put(e);
+  m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CToneGenerator::copyPartCCsToKeyVoices(int channel) {
   if (channel < 0 || channel >= kTgParts) return;
-  CLockGuard lock(m_lock);
-  if (!isLoaded()) return;
   const STgInputEvent e{0, channel, Tg_CopyControllers, {0, 0, 0, 0}, 0};
-  m_input.put(e);
+  {
+    CLockGuard lock(m_lock);
+    if (!isLoaded() || tryQueue(e)) return;
+  }
+  queueAfterRoom(e);
 }
 
 void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
-  CLockGuard lock(m_lock);
-  if (!isLoaded()) return;
   STgInputEvent e{0, 0, Tg_SystemReset, {0, 0, 0, 0}, 0};
   e.setData(reset);
-  m_input.put(e);
+  {
+    CLockGuard lock(m_lock);
+    if (!isLoaded() || tryQueue(e)) return;
+  }
+  queueAfterRoom(e);
 }
 
 // Audio thread ---------------------------------------------------------------------------

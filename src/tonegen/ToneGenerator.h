@@ -4,11 +4,15 @@
 //
 // Threads: every thread sends channel messages with putMidiMessage, SysEx with putSysEx and
 // the system resets with gmSystemOn, xgSystemOn and gsReset; all of them go through the input
-// ring, which render executes on the audio thread every 11 samples. No producer ever waits for
-// the audio thread: an event that finds the ring full (the audio thread stalled or stopped, or
-// a burst larger than the ring) is kept in the ring's overflow and executed, in order, at the
-// next execution; one that finds the overflow full too is dropped. Both are counted. Nothing
-// that changes sound state runs off the audio thread. The fields marked shared are read and
+// ring, which render executes on the audio thread every 11 samples. No producer waits for the
+// audio thread while holding the ring's lock, and the engine pump never waits at all: an event
+// of the pump's that finds the ring full (the audio thread stalled or stopped, or a burst
+// larger than the ring) is kept in the ring's overflow and executed, in order, at the next
+// execution, or dropped once the overflow is full too; both are counted. A producer on another
+// thread that finds the ring full waits (without the lock) while render makes room, so a flood
+// from it loses nothing and leaves the overflow to the pump; once render has stopped it is
+// treated as the pump is (Utility/RealTimeThread.h). Nothing that changes sound state runs off
+// the audio thread. The fields marked shared are read and
 // written by other threads without a lock; everything else belongs to the audio thread.
 #pragma once
 
@@ -166,6 +170,8 @@ class CToneGenerator {
  private:
   // Input ring.
   class CLockGuard;
+  bool tryQueue(const STgInputEvent& event);
+  void queueAfterRoom(const STgInputEvent& event);
   void executeRing();
   void execute(const STgInputEvent& event);
   void executeSysEx(const uint8_t* body, int length);

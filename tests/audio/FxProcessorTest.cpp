@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Utility/RealTimeThread.h"
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFxThruDsp.h"
 #include "support/AllocCounter.h"
@@ -206,8 +207,9 @@ TEST_F(FxProcessor, ChangeFromAnotherThreadFadesFromTheNextBlock) {
   EXPECT_EQ(43, fx.program(0).effectNumber);
 }
 
-// While the audio thread is stalled no poster waits for it: what finds the ring full is kept
-// and applied in order at the next block, and only what finds the overflow full is lost.
+// While the audio thread is stalled the engine pump never waits for it: what finds the ring
+// full is kept and applied in order at the next block, and only what finds the overflow full
+// is lost.
 TEST_F(FxProcessor, AFullCommandRingKeepsWhatFollowsWithoutWaitingForTheAudioThread) {
   constexpr int kPosted = 64 + 512 + 2;
   std::atomic<bool> ran{false}, done{false}, gaveUp{false};
@@ -223,6 +225,7 @@ TEST_F(FxProcessor, AFullCommandRingKeepsWhatFollowsWithoutWaitingForTheAudioThr
   });
   while (!ran) std::this_thread::yield();
   std::thread poster([&] {
+    realtime::setThisThreadNeverWaits(true);  // the engine pump's
     for (int i = 0; i < kPosted; ++i) fx.setTempo(40.0f + float(i % 200));
     done = true;
   });

@@ -81,9 +81,6 @@ TEST(FxStress, PostedChangesAgainstARunningProcessor) {
     }
   });
   for (std::thread& t : posters) t.join();
-  // Posters that outrun the audio thread by more than the ring and its overflow lose commands
-  // (counted); the last writes below come once the flood has been applied.
-  while (fx.commandsPending()) std::this_thread::yield();
 
   // The last writes: types, then (after their switch) parameters, tempo and chain level.
   const int kFinalTypes[4] = {52, 16, 87, 100};

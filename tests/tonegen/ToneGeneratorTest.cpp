@@ -1,6 +1,7 @@
 // The tone generator object and its input ring: construction and loading, the mapping of
 // MIDI messages to ring events, the cadence of execution inside render, SysEx copied into the
-// ring's storage, a full ring whose overflow keeps what follows, and producers on many threads.
+// ring's storage, a full ring whose overflow keeps what follows for the engine pump and makes
+// other threads wait, and producers on many threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Utility/RealTimeThread.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 
 namespace {
@@ -196,15 +198,23 @@ TEST(ToneGenerator, TheRingRunsEvery11SamplesAcrossBlocks) {
   EXPECT_EQ(executedAt, (std::vector<int>{4}));
 }
 
+// The calling thread as the engine pump's (or the audio thread's), until the object goes.
+struct NeverWaits {
+  NeverWaits() { realtime::setThisThreadNeverWaits(true); }
+  ~NeverWaits() { realtime::setThisThreadNeverWaits(false); }
+};
+
 bool WaitUntil(const std::atomic<bool>& flag, int ms) {
   for (int i = 0; i < ms && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return flag;
 }
 
-// While nothing renders (the audio thread stalled or stopped) a producer never waits: what
-// finds the ring full is kept, in order, and dropped only once the overflow is full too.
+// While nothing renders (the audio thread stalled or stopped) the engine pump's producer never
+// waits: what finds the ring full is kept, in order, and dropped only once the overflow is full
+// too.
 TEST(ToneGenerator, AFullRingKeepsWhatFollowsWithoutWaitingForRender) {
   Generator g;
+  NeverWaits oPump;
   constexpr int kRing = tonegen::kTgRingSize, kOverflow = tonegen::kTgOverflowSize;
   const auto fnNote = [](int i) { return std::pair<uint8_t, uint8_t>(uint8_t(i % 128), uint8_t(1 + i / 128 % 127)); };
   const auto fnPut = [&](int nFrom, int nCount) {
@@ -212,6 +222,7 @@ TEST(ToneGenerator, AFullRingKeepsWhatFollowsWithoutWaitingForRender) {
   };
   std::atomic<bool> bDone{false};
   std::thread oProducer([&] {
+    NeverWaits oPumpThread;
     fnPut(0, kRing + 10);
     bDone = true;
   });
@@ -288,10 +299,53 @@ TEST(ToneGenerator, SysExStorageHoldsALongMessageBesideABurst) {
   }
 }
 
-// The storage is freed as render executes the ring: a message that finds it full is dropped at
-// once and counted, and the next one fits once render has run.
-TEST(ToneGenerator, AFullSysExStorageDropsTheMessageWithoutWaiting) {
+// A producer on another thread (the MIDI input, the key scanner, the script) that finds the
+// ring full waits, without the ring's lock, while render makes room: nothing is lost, and the
+// overflow stays free for the engine pump. Once render has stopped the producer gives up after
+// the stall bound, and from then on is treated as the pump is until render runs again.
+TEST(ToneGenerator, AProducerThatMayWaitLosesNothingWhileRenderRuns) {
   Generator g;
+  constexpr int kRing = tonegen::kTgRingSize, kOverflow = tonegen::kTgOverflowSize;
+  std::atomic<bool> bDone{false};
+  std::thread oProducer([&] {
+    for (int i = 0; i < 3 * kRing; ++i) g.midi(0x90, 0, uint8_t(i % 128), 1);
+    bDone = true;
+  });
+  // Render starts once the producer has filled the ring and waits; the pump's events meanwhile
+  // go to the overflow and come first.
+  while (g.tg->queuedEvents() < uint32_t(kRing)) std::this_thread::yield();
+  {
+    NeverWaits oPump;
+    g.midi(0x90, 1, 100, 1);
+  }
+  EXPECT_EQ(1u, g.tg->keptEvents());
+  while (!bDone) g.render();
+  oProducer.join();
+  g.render();
+  const auto notes = g.voices.named("noteOn");
+  ASSERT_EQ(size_t(3 * kRing + 1), notes.size());
+  EXPECT_EQ(1, notes[kRing].channel);
+  EXPECT_EQ(0u, g.tg->droppedEvents());
+  // Nothing renders: the first event past a full ring waits out the stall bound and is kept,
+  // the following go to the overflow at once, and past it are dropped.
+  for (int i = 0; i < kRing + kOverflow; ++i) g.midi(0xA0, 0, 1, 1);
+  g.midi(0x90, 0, 60, 100);
+  g.midi(0x90, 0, 61, 100);
+  EXPECT_EQ(1u + kOverflow, g.tg->keptEvents());
+  EXPECT_EQ(2u, g.tg->droppedEvents());
+  g.render();
+  g.render();
+  g.midi(0x90, 0, 62, 100);
+  g.render();
+  EXPECT_EQ(2u, g.tg->droppedEvents());
+  EXPECT_EQ(62, g.voices.named("noteOn").back().a);
+}
+
+// The SysEx storage is freed as render executes the ring: a message from the engine pump that
+// finds it full is dropped at once and counted, and the next one fits once render has run.
+TEST(ToneGenerator, AFullSysExStorageDropsThePumpsMessageWithoutWaiting) {
+  Generator g;
+  NeverWaits oPump;
   std::vector<uint8_t> message(4000, 0x01);
   message.front() = 0xF0;
   message.back() = 0xF7;
@@ -304,29 +358,39 @@ TEST(ToneGenerator, AFullSysExStorageDropsTheMessageWithoutWaiting) {
   EXPECT_TRUE(g.tg->rhythmPart[5]);
 }
 
+TEST(ToneGenerator, AFullSysExStorageMakesAnotherThreadWaitForRender) {
+  Generator g;
+  std::vector<uint8_t> message(4000, 0x01);
+  message.front() = 0xF0;
+  message.back() = 0xF7;
+  std::atomic<int> sent{0};
+  std::thread producer([&] {
+    for (int i = 0; i < 12; ++i, ++sent) g.sysEx(message);
+    g.sysEx({0xF0, 0x43, 0x10, 0x4C, 0x08, 0x05, 0x07, 0x01, 0xF7});
+    ++sent;
+  });
+  while (sent < 13) g.render();
+  producer.join();
+  g.render();
+  EXPECT_EQ(g.tg->droppedSysEx(), 0u);
+  EXPECT_TRUE(g.tg->rhythmPart[5]);
+}
+
 // Four producers on their own threads against a rendering thread, with the shared fields
-// written beside them; every event arrives, in each producer's order. Each producer sends at
-// most 250 notes per rendered block, far more than any player or song (a producer that
-// outruns the audio thread by more than the ring and its overflow loses events).
+// written beside them; every event arrives, in each producer's order.
 TEST(ToneGenerator, FourProducersAgainstARenderingThread) {
   Generator g;
-  constexpr int kProducers = 4, kEach = 3000, kPerBlock = 250;
+  constexpr int kProducers = 4, kEach = 3000;
   std::atomic<bool> done{false};
   std::atomic<int> finished{0};
-  std::atomic<uint32_t> blocks{0};
   std::thread audio([&] {
-    while (!done) g.render(), ++blocks;
+    while (!done) g.render();
     g.render();
   });
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p)
     producers.emplace_back([&, p] {
-      uint32_t seen = blocks;
       for (int i = 0; i < kEach; ++i) {
-        if (i % kPerBlock == 0) {
-          while (blocks == seen) std::this_thread::yield();
-          seen = blocks;
-        }
         g.midi(0x90, p, static_cast<uint8_t>(i % 128), static_cast<uint8_t>(1 + i / 128));
         if (i % 50 == 0) {
           g.cc(p, 99, 1);

@@ -9,11 +9,12 @@
 // Threads: process() runs on the audio thread (the thread that built the processor until
 // process() first runs elsewhere). Calls made on the audio thread apply at once; calls from
 // any other thread are posted to a fixed command ring that the audio thread drains at the
-// start of its next block. No caller waits for the audio thread: a command that finds the
-// ring full is kept in its overflow (a burst far beyond any style change or set-list recall,
-// or a stalled audio thread), and one that finds the overflow full too is dropped; both are
-// counted. The query functions read audio-thread state and are for the audio thread or a
-// quiet processor.
+// start of its next block. A command that finds the ring full (a burst far beyond any style
+// change or set-list recall, or a stalled audio thread) makes its caller wait while the audio
+// thread drains, unless the caller is the engine pump or the audio thread has stopped: the
+// command is then kept in the ring's overflow, or dropped once that is full too; both are
+// counted (FxCommandRing.h). The query functions read audio-thread state and are for the
+// audio thread or a quiet processor.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,15 +1,18 @@
 #pragma once
 // Commands from other threads to the audio thread. Any number of producers take turns on a
-// byte spin lock, which only they take, for the few stores of a put; none ever waits for the
-// audio thread: a command that finds the ring full is kept in its overflow and applied, in
-// order, at the next drain, and only one that finds the overflow full too is dropped (both
-// counted). The consumer, the audio thread, takes no lock.
+// byte spin lock, which only they take, for the few stores of a put, and none waits for the
+// audio thread while holding it. A producer that finds the ring full waits (without the lock)
+// while the audio thread drains, unless it is the engine pump or the audio thread has stopped:
+// its command is then kept in the overflow and applied, in order, at the next drain, or
+// dropped once the overflow is full too. Both are counted. The consumer, the audio thread,
+// takes no lock.
 #include <sched.h>
 
 #include <atomic>
 #include <cstdint>
 
 #include "Utility/OverflowRing.h"
+#include "Utility/RealTimeThread.h"
 
 namespace audio {
 
@@ -17,10 +20,16 @@ template <class T, uint32_t kRing, uint32_t kOverflow>
 class TFxCommandRing {
  public:
   EOverflowPut push(const T& command) {
-    while (m_producerLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-    const EOverflowPut e = m_queue.put(command);
-    m_producerLock.store(0, std::memory_order_release);
-    return e;
+    for (bool force = realtime::thisThreadNeverWaits();;) {
+      lock();
+      if (force || m_queue.hasRoomInRing()) {
+        const EOverflowPut e = m_queue.put(command);
+        unlock();
+        return e;
+      }
+      unlock();
+      force = !m_queue.waitForRoomInRing();
+    }
   }
 
   // Audio thread: hands every command queued so far to apply, in order.
@@ -36,6 +45,11 @@ class TFxCommandRing {
   uint32_t mostQueued() const { return m_queue.mostQueued(); }
 
  private:
+  void lock() {
+    while (m_producerLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
+  }
+  void unlock() { m_producerLock.store(0, std::memory_order_release); }
+
   std::atomic<uint8_t> m_producerLock{0};
   TOverflowRing<T, kRing, kOverflow> m_queue;
 };
