@@ -23,7 +23,8 @@ enum EOverflowPut : uint8_t { Put_Queued, Put_Kept, Put_Dropped };
 template <class T, uint32_t kRing, uint32_t kOverflow>
 class TOverflowRing {
  public:
-  // How long the consumer may drain nothing before a waiting producer gives up.
+  // How long the consumer may drain nothing before a waiting producer gives up: the audio
+  // thread drains every period (1.45 ms), so this is a thread that has stopped or hangs.
   static constexpr std::chrono::milliseconds kStall{100};
 
   // Producer.

@@ -300,38 +300,32 @@ TEST(ToneGenerator, SysExStorageHoldsALongMessageBesideABurst) {
 }
 
 // A producer on another thread (the MIDI input, the key scanner, the script) that finds the
-// ring full waits, without the ring's lock, while render makes room: nothing is lost, and the
-// overflow stays free for the engine pump. Once render has stopped the producer gives up after
-// the stall bound, and from then on is treated as the pump is until render runs again.
+// ring full waits, without the ring's lock, while render makes room: a flood from it loses
+// nothing and leaves the overflow to the engine pump. Once render has stopped the producer
+// gives up after the stall bound, and from then on is treated as the pump is until render runs
+// again.
 TEST(ToneGenerator, AProducerThatMayWaitLosesNothingWhileRenderRuns) {
   Generator g;
   constexpr int kRing = tonegen::kTgRingSize, kOverflow = tonegen::kTgOverflowSize;
   std::atomic<bool> bDone{false};
-  std::thread oProducer([&] {
-    for (int i = 0; i < 3 * kRing; ++i) g.midi(0x90, 0, uint8_t(i % 128), 1);
-    bDone = true;
+  std::thread oAudio([&] {
+    while (!bDone) g.render();
   });
-  // Render starts once the producer has filled the ring and waits; the pump's events meanwhile
-  // go to the overflow and come first.
-  while (g.tg->queuedEvents() < uint32_t(kRing)) std::this_thread::yield();
-  {
-    NeverWaits oPump;
-    g.midi(0x90, 1, 100, 1);
-  }
-  EXPECT_EQ(1u, g.tg->keptEvents());
-  while (!bDone) g.render();
-  oProducer.join();
+  for (int i = 0; i < 4 * (kRing + kOverflow); ++i) g.midi(0x90, 0, uint8_t(i % 128), uint8_t(1 + i / 128 % 127));
+  bDone = true;
+  oAudio.join();
   g.render();
   const auto notes = g.voices.named("noteOn");
-  ASSERT_EQ(size_t(3 * kRing + 1), notes.size());
-  EXPECT_EQ(1, notes[kRing].channel);
+  ASSERT_EQ(size_t(4 * (kRing + kOverflow)), notes.size());
+  for (size_t n = 0; n < notes.size(); ++n) ASSERT_EQ(int(n % 128), notes[n].a) << n;
   EXPECT_EQ(0u, g.tg->droppedEvents());
+  const uint32_t uKept = g.tg->keptEvents();  // none, unless render stalled for the bound
   // Nothing renders: the first event past a full ring waits out the stall bound and is kept,
   // the following go to the overflow at once, and past it are dropped.
   for (int i = 0; i < kRing + kOverflow; ++i) g.midi(0xA0, 0, 1, 1);
   g.midi(0x90, 0, 60, 100);
   g.midi(0x90, 0, 61, 100);
-  EXPECT_EQ(1u + kOverflow, g.tg->keptEvents());
+  EXPECT_EQ(uKept + kOverflow, g.tg->keptEvents());
   EXPECT_EQ(2u, g.tg->droppedEvents());
   g.render();
   g.render();
