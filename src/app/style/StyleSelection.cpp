@@ -1,6 +1,7 @@
 #include "app/style/StyleSelection.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -167,7 +168,7 @@ void changeStyleCategoryJump(int n, int direction) {
   const int nCount = size();
   if (nCount <= 0) return;
   const int d = direction > 0 ? 1 : -1;
-  const int nNext = ((n + d) % nCount + nCount) % nCount;
+  const int nNext = int(((int64_t(n) + d) % nCount + nCount) % nCount);  // n + d may pass the int range
   int nTarget;
   if (nNext > 256) nTarget = d > 0 ? 0 : 256;
   else if (d > 0 && nNext % 16 != 0) nTarget = (nNext / 16 + 1) * 16;
