@@ -147,8 +147,6 @@ TEST(VoiceModulation, EnvelopeConnectionInTheRelease) {
   }
 }
 
-// A drum voice's resonance: the element's, plus its layer's offset (byte 7, signed) and the
-// key edit's (NRPN 21, centred at 64), × 332, as the resonance ramp's target.
 // A held note follows what its pitch and filter are made of at the next updates: a bend, the
 // cutoff and resonance controllers (in both filter forms), and all of them back. After each
 // change the lane holds the targets that a note started under the same values holds; the
@@ -196,6 +194,8 @@ TEST(VoiceModulation, AHeldNoteFollowsItsBendAndFilterControllers) {
   }
 }
 
+// A drum voice's resonance: the element's, plus its layer's offset (byte 7, signed) and the
+// key edit's (NRPN 21, centred at 64), × 332, as the resonance ramp's target.
 TEST(VoiceModulation, DrumResonanceTakesTheLayerAndEditOffsets) {
   struct Row {
     int8_t layer;
