@@ -11,6 +11,7 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
+#include "app/PumpHandOff.h"
 #include "app/hub/HubServices.h"
 #include "app/hub/MidiApi.h"
 #include "app/midi/MidiClockDetector.h"
@@ -50,6 +51,7 @@ namespace app {
 audio::SAudioThreadOptions programAudioThreadOptions() {
   audio::SAudioThreadOptions tOptions;
   tOptions.engine.boardRoot = boardRoot();
+  tOptions.engine.handBack = &postBetweenPumpCycles;  // a program's effects, to the pump
   tOptions.specialBootMode = isSpecialBootMode();
   tOptions.engineBuilt = &api::midi::init;
   tOptions.fillPlayer = &audio::fillPlayerBlock;

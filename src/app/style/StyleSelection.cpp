@@ -16,6 +16,7 @@
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "ui/LcdModel.h"
+#include "ui/PostMessage.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ using app::stylePageSeam;
 constexpr int kPxsCount = 4;
 constexpr int kMusicStyleRequest = 1000;
 constexpr int kModeStyle = 0, kModeSong = 1, kModeMusicStyle = 2;
-constexpr int kPageStyle = 0, kPageSong = 1;
 constexpr int kPanelModeKeyboardSet = 3, kPanelModePartSelected = 4;
 
 std::atomic<uint8_t> g_byMusicStyleMode{0};
@@ -47,9 +47,11 @@ const SStylePerformance* CurrentMusicStylePerformance() {
   return getMusicStylePerformance(performanceUiSeam().currentMusicStyleIndex());
 }
 
-bool OnStyleOrSongPage() {
-  const int nPage = performanceUiSeam().currentPage();
-  return nPage == kPageStyle || nPage == kPageSong;
+// The style pages show a change on the UI thread, whichever thread made it.
+void PostStyleChange(ui_core::EStyleChange eWhat, int nStyle) {
+  ui_core::QueueEntry tEntry;
+  tEntry.set(ui_core::Message_StyleChanged, eWhat, uintptr_t(nStyle));
+  m52600::ui::postMessage(tEntry);
 }
 
 // A single-touch setting or keyboard set for the keyboard parts; the voices' private copies
@@ -195,13 +197,13 @@ int changeStyleFromMidi(int n) {
   switch (performanceUiSeam().currentMode()) {
     case kModeStyle:
       setStyleNumber(n);
-      stylePageSeam().showCurrentStyle();
+      PostStyleChange(ui_core::StyleChange_Chosen, n);
       requestStylePerformance(n);
       return 1;
     case kModeSong:
       setStyleNumber(n);
       clearMusicStyleMode();
-      stylePageSeam().resetSongMixer();
+      PostStyleChange(ui_core::StyleChange_ChosenInSong, n);
       setCurrentStyleRequest(n);
       updateStyleData();
       storeKeyboardSetVolume(127);
@@ -242,15 +244,8 @@ void updateStyleData() {
   rkPage.resetStylePageState();
   if (nCurrent < kMusicStyleRequest) rkPage.applyStyleTempo(nCurrent);
   else rkPage.applyMusicStyleTempo();
-  const bool bStylePages = OnStyleOrSongPage();
-  if (bStylePages) {
-    rkPage.showStyle(nCurrent < kMusicStyleRequest ? nCurrent : getStyleNumber());  // active: no blinking
-    rkPage.showSelectedPartSound();
-  }
-  if (bApplied && bStylePages) {
-    rkPage.refreshTransportMarks();
-    if (rkPage.selectedPart() >= 0) rkPage.showPanelModeMarks();
-  }
+  PostStyleChange(bApplied ? ui_core::StyleChange_SettingApplied : ui_core::StyleChange_Applied,
+                  nCurrent < kMusicStyleRequest ? nCurrent : getStyleNumber());
   setKeyboardSetVolume(getKeyboardSetVolume());
 }
 
@@ -364,6 +359,7 @@ void selectMusicStyle(int n) {
   ApplyMusicStylePerformance(*pkP);
   stylePageSeam().resetStylePageState();
   stylePageSeam().applyMusicStyleTempo();
+  PostStyleChange(ui_core::StyleChange_Applied, getStyleNumber());
 }
 
 void applyMusicStyle(int n) {
