@@ -11,8 +11,8 @@
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
+#include "services/UiCalls.h"
 #include "services/Version.h"
-#include "ui/QuickPopups.h"
 
 DeviceSeams deviceSeamStandIns() {
   DeviceSeams t = {};
@@ -21,7 +21,7 @@ DeviceSeams deviceSeamStandIns() {
     app::services().keyboardRouter->routeKeyboardMidiInput(nSource, pkbyBytes, nLength);
   };
   t.setMasterVolume = [](float fVolume) { app::services().audioVolume->setMasterVolume(fVolume); };
-  t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the part helpers' speaker switch
+  t.isSpeakerOff = [] { return services::uiCalls().isSpeakerOff(); };  // the quick popup's speaker switch
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
   t.isQuarterTonePedalMode = [] { return api::pedal::getMode() == api::pedal::OperationMode_QuarterTone; };

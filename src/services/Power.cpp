@@ -18,7 +18,7 @@
 #include "services/PanelLink.h"
 #include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
-#include "ui/FrontSeams.h"
+#include "services/UiCalls.h"
 #include "ui/LcdModel.h"
 
 namespace api {
@@ -163,7 +163,7 @@ PowerPeers powerPeerStandIns() {
     keyScannerSend(abyOff, sizeof abyOff);
   };
   t.isPlaybackActive = [] {
-    const int nStyle = m52600::ui::pageFunctions().songTransportState();
+    const int nStyle = services::uiCalls().styleTransportState();
     const app::PerformanceUiSeam& rk = app::performanceUiSeam();
     return nStyle == 1 || nStyle == 3 || rk.isSongRunning() || ::isDemoMode() || rk.isAudioFileBusy();
   };

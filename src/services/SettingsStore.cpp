@@ -19,7 +19,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
-#include "ui/PartHelpers.h"
+#include "services/UiCalls.h"
 
 namespace {
 
@@ -280,11 +280,11 @@ void changePedalFunction(int oldValue, int newValue) {
   if (oldValue == 3 && newValue != 3) {
     api::quarterTone::resetScale();
     api::quarterTone::setOff();
-    m52600::ui::hideScaleKeys();
+    services::uiCalls().hideScaleKeys();
   }
   if (newValue == 3 && oldValue != 3) {
     api::quarterTone::setOn();
-    m52600::ui::showScaleKeys();
+    services::uiCalls().showScaleKeys();
   }
   api::midi::sendAllSoundOff();
   g_tApplySeam.setPedalMode(newValue);

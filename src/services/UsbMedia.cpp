@@ -21,10 +21,8 @@
 #include "services/Power.h"
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
-#include "ui/FrontSeams.h"
+#include "services/UiCalls.h"
 #include "ui/PostMessage.h"
-#include "ui/SongList.h"
-#include "ui/UiServices.h"
 
 namespace api {
 namespace usbMedia {
@@ -261,7 +259,7 @@ bool pollUsbMediaConnection() {
     g_fileList.clear();
     ClearCurrentSongLocked();
   }
-  m52600::ui::pageFunctions().stopSongPlayback();
+  services::uiCalls().stopSongPlayback();
   if (nNew == UsbMediaReady) {
     RemoveUnfinishedWritesOnStick();
     updateFileList();
@@ -467,7 +465,7 @@ int runSetListRestore() {
 int runSongConvertCurrent() {
   MediaOperation oOperation;
   if (!oOperation.acquired()) return -11;
-  const int nCurrent = m52600::ui::currentSongIndex();
+  const int nCurrent = services::uiCalls().currentSongIndex();
   if (nCurrent == -1) return -22;
   const int nResult = Bracketed([nCurrent] { return ExportLocked(nCurrent); });
   if (nResult == 0) {
@@ -512,21 +510,6 @@ void installUsbMediaPeers(const UsbMediaPeers& rk) {
 }
 
 const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
-
-void installUsbMediaSeams() {
-  namespace usb = api::usbMedia;
-  m52600::ui::UsbMediaSeam t{};
-  t.pollUsbMediaConnection = &usb::pollUsbMediaConnection;
-  t.getFileListSize = &usb::getFileListSize;
-  t.setCurrentSong = &usb::setCurrentSong;
-  t.getCurrentSongName = [] { return reinterpret_cast<const char*>(usb::getCurrentSongName()); };
-  t.getCurrentSongType = &usb::getCurrentSongType;
-  t.openCurrentSong = &usb::openCurrentSong;
-  m52600::ui::installUsbMediaSeam(t);
-  m52600::ui::UiServices tServices = m52600::ui::uiServices();
-  tServices.getUsbMediaState = &usb::getUsbMediaState;
-  m52600::ui::installUiServices(tServices);
-}
 
 void resetUsbMedia() {
   using namespace api::usbMedia;

@@ -124,8 +124,6 @@ struct UsbMediaPeers {
 };
 void installUsbMediaPeers(const UsbMediaPeers& peers);
 const UsbMediaPeers& usbMediaPeers();
-// Hands the UI's seams the real functions (main, before the threads start).
-void installUsbMediaSeams();
 // The state, list, counters and peers back to their start (tests).
 void resetUsbMedia();
 }  // namespace app
