@@ -1,8 +1,25 @@
 #include "app/ServiceTables.h"
 
+#include <time.h>
+
+#include "app/Services.h"
+#include "app/midi/MidiClockDetector.h"
+#include "app/sequencer/DemoSongs.h"
+#include "app/state/AppState.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/synth/SynthApi.h"
+#include "audio/AudioThread.h"
+#include "audio/player/AudioPlayer.h"
+#include "services/FirmwareVersions.h"
+#include "services/KeyScannerLink.h"
+#include "services/PanelCommands.h"
+#include "services/PanelLink.h"
+#include "services/Pedal.h"
 #include "services/SetListControl.h"
-#include "services/UsbMedia.h"
+#include "services/ShellCommand.h"
+#include "services/Version.h"
 #include "ui/FrontSeams.h"
+#include "ui/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
 #include "ui/QuickPopups.h"
@@ -21,9 +38,6 @@ services::UiCalls programUiCalls() {
   t.currentPage = &ui::currentPage;
   t.currentMode = &ui::currentMode;
   t.isSongRecordArmed = &ui::isSongRecordArmed;
-  // Through the page functions' table, which the style page's tests replace.
-  t.styleTransportState = [] { return ui::pageFunctions().songTransportState(); };
-  t.isSpeakerOff = &ui::isSpeakerOff;
   t.loadPartSounds = &ui::loadPartSounds;
   t.setPartSound = &ui::setPartSound;
   t.showPartLeds = &ui::showPartLeds;
@@ -35,6 +49,78 @@ services::UiCalls programUiCalls() {
   t.hideScaleKeys = &ui::hideScaleKeys;
   t.currentSongIndex = &ui::currentSongIndex;
   t.stopSongPlayback = [] { ui::pageFunctions().stopSongPlayback(); };
+  return t;
+}
+
+DeviceSeams programDeviceSeams() {
+  DeviceSeams t = {};
+  t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pkbyBytes, int nLength) {
+    services().keyboardRouter->routeKeyboardMidiInput(nSource, pkbyBytes, nLength);
+  };
+  t.setMasterVolume = [](float fVolume) { services().audioVolume->setMasterVolume(fVolume); };
+  t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the quick popup's speaker switch
+  t.checkMidiClockLost = &::checkMidiClockLost;
+  t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
+  t.isQuarterTonePedalMode = [] { return api::pedal::getMode() == api::pedal::OperationMode_QuarterTone; };
+  t.getTransposeSetting = &::getTransposeSetting;  // the application state's
+  t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
+  t.readPanelFirmwareVersion = &::readPanelFirmwareVersion;
+  t.isPanelFirmwareNewer = &::isPanelFirmwareNewer;
+  t.setKeyScannerVersion = &::setKeyScannerVersion;
+  t.mainSystemVersionMajor = &api::version::mainSystem::majorVersion;
+  t.mainSystemVersionMinor = &api::version::mainSystem::minorVersion;
+  t.powerOff = &api::power::powerOff;
+  t.setBatteryLevel = &api::power::setBatteryLevel;
+  t.setDcJack = [](int n) { api::power::setDcJack(n != 0); };
+  t.pedalDataInput = &api::pedal::dataInput;
+  return t;
+}
+
+api::power::PowerPeers programPowerPeers() {
+  api::power::PowerPeers t{};
+  t.showPowerOff = [] {
+    api::lcd::sendClearAllNow();
+    api::lcd::displayTitleAsync("Power Off    ");
+    api::lcd::displayValueAsync("See You !   ");
+  };
+  t.saveSettings = [] { saveSettingData(); };  // it says itself what failed
+  t.settingByte = [](int n) { return settingDataValues.get(n); };
+  t.isSpecialBootMode = [] { return ::isSpecialBootMode(); };
+  t.stopAudioThread = &audio::stopAudioThread;
+  t.isAudioThreadStopped = &audio::isAudioThreadStopped;
+  t.deleteActivePlayer = &api::audioPlayer::deleteActiveInstance;
+  t.runShellCommand = &::runShellCommand;
+  t.sleepMs = [](int nMs) {
+    timespec tWait{nMs / 1000, long(nMs % 1000) * 1000000};
+    while (nanosleep(&tWait, &tWait) != 0) {
+    }
+  };
+  t.sendPowerOffCommands = [] {
+    panelSendPowerOff();
+    const uint8_t abyOff[2] = {0xFC, 0xFC};
+    keyScannerSend(abyOff, sizeof abyOff);
+  };
+  t.isPlaybackActive = [] {
+    const int nStyle = m52600::ui::pageFunctions().songTransportState();
+    const PerformanceUiSeam& rk = performanceUiSeam();
+    return nStyle == 1 || nStyle == 3 || rk.isSongRunning() || ::isDemoMode() || rk.isAudioFileBusy();
+  };
+  t.keyScannerSend = [](const uint8_t* pbyBytes, int nCount) { ::keyScannerSend(pbyBytes, size_t(nCount)); };
+  return t;
+}
+
+SettingApplySeam programSettingApplySeam() {
+  SettingApplySeam t{};
+  t.setPedalPolarity = &api::pedal::setPolarity;
+  t.setPedalMode = &api::pedal::setMode;
+  t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
+  return t;
+}
+
+UsbMediaPeers programUsbMediaPeers() {
+  UsbMediaPeers t{};
+  t.stopAutoPowerOffCount = &api::power::stopAutoPowerOffCount;
+  t.startAutoPowerOffCount = &api::power::startAutoPowerOffCount;
   return t;
 }
 
@@ -53,8 +139,16 @@ void installUsbMediaSeams() {
   m52600::ui::installUiServices(tServices);
 }
 
-void installServiceTables() {
+void installServiceCalls() {
   services::installUiCalls(programUiCalls());
+  installDeviceSeams(programDeviceSeams());
+  api::power::installPowerPeers(programPowerPeers());
+  installSettingApplySeam(programSettingApplySeam());
+  installUsbMediaPeers(programUsbMediaPeers());
+}
+
+void installServiceTables() {
+  installServiceCalls();
   installSetListSeams();
   m52600::ui::installSetListKeysSeam({&setListPanelKey});
   installUsbMediaSeams();

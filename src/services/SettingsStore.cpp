@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
-#include "app/SeamEntry.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
@@ -91,14 +91,12 @@ int ByteValue(const SettingData& rk, const SMember& rkM) {
   return rkM.isSigned ? int(int8_t(rk.bytes[rkM.byte])) : int(rk.bytes[rkM.byte]);
 }
 
-SettingApplySeam StandIns() {
-  SettingApplySeam t{};
-  t.setPedalPolarity = &api::pedal::setPolarity;
-  t.setPedalMode = &api::pedal::setMode;
-  t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
-  return t;
-}
-SettingApplySeam g_tApplySeam = StandIns();
+SettingApplySeam g_tApplySeam{};
+const SEntryName kSettingApplySeamNames[] = {
+    ENTRY_NAME(SettingApplySeam, setPedalPolarity),
+    ENTRY_NAME(SettingApplySeam, setPedalMode),
+    ENTRY_NAME(SettingApplySeam, setAutoPowerOffTime),
+};
 
 // Stores the member's value and applies it (the pedal function through its change rule).
 void StoreAndApply(const SMember& rkM, int nValue) {
@@ -292,11 +290,10 @@ void changePedalFunction(int oldValue, int newValue) {
 
 const SettingApplySeam& settingApplySeam() { return g_tApplySeam; }
 
-void installSettingApplySeam(const SettingApplySeam& rk) {
-  const SettingApplySeam tStandIns = StandIns();
-  app::takeSeamEntry(g_tApplySeam.setPedalPolarity, tStandIns.setPedalPolarity, rk.setPedalPolarity);
-  app::takeSeamEntry(g_tApplySeam.setPedalMode, tStandIns.setPedalMode, rk.setPedalMode);
-  app::takeSeamEntry(g_tApplySeam.setAutoPowerOffTime, tStandIns.setAutoPowerOffTime, rk.setAutoPowerOffTime);
+void installSettingApplySeam(const SettingApplySeam& rk) { g_tApplySeam = rk; }
+
+int reportMissingSettingApplySeam() {
+  return reportMissingEntries("SettingApplySeam", g_tApplySeam, kSettingApplySeamNames);
 }
 
 namespace api {

@@ -1,7 +1,7 @@
 #pragma once
 // What the device services ask and tell the user interface above them: the panel's switch
 // state and the shown page, the part helpers that show a recalled set-up, the scale keys of
-// the quarter-tone pedal, the song page's current song and the style transport's state. The
+// the quarter-tone pedal and the song page's current song and playback. The
 // table starts empty; the composition root installs the UI's functions once, before any
 // thread starts, and start-up names an entry left out. Each entry runs on the caller's
 // thread, as a direct call would (the set-list stages on the engine pump's, the panel keys on
@@ -15,9 +15,6 @@ struct UiCalls {
   int (*currentPage)();  // 0 the style page
   int (*currentMode)();  // 0 style mode
   bool (*isSongRecordArmed)();
-  // The style transport: 0 stopped, 1 playing, 2 record standby, 3 recording.
-  int (*styleTransportState)();
-  bool (*isSpeakerOff)();  // the speaker switch of the quick popup (any thread)
   // A recalled set-up on the panel and in the parts.
   void (*loadPartSounds)();
   void (*setPartSound)(int part, int sound);

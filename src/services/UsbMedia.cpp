@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
@@ -51,9 +52,11 @@ int g_currentSongIndex = -1;
 std::string g_mountPointText;
 std::string g_deviceText;
 
-void StopCount() { power::stopAutoPowerOffCount(); }
-void StartCount() { power::startAutoPowerOffCount(); }
-app::UsbMediaPeers g_peers = {&StopCount, &StartCount};
+app::UsbMediaPeers g_peers{};
+const SEntryName kUsbMediaPeersNames[] = {
+    ENTRY_NAME(app::UsbMediaPeers, stopAutoPowerOffCount),
+    ENTRY_NAME(app::UsbMediaPeers, startAutoPowerOffCount),
+};
 
 // What the const char* results point into: a copy per calling thread.
 thread_local std::string t_mountPoint, t_device, t_songName;
@@ -504,9 +507,10 @@ int runMediaFormat() {
 
 namespace app {
 
-void installUsbMediaPeers(const UsbMediaPeers& rk) {
-  api::usbMedia::g_peers.stopAutoPowerOffCount = rk.stopAutoPowerOffCount ? rk.stopAutoPowerOffCount : &api::usbMedia::StopCount;
-  api::usbMedia::g_peers.startAutoPowerOffCount = rk.startAutoPowerOffCount ? rk.startAutoPowerOffCount : &api::usbMedia::StartCount;
+void installUsbMediaPeers(const UsbMediaPeers& rk) { api::usbMedia::g_peers = rk; }
+
+int reportMissingUsbMediaPeers() {
+  return reportMissingEntries("app::UsbMediaPeers", api::usbMedia::g_peers, api::usbMedia::kUsbMediaPeersNames);
 }
 
 const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
@@ -523,7 +527,6 @@ void resetUsbMedia() {
   ClearCurrentSongLocked();
   g_mountPointText.clear();
   g_deviceText.clear();
-  g_peers = {&StopCount, &StartCount};
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@
 #include "app/EnginePump.h"
 #include "app/ProgramAudio.h"
 #include "app/ProgramSeams.h"
+#include "app/ServiceTables.h"
 #include "app/Services.h"
 #include "app/Startup.h"
 #include "app/sequencer/DemoSongs.h"
@@ -55,7 +56,7 @@ std::string makeBoardFolder() {
 // song lists the UI's start reads.
 void loadAsStartUp() {
   app::installProgramSeams();
-  api::power::PowerPeers peers{};
+  api::power::PowerPeers peers = app::programPowerPeers();
   peers.sleepMs = [](int) {};
   peers.stopAudioThread = [] {};
   peers.isAudioThreadStopped = [] { return true; };

@@ -6,7 +6,7 @@
 namespace test {
 namespace {
 [[maybe_unused]] const bool g_bInstalled = [] {
-  services::installUiCalls(app::programUiCalls());
+  app::installServiceCalls();
   return true;
 }();
 }  // namespace
