@@ -1,11 +1,10 @@
 #pragma once
 // What the device services ask and tell the user interface above them: the panel's switch
 // state and the shown page, the part helpers that show a recalled set-up, the scale keys of
-// the quarter-tone pedal and the song page's current song and playback. The
-// table starts empty; the composition root installs the UI's functions once, before any
-// thread starts, and start-up names an entry left out. Each entry runs on the caller's
-// thread, as a direct call would (the set-list stages on the engine pump's, the panel keys on
-// the UI thread's).
+// the quarter-tone pedal and the song page's current song and playback. The table starts
+// empty; the composition root installs the UI's functions once, before any thread starts, and
+// start-up names an entry left out. Each entry runs on the caller's thread, as a direct call
+// would (the set-list stages on the engine pump's, the panel keys on the UI thread's).
 namespace services {
 
 struct UiCalls {
