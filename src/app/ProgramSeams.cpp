@@ -1,7 +1,6 @@
 #include "app/ProgramSeams.h"
 
-#include "services/SetListControl.h"
-#include "services/UsbMedia.h"
+#include "app/ServiceTables.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -13,8 +12,7 @@ void installProgramSeams() {
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();
-  installSetListSeams();
-  installUsbMediaSeams();
+  installServiceTables();
 }
 
 }  // namespace app

@@ -2,6 +2,11 @@
 
 #include "Utility/EntryTable.h"
 #include "app/Services.h"
+#include "services/DeviceSeams.h"
+#include "services/Power.h"
+#include "services/SettingsStore.h"
+#include "services/UiCalls.h"
+#include "services/UsbMedia.h"
 
 namespace app {
 namespace {
@@ -22,6 +27,11 @@ const SEntryName kServicesNames[] = {
 int reportUninstalledEntries() {
   int nMissing = 0;
   nMissing += reportMissingEntries("Services", services(), kServicesNames);
+  nMissing += services::reportMissingUiCalls();
+  nMissing += reportMissingDeviceSeams();
+  nMissing += api::power::reportMissingPowerPeers();
+  nMissing += reportMissingSettingApplySeam();
+  nMissing += reportMissingUsbMediaPeers();
   return nMissing;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/BoardRoot.h"
+#include "app/ServiceTables.h"
 #include "services/DeviceSeams.h"
 #include "ui/PostMessage.h"
 #include "ui/UiRuntime.h"
@@ -28,7 +29,7 @@ class RecordingSeams {
  public:
   RecordingSeams() {
     s_po = this;
-    DeviceSeams t = deviceSeamStandIns();
+    DeviceSeams t = app::programDeviceSeams();
     t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pby, int n) {
       std::string s = "hub" + (nSource ? " source " + std::to_string(nSource) : std::string());
       char sz[4];
@@ -60,7 +61,7 @@ class RecordingSeams {
     installDeviceSeams(t);
   }
   ~RecordingSeams() {
-    installDeviceSeams(deviceSeamStandIns());
+    installDeviceSeams(app::programDeviceSeams());
     s_po = nullptr;
   }
   std::vector<std::string> take() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/ServiceTables.h"
 #include "app/hub/ChordData.h"
 #include "app/state/AppState.h"
 #include "services/DeviceTestKit.h"
@@ -187,7 +188,7 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
 LINK_TEST(LcdModelTest, TheTransposeFieldShowsTheApplicationStatesTranspose) {
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
-  installDeviceSeams(deviceSeamStandIns());
+  installDeviceSeams(app::programDeviceSeams());
   lcd::resetLcdModel();
   resetAppState();
   setTransposeSetting(3);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ServiceTables.h"
 #include "app/midi/RawMidi.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
