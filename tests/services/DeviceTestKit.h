@@ -213,6 +213,7 @@ class PanelRig {
  public:
   explicit PanelRig(int nBootMode = 0) : m_oPanel(m_oBoard.root(), Options(nBootMode)) {
     testing::internal::CaptureStdout();
+    m_uWrittenBefore = panelWrittenByteCount();
     startPanelLink();
     // The link is ready 200 ms after its status request; a loaded machine may answer later, and
     // the tests start from the panel's boot mode.
@@ -224,8 +225,11 @@ class PanelRig {
   }
   bool ready() const { return isPanelReady() && m_oPanel.ok(); }
   hostboard::PanelSimulator& panel() { return m_oPanel; }
-  // The frames that arrived since the last call, once the line has been quiet for 30 ms.
+  // The frames that arrived since the last call: once every byte sent before the call has
+  // reached the simulator (a loaded machine may hold the link's threads or the simulator's for
+  // long), and then the line has been quiet for 30 ms.
   std::vector<std::vector<uint8_t>> frames() {
+    waitForSentBytes();
     size_t uCount = m_oPanel.model().frames.size();
     for (int nQuiet = 0; nQuiet < 6;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -251,10 +255,24 @@ class PanelRig {
     t.bootMode = nBootMode;
     return t;
   }
+  // Every byte queued so far written to the line, then read by the simulator (which sees all
+  // the link writes after the rig's start); counts wrap.
+  void waitForSentBytes() {
+    const uint32_t uQueued = panelQueuedByteCount();
+    bool bWritten = false;
+    for (int i = 0; i < 10000 && !(bWritten = int32_t(panelWrittenByteCount() - uQueued) >= 0); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(bWritten) << "the link wrote every byte sent";
+    const uint32_t uWritten = panelWrittenByteCount() - m_uWrittenBefore;
+    EXPECT_TRUE(m_oPanel.waitFor([&](const hostboard::PanelModel& m) { return int32_t(m.bytesRead - uWritten) >= 0; },
+                                 10000))
+        << "the bytes the link sent reached the panel";
+  }
   TempBoard m_oBoard;
   hostboard::PanelSimulator m_oPanel;
   std::string m_sStartupOutput;
   size_t m_uSeen = 0;
+  uint32_t m_uWrittenBefore = 0;
 };
 
 }  // namespace test
