@@ -113,7 +113,9 @@ set(M52600_LAYER_root_FILES
   src/app/Startup.cpp
   src/app/HostStandIns.cpp
   src/app/ProgramSeams.h
-  src/app/ProgramSeams.cpp)
+  src/app/ProgramSeams.cpp
+  src/app/RequiredEntries.h
+  src/app/RequiredEntries.cpp)
 set(M52600_LAYER_root_USES apicommands ui services appcore audio tonegen audiofx uicore utility public)
 set(M52600_LAYER_root_REPORT ON)
 

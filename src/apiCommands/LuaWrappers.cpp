@@ -60,6 +60,11 @@ void convert(lua_State* L, const Row& row, Value* values) {
         const double whole = std::trunc(number);
         if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) numberError(L, row, idx, number);
         v.i = int32_t(whole);
+        if (v.i < spec.low || v.i > spec.high) {
+          char given[80];
+          std::snprintf(given, sizeof given, "number %d outside %d..%d", int(v.i), int(spec.low), int(spec.high));
+          typeError(L, row.qualified, idx, spec.declared, given);
+        }
         break;
       }
       case Arg::Float: {

@@ -29,7 +29,13 @@ struct ArgSpec {
   const char* declared;  // the declared type text the messages show
   TypeId type = Type_Count;  // the descriptor of Pointer, Reference and Value
   int8_t lengthOf = -1;      // a Size argument bounded by the byte size of this argument's box
+  // The values an Int argument may take where the function has no range rule of its own and
+  // a value outside would break it; outside, the call fails before it is made.
+  int32_t low = INT32_MIN, high = INT32_MAX;
 };
+constexpr ArgSpec intIn(const char* declared, int32_t low, int32_t high) {
+  return {Arg::Int, declared, Type_Count, -1, low, high};
+}
 
 // The argument kinds by their declared texts, shared by the rows.
 inline const ArgSpec kInt{Arg::Int, "int"};

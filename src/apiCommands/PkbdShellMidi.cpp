@@ -6,6 +6,8 @@
 namespace apiCommands {
 namespace {
 const ArgSpec kBankProgram{Arg::Pointer, "api::midi::BankProgramNumber *", Type_BankProgramNumber};
+// Beyond a note range's width every key would sound outside it.
+const ArgSpec kSemitones = intIn("int", -127, 127);
 
 #define BANK_ROW(index, lua, fn, spec)                                                          \
   {                                                                                             \
@@ -17,7 +19,7 @@ const ArgSpec kBankProgram{Arg::Pointer, "api::midi::BankProgramNumber *", Type_
 const Row kRows[] = {
     SHELL_ROW0(101, "midiInit", api::midi::init),
     SHELL_ROW1(103, "setSplitPoint", api::midi::setSplitPoint, kInt, i),
-    SHELL_ROW1(105, "setTranspose", api::midi::setTranspose, kInt, i),
+    SHELL_ROW1(105, "setTranspose", api::midi::setTranspose, kSemitones, i),
     SHELL_GET0(106, "getTranspose", api::midi::getTranspose, Number, i),
     SHELL_ROW1(107, "splitSw", api::midi::splitSw, kInt, i),
     SHELL_GET0(108, "getSplitSw", api::midi::getSplitSw, Bool, b),

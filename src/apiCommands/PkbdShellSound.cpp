@@ -28,20 +28,26 @@ int openAudioFile(const char* path) {
   return api::audioPlayer::openFile(host.c_str());
 }
 
+// The instrument's tempo range: the tone generator's tempo-synchronised LFOs count in it.
+const ArgSpec kTempo = intIn("int const", 30, 240);
+
 const Row kRows[] = {
     // Synth and effects.
     SHELL_GET0(71, "getNumActiveVoice", api::synth::getNumActiveVoice, Number, i),
     {72, "setSoundToTrack", "api::synth::setSoundToTrack", 3, {kInt, kInt, kInt}, Result::None,
      [](const Value* a, Value&) { api::synth::setSoundToTrack(a[0].i, a[1].i, a[2].i); }},
+    // Numbers past the sounds have no name: nil, not the empty text of a nameless sound.
     {73, "getSoundName", "api::synth::getSoundName", 1, {kInt}, Result::Text,
-     [](const Value* a, Value& r) { r.s = keptText(api::synth::getSoundName(a[0].i)); }},
+     [](const Value* a, Value& r) {
+       r.s = a[0].i >= 0 && a[0].i <= api::synth::getSoundMaxNum() ? keptText(api::synth::getSoundName(a[0].i)) : nullptr;
+     }},
     SHELL_ROW1(74, "procTgTest", api::synth::procTgTest, kIntConst, i),
     SHELL_ROW2(75, "fxChange", api::synth::fxChange, kIntConst, i, kIntConst, i),
     SHELL_ROW2(76, "fxDryWet", api::synth::fxDryWet, kIntConst, i, kIntConst, i),
     SHELL_ROW2(77, "fxchain", api::synth::fxchain, kIntConst, i, kIntConst, i),
     SHELL_ROW1(78, "sendMaster", api::synth::sendMaster, kIntConst, i),
     SHELL_ROW1(80, "setEffectDefault", api::synth::setEffectDefault, kIntConst, i),
-    SHELL_ROW1(81, "setTempo", api::synth::setTempo, kIntConst, i),
+    SHELL_ROW1(81, "setTempo", api::synth::setTempo, kTempo, i),
     // Records no script function makes: only nil arrives, which sets nothing.
     {82, "setTrackInfo", "api::synth::setTrackInfo", 3,
      {{Arg::Pointer, "STrackParams *const", Type_STrackParams}, kIntConst, kBoolConst}, Result::None,

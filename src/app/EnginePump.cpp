@@ -38,7 +38,10 @@ void runEnginePump() {
   app::EnginePump oPump;
   app::Clock& roClock = *app::services().clock;
   if (!oPump.enter()) {
-    while (!app::isEnginePumpStopRequested()) roClock.sleepMs(app::EnginePump::knCycleMs);
+    while (!app::isEnginePumpStopRequested()) {
+      app::runPostedWorkWithoutPump();
+      roClock.sleepMs(app::EnginePump::knCycleMs);
+    }
     return;
   }
   {

@@ -11,6 +11,7 @@
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/BoardRoot.h"
 #include "app/ChordVariationResources.h"
+#include "app/PumpHandOff.h"
 #include "app/hub/HubServices.h"
 #include "app/hub/MidiApi.h"
 #include "app/midi/MidiClockDetector.h"
@@ -24,6 +25,7 @@
 #include "audio/AudioApi.h"
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
+#include "app/ProgramAudio.h"
 #include "app/Services.h"
 #include "audio/AudioThread.h"
 #include "audio/Energizer.h"
@@ -45,6 +47,23 @@
 #include "ui/diag/TestSignalGenerator.h"
 
 namespace app {
+
+audio::SAudioThreadOptions programAudioThreadOptions() {
+  audio::SAudioThreadOptions tOptions;
+  tOptions.engine.boardRoot = boardRoot();
+  tOptions.engine.handBack = &postBetweenPumpCycles;  // a program's effects, to the pump
+  tOptions.specialBootMode = isSpecialBootMode();
+  tOptions.engineBuilt = &api::midi::init;
+  tOptions.fillPlayer = &audio::fillPlayerBlock;
+  tOptions.energizer = &audio::energizerPeriod;
+  initTestSignalGenerator();
+  tOptions.testSignal = &renderTestSignal;
+  tOptions.testPatternActive = &isTestPatternActive;
+  tOptions.diagnosisOutputGainOn = &m52600::ui::diag::isOutputGainOn;
+  tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
+  return tOptions;
+}
+
 namespace {
 
 class HostClock final : public Clock {
@@ -92,20 +111,7 @@ class BoardKeyScanner final : public KeyScannerLink {
 // The real audio thread, with the board root for its preset files.
 class ProgramAudio final : public AudioEngine {
  public:
-  void audioThreadMain() override {
-    audio::SAudioThreadOptions tOptions;
-    tOptions.engine.boardRoot = boardRoot();
-    tOptions.specialBootMode = isSpecialBootMode();
-    tOptions.engineBuilt = &api::midi::init;
-    tOptions.fillPlayer = &audio::fillPlayerBlock;
-    tOptions.energizer = &audio::energizerPeriod;
-    initTestSignalGenerator();
-    tOptions.testSignal = &renderTestSignal;
-    tOptions.testPatternActive = &isTestPatternActive;
-    tOptions.diagnosisOutputGainOn = &m52600::ui::diag::isOutputGainOn;
-    tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
-    audio::runAudioThread(tOptions);
-  }
+  void audioThreadMain() override { audio::runAudioThread(programAudioThreadOptions()); }
   bool isAudioThreadReady() override { return audio::isAudioThreadReady(); }
 };
 

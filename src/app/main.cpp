@@ -5,6 +5,7 @@
 
 #include "app/BoardRoot.h"
 #include "app/ProgramSeams.h"
+#include "app/RequiredEntries.h"
 #include "app/Startup.h"
 #include "services/UserDataFiles.h"
 #include "ui/UiRuntime.h"
@@ -18,6 +19,7 @@ int main(int nArgc, char** ppszArgv) {
   // Before any thread starts: only the UI's tick thread takes the timer's signal.
   m52600::ui::blockTickSignal();
   app::installProgramSeams();
+  if (app::reportUninstalledEntries() != 0) return 1;
   for (int i = 1; i < nArgc; ++i) {
     if (std::strcmp(ppszArgv[i], "--board-root") == 0 && i + 1 < nArgc) {
       if (!app::setBoardRoot(ppszArgv[++i])) return 2;

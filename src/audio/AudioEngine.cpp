@@ -16,7 +16,7 @@ std::atomic<CAudioEngine*> g_pAudioEngine{nullptr};
 class CEngineCore final : public IEngineBlockSource {
  public:
   explicit CEngineCore(const SAudioEngineOptions& options)
-      : m_fx(FxOptions(options)), m_link(m_fx), m_tg(TgOptions(options, m_link)), m_click(m_tg) {}
+      : m_fx(FxOptions(options)), m_link(m_fx, options.handBack), m_tg(TgOptions(options, m_link)), m_click(m_tg) {}
 
   void renderBuses(float* const* buses, int frames) override {
     m_tg.render(buses, buses, frames);

@@ -3,6 +3,7 @@
 // the tone generator (which loads the sound data), the metronome click and the block
 // renderer with its resampler; and procTgTest's main-bus capture.
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ class CEngineCore;
 struct SAudioEngineOptions {
   std::string boardRoot;                // prefix of the board's absolute paths
   tonegen::ITgVoices* voices = nullptr;  // the tone generator's voices (none: its own)
+  // Where the audio thread hands the effects a program carries, to be applied by the thread
+  // that owns the effect slots' records (tonegen::TgHandBack); none: applied at once.
+  bool (*handBack)(void (*run)(const void* data), const void* data, size_t bytes) = nullptr;
   // In place of the tone generator, the effects processor and the click (tests, benchmarks).
   IEngineBlockSource* source = nullptr;
 };

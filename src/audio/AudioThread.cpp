@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "Utility/RealTimeThread.h"
 #include "audio/AudioApi.h"
 #include "audio/AudioDiagnostics.h"
 #include "audio/FlushDenormals.h"
@@ -220,6 +221,7 @@ void CAudioThread::readCapture() {
 
 void CAudioThread::audioThreadMain() {
   flushDenormalsOnThisThread();
+  realtime::setThisThreadNeverWaits(true);
   buildPipeline();
   m_playback[0] = openPcmDevice(m_options.playback[0], true, Stream_Playback0);
   m_playback[1] = openPcmDevice(m_options.playback[1], true, Stream_Playback1);

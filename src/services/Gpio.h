@@ -7,7 +7,8 @@
 namespace api {
 namespace gpio {
 
-enum State { gpioUnknown = -1, Lo = 0, Hi = 1 };
+// Every int is a State (a script passes any number): set takes any value but 0 as high.
+enum State : int { gpioUnknown = -1, Lo = 0, Hi = 1 };
 
 // The line becomes an output and takes "1" (any non-zero value) or "0".
 void set(int gpio, State value);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/BoardRoot.h"
@@ -39,6 +41,9 @@ size_t g_uStaged = 0;
 uint8_t g_abyMessage[3];
 int g_nPosition = 0;
 bool g_bSkipNextData = false;
+
+// Set from a power frame until its power-off sequence has ended.
+std::atomic<uint8_t> g_byPowerOffRunning{0};
 
 // Wakes the thread when a command is appended, so it leaves at once rather than after the
 // current wait.
@@ -110,6 +115,22 @@ void Transmit(int nFd) {
     if (nWritten <= 0) break;
     g_uStaged -= size_t(nWritten);
     std::memmove(g_abyStaging, g_abyStaging + nWritten, g_uStaged);
+  }
+}
+
+// The power-off sequence takes seconds (it syncs, unmounts and waits), so a power frame starts
+// it on a thread of its own and reading goes on; further power frames while it runs are
+// ignored.
+void PowerOffFromFrame() {
+  if (g_byPowerOffRunning.exchange(1, std::memory_order_acq_rel) != 0) return;
+  const auto fnRun = [] {
+    deviceSeams().powerOff();
+    g_byPowerOffRunning.store(0, std::memory_order_release);
+  };
+  try {
+    std::thread(fnRun).detach();
+  } catch (const std::system_error&) {
+    fnRun();  // no thread to be had: the sequence runs here rather than not at all
   }
 }
 
@@ -213,7 +234,7 @@ void keyScannerParseInput(const uint8_t* pbyBytes, size_t uCount) {
       g_bSkipNextData = false;
       g_nPosition = 0;  // a status ends any half message
       if (by == 0xFC) {
-        deviceSeams().powerOff();
+        PowerOffFromFrame();
       } else if (by == 0xC0) {
         g_bSkipNextData = true;
       } else if (by < 0xF0) {
@@ -234,6 +255,8 @@ void keyScannerParseInput(const uint8_t* pbyBytes, size_t uCount) {
     }
   }
 }
+
+bool isKeyScannerPowerOffRunning() { return g_byPowerOffRunning.load(std::memory_order_acquire) != 0; }
 
 void resetKeyScannerParser() {
   g_nPosition = 0;

@@ -7,7 +7,9 @@
 // Framing: a status byte (bit 7 set) starts a message, so a lost byte costs one message; a
 // message half received when a command leaves is kept; a C0 skips the data byte after it, in
 // this read or the next. Only statuses 0x80-0xEF are dispatched; system bytes (F0-FF) are
-// not passed on, apart from FC (power off, at once) and FE (ignored).
+// not passed on, apart from FC (power off, at once) and FE (ignored). The power-off sequence
+// runs on a thread of its own, so the line is read on while it runs; power frames that arrive
+// meanwhile are ignored.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,5 +32,7 @@ uint32_t keyScannerDroppedSendCount();
 // Feeds received bytes to the parser (the link thread; tests call it directly).
 void keyScannerParseInput(const uint8_t* pbyBytes, size_t uCount);
 void resetKeyScannerParser();
+// True from a power frame until the power-off sequence it started has ended.
+bool isKeyScannerPowerOffRunning();
 
 const char* keyScannerLinePath();

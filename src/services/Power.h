@@ -3,8 +3,8 @@
 // driven by the UI tick, the battery readings with their 4-reading average and the indication
 // level, and the power adapter (DC jack) state.
 //
-// Threads: the key-scanner thread stores the readings and the DC jack and powers off on its
-// FC frame; the UI thread runs the ticks and resets the idle counter; the script calls any of
+// Threads: the key-scanner thread stores the readings and the DC jack, and its FC frame starts
+// the power-off on a thread of its own; the UI thread runs the ticks and resets the idle counter; the script calls any of
 // them. The ring and its average are under one small lock, every other value is atomic. One
 // power-off sequence runs at a time: a trigger while one runs returns at once. Once a
 // sequence has run, the ticks do not start it again (the power is about to go); powerOff

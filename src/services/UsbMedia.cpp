@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -213,8 +214,8 @@ int RemountLocked() {
 }
 
 int ExportLocked(int index) {
+  if (int64_t(index) < getDemoSongCount()) return -1;  // below the recorded songs (index - count may overflow)
   const int u = index - getDemoSongCount();
-  if (u < 0) return -1;
   if (State() != UsbMediaReady) return -22;
   if (createDefaultDirectories() != 0) return -22;
   const sequencer::SeqFileListItem* pkSong = sequencer::getSongInfo(u);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "audio/fx/FxConvParam.h"
+#include "audio/fx/FxEffectGroup.h"
 
 namespace tonegen {
 
@@ -26,6 +27,15 @@ class ITgEffects {
   virtual int loadVariation(int slot, const audio::SPackedFxSetting& packed) = 0;
   virtual void setEffectType(int slot, int effectNumber, int useDefaults) = 0;
   virtual void setChainLevel(int pair, int level) = 0;
+  // The effects a program carries, for slots 2 and 3 and pair 1's chain level: by default
+  // loaded and set at once, in that order.
+  virtual void takeProgramEffects(const audio::SProgramEffects& effects) {
+    for (int k = 0; k < 2; ++k) {
+      const int useDefaults = loadVariation(2 + k, effects.slots[k]);
+      setEffectType(2 + k, effects.slots[k].effectNumber, useDefaults);
+    }
+    setChainLevel(1, effects.chainLevel & 0x7F);
+  }
 };
 
 class ITgVoices {

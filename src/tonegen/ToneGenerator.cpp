@@ -4,10 +4,10 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "Utility/RealTimeThread.h"
 #include "tonegen/SoundLoader.h"
 #include "tonegen/TgBankTranslation.h"
 #include "tonegen/TgVoicePool.h"
@@ -59,8 +59,7 @@ class CToneGenerator::CLockGuard {
 CToneGenerator::CToneGenerator(const STgOptions& options)
     : m_sound(options.soundData ? options.soundData : loadFromBoard(options.boardRoot)),
       m_fx(options.effects),
-      m_voices(options.voices),
-      m_fullRingWaitMs(std::max(0, options.fullRingWaitMs)) {
+      m_voices(options.voices) {
   if (!m_fx) m_fx = (m_ownFx = std::make_unique<CNoEffects>()).get();
   if (!m_voices) {
     auto pool = std::make_unique<CTgVoicePool>(*this);
@@ -78,7 +77,6 @@ CToneGenerator::CToneGenerator(const STgOptions& options)
     if (slot == 0xFFFF) slot = static_cast<uint16_t>(i);
   }
 
-  std::memset(m_ring, 0, sizeof m_ring);
   m_voices->reset();
   eventCountdown = kTgEventPeriod;
   std::memset(polyPressure, 0, sizeof polyPressure);
@@ -137,27 +135,51 @@ void CToneGenerator::putMidiMessage(uint8_t status, int channel, uint8_t data1, 
                                     int32_t timeStamp) {
   const bool channelMessage = status < 0xF0;
   if (channelMessage && (channel < 0 || channel >= kTgParts)) return;
-  CLockGuard lock(m_lock);
-  if (!isLoaded() || status < 0x80) return;
   STgInputEvent e{timeStamp, channelMessage ? channel : 0, Tg_Note, {0, 0, 0, 0}, 0};
-  const uint8_t d1 = data1 & 0x7F, d2 = data2 & 0x7F;
-  switch (status & 0xF0) {
-    case 0x80: e.setData(d1, 0); break;
-    case 0x90: e.setData(d1, d2); break;
-    case 0xA0: e.kind = Tg_PolyPressure, e.setData(d1, d2); break;
-    case 0xB0:
-      if (!queueControl(e, channel, d1, d2)) return;
-      break;
-    case 0xC0: e.kind = Tg_Program, e.setData(d1); break;
-    case 0xD0: e.kind = Tg_ChannelPressure, e.setData(d1); break;
-    case 0xE0: e.kind = Tg_PitchBend, e.setWord(d2 * 128 + d1 - 8192); break;
-    default:
-      if (status != 0xF8) return;
-      e.kind = Tg_Clock;
-      break;
+  {
+    CLockGuard lock(m_lock);
+    if (!isLoaded() || status < 0x80) return;
+    const uint8_t d1 = data1 & 0x7F, d2 = data2 & 0x7F;
+    switch (status & 0xF0) {
+      case 0x80: e.setData(d1, 0); break;
+      case 0x90: e.setData(d1, d2); break;
+      case 0xA0: e.kind = Tg_PolyPressure, e.setData(d1, d2); break;
+      case 0xB0:
+        if (!queueControl(e, channel, d1, d2)) return;
+        break;
+      case 0xC0: e.kind = Tg_Program, e.setData(d1); break;
+      case 0xD0: e.kind = Tg_ChannelPressure, e.setData(d1); break;
+      case 0xE0: e.kind = Tg_PitchBend, e.setWord(d2 * 128 + d1 - 8192); break;
+      default:
+        if (status != 0xF8) return;
+        e.kind = Tg_Clock;
+        break;
+    }
+    if (tryQueue(e)) return;
   }
-  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
-  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+  queueAfterRoom(e);
+}
+
+// Under the lock: queues the event, unless the ring is full and this thread may wait for room
+// there. The engine pump and the audio thread never wait: what they send is kept in the
+// overflow, or dropped once that is full too.
+bool CToneGenerator::tryQueue(const STgInputEvent& event) {
+  if (!m_input.hasRoomInRing() && !realtime::thisThreadNeverWaits()) return false;
+  m_input.put(event);
+  return true;
+}
+
+// Without the lock: waits while render makes room in the ring, then queues; once render has
+// stopped making room, the overflow keeps the event (or drops it, counted).
+void CToneGenerator::queueAfterRoom(const STgInputEvent& event) {
+  for (;;) {
+    const bool room = m_input.waitForRoomInRing();
+    CLockGuard lock(m_lock);
+    if (!room || m_input.hasRoomInRing()) {
+      m_input.put(event);
+      return;
+    }
+  }
 }
 
 // Controller messages: the data-entry bookkeeping of RPN and NRPN happens here, at once, so
@@ -204,78 +226,51 @@ void CToneGenerator::putSysEx(const uint8_t* message, int length, int32_t timeSt
     m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  CLockGuard lock(m_lock);
-  if (!isLoaded()) return;
-  uint32_t position = 0;
-  if (!waitForRoom(message + 1, body, &position)) {
-    m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
-    return;
+  // The storage is freed as render executes the ring: a thread that may wait does so while
+  // render makes room; otherwise, or once render has stopped, the message is lost.
+  for (bool wait = !realtime::thisThreadNeverWaits();;) {
+    {
+      CLockGuard lock(m_lock);
+      if (!isLoaded()) return;
+      uint32_t position = 0;
+      const bool room = wait ? m_input.hasRoomInRing() : m_input.hasRoom();
+      if (room && m_sysEx.put(message + 1, body, position)) {
+        STgInputEvent e{timeStamp, 0, Tg_SysEx, {0, 0, 0, 0}, static_cast<int32_t>(body)};
+        e.setWord(static_cast<int32_t>(position));
+        m_input.put(e);
+        return;
+      }
+    }
+    if (!wait) break;
+    wait = m_input.waitForDrain();
   }
-  STgInputEvent e{timeStamp, 0, Tg_SysEx, {0, 0, 0, 0}, static_cast<int32_t>(body)};
-  e.setWord(static_cast<int32_t>(position));
-  commitEntry(e);
+  m_droppedSysEx.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CToneGenerator::copyPartCCsToKeyVoices(int channel) {
   if (channel < 0 || channel >= kTgParts) return;
-  CLockGuard lock(m_lock);
-  if (!isLoaded()) return;
   const STgInputEvent e{0, channel, Tg_CopyControllers, {0, 0, 0, 0}, 0};
-  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
-  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+  {
+    CLockGuard lock(m_lock);
+    if (!isLoaded() || tryQueue(e)) return;
+  }
+  queueAfterRoom(e);
 }
 
 void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
-  CLockGuard lock(m_lock);
-  if (!isLoaded()) return;
   STgInputEvent e{0, 0, Tg_SystemReset, {0, 0, 0, 0}, 0};
   e.setData(reset);
-  if (waitForRoom(nullptr, 0, nullptr)) commitEntry(e);
-  else m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Under the lock: room for one entry (and for the SysEx body, which is then copied). While
-// the ring is full the producer yields until render has executed it; when render makes no
-// progress for the wait bound, or the producer is the rendering thread itself, it gives up.
-bool CToneGenerator::waitForRoom(const uint8_t* body, uint32_t length, uint32_t* position) {
-  const auto room = [&] {
-    return m_count.load(std::memory_order_acquire) < kTgRingSize &&
-           (body == nullptr || m_sysEx.put(body, length, *position));
-  };
-  if (room()) return true;
-  if (m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
-  using Clock = std::chrono::steady_clock;
-  const auto bound = std::chrono::milliseconds(m_fullRingWaitMs);
-  uint32_t seen = m_renderedBlocks.load(std::memory_order_acquire);
-  Clock::time_point since = Clock::now();
-  while (!room()) {
-    sched_yield();
-    const uint32_t rendered = m_renderedBlocks.load(std::memory_order_acquire);
-    if (rendered != seen) {
-      seen = rendered;
-      since = Clock::now();
-    } else if (Clock::now() - since > bound) {
-      return false;
-    }
+  {
+    CLockGuard lock(m_lock);
+    if (!isLoaded() || tryQueue(e)) return;
   }
-  return true;
-}
-
-void CToneGenerator::commitEntry(const STgInputEvent& event) {
-  m_ring[m_writeIndex] = event;
-  m_writeIndex = (m_writeIndex + 1) % kTgRingSize;
-  m_count.fetch_add(1, std::memory_order_release);
+  queueAfterRoom(e);
 }
 
 // Audio thread ---------------------------------------------------------------------------
 
 void CToneGenerator::executeRing() {
-  const int32_t n = m_count.load(std::memory_order_acquire);
-  for (int32_t i = 0; i < n; ++i) {
-    execute(m_ring[m_readIndex]);
-    m_readIndex = (m_readIndex + 1) % kTgRingSize;
-    m_count.fetch_sub(1, std::memory_order_release);
-  }
+  m_input.drain([this](const STgInputEvent& event) { execute(event); });
 }
 
 void CToneGenerator::render(const void*, float* const* buses, int frames) {
@@ -285,7 +280,6 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
     std::fill(buses[5], buses[5] + frames, 0.0f);
     return;
   }
-  m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   // The countdown is the value before the next sample's decrement; a sample that finds it
   // at 1 or less executes the ring and restarts the period with itself. The voices are
   // rendered up to such a sample only when the ring has something to execute there: an empty
@@ -294,7 +288,7 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
   int rendered = 0;
   for (int i = 0; i < frames;) {
     if (countdown <= 1) {
-      if (m_count.load(std::memory_order_acquire) > 0) {
+      if (!m_input.empty()) {
         if (i > rendered) m_voices->render(buses, rendered, i - rendered);
         rendered = i;
         executeRing();
@@ -307,7 +301,6 @@ void CToneGenerator::render(const void*, float* const* buses, int frames) {
   }
   if (frames > rendered) m_voices->render(buses, rendered, frames - rendered);
   eventCountdown = countdown;
-  m_renderedBlocks.fetch_add(1, std::memory_order_release);
 }
 
 int CToneGenerator::findPartByChannel(int channel) const {

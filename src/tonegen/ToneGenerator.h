@@ -4,10 +4,15 @@
 //
 // Threads: every thread sends channel messages with putMidiMessage, SysEx with putSysEx and
 // the system resets with gmSystemOn, xgSystemOn and gsReset; all of them go through the input
-// ring, which render executes on the audio thread every 11 samples. A producer that finds the
-// ring full waits until render has made room; while nothing renders (the audio thread not yet
-// started, or stopped) it drops the event after a bounded wait and counts it. Nothing that
-// changes sound state runs off the audio thread. The fields marked shared are read and
+// ring, which render executes on the audio thread every 11 samples. No producer waits for the
+// audio thread while holding the ring's lock, and the engine pump never waits at all: an event
+// of the pump's that finds the ring full (the audio thread stalled or stopped, or a burst
+// larger than the ring) is kept in the ring's overflow and executed, in order, at the next
+// execution, or dropped once the overflow is full too; both are counted. A producer on another
+// thread that finds the ring full waits (without the lock) while render makes room, so a flood
+// from it loses nothing and leaves the overflow to the pump; once render has stopped it is
+// treated as the pump is (Utility/RealTimeThread.h). Nothing that changes sound state runs off
+// the audio thread. The fields marked shared are read and
 // written by other threads without a lock; everything else belongs to the audio thread.
 #pragma once
 
@@ -15,9 +20,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Utility/OverflowRing.h"
 #include "tonegen/Relaxed.h"
 #include "tonegen/SoundData.h"
 #include "tonegen/TgInputEvent.h"
@@ -35,6 +40,9 @@ constexpr int kTgControllers = 102;
 constexpr int kTgDrumKeyEditBytes = 11;
 constexpr int kTgDrumGroups = 8;
 constexpr int kTgRingSize = 1024;
+// The ring holds a pump cycle of a style activation or a set-list recall (about 240 events)
+// four times over; the overflow keeps what follows while the audio thread is stalled.
+constexpr int kTgOverflowSize = 4096;
 constexpr int kTgEventPeriod = 11;  // samples between two executions of the input ring
 constexpr int kTgBusCount = 6;
 constexpr int kTgVoices = 64;      // reverb and chorus sends of effect groups 0 and 1, dry pair
@@ -46,8 +54,6 @@ struct STgOptions {
   std::shared_ptr<const SoundData> soundData;  // loaded from the preset folder when null
   ITgEffects* effects = nullptr;               // none: effect calls go nowhere
   ITgVoices* voices = nullptr;                 // none: the tone generator's own voice pool
-  // How long a producer waits on a full ring while render makes no progress.
-  int fullRingWaitMs = 100;
 };
 
 struct STgScale {
@@ -106,10 +112,14 @@ class CToneGenerator {
   CTgVoicePool* voicePool() { return m_pool; }
 
   bool isLoaded() const { return loaded.load(std::memory_order_acquire) != 0; }
-  // Events and SysEx messages dropped because the ring stayed full while nothing rendered;
-  // SysEx messages also when malformed or too large for the ring's storage.
-  uint32_t droppedEvents() const { return m_droppedEvents.load(std::memory_order_relaxed); }
+  // Events that found the ring full and were kept in its overflow; events dropped because the
+  // overflow was full too; SysEx messages dropped because they were malformed, too large for
+  // the ring's storage or found it full; the events queued now and the most ever queued at once.
+  uint32_t keptEvents() const { return m_input.keptCount(); }
+  uint32_t queuedEvents() const { return m_input.size(); }
+  uint32_t droppedEvents() const { return m_input.droppedCount(); }
   uint32_t droppedSysEx() const { return m_droppedSysEx.load(std::memory_order_relaxed); }
+  uint32_t mostQueuedEvents() const { return m_input.mostQueued(); }
   const SoundData& soundData() const { return *m_sound; }
   // The name of a part's program (16 characters, "Empty           " when none).
   std::string partProgramName(int part) const;
@@ -160,8 +170,8 @@ class CToneGenerator {
  private:
   // Input ring.
   class CLockGuard;
-  bool waitForRoom(const uint8_t* body, uint32_t length, uint32_t* position);
-  void commitEntry(const STgInputEvent& event);
+  bool tryQueue(const STgInputEvent& event);
+  void queueAfterRoom(const STgInputEvent& event);
   void executeRing();
   void execute(const STgInputEvent& event);
   void executeSysEx(const uint8_t* body, int length);
@@ -189,17 +199,10 @@ class CToneGenerator {
   CTgVoicePool* m_pool = nullptr;
   std::vector<uint16_t> m_romIndex;  // (bank 120/121, LSB 0-63, program) → list position
 
-  STgInputEvent m_ring[kTgRingSize];
-  int32_t m_writeIndex = 0;  // producers, under the lock
-  int32_t m_readIndex = 0;   // audio thread
-  std::atomic<int32_t> m_count{0};
+  TOverflowRing<STgInputEvent, kTgRingSize, kTgOverflowSize> m_input;  // producers under m_lock
   std::atomic<uint8_t> m_lock{0};
   CTgSysExPool m_sysEx;
-  std::atomic<uint32_t> m_renderedBlocks{0};
-  std::atomic<std::thread::id> m_renderThread{};
-  std::atomic<uint32_t> m_droppedEvents{0};
   std::atomic<uint32_t> m_droppedSysEx{0};
-  int m_fullRingWaitMs;
 };
 
 }  // namespace tonegen

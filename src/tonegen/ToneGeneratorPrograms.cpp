@@ -99,13 +99,11 @@ void CToneGenerator::selectProgram(int p, int msb, int lsb, int n) {
 // The program's effect settings into effect group 1 (slots 2 and 3), with its sends and its
 // main-bus flag.
 void CToneGenerator::takeEffects(int p, const uint8_t* record) {
-  for (const auto& [slot, offset] : {std::pair<int, uint32_t>{2, kSlot2Setting}, {3, kSlot3Setting}}) {
-    audio::SPackedFxSetting setting;
-    std::memcpy(&setting, record + offset, sizeof setting);
-    const int useDefaults = m_fx->loadVariation(slot, setting);
-    m_fx->setEffectType(slot, setting.effectNumber, useDefaults);
-  }
-  m_fx->setChainLevel(1, record[kChainLevel] & 0x7F);
+  audio::SProgramEffects effects;
+  std::memcpy(&effects.slots[0], record + kSlot2Setting, sizeof effects.slots[0]);
+  std::memcpy(&effects.slots[1], record + kSlot3Setting, sizeof effects.slots[1]);
+  effects.chainLevel = record[kChainLevel];
+  m_fx->takeProgramEffects(effects);
   controllers[p][93] = record[kChorusSend];
   controllers[p][91] = record[kReverbSend];
   partToMainBus[p] = (record[kChainLevel] & 0x80) ? 0 : 1;

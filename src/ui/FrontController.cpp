@@ -13,6 +13,7 @@
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PostMessage.h"
+#include "ui/SongPage.h"
 #include "ui/SwitchState.h"
 #include "ui/UiServices.h"
 #include "ui/diag/DiagSequence.h"
@@ -92,7 +93,10 @@ void PageForwarder::onStyleActivated() {
 void PageForwarder::onZoneActivity(int code) {
   if (m_page) m_page->onZoneActivity(code);
 }
+// The audio file has played to its end, on whichever page: the song page opens it again before
+// it plays.
 void PageForwarder::onPlaybackEnded() {
+  setSongNeedsLoad(true);
   if (m_page) m_page->onPlaybackEnded();
 }
 void PageForwarder::onJigStep(int step) {

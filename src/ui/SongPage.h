@@ -3,7 +3,7 @@
 // the files on USB media through one combined song list (SongList.h), keeps the song's own
 // mixer apart from the style mixer, moves the keyboard parts to their song channels while an
 // SMF plays, and drives the song transport (SongTransport.h) with the style-control switches.
-// UI thread, apart from setSongNeedsLoad and the part-channel mode (any thread).
+// UI thread, apart from the part-channel mode (any thread).
 #include "ui/PerformancePage.h"
 #include "ui/SongList.h"
 

@@ -90,13 +90,32 @@ void showStyleFields() {
   showStyleName(n);
 }
 
+// On the thread that applies the style (the engine pump's for an activation); the page's own
+// element state follows on the UI thread (showStyleChange).
 void resetStylePageState() {
   storeOtherPartsVolume(127);
   if (currentMode() != MainMode_Song) setStyleVolume(getStyleVolume());
-  setPendingStyleElement(-1);
-  resetStyleElementToggles();
   loadPartSounds();
   setStyleSoundChange(0);
+}
+
+void showStyleChange(int what, int style) {
+  switch (what) {
+    case ui_core::StyleChange_Chosen: showCurrentStyle(); return;
+    case ui_core::StyleChange_ChosenInSong: resetSongMixer(); return;
+    case ui_core::StyleChange_Applied:
+    case ui_core::StyleChange_SettingApplied: break;
+    default: return;
+  }
+  setPendingStyleElement(-1);
+  resetStyleElementToggles();
+  const int page = currentPage();
+  if (page != PageId_Style && page != PageId_Song) return;
+  showStyle(style);  // active: no blinking
+  showSelectedPartSound();
+  if (what != ui_core::StyleChange_SettingApplied) return;
+  refreshTransportMarks();
+  if (selectedPart() >= 0) showPanelModeMarks(panelMode());
 }
 
 void adjustStyleLevel(int delta) {
@@ -361,7 +380,6 @@ void installStylePageFunctions() {
   // On top of what is installed already (the part helpers' entries).
   app::StylePageSeam seam = app::stylePageSeam();
   seam.showCurrentStyle = &showCurrentStyle;
-  seam.showStyle = &showStyle;
   seam.resetStylePageState = &resetStylePageState;
   seam.applyStyleTempo = &applyStyleTempo;
   seam.applyMusicStyleTempo = &applyMusicStyleTempo;

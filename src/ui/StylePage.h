@@ -17,6 +17,9 @@ void showStyle(int index);
 void showCurrentStyle();
 void showStyleFields();
 void resetStylePageState();
+// A style change that style selection posted (ui_core::Message_StyleChanged): the pages'
+// element state and the display follow it. UI thread.
+void showStyleChange(int what, int style);
 void adjustStyleLevel(int delta);
 // The style level on the style tracks (4..11) without storing it: a user song's song level.
 void applyStyleLevel(int level);

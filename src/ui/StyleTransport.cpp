@@ -37,9 +37,8 @@ constexpr int kPendingOther[8] = {11, 12, 38, 38, 11, 12, 38, 38};
 constexpr int kVariationOther[4] = {5, 6, 7, 8};
 
 // The transport and SYNCHRO states are read off the UI thread (the auto power-off tick, the
-// front controller's callers): relaxed atomics. So is the element state: the style activation
-// on the engine pump's thread resets the pending element and the toggles (resetStylePageState)
-// while the UI thread reads them. Each is a value of its own; no update spans two threads.
+// front controller's callers): relaxed atomics. So is the element state, which other threads
+// read. Each is a value of its own; no update spans two threads.
 std::atomic<int> g_transport{SongTransport_Stopped};
 std::atomic<int> g_synchro{Synchro_Off};
 std::atomic<int> g_measure{-1};

@@ -1,11 +1,11 @@
 #pragma once
 // The style pages' shared transport: starting and stopping the accompaniment, recording it
 // into a new user song, SYNCHRO start and stop, the arranger's element states as the lamps
-// show them and the flashes that make the LEDs beat in time. UI thread, apart from the state
-// readers (any thread: the auto power-off tick and the front controller read them), the
-// pending element and the toggles, which a style activation resets on the engine pump's
-// thread (resetStyleElementToggles), and requestSongTransport, which any thread may call: the
-// request is kept and the UI thread applies it before the next messages it handles.
+// show them and the flashes that make the LEDs beat in time. UI thread (a style activation
+// resets the pending element and the toggles there, from its message), apart from the state
+// readers (any thread: the auto power-off tick and the front controller read them) and
+// requestSongTransport, which any thread may call: the request is kept and the UI thread
+// applies it before the next messages it handles.
 namespace m52600 {
 namespace ui {
 

@@ -53,7 +53,9 @@ void NormalOperationUi::process() {
       m_inputSuspended = false;
       continue;
     }
-    if (m_inputSuspended || entry.kind > ui_core::Message_UsbMedia) continue;
+    // A style change is no input: its display follows even while input is suspended.
+    const bool styleChange = entry.kind == ui_core::Message_StyleChanged;
+    if (!styleChange && (m_inputSuspended || entry.kind > ui_core::Message_UsbMedia)) continue;
     if (entry.kind == ui_core::Message_Suspend) {
       m_inputSuspended = true;
       continue;
@@ -84,6 +86,7 @@ void NormalOperationUi::dispatch(const QueueEntry& entry) {
     case ui_core::Message_PlaybackEnded: m_controller.onPlaybackEnded(); return;
     case ui_core::Message_DigitValue: m_controller.onDigitValue(asInt(entry.param)); return;
     case ui_core::Message_UsbMedia: m_controller.onUsbMediaState(asInt(entry.param)); return;
+    case ui_core::Message_StyleChanged: showStyleChange(asInt(entry.param), asInt(entry.value)); return;
     default: return;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -163,6 +164,7 @@ TEST(ScriptHostTest, ErrorValuesWithoutTextAndMissingFiles) {
     apiCommands::runShellScript(L, path.c_str());
     EXPECT_EQ(std::string(body) == "error({})" ? "(error object is a table value)\n" : "(error object is a nil value)\n",
               testing::internal::GetCapturedStdout());
+    std::remove(path.c_str());
   }
   lua_close(L);
 }

@@ -33,6 +33,7 @@
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 #include "ui/PanelMode.h"
 #include "ui/diag/TestSignalGenerator.h"
 
@@ -315,7 +316,7 @@ TEST_F(ShellFunctionsTest, CallsReachTheApplicationState) {
        [] { return api::audio::isAudioInThruEnabled(); }},
       {"pkbdShell.setTrackInfo(nil, 0, true); pkbdShell.setScaleInfo(nil); pkbdShell.upDateTGuserScale(nil)\n"
        "pkbdShell.setEffectGroup(nil, 0); pkbdShell.setSw(1); pkbdShell.setGain(200); pkbdShell.setMix(-1)\n"
-       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tstring \tstring ",
+       "return pkbdShell.getSoundName(5), pkbdShell.setEffectVariation(0, 1)", "OK\tnil nil\tstring ",
        [] { return true; }},
       // Digit entry (no panel mode: up to three digits, applied to nothing).
       {"m = pkbdShell; return m.digitKeyPush(4), m.digitKeyPush(12), m.digitKeyPush(2), m.digitKeyEnter(), m.digitKeyEnter()",
@@ -454,8 +455,10 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
         for (int a = 0; a < row.argc; ++a) call += std::string(a ? ", " : "") + value;
         call += ")";
         const std::string reply = run(call);
-        // Only an integer argument may refuse the float limit.
-        if (reply.compare(0, 3, "ERR") == 0) {
+        // Only an integer argument may refuse the float limit, and one with a range of its own
+        // what lies outside it.
+        const bool ranged = row.args[0].low != INT32_MIN || row.args[0].high != INT32_MAX;
+        if (reply.compare(0, 3, "ERR") == 0 && !(ranged && reply.find(" outside ") != std::string::npos)) {
           EXPECT_EQ(0, std::strcmp(value, "3.4e38")) << call << ": " << reply;
           EXPECT_NE(std::string::npos, reply.find("got 'number 3.4e+38'")) << call << ": " << reply;
         }
@@ -471,8 +474,8 @@ TEST_F(ShellFunctionsTest, OutOfRangeNumbersHaveNoFault) {
 TEST_F(ShellFunctionsTest, SongEntriesAreCopiedWhileTheListIsRebuilt) {
   char cwd[4096];
   ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-  const std::string dir = testing::TempDir();
-  ASSERT_EQ(0, chdir(dir.c_str()));
+  const test::TempFolder folder("m52600-songlist");
+  ASSERT_EQ(0, chdir(folder.path().c_str()));
   std::ofstream(api::sequencer::kSongListFile) << "YourSong_1:/home/root/tmp/rec/YourSong_1\n"
                                                   "YourSong_2:/home/root/tmp/rec/YourSong_2\n";
   ASSERT_EQ(1, api::sequencer::getSeqFileList());

@@ -203,4 +203,25 @@ TEST(EnginePumpTest, WorkHandedOverRunsOnThePumpsThreadBetweenCyclesAndOnTheCall
   app::resetStartupFlags();
 }
 
+// What the audio thread posts is copied, run in order at the pump's next hand-over, and
+// refused (counted) once the queue is full, never waited for.
+TEST(EnginePumpTest, ChangesPostedFromTheAudioThreadRunInOrderAtTheNextHandOver) {
+  app::runHandedOverWork();
+  static std::vector<int> s_vRan;
+  s_vRan.clear();
+  const auto fnRun = [](const void* pv) { s_vRan.push_back(*static_cast<const int*>(pv)); };
+  const uint32_t uDropped = app::droppedPostCount();
+  std::thread([&] {
+    for (int i = 0; i < int(app::kPostedQueue) + 3; ++i)
+      EXPECT_EQ(i < int(app::kPostedQueue), app::postBetweenPumpCycles(fnRun, &i, sizeof i)) << i;
+  }).join();
+  EXPECT_EQ(uDropped + 3, app::droppedPostCount());
+  EXPECT_TRUE(s_vRan.empty());
+  app::runHandedOverWork();
+  ASSERT_EQ(size_t(app::kPostedQueue), s_vRan.size());
+  for (int i = 0; i < int(app::kPostedQueue); ++i) EXPECT_EQ(i, s_vRan[size_t(i)]);
+  const char kaby[app::kPostedBytes + 1] = {};
+  EXPECT_FALSE(app::postBetweenPumpCycles(fnRun, kaby, sizeof kaby));
+}
+
 }  // namespace

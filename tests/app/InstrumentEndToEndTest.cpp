@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "hostboard/InstrumentRun.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
+#include "presetfix/DemoPresets.h"
 #include "ui/LcdModel.h"
 #include "ui/LcdTextRenderer.h"
 
@@ -28,16 +30,17 @@ namespace {
 
 using hostboard::PanelModel;
 
-constexpr int kSong = 1, kFill = 5, kStartStop = 8, kRec = 10, kCategoryUp = 43;
+constexpr int kSong = 1, kFill = 5, kIntro = 7, kStartStop = 8, kRec = 10, kLower = 14, kDrum = 15, kPercussion = 16,
+              kBass = 17, kCategoryUp = 43;
 constexpr int kLedVari12Red = 5, kLedCountIn = 10, kLedStartStop = 13, kLedRec = 16;
 
 struct NoteOn {
   int channel, key, velocity;
 };
 
-// The note-ons of a MIDI byte stream (running status, real-time bytes and SysEx skipped).
-std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
-  std::vector<NoteOn> notes;
+// Each whole channel message of a MIDI byte stream, by running status (real-time bytes and
+// SysEx skipped): its status byte and data bytes.
+void forEachMessage(const std::vector<uint8_t>& bytes, const std::function<void(int, const std::vector<int>&)>& fn) {
   int status = 0;
   std::vector<int> data;
   bool sysEx = false;
@@ -61,11 +64,29 @@ std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
     data.push_back(b);
     const size_t needed = (status & 0xE0) == 0xC0 ? 1 : 2;
     if (data.size() < needed) continue;
-    if ((status & 0xF0) == 0x90 && data[1] > 0) notes.push_back({status & 0x0F, data[0], data[1]});
+    fn(status, data);
     data.clear();
   }
+}
+
+std::vector<NoteOn> noteOns(const std::vector<uint8_t>& bytes) {
+  std::vector<NoteOn> notes;
+  forEachMessage(bytes, [&](int status, const std::vector<int>& data) {
+    if ((status & 0xF0) == 0x90 && data[1] > 0) notes.push_back({status & 0x0F, data[0], data[1]});
+  });
   return notes;
 }
+
+// The last value of each channel's controllers (-1: never sent).
+struct Controllers {
+  int value[16][128];
+  explicit Controllers(const std::vector<uint8_t>& bytes) {
+    for (auto& channel : value) std::fill(std::begin(channel), std::end(channel), -1);
+    forEachMessage(bytes, [&](int status, const std::vector<int>& data) {
+      if ((status & 0xF0) == 0xB0) value[status & 0x0F][data[0]] = data[1];
+    });
+  }
+};
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0; waited <= timeoutMs; waited += 10) {
@@ -211,6 +232,67 @@ TEST_F(InstrumentEndToEnd, AKeyFrameSoundsAndReachesMidiOut) {
       },
       5000));
   m_keys->sendRaw({0x80, 0x3C, 0x00});
+}
+
+// A chord held still while the style plays, then changed by one key: the display and the
+// accompaniment follow the chord of the keys held (C to A minor and back), not the major chord
+// of the key moved.
+TEST_F(InstrumentEndToEnd, AHeldChordChangedByOneKeyIsTheChordOfTheKeysHeld) {
+  auto chordShown = [&](const char* name) {
+    return m_panel->screen().waitFor([&](const hostboard::ScreenView& v) { return v.field("Chord") == name; }, 5000);
+  };
+  for (int key : {48, 52, 55}) m_keys->keyOn(key, 100);  // C3 E3 G3 in the lower zone
+  ASSERT_TRUE(chordShown("C"));
+  tap(kStartStop);
+  ASSERT_TRUE(led(kLedStartStop, true));
+  usleep(2500000);
+  m_keys->keyOff(55);
+  m_keys->keyOn(57, 100);  // G3 to A3
+  EXPECT_TRUE(chordShown("Am")) << m_panel->screen().view().text;
+  // The pitched accompaniment (bass 9, the accompaniments 12-16; not the drums on 10 and 11)
+  // from the next bar on: A minor's tones, never C sharp or G sharp.
+  m_midi->poll();
+  usleep(2500000);
+  std::set<int> pitchClasses;
+  for (const NoteOn& n : noteOns(m_midi->poll()))
+    if (n.channel == 8 || n.channel >= 11) pitchClasses.insert(n.key % 12);
+  EXPECT_EQ(pitchClasses.count(9), 1u);
+  EXPECT_EQ(pitchClasses.count(1) + pitchClasses.count(8), 0u);
+  m_keys->keyOff(57);
+  m_keys->keyOn(55, 100);  // A3 back to G3
+  EXPECT_TRUE(chordShown("C")) << m_panel->screen().view().text;
+  tap(kStartStop);
+  EXPECT_TRUE(led(kLedStartStop, false));
+  for (int key : {48, 52, 55}) m_keys->keyOff(key);
+}
+
+// A board as delivered starts on set list A-1, whose mix is the style's own: with the lower,
+// drum, percussion and bass parts muted, intro 2's pad, arpeggio and lead sound; the
+// accompaniments' volumes on MIDI out are the style performance's, the drums play a kit.
+TEST_F(InstrumentEndToEnd, AFreshBoardPlaysTheAccompanimentsAtTheStylesMix) {
+  for (int id : {kLower, kDrum, kPercussion, kBass}) tap(id);
+  for (int key : {48, 52, 55}) m_keys->keyOn(key, 100);
+  tap(kIntro);
+  usleep(200000);
+  tap(kIntro);
+  usleep(200000);
+  const uint64_t at = hostboard::framesWritten(wav());
+  tap(kStartStop);
+  ASSERT_TRUE(led(kLedStartStop, true));
+  ASSERT_TRUE(waitUntil([&] { return hostboard::framesWritten(wav()) > at + 2 * 44100; }, 10000));
+  const std::vector<int32_t> samples = hostboard::readSamples(wav(), at);
+  double sum = 0;
+  for (size_t i = 0; i < 4 * 44100 && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+  const double rms = std::sqrt(sum / double(std::min<size_t>(4 * 44100, samples.size()))) / 8388608.0;
+  EXPECT_GT(rms, 0.002) << "only the accompaniments play: -54 dBFS or more";
+  tap(kStartStop);
+  EXPECT_TRUE(led(kLedStartStop, false));
+  for (int key : {48, 52, 55}) m_keys->keyOff(key);
+  const Controllers controllers(m_midi->poll());
+  const presetfix::SStylePerformance style = presetfix::MakeDemoStylePerformanceFile().performances[0];
+  for (int part = 3; part < 8; ++part)  // accompaniments 1-5 on MIDI channels 12-16
+    EXPECT_EQ(controllers.value[8 + part][7], int(style.tracks[part].volume)) << "accompaniment " << part - 2;
+  EXPECT_EQ(controllers.value[9][0], 120) << "the drums' bank: the kits";
 }
 
 TEST_F(InstrumentEndToEnd, RecAndStartStopTwiceRecordAListedUserSong) {

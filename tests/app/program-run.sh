@@ -13,6 +13,8 @@ BOARD="$(mktemp -d /tmp/m52600-boardXXXXXX)"
 WORK="$(mktemp -d /tmp/m52600-cwdXXXXXX)"
 trap 'rm -rf "$BOARD" "$WORK"' EXIT
 M52600_EMULATOR="${EMULATOR[*]}" "$SOURCE/tools/make-board" "$BOARD" "$BUILD" >/dev/null
+# Set list A-1 missing (the board is delivered with the preset copies): the start writes it.
+rm "$BOARD/home/root/tmp/SetList/SetListData_01.json"
 OUT="$BOARD/out.txt"
 cd "$WORK"
 status=0
@@ -49,7 +51,7 @@ grep -q "^$BOARD/home/root/tmp/m52600_KeyScannerSystem.bin\$" "$BOARD/home/root/
   fail "flashing stand-in not called with the board's image"
 [ -f "$BOARD/home/root/tmp/ziz-midi.conf" ] || fail "no MIDI configuration in the preset folder"
 [ ! -e "$WORK/ziz-midi.conf" ] || fail "MIDI configuration written outside the board"
-# A normal start recalls bank A, slot 1: the first start writes its file from the default record.
+# A normal start recalls bank A, slot 1, and writes its missing file from the default record.
 grep -q '"49_Tempo": 120' "$BOARD/home/root/tmp/SetList/SetListData_01.json" 2>/dev/null ||
   fail "no set list A-1 written from the default record"
 echo "ok: version block, BYE, exit status 0"

@@ -13,6 +13,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "audio/player/Mp3Player.h"
+#include "ui/SongPage.h"
 
 namespace {
 
@@ -204,10 +205,12 @@ TEST(AudioPlayer, TheEndOfAFileSilencesTheShortBlockAndStops) {
                                         [](int64_t, int) { return 3000 << 16; });
   ASSERT_EQ(0, ap::openFile(path.c_str()));
   ap::setAudioPlayerVolume(127);
+  m52600::ui::setSongNeedsLoad(false);
   EXPECT_EQ(ap::Play, ap::togglePlayPause());
   std::vector<audio::SStereoBuffer> blocks;
   while (ap::getState() == ap::Play && blocks.size() < 100) blocks.push_back(player.next());
   ASSERT_EQ(17u, blocks.size());
+  EXPECT_FALSE(m52600::ui::songNeedsLoad());  // the page's state is the UI's: it was posted
   const int32_t v = int32_t((32766LL * (3000 << 8)) >> 15);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(v, blocks[14].left[i]);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(i < 40 ? v : 0, blocks[15].right[i]) << i;

@@ -320,6 +320,30 @@ TEST(FxDelayLimits, FullFeedbackWithDModRingsWithoutGrowing) {
   }
 }
 
+// At ±100 % the loops run at the ceiling: the tail is long but finite, and no shorter than at 99 %.
+TEST(FxDelayLimits, TailIsFiniteAtFullFeedback) {
+  const auto fnTail = [](int nEffect, float fFeedback) -> float {
+    const float fb = Fb(fFeedback);
+    switch (nEffect) {
+      case 43: return Make<CFx043Dsp>({{38, fb}})->tailSeconds();
+      case 44: return Make<CFx044Dsp>({{35, fb}, {36, fb}})->tailSeconds();
+      case 45: return Make<CFx045Dsp>({{35, fb}})->tailSeconds();
+      case 49: return Make<CFx049Dsp>({{43, fb}})->tailSeconds();
+      default: return Make<CFx050Dsp>({{39, fb}, {40, fb}})->tailSeconds();
+    }
+  };
+  for (int nEffect : {43, 44, 45, 49, 50}) {
+    const float f99 = fnTail(nEffect, 99.0f);
+    for (float fFeedback : {100.0f, -100.0f}) {
+      const float f = fnTail(nEffect, fFeedback);
+      EXPECT_TRUE(std::isfinite(f)) << nEffect << " at " << fFeedback << " %: " << f;
+      EXPECT_GE(f, f99) << nEffect << " at " << fFeedback << " %";
+    }
+  }
+  EXPECT_TRUE(std::isfinite(fxFeedbackTail(1.0f, 1000, kFs)));
+  EXPECT_TRUE(std::isfinite(fxFeedbackTail(-1.5f, 1000, kFs)));
+}
+
 // ---- Tempo-synced delays ----
 
 constexpr float kIndex4 = 0.3f, kIndex6 = 0.55f, kIndex9 = 1.0f;  // note values

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Utility/RealTimeThread.h"
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFxThruDsp.h"
 #include "support/AllocCounter.h"
@@ -202,6 +205,42 @@ TEST_F(FxProcessor, ChangeFromAnotherThreadFadesFromTheNextBlock) {
   EXPECT_FALSE(fx.commandsPending());
   EXPECT_EQ(576, fx.fadeCounter(0));
   EXPECT_EQ(43, fx.program(0).effectNumber);
+}
+
+// While the audio thread is stalled the engine pump never waits for it: what finds the ring
+// full is kept and applied in order at the next block, and only what finds the overflow full
+// is lost.
+TEST_F(FxProcessor, AFullCommandRingKeepsWhatFollowsWithoutWaitingForTheAudioThread) {
+  constexpr int kPosted = 64 + 512 + 2;
+  std::atomic<bool> ran{false}, done{false}, gaveUp{false};
+  // The audio thread runs one block, then stalls while the poster (alive beside it, so a
+  // thread of its own) posts.
+  std::thread audio([&] {
+    run();
+    ran = true;
+    while (!done) {
+      if (gaveUp) run();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  while (!ran) std::this_thread::yield();
+  std::thread poster([&] {
+    realtime::setThisThreadNeverWaits(true);  // the engine pump's
+    for (int i = 0; i < kPosted; ++i) fx.setTempo(40.0f + float(i % 200));
+    done = true;
+  });
+  for (int i = 0; i < 5000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(done) << "the poster waited for the audio thread";
+  gaveUp = true;
+  poster.join();
+  audio.join();
+  EXPECT_EQ(512u, fx.keptCommands());
+  EXPECT_EQ(2u, fx.droppedCommands());
+  EXPECT_EQ(576u, fx.mostQueuedCommands());
+  std::thread next([this] { run(); });
+  next.join();
+  EXPECT_FALSE(fx.commandsPending());
+  EXPECT_EQ(40.0f + float(575 % 200), fx.tempo());  // the last one kept
 }
 
 TEST_F(FxProcessor, ChainLevels) {

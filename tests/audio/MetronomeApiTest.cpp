@@ -17,7 +17,7 @@ constexpr uint32_t kWhole = 1920u * 65536u;  // the beat clock's units of a whol
 int clockNumerator() { return int(app::beatClockState().barLength / app::beatClockState().beatLength); }
 int clockDenominator() { return int(kWhole / app::beatClockState().beatLength); }
 int clockUnit() { return int(kWhole / app::beatClockState().snapUnit); }
-void setIndex(int index) { getAppState()->metronomeTimeSignature = uint8_t(index); }
+void setIndex(int index) { storeMetronomeTimeSignatureSetting(index); }
 
 std::string text() { return reinterpret_cast<const char*>(api::metronome::getTimeSigText()); }
 
@@ -33,9 +33,9 @@ TEST(MetronomeTimeSignature, PairsSelectTheirIndexAndOthersKeepIt) {
     EXPECT_EQ(c.index, audio::metronomeTimeSigIndexSetting()) << c.numerator << "/" << c.denominator;
     EXPECT_EQ(std::to_string(c.numerator) + " / " + std::to_string(c.denominator), text());
   }
-  setIndex(14);  // out of range in the state: a kept index stays
+  setIndex(14);  // the state holds at most 10, and a kept index stays
   audio::setMetronomeTimeSignature(3, 8);
-  EXPECT_EQ(14, audio::metronomeTimeSigIndexSetting());
+  EXPECT_EQ(10, audio::metronomeTimeSigIndexSetting());
 }
 
 TEST(MetronomeTimeSignature, StepsWrapModuloElevenAndSetTheBeatClock) {
@@ -45,8 +45,9 @@ TEST(MetronomeTimeSignature, StepsWrapModuloElevenAndSetTheBeatClock) {
   const struct {
     int from, step, to;
     std::string text;
-  } kCases[] = {{0, -1, 10, "16 / 16"}, {10, 1, 0, "1 / 4"}, {5, 25, 8, "6 / 8"}, {5, -25, 2, "2 / 2"},
-                {0, 1, 1, "4 / 4"},     {14, 0, 3, "2 / 4"},  {3, 11, 3, "2 / 4"}, {4, -2147483647, 3, "2 / 4"}};
+  } kCases[] = {  // the state holds indices up to 10 only (14 is stored as 10)
+      {0, -1, 10, "16 / 16"}, {10, 1, 0, "1 / 4"},     {5, 25, 8, "6 / 8"}, {5, -25, 2, "2 / 2"},
+      {0, 1, 1, "4 / 4"},     {14, 0, 10, "16 / 16"}, {3, 11, 3, "2 / 4"}, {4, -2147483647, 3, "2 / 4"}};
   for (const auto& c : kCases) {
     setIndex(c.from);
     api::metronome::advanceTimeSigIndex(c.step);

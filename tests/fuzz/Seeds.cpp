@@ -6,8 +6,10 @@
 #include <iterator>
 #include <string>
 
+#include "fxfix/FxVariationFile.h"
 #include "presetfix/DemoPresets.h"
 #include "smffix/SmfFixture.h"
+#include "soundfix/SoundSet.h"
 #include "stylefix/ChoVarFile.h"
 #include "stylefix/DemoStyles.h"
 #include "updatefix/UpdateFixture.h"
@@ -192,6 +194,102 @@ std::vector<TInput> UpdateFiles() {
   return vSeeds;
 }
 
+// Script calls (FuzzScriptArgs.cpp): a function by its place in the module's list, then each
+// argument as an integer, a special number or a text.
+struct SScriptArg {
+  uint8_t byTag;
+  std::vector<uint8_t> vBytes;
+};
+SScriptArg Integer(int32_t n) {
+  std::vector<uint8_t> v(4);
+  for (int i = 0; i < 4; ++i) v[size_t(i)] = uint8_t(uint32_t(n) >> (8 * i));
+  return {3, v};
+}
+SScriptArg Special(uint8_t byIndex) { return {6, {byIndex}}; }
+SScriptArg Text(const std::string& rk) {
+  std::vector<uint8_t> v{uint8_t(rk.size())};
+  v.insert(v.end(), rk.begin(), rk.end());
+  return {7, v};
+}
+void AddCall(TInput& rv, int nFunction, const std::vector<SScriptArg>& rkvArgs) {
+  rv.push_back(uint8_t(nFunction >> 8));
+  rv.push_back(uint8_t(nFunction));
+  rv.push_back(uint8_t(rkvArgs.size()));
+  for (const SScriptArg& rk : rkvArgs) {
+    rv.push_back(rk.byTag);
+    rv.insert(rv.end(), rk.vBytes.begin(), rk.vBytes.end());
+  }
+}
+
+// The three calls that once stopped the instrument, and a short performance: tempo, a style,
+// a fill, a part's volume and octave, a sound, an effect variation, a song saved and loaded.
+std::vector<TInput> ScriptCalls() {
+  TInput vFaults;
+  AddCall(vFaults, 188, {Integer(2147483647), Integer(1)});  // changeStyleCategoryJump
+  AddCall(vFaults, 302, {Integer(-2147483647 - 1)});          // exportInternalSongToSmf
+  AddCall(vFaults, 346, {Integer(23), Integer(127)});         // gpioSet
+  TInput vPlay;
+  AddCall(vPlay, 279, {Integer(120)});                        // globalTempoSet
+  AddCall(vPlay, 181, {Integer(1)});                          // changeStyleData
+  AddCall(vPlay, 8, {Integer(0)});                            // c_function: start
+  AddCall(vPlay, 6, {Integer(2)});                            // fill
+  AddCall(vPlay, 145, {Integer(0), Integer(100)});            // setTrackVolume
+  AddCall(vPlay, 115, {Integer(3), Integer(-1)});             // setTrackOctave
+  AddCall(vPlay, 72, {Integer(0), Integer(0), Integer(5)});   // setSoundToTrack
+  AddCall(vPlay, 94, {Integer(0), Integer(1)});               // setEffectVariation
+  AddCall(vPlay, 24, {});                                     // recAll
+  AddCall(vPlay, 25, {});                                     // recstopAll
+  AddCall(vPlay, 18, {Text("song.mid")});                     // saveSmf
+  AddCall(vPlay, 19, {});                                     // prepareLoadSmf
+  AddCall(vPlay, 17, {Text("song.mid")});                     // loadSmf
+  TInput vLimits;
+  for (int nFunction : {28, 41, 103, 105, 116, 137, 208, 223, 239, 303, 307, 355, 356})
+    AddCall(vLimits, nFunction, {Special(uint8_t(nFunction % 27)), Special(uint8_t(nFunction % 5))});
+  return {vFaults, vPlay, vLimits};
+}
+
+// The fixture's sound files, each behind the byte that puts it in place of that file, and all
+// seven behind byte 7, each with its two length bytes (FuzzSoundData.cpp).
+std::vector<TInput> SoundFiles() {
+  const char* const kapszFiles[] = {"TM-62_PCMEC.bin",       "TM-62_PCM_Info.bin",        "TM-62_DrumSampleInfo.bin",
+                                    "TM-62_ProgramBank.bin", "TM-62_UserPCMSoundData.bin", "TM-62_UserDrumSampleInfo.bin",
+                                    "TM-62_Program.bin"};
+  soundfix::SoundFiles tFiles = soundfix::writeSoundFiles(soundfix::minimalSoundSet());
+  std::vector<TInput> vSeeds;
+  TInput vAll{7};
+  for (uint8_t i = 0; i < 7; ++i) {
+    const std::vector<uint8_t>& rkv = tFiles[kapszFiles[i]];
+    TInput v{i};
+    v.insert(v.end(), rkv.begin(), rkv.end());
+    vSeeds.push_back(v);
+    const size_t uLength = rkv.size() < 0xFFFF ? rkv.size() : 0xFFFF;
+    vAll.push_back(uint8_t(uLength));
+    vAll.push_back(uint8_t(uLength >> 8));
+    vAll.insert(vAll.end(), rkv.begin(), rkv.begin() + std::ptrdiff_t(uLength));
+  }
+  vSeeds.push_back(vAll);
+  return vSeeds;
+}
+
+// The demo board's effect variations, and the same file cut, with records missing and with
+// lengths that claim more than it holds.
+std::vector<TInput> FxVariationFiles() {
+  fxfix::CFxVariationFile oFile;
+  oFile.variations = fxfix::DemoVariations();
+  std::vector<TInput> vSeeds{oFile.Encode()};
+  fxfix::CFxVariationFile oCut = oFile;
+  oCut.truncateAt = 700;
+  vSeeds.push_back(oCut.Encode());
+  fxfix::CFxVariationFile oMissing = oFile;
+  oMissing.dataRecordsMissing = 5;
+  vSeeds.push_back(oMissing.Encode());
+  fxfix::CFxVariationFile oLong = oFile;
+  oLong.nameLengthOverride = 0x7FFFFFF0;
+  oLong.dataLengthOverride = 9;
+  vSeeds.push_back(oLong.Encode());
+  return vSeeds;
+}
+
 }  // namespace
 
 std::vector<TInput> SeedsFor(const std::string& rkHarness) {
@@ -204,6 +302,9 @@ std::vector<TInput> SeedsFor(const std::string& rkHarness) {
   if (rkHarness == "FuzzSettingsFile") return SettingsFiles();
   if (rkHarness == "FuzzSetListFile") return SetListFiles();
   if (rkHarness == "FuzzUpdateFile") return UpdateFiles();
+  if (rkHarness == "FuzzScriptArgs") return ScriptCalls();
+  if (rkHarness == "FuzzSoundData") return SoundFiles();
+  if (rkHarness == "FuzzFxVariationFile") return FxVariationFiles();
   return {};
 }
 

@@ -10,7 +10,7 @@ namespace fuzz {
 typedef std::vector<uint8_t> TInput;
 
 // The harness names are those of the sources: FuzzMidiIn, FuzzStyle, FuzzChoVarFile, FuzzPool, FuzzPresetFile, FuzzSmfFile,
-// FuzzSettingsFile, FuzzSetListFile, FuzzUpdateFile.
+// FuzzSettingsFile, FuzzSetListFile, FuzzUpdateFile, FuzzScriptArgs, FuzzSoundData, FuzzFxVariationFile.
 std::vector<TInput> SeedsFor(const std::string& rkHarness);
 
 }  // namespace fuzz

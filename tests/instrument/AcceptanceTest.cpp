@@ -47,6 +47,38 @@ const std::vector<Row>& rows() {
       {"MetronomeFromSwitchAndScript", "clicks at the tempo; the METRONOME LED", metronomeFromSwitchAndScript},
       {"DemoModePlaysAndIgnoresKeys", "the demo song plays; keys do not reach the parts", demoModePlaysAndIgnoresKeys},
       {"PowerOffFrame", "settings saved, audio silent, USB unmounted, both controllers told", powerOffFrame},
+      {"RecordedSongPlaysBack",
+       "the song saved, listed, current on the song page, played back with the same notes and timing (read by mido too)",
+       recordedSongPlaysBack},
+      {"SongPageNumberLoopAndMute",
+       "the song of the number typed plays; loops of one and two bars repeat them; DRUM mutes the song's drums",
+       songPageNumberLoopAndMute, userSongsBoard},
+      {"StickSongsPlayAndExport",
+       "the stick's WAV, MP3 and MIDI files in the song list, each heard or on MIDI out; Song Convert writes the song "
+       "onto the stick",
+       stickSongsPlayAndExport, stickSongsBoard},
+      {"ForeignSongPlaysAsWritten",
+       "a file csvmidi wrote, with another maker's chunk between its tracks, on MIDI out in order and timing as mido "
+       "plays it; its last note-off as written",
+       foreignSongPlaysAsWritten, foreignSongBoard},
+      {"SetListRecallAndStore",
+       "style, tempo, sounds, octaves, effect variations and speaker EQ come back; a store writes what the recall read; "
+       "an unreadable set list replaced says so in one line",
+       setListRecallAndStore, setListBoard},
+      {"SetListBackupAndRestore",
+       "backup and restore copy every entry with its bits and times, as cp -a would; no set list selected after it",
+       setListBackupAndRestore, setListFilesBoard},
+      {"SystemBinInstalls", "the update screens with the image's version; the new program file installed, mode 0755",
+       systemBinInstalls, systemBinBoard},
+      {"UpdateBinInstalls",
+       "the update screens with the package's version; its script run with its files, the package gone from the stick",
+       updateBinInstalls, updateBinBoard},
+      {"EffectVariationSetsTheTail", "the reverb tail as long as the variation chosen on the effect page says",
+       effectVariationSetsTheTail},
+      {"ScriptCallsAcrossTheAreas",
+       "script calls of every area, each on the display, MIDI out, in the sound, the stick's files, the registers or "
+       "the tools' logs",
+       scriptCallsAcrossTheAreas, scriptBoard},
   };
   return table;
 }

@@ -94,4 +94,29 @@ double magnitudeAt(const std::vector<float>& x, double hz) {
   return x.empty() ? 0 : 2.0 * std::sqrt(std::max(0.0, power)) / double(x.size());
 }
 
+double reverberationSeconds(const std::vector<float>& x, double fromDb, double toDb) {
+  const size_t step = size_t(0.02 * kSampleRate);
+  std::vector<double> db;
+  for (size_t at = 0; at + step <= x.size(); at += step)
+    db.push_back(levelDb(std::vector<float>(x.begin() + long(at), x.begin() + long(at + step))));
+  if (db.empty()) return 0;
+  const size_t loudest = size_t(std::max_element(db.begin(), db.end()) - db.begin());
+  size_t first = loudest, last = loudest;
+  while (first < db.size() && db[first] > db[loudest] - fromDb) ++first;
+  for (size_t i = first; i < db.size() && db[i] > db[loudest] - toDb; ++i) last = i;
+  if (first >= db.size() || last < first + 5) return 0;
+  // Least squares over the windows' levels against their times.
+  double n = 0, st = 0, sd = 0, stt = 0, stl = 0;
+  for (size_t i = first; i <= last; ++i) {
+    const double t = double(i) * 0.02;
+    n += 1;
+    st += t;
+    sd += db[i];
+    stt += t * t;
+    stl += t * db[i];
+  }
+  const double slope = (n * stl - st * sd) / (n * stt - st * st);
+  return slope < 0 ? -60.0 / slope : 0;
+}
+
 }  // namespace instrument

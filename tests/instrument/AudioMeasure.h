@@ -35,5 +35,9 @@ double roughness(const std::vector<float>& samples);
 std::vector<double> onsets(const std::vector<float>& samples, double thresholdDb, double minGapSeconds);
 // The magnitude of one frequency (Goertzel), relative to full scale.
 double magnitudeAt(const std::vector<float>& samples, double hz);
+// A decay's reverberation time: the seconds it takes to fall by 60 dB, from the straight line
+// fitted to its level (RMS in dB over 20 ms windows) from the first window that has fallen
+// fromDb below the loudest to the last one above toDb below it; 0 when the span is too short.
+double reverberationSeconds(const std::vector<float>& samples, double fromDb, double toDb);
 
 }  // namespace instrument

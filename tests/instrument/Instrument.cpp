@@ -81,6 +81,8 @@ int64_t nextBarHead(const Instrument& in, int timeoutMs) {
   return head;
 }
 
+bool underEmulator() { return kSlow > 1; }
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0;; waited += 10) {
     if (done()) return true;
@@ -390,5 +392,22 @@ std::string Instrument::i2cRegister(int address, int reg, int bus) const {
 }
 
 std::vector<std::string> Instrument::toolCalls(const std::string& tool) const { return lines("/host/bin/" + tool + ".log"); }
+
+namespace {
+bool showsUsb(const ScreenView& v) {
+  const std::string icons = v.field("Icons");
+  return icons.find("USB") != std::string::npos;
+}
+}  // namespace
+
+bool Instrument::plugStick() {
+  if (std::system(("'" + m_board + "/host/bin/usb-plug'").c_str()) != 0) return false;
+  return waitForScreen(showsUsb, 5000);
+}
+
+bool Instrument::unplugStick() {
+  if (std::system(("'" + m_board + "/host/bin/usb-unplug'").c_str()) != 0) return false;
+  return waitForScreen([](const ScreenView& v) { return !showsUsb(v); }, 5000);
+}
 
 }  // namespace instrument

@@ -125,6 +125,11 @@ class Instrument {
   void writeFile(const std::string& boardPath, const std::string& text) const;
   std::string i2cRegister(int address, int reg, int bus = 1) const;
   std::vector<std::string> toolCalls(const std::string& tool) const;
+  // The USB stick, the board folder's home/root/usb: plugged in or pulled out as the board's
+  // mount handling does it (host/bin/usb-plug, usb-unplug); true once the display's USB mark
+  // shows it.
+  bool plugStick();
+  bool unplugStick();
 
  private:
   void start(const Options& options);
@@ -166,6 +171,10 @@ int beatsShown(const std::vector<PanelFrame>& frames, int64_t fromNs, int64_t to
 // The time of the next bar head that the panel shows: the beat flash of TAP TEMPO that comes
 // with a new measure number; -1 on timeout.
 int64_t nextBarHead(const Instrument& in, int timeoutMs);
+
+// Whether the program runs under the board's emulator: slower, and on a loaded machine stalled
+// for tens of milliseconds at times.
+bool underEmulator();
 
 // Waits until the condition holds, checking every 10 ms; false on timeout.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -1,6 +1,10 @@
 #include "instrument/ScenarioKit.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+
+#include "instrument/MidiFilePeer.h"
 
 namespace instrument {
 
@@ -38,6 +42,54 @@ std::multiset<int> pitchClasses(const std::vector<MidiMessage>& notes) {
   std::multiset<int> out;
   for (const MidiMessage& m : notes) out.insert(m.data1() % 12);
   return out;
+}
+
+bool writeWav(const std::string& path, double seconds, double leftHz, double rightHz) {
+  const uint32_t frames = uint32_t(seconds * kSampleRate), bytes = frames * 4;
+  std::vector<uint8_t> out;
+  auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
+  auto word = [&](uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  text("RIFF");
+  word(36 + bytes, 4);
+  text("WAVE");
+  text("fmt ");
+  word(16, 4);
+  word(1, 2);  // PCM
+  word(2, 2);
+  word(uint32_t(kSampleRate), 4);
+  word(uint32_t(kSampleRate) * 4, 4);
+  word(4, 2);
+  word(16, 2);
+  text("data");
+  word(bytes, 4);
+  for (uint32_t i = 0; i < frames; ++i)
+    for (double hz : {leftHz, rightHz}) word(uint16_t(int16_t(16383.0 * std::sin(2 * M_PI * hz * i / kSampleRate))), 2);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  return bool(file.flush());
+}
+
+void writeUserSong(const std::string& board, int number, const std::string& csv) {
+  const std::string folder = board + "/home/root/tmp/rec/";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  EXPECT_TRUE(writeMidiFile(folder + "UserSong_" + std::to_string(number), csv)) << "csvmidi";
+}
+
+Instrument::Options stickAndUserSongBoard(const std::string& midiName, const std::string& csv) {
+  Instrument::Options options;
+  options.prepare = [=](const std::string& board) {
+    const std::string stick = board + "/home/root/usb/";
+    EXPECT_TRUE(writeWav(stick + "Sine.wav", 2.0, 880.0, 660.0));
+    EXPECT_TRUE(writeMidiFile(stick + midiName, csv)) << "csvmidi";
+    writeUserSong(board, 1, csv);
+  };
+  return options;
+}
+
+bool lineShows(const ScreenView& v, const char* line, const std::string& part) {
+  return v.field(line).find(part) != std::string::npos;
 }
 
 }  // namespace instrument

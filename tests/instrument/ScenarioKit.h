@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "instrument/Instrument.h"
@@ -34,5 +35,19 @@ void setTempo(Instrument& in, int bpm);
 void startStyle(Instrument& in, const std::vector<int>& chord);
 
 std::multiset<int> pitchClasses(const std::vector<MidiMessage>& notes);
+
+// A 16-bit stereo WAV file at 44.1 kHz of a sine on each channel, at half scale; false when it
+// cannot be written.
+bool writeWav(const std::string& path, double seconds, double leftHz, double rightHz);
+// A board whose stick holds "Sine.wav" (2 s of 880 Hz on the left, 660 Hz on the right) and a
+// MIDI file of that name, and whose song folder holds the same song as UserSong_1 (both by
+// csvmidi from the text).
+Instrument::Options stickAndUserSongBoard(const std::string& midiName, const std::string& csv);
+// csvmidi of the text into the song folder as UserSong_<number>.
+void writeUserSong(const std::string& board, int number, const std::string& csv);
+
+// A text wider than a line loses its edges there (a centred one both): whether the line shows
+// the part.
+bool lineShows(const ScreenView& v, const char* line, const std::string& part);
 
 }  // namespace instrument

@@ -25,4 +25,32 @@ void speakerEqFromPopupAndSetList(Instrument& in);
 void touchCurvesReachTheKeyScanner(Instrument& in);
 void powerOffFrame(Instrument& in);
 
+// Songs.
+void recordedSongPlaysBack(Instrument& in);
+Instrument::Options userSongsBoard();
+void songPageNumberLoopAndMute(Instrument& in);
+Instrument::Options foreignSongBoard();
+void foreignSongPlaysAsWritten(Instrument& in);
+
+// Set lists.
+Instrument::Options setListBoard();
+void setListRecallAndStore(Instrument& in);
+Instrument::Options setListFilesBoard();
+void setListBackupAndRestore(Instrument& in);
+
+// The script.
+Instrument::Options scriptBoard();
+void scriptCallsAcrossTheAreas(Instrument& in);
+
+// Effects.
+void effectVariationSetsTheTail(Instrument& in);
+
+// The USB stick.
+Instrument::Options stickSongsBoard();
+void stickSongsPlayAndExport(Instrument& in);
+Instrument::Options systemBinBoard();
+void systemBinInstalls(Instrument& in);
+Instrument::Options updateBinBoard();
+void updateBinInstalls(Instrument& in);
+
 }  // namespace instrument

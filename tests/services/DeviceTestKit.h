@@ -109,7 +109,7 @@ void InOwnProcess(F&& fnBody) {
                        rk.message());
         }
         std::fflush(nullptr);
-        std::_Exit(nFailed ? 1 : 0);
+        std::quick_exit(nFailed ? 1 : 0);  // past the statics, but what the kits register to go
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -70,7 +71,6 @@ TEST(KeyScannerLinkTest, ParserCases) {
        {"hub B0 07 64", "hub A0 01 02", "hub D0 10 20", "hub C0 05 06"}, {}, {}},
       {"system statuses are not passed on", {{0xF1, 0x01, 0x02, 0xF8, 0xFA, 0xF0, 0x01, 0xF7, 0xFF, 0x90, 0x3C, 0x64}},
        {"hub 90 3C 64"}, {"onKeyboardNote(60,1,100)"}, {"F0 01 0C 12 18"}},
-      {"FC powers off at once and ends a half message", {{0x90, 0x3C, 0xFC, 0x64}}, {"power off"}, {}, {}},
       {"key marks only for 36..96", {{0x90, 35, 1, 0x90, 36, 1, 0x90, 96, 1, 0x90, 97, 1}},
        {"hub 90 23 01", "hub 90 24 01", "hub 90 60 01", "hub 90 61 01"},
        {"onKeyboardNote(35,1,1)", "onKeyboardNote(36,1,1)", "onKeyboardNote(96,1,1)", "onKeyboardNote(97,1,1)"},
@@ -147,6 +147,64 @@ TEST(KeyScannerLinkTest, LinkAgainstTheSimulatorAnswersKeepsHalfMessagesAndStops
   const uint32_t uDropped = keyScannerDroppedSendCount();
   keyScannerSendStart();  // dropped while down
   EXPECT_EQ(uDropped + 1, keyScannerDroppedSendCount());
+}
+
+// A power-off sequence that takes its time, as the real one does (it syncs, unmounts and
+// waits 2 s): how many started, how many ended.
+struct SSlowPowerOff {
+  static inline std::atomic<int> s_nStarted{0}, s_nEnded{0};
+  explicit SSlowPowerOff(int nMs) {
+    s_nStarted = 0, s_nEnded = 0, s_nMs = nMs;
+    DeviceSeams t = deviceSeams();
+    t.powerOff = [] {
+      ++s_nStarted;
+      std::this_thread::sleep_for(std::chrono::milliseconds(s_nMs));
+      ++s_nEnded;
+    };
+    installDeviceSeams(t);
+  }
+  static inline int s_nMs = 0;
+};
+
+TEST(KeyScannerLinkTest, PowerFrameEndsAHalfMessageAndPowersOffOnce) {
+  test::RecordingSeams oSeams;
+  SSlowPowerOff oPower(50);
+  resetKeyScannerParser();
+  const Bytes k = {0x90, 0x3C, 0xFC, 0x64, 0xFC};
+  keyScannerParseInput(k.data(), k.size());
+  EXPECT_TRUE(WaitUntil([] { return SSlowPowerOff::s_nEnded == 1; }, 2000));
+  EXPECT_TRUE(WaitUntil([] { return !isKeyScannerPowerOffRunning(); }, 2000));
+  EXPECT_EQ(1, SSlowPowerOff::s_nStarted);
+  EXPECT_EQ(Lines{}, oSeams.take());  // the half note is gone
+}
+
+// A stream of power frames: one sequence runs, and the keys played meanwhile still arrive.
+TEST(KeyScannerLinkTest, BurstOfPowerFramesRunsOneSequenceWhileReadingGoesOn) {
+  test::TempBoard oBoard;
+  test::RecordingSeams oSeams;
+  SSlowPowerOff oPower(1500);
+  hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});
+  ASSERT_TRUE(oScanner.ok()) << oScanner.error();
+  std::thread oThread(&keyScannerThread);
+  ASSERT_TRUE(WaitUntil(&isKeyScannerReady, 2000));
+  oScanner.sendRaw(Bytes(16, 0xFC));
+  oScanner.keyOn(60, 100);
+  oScanner.sendRaw(Bytes(16, 0xFC));
+  oScanner.keyOff(60);
+  Lines vSeams;
+  const auto fnTwoNotes = [&] {
+    for (const std::string& s : oSeams.take()) vSeams.push_back(s);
+    return vSeams.size() >= 2;
+  };
+  EXPECT_TRUE(WaitUntil(fnTwoNotes, 1000));
+  EXPECT_EQ((Lines{"hub 90 3C 64", "hub 80 3C 40"}), vSeams);
+  EXPECT_EQ(1, SSlowPowerOff::s_nStarted.load());
+  EXPECT_EQ(0, SSlowPowerOff::s_nEnded.load()) << "the keys waited for the power-off sequence";
+  EXPECT_TRUE(WaitUntil([] { return SSlowPowerOff::s_nEnded == 1; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(1, SSlowPowerOff::s_nStarted.load());
+  stopKeyScannerThread();
+  oThread.join();
 }
 
 // The touch setting through api::midi::setVelocityCurve and the MIDI hub's own peers: curves

@@ -3,10 +3,14 @@
 // carries into effect group 1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "app/PumpHandOff.h"
 #include "audio/fx/CFx.h"
+#include "audio/fx/FxEffectGroup.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "tonegen/TgFxLink.h"
 
@@ -179,6 +183,96 @@ TEST(ProgramSelection, ProgramEffectsReachTheEffectsProcessor) {
   EXPECT_EQ(fx.variations().staging(2).packed.bytes[3], 4);
   EXPECT_EQ(fx.variations().staging(3).packed.effectNumber, 16);
   EXPECT_EQ(fx.variations().staging(2).useDefaults, 0);
+}
+
+// The tone generator over the effects processor, handing programs' effects back to the pump's
+// side as the program does.
+struct HandingBack {
+  audio::CFx fx;
+  tonegen::CTgFxLink link{fx, &app::postBetweenPumpCycles};
+  tonegen::CToneGenerator tg{Options(link)};
+  static tonegen::STgOptions Options(tonegen::ITgEffects& effects) {
+    tonegen::STgOptions options;
+    options.soundData = tgkit::fixtureData();
+    options.effects = &effects;
+    return options;
+  }
+};
+
+// The staging records belong to the pump's side: a program's effects taken on the audio
+// thread wait there untouched until the pump's next hand-over runs them, and the processor
+// takes the slots' changes at its next block.
+TEST(ProgramSelection, ProgramEffectsTakenOnTheAudioThreadAreAppliedBetweenPumpCycles) {
+  HandingBack engine;
+  audio::CFx& fx = engine.fx;
+  tonegen::CToneGenerator& tg = engine.tg;
+  const tonegen::CTgFxLink& link = engine.link;
+  tgkit::Buses buses;
+  // The audio thread: a block of the tone generator and the effects processor.
+  const auto fnBlock = [&] {
+    std::thread([&] {
+      tg.render(nullptr, buses.table, 64);
+      fx.process(buses.table, buses.table, 64);
+    }).join();
+  };
+  fnBlock();
+  app::runHandedOverWork();
+  tg.takeProgramEffects = 1;
+  tg.putMidiMessage(0xC0, 5, tgkit::kFxProgram, 0, 0);
+  fnBlock();
+  EXPECT_EQ(0, tg.takeProgramEffects);
+  EXPECT_EQ(0, fx.variations().staging(2).packed.effectNumber);  // not on the audio thread
+  EXPECT_EQ(0, fx.variations().staging(3).packed.effectNumber);
+  app::runHandedOverWork();  // this thread is the pump's
+  EXPECT_EQ(52, fx.variations().staging(2).packed.effectNumber);
+  EXPECT_EQ(4, fx.variations().staging(2).packed.bytes[3]);
+  EXPECT_EQ(16, fx.variations().staging(3).packed.effectNumber);
+  EXPECT_EQ(0, fx.variations().staging(2).useDefaults);
+  EXPECT_EQ(0, fx.program(2).effectNumber);  // the processor's at its next block
+  fnBlock();
+  EXPECT_EQ(52, fx.program(2).effectNumber);
+  EXPECT_EQ(16, fx.program(3).effectNumber);
+  EXPECT_FLOAT_EQ(fx.chainLevel(2), 90.0f / 256.0f);
+  EXPECT_EQ(0u, link.lostProgramEffects());
+}
+
+// Under ThreadSanitizer: the audio thread takes programs' effects while the user interface
+// applies effect groups to the same slots, with no pump running (the main thread's idle loop
+// runs what the audio thread posts): every staging record is written one change at a time.
+TEST(ProgramSelection, ProgramEffectsAndEffectGroupsFromOtherThreadsShareNoRecord) {
+  HandingBack engine;
+  audio::CFx& fx = engine.fx;
+  tonegen::CToneGenerator& tg = engine.tg;
+  const tonegen::CTgFxLink& link = engine.link;
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    tgkit::Buses buses;
+    while (!stop) {
+      tg.render(nullptr, buses.table, 64);
+      fx.process(buses.table, buses.table, 64);
+      std::this_thread::yield();
+    }
+  });
+  std::thread idle([&] {
+    while (!stop) {
+      app::runPostedWorkWithoutPump();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    app::runPostedWorkWithoutPump();
+  });
+  audio::SEffectGroup group{};
+  group.bytes[1] = 41;
+  group.bytes[19] = 43;
+  for (int i = 0; i < 200; ++i) {
+    tg.takeProgramEffects = 1;
+    tg.putMidiMessage(0xC0, 5, tgkit::kFxProgram, 0, 0);
+    std::thread([&] { app::runBetweenPumpCycles([&] { audio::applyEffectGroup(fx, 1, group); }); }).join();
+    if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  stop = true;
+  audio.join();
+  idle.join();
+  EXPECT_EQ(0u, link.lostProgramEffects());
 }
 
 }  // namespace

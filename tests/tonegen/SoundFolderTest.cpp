@@ -56,7 +56,7 @@ TEST_F(SoundFolder, FixtureLoadsAsFromMemory) {
   EXPECT_EQ(fromFiles.blockOffsets, fromMemory.blockOffsets);
   EXPECT_EQ(fromFiles.romProgramCount, 10u);
   EXPECT_EQ(fromFiles.userProgramTotal, 4u);
-  EXPECT_EQ(fromFiles.factory.drumSamples.size(), 6u);
+  EXPECT_EQ(fromFiles.factory.drumSamples.size(), 8u);
 }
 
 TEST_F(SoundFolder, MissingFilesGiveEmptyTablesSilently) {

@@ -25,6 +25,9 @@ void putLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 void putBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
+uint32_t getLe32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8 | uint32_t{bytes.at(at + 2)} << 16 | uint32_t{bytes.at(at + 3)} << 24;
+}
 uint32_t getBe32(const std::vector<uint8_t>& bytes, size_t at) {
   return uint32_t{bytes.at(at)} << 24 | uint32_t{bytes.at(at + 1)} << 16 | uint32_t{bytes.at(at + 2)} << 8 | bytes.at(at + 3);
 }
@@ -71,9 +74,9 @@ TEST(SoundLoader, FixtureLoadsAsBuilt) {
   EXPECT_EQ(data.factory.zones[0].rootKey, 69);
   EXPECT_EQ(data.factory.zones[3].tuning, -74);
   EXPECT_EQ(data.factory.multisamples.size(), 5u);
-  const uint8_t groups[] = {0, 1, 2, 2, 255, 255};
-  ASSERT_EQ(data.factory.drumSamples.size(), 6u);
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(data.factory.drumSamples[i].group, groups[i]);
+  const uint8_t groups[] = {0, 1, 2, 2, 255, 255, 2, 3};
+  ASSERT_EQ(data.factory.drumSamples.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(data.factory.drumSamples[i].group, groups[i]);
 
   const char* names[] = {"Sine", "Sine Octave", "Saw", "Square", "Short Loop", "One Shot",
                          "Two Elements", "Vel Split", "Fixture Kit", "Click Kit"};
@@ -171,7 +174,7 @@ TEST(SoundLoader, EdgeCases) {
        },
        [](const SoundData& d) {
          EXPECT_EQ(d.factory.drumSamples[0].group, 0u);  // not the 5 of the short "drsi"
-         EXPECT_TRUE(reported(d, "5 drum-sample records for 6 drum samples"));
+         EXPECT_TRUE(reported(d, "7 drum-sample records for 8 drum samples"));
        }},
       {"drsi groups 9 and -3 and a drum group byte of 12 become 255",
        [](soundfix::SoundFiles& f) {
@@ -258,6 +261,7 @@ TEST(SoundLoader, LyingFieldsAreReportedAndFenced) {
   const size_t smpl = payloadAt(kSampleInfoFile, "smpl"), rel = payloadAt(kSampleInfoFile, "rel ");
   const size_t ms = payloadAt(kSampleInfoFile, "ms  "), drum = payloadAt(kSampleInfoFile, "drum");
   const size_t wave = payloadAt(kWaveMemoryFile, "data");
+  const uint32_t moreWords = getLe32(fixture().at(kWaveMemoryFile), wave + 4) / 2 + 10000;
   const size_t bnko = payloadAt(kProgramFile, "bnko"), pcgo = payloadAt(kProgramFile, "pcgo");
   const size_t user0 = userBlockStart(0), user1 = userBlockStart(1);
   const size_t pcmi = payloadAt(kUserSoundFile, "pcmi");
@@ -272,8 +276,8 @@ TEST(SoundLoader, LyingFieldsAreReportedAndFenced) {
        [](auto& f) { f.at(kWaveMemoryFile) = soundfix::chunk("data", {1, 2, 3, 4, 5}); }, "shorter than its header",
        [](const SoundData& d) { EXPECT_TRUE(d.waveMemory.empty()); }},
       {"decoded size larger than the blocks",
-       [=](auto& f) { putLe32(f.at(kWaveMemoryFile), wave + 4, 2 * 40000); }, "compressed data ends early",
-       [](const SoundData& d) { EXPECT_EQ(d.waveMemory.size(), 40000u); }},
+       [=](auto& f) { putLe32(f.at(kWaveMemoryFile), wave + 4, 2 * moreWords); }, "compressed data ends early",
+       [=](const SoundData& d) { EXPECT_EQ(d.waveMemory.size(), moreWords); }},
       {"sample end past the wave memory",
        [=](auto& f) { putLe32(f.at(kSampleInfoFile), smpl + 24, 1u << 30); }, "1 samples, 1 zones",
        [](const SoundData& d) { EXPECT_FALSE(d.factory.zones.at(0).usable); }},

@@ -150,13 +150,11 @@ struct Generator {
   Buses buses;
   std::unique_ptr<tonegen::CToneGenerator> tg;
 
-  // waitMs: how long a producer waits on a full ring while nothing renders.
-  explicit Generator(std::shared_ptr<const tonegen::SoundData> data = fixtureData(), int waitMs = 10000) {
+  explicit Generator(std::shared_ptr<const tonegen::SoundData> data = fixtureData()) {
     tonegen::STgOptions options;
     options.soundData = std::move(data);
     options.effects = &fx;
     options.voices = &voices;
-    options.fullRingWaitMs = waitMs;
     tg = std::make_unique<tonegen::CToneGenerator>(options);
     fx.calls.clear();
     voices.calls.clear();

@@ -1,6 +1,7 @@
 // The tone generator object and its input ring: construction and loading, the mapping of
 // MIDI messages to ring events, the cadence of execution inside render, SysEx copied into the
-// ring's storage, producers that wait on a full ring, and producers on many threads.
+// ring's storage, a full ring whose overflow keeps what follows for the engine pump and makes
+// other threads wait, and producers on many threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Utility/RealTimeThread.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 
 namespace {
@@ -196,41 +198,61 @@ TEST(ToneGenerator, TheRingRunsEvery11SamplesAcrossBlocks) {
   EXPECT_EQ(executedAt, (std::vector<int>{4}));
 }
 
-TEST(ToneGenerator, AFullRingMakesTheProducerWaitForRender) {
-  Generator g;
-  for (int i = 0; i < 1024; ++i) g.midi(0x90, 0, static_cast<uint8_t>(i % 128), 1);
-  std::atomic<bool> written{false};
-  std::thread producer([&] {
-    g.midi(0x90, 1, 99, 1);  // the 1025th
-    written = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(written);
-  EXPECT_TRUE(g.voices.calls.empty());  // nothing ran on the producer's thread
-  // Render keeps rendering while the producer waits.
-  while (!written) g.render();
-  producer.join();
-  g.render();
-  const auto notes = g.voices.named("noteOn");
-  ASSERT_EQ(notes.size(), 1025u);
-  for (int i = 0; i < 1024; ++i) EXPECT_EQ(notes[i].a, i % 128);
-  EXPECT_EQ(notes[1024].channel, 1);
-  EXPECT_EQ(g.tg->droppedEvents(), 0u);
+// The calling thread as the engine pump's (or the audio thread's), until the object goes.
+struct NeverWaits {
+  NeverWaits() { realtime::setThisThreadNeverWaits(true); }
+  ~NeverWaits() { realtime::setThisThreadNeverWaits(false); }
+};
+
+bool WaitUntil(const std::atomic<bool>& flag, int ms) {
+  for (int i = 0; i < ms && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return flag;
 }
 
-TEST(ToneGenerator, AFullRingWithoutRenderDropsAfterABoundedWait) {
-  Generator g(tgkit::fixtureData(), 50);
-  for (int i = 0; i < 1024; ++i) g.midi(0xA0, 0, 1, 1);
-  const auto start = std::chrono::steady_clock::now();
+// While nothing renders (the audio thread stalled or stopped) the engine pump's producer never
+// waits: what finds the ring full is kept, in order, and dropped only once the overflow is full
+// too.
+TEST(ToneGenerator, AFullRingKeepsWhatFollowsWithoutWaitingForRender) {
+  Generator g;
+  NeverWaits oPump;
+  constexpr int kRing = tonegen::kTgRingSize, kOverflow = tonegen::kTgOverflowSize;
+  const auto fnNote = [](int i) { return std::pair<uint8_t, uint8_t>(uint8_t(i % 128), uint8_t(1 + i / 128 % 127)); };
+  const auto fnPut = [&](int nFrom, int nCount) {
+    for (int i = nFrom; i < nFrom + nCount; ++i) g.midi(0x90, i / 1000 % 16, fnNote(i).first, fnNote(i).second);
+  };
+  std::atomic<bool> bDone{false};
+  std::thread oProducer([&] {
+    NeverWaits oPumpThread;
+    fnPut(0, kRing + 10);
+    bDone = true;
+  });
+  const bool bReturned = WaitUntil(bDone, 5000);
+  EXPECT_TRUE(bReturned) << "the producer waited for render";
+  while (!bDone) g.render();
+  oProducer.join();
+  EXPECT_EQ(10u, g.tg->keptEvents());
+  EXPECT_EQ(0u, g.tg->droppedEvents());
+  EXPECT_TRUE(g.voices.calls.empty());  // nothing ran on the producer's thread
+  EXPECT_EQ(uint32_t(kRing + 10), g.tg->mostQueuedEvents());
+  // Ring and overflow full, then two more: those two are lost, the rest arrive in order.
+  g.render();
+  fnPut(kRing + 10, kRing + kOverflow + 2);
+  EXPECT_EQ(uint32_t(10 + kOverflow), g.tg->keptEvents());
+  EXPECT_EQ(2u, g.tg->droppedEvents());
+  g.render();
+  g.render();
+  const auto notes = g.voices.named("noteOn");
+  ASSERT_EQ(size_t(2 * kRing + kOverflow + 10), notes.size());
+  for (size_t n = 0; n < notes.size(); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(fnNote(int(n)).first, notes[n].a);
+    ASSERT_EQ(fnNote(int(n)).second, notes[n].b);
+    ASSERT_EQ(int(n) / 1000 % 16, notes[n].channel);
+  }
   g.midi(0x90, 0, 60, 100);
   g.tg->gsReset();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  EXPECT_EQ(g.tg->droppedEvents(), 2u);
   g.render();
-  EXPECT_TRUE(g.voices.named("noteOn").empty());
-  g.midi(0x90, 0, 60, 100);
-  g.render();
-  EXPECT_EQ(g.voices.named("noteOn").size(), 1u);
+  EXPECT_EQ(notes.size() + 1, g.voices.named("noteOn").size());
 }
 
 TEST(ToneGenerator, SysExIsCopiedIntoTheRing) {
@@ -277,7 +299,60 @@ TEST(ToneGenerator, SysExStorageHoldsALongMessageBesideABurst) {
   }
 }
 
-TEST(ToneGenerator, AFullSysExStorageWaitsForRenderToo) {
+// A producer on another thread (the MIDI input, the key scanner, the script) that finds the
+// ring full waits, without the ring's lock, while render makes room: a flood from it loses
+// nothing and leaves the overflow to the engine pump. Once render has stopped the producer
+// gives up after the stall bound, and from then on is treated as the pump is until render runs
+// again.
+TEST(ToneGenerator, AProducerThatMayWaitLosesNothingWhileRenderRuns) {
+  Generator g;
+  constexpr int kRing = tonegen::kTgRingSize, kOverflow = tonegen::kTgOverflowSize;
+  std::atomic<bool> bDone{false};
+  std::thread oAudio([&] {
+    while (!bDone) g.render();
+  });
+  for (int i = 0; i < 4 * (kRing + kOverflow); ++i) g.midi(0x90, 0, uint8_t(i % 128), uint8_t(1 + i / 128 % 127));
+  bDone = true;
+  oAudio.join();
+  g.render();
+  const auto notes = g.voices.named("noteOn");
+  ASSERT_EQ(size_t(4 * (kRing + kOverflow)), notes.size());
+  for (size_t n = 0; n < notes.size(); ++n) ASSERT_EQ(int(n % 128), notes[n].a) << n;
+  EXPECT_EQ(0u, g.tg->droppedEvents());
+  const uint32_t uKept = g.tg->keptEvents();  // none, unless render stalled for the bound
+  // Nothing renders: the first event past a full ring waits out the stall bound and is kept,
+  // the following go to the overflow at once, and past it are dropped.
+  for (int i = 0; i < kRing + kOverflow; ++i) g.midi(0xA0, 0, 1, 1);
+  g.midi(0x90, 0, 60, 100);
+  g.midi(0x90, 0, 61, 100);
+  EXPECT_EQ(uKept + kOverflow, g.tg->keptEvents());
+  EXPECT_EQ(2u, g.tg->droppedEvents());
+  g.render();
+  g.render();
+  g.midi(0x90, 0, 62, 100);
+  g.render();
+  EXPECT_EQ(2u, g.tg->droppedEvents());
+  EXPECT_EQ(62, g.voices.named("noteOn").back().a);
+}
+
+// The SysEx storage is freed as render executes the ring: a message from the engine pump that
+// finds it full is dropped at once and counted, and the next one fits once render has run.
+TEST(ToneGenerator, AFullSysExStorageDropsThePumpsMessageWithoutWaiting) {
+  Generator g;
+  NeverWaits oPump;
+  std::vector<uint8_t> message(4000, 0x01);
+  message.front() = 0xF0;
+  message.back() = 0xF7;
+  for (int i = 0; i < 12; ++i) g.sysEx(message);
+  EXPECT_EQ(8u, g.tg->droppedSysEx());  // four bodies of 3998 bytes fill the 16384
+  g.render();
+  g.sysEx({0xF0, 0x43, 0x10, 0x4C, 0x08, 0x05, 0x07, 0x01, 0xF7});
+  g.render();
+  EXPECT_EQ(8u, g.tg->droppedSysEx());
+  EXPECT_TRUE(g.tg->rhythmPart[5]);
+}
+
+TEST(ToneGenerator, AFullSysExStorageMakesAnotherThreadWaitForRender) {
   Generator g;
   std::vector<uint8_t> message(4000, 0x01);
   message.front() = 0xF0;

@@ -392,6 +392,19 @@ LINK_TEST(SongPageTest, DeletingUserSongsAndOpeningTheDeletePage) {
   testing::internal::GetCapturedStdout();
 }
 
+// The audio file's end reaches the UI as a message (the audio side writes no page state): on
+// any page it makes the song page open the file again before it plays.
+LINK_TEST(SongPageTest, TheEndOfAnAudioFileMakesTheSongPageOpenItAgain) {
+  Bench bench;
+  for (int page : {ui::PageId_Song, ui::PageId_Style}) {
+    SCOPED_TRACE(page);
+    bench.page(page);
+    ui::setSongNeedsLoad(false);
+    bench.post(ui_core::Message_PlaybackEnded, 0, 0);
+    EXPECT_TRUE(ui::songNeedsLoad());
+  }
+}
+
 LINK_TEST(SongPageTest, AFileTheLoaderRefusesShowsNotSupported) {
   constexpr int kStartStop = 8;
   Bench bench;

@@ -122,6 +122,8 @@ class Bench {
     m_kit.post(kind, param, value);
     m_kit.take();
   }
+  // What other threads posted, handled as the UI thread handles it.
+  void drain() { m_kit.take(); }
   PanelModel panel() {
     api::lcd::updateLcd();
     m_rig.frames();
@@ -275,12 +277,27 @@ LINK_TEST(StylePageTest, ADialledStyleBlinksAtOnceAndIsRequestedOnTheTick) {
   send(bench, {kTick, 0});
   EXPECT_EQ(getPendingStyleRequest(), 1);
   EXPECT_EQ(bench.panel().nameBlink, 1);
-  // The engine takes the request and activates the style: the name is shown, steady.
-  setCurrentStyleRequest(1);
-  api::style::updateStyleData();
-  const PanelModel m = bench.panel();
+  // The engine takes the request and activates the style on the pump's thread: the style page
+  // shows it, steady, and forgets a pending element once the UI thread has the message.
+  ui::setPendingStyleElement(3);
+  std::thread([] {
+    setCurrentStyleRequest(1);
+    api::style::updateStyleData();
+  }).join();
+  EXPECT_EQ(bench.panel().nameBlink, 1);
+  EXPECT_EQ(ui::pendingStyleElement(), 3);
+  bench.drain();
+  PanelModel m = bench.panel();
   EXPECT_EQ(m.nameBlink, 0);
   EXPECT_EQ(upperLine(m), rendered(api::style::getPxsName(1).c_str(), 1));
+  EXPECT_EQ(ui::pendingStyleElement(), -1);
+  // A style chosen by MIDI in, on the hub's thread: shown blinking from the UI thread.
+  std::thread([] { api::style::changeStyleFromMidi(2); }).join();
+  EXPECT_EQ(upperLine(bench.panel()), rendered(api::style::getPxsName(1).c_str(), 1));
+  bench.drain();
+  m = bench.panel();
+  EXPECT_EQ(m.nameBlink, 1);
+  EXPECT_EQ(upperLine(m), rendered(api::style::getPxsName(2).c_str(), 1));
 }
 
 LINK_TEST(StylePageTest, TransportLedsOnThePanel) {

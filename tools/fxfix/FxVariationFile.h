@@ -36,7 +36,8 @@ class CFxVariationFile {
   bool WriteFile(const std::string& path) const;
 };
 
-// The 40 variations of the demo board: reverbs, chorus and delay settings, and a few that use
+// The 40 variations of the demo board (DemoVariations.cpp): reverbs, modulation effects,
+// delays, amps, dynamics, EQs and chains, each packed as its class reads it; the last two use
 // their effect's defaults. Entry k of the list is variation k + 1 of the instrument.
 std::vector<SVariation> DemoVariations();
 

@@ -53,6 +53,25 @@ Sample noisy(const char* name, int words, double decay, double toneHz, double to
   return sample;
 }
 
+// A crash cymbal: bright noise (white noise less the word before, so the highs lead) that
+// decays for a second and fades out over its last tenth. Its key plays it an octave down,
+// so half the words carry it (the highs still reach 12 kHz).
+Sample crash() {
+  constexpr int kWords = 24000;
+  constexpr double kDecay = 6000, kFade = kWords / 10.0;
+  Sample sample{"Crash", {}, 0, true, 60, 0};
+  uint32_t state = 0x7654321u;
+  double previous = 0;
+  for (int i = 0; i < kWords; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    const double fade = std::min(1.0, (kWords - i) / kFade);
+    sample.pcm.push_back(toWord(0.3 * fade * std::exp(-i / kDecay) * (noise - previous)));
+    previous = noise;
+  }
+  return sample;
+}
+
 // A kick: a sine sweeping down from 150 Hz to 50 Hz.
 Sample kick() {
   Sample sample{"Kick", {}, 0, true, 60, 0};
@@ -86,10 +105,11 @@ SoundSet minimalSoundSet() {
                          shortLoop(), burst("One Shot", 440, 4800, 1500),
                          kick(), noisy("Snare", 4800, 1200, 200, 0.3), noisy("Closed Hat", 1440, 250, 0, 0),
                          noisy("Open Hat", 9600, 3000, 0, 0), burst("Click 1.5k", 1500, 480, 120),
-                         burst("Click 2.5k", 2500, 480, 120)};
+                         burst("Click 2.5k", 2500, 480, 120), noisy("Pedal Hat", 2400, 500, 0, 0),
+                         crash()};
   for (int i = 0; i < 5; ++i) set.factory.multisamples.push_back(Multisample{{Zone{i, 127, 127}}});
-  set.factory.drumSamples = {{5, 0}, {6, 1}, {7, 2}, {8, 2}, {9, -1}, {10, -1}};
-  enum { kKick, kSnare, kClosedHat, kOpenHat, kClickLow, kClickHigh };
+  set.factory.drumSamples = {{5, 0}, {6, 1}, {7, 2}, {8, 2}, {9, -1}, {10, -1}, {11, 2}, {12, 3}};
+  enum { kKick, kSnare, kClosedHat, kOpenHat, kClickLow, kClickHigh, kPedalHat, kCrash };
 
   Element octave = plain(0);
   octave.octave = 1;
@@ -104,12 +124,15 @@ SoundSet minimalSoundSet() {
                   {"Two Elements", 5, 0, {plain(0), detuned}},
                   {"Vel Split", 6, 0, {split}}};
 
-  // Kit 0: key 35 borrows the kick of key 36; both hi-hats cut each other (group 1); keys
-  // 37, 40 and 42 are the metronome's clicks.
+  // Kit 0 on the General MIDI keys the styles play: key 35 borrows the kick of key 36, the
+  // three hi-hats cut each other (group 1), the crash rings out. The metronome takes its
+  // low and high click from kit 64 and its other sounds from keys 37 (the side stick, a
+  // short knock), 40 (a click) and 42 (the closed hi-hat) of kit 0.
   DrumKey borrowed{35, 0, false, 0, 0};
   set.kits = {{"Fixture Kit", 0,
                {borrowed, {36, kKick}, {37, kClickLow}, {38, kSnare}, {40, kClickHigh},
-                {42, kClickHigh}, {44, kClosedHat, false, 1}, {46, kOpenHat, false, 1}}},
+                {42, kClosedHat, false, 1}, {44, kPedalHat, false, 1}, {46, kOpenHat, false, 1},
+                {49, kCrash, false, 0, -1, -12}}},
               {"Click Kit", 64, {{35, kClickLow}, {37, kClickHigh}}}};
 
   set.user.samples = {looped("User Triangle", triangle), burst("User Blip", 1000, 960, 300)};

@@ -125,6 +125,7 @@ struct Builder {
       const SoundBank& bank = key->user ? set.user : set.factory;
       const int sample = bank.drumSamples.at(key->drumSample).sample;
       zone({{kKeyRange, range(k, k)},
+            {kCoarseTune, static_cast<uint16_t>(key->coarse)},
             {kExclusiveClass, static_cast<uint16_t>(key->exclusiveGroup)},
             {kRootKey, static_cast<uint16_t>(k)},
             {kSampleId, (key->user ? userSample : factorySample).at(sample)}});

@@ -1,6 +1,8 @@
 #include "soundfix/SoundSet.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "soundfix/Bytes.h"
@@ -37,6 +39,26 @@ std::vector<int16_t> waveArea(const SoundBank& bank, std::vector<Placement>& pla
     words.push_back(sample.oneShot ? 0 : sample.pcm[sample.loopStart]);
   }
   return words;
+}
+
+// The wave memory: each sample with its guard word in the predictor mode that codes it
+// shortest (mode 2 suits the smooth waveforms, no prediction the drums' noise), with narrow
+// widths that the encoder widens where it must.
+WaveEncoder encodedWaveArea(const std::vector<int16_t>& words, const std::vector<Placement>& placements) {
+  constexpr std::array<uint8_t, 4> kWidths = {4, 8, 12, 6};
+  WaveEncoder encoder;
+  for (const Placement& at : placements) {
+    const std::vector<int16_t> span(words.begin() + at.base, words.begin() + at.base + at.length + 1);
+    unsigned best = 0;
+    size_t shortest = SIZE_MAX;
+    for (unsigned mode = 0; mode <= 6; ++mode) {
+      WaveEncoder trial;
+      trial.predicted(mode, span, kWidths);
+      if (trial.bytes().size() < shortest) best = mode, shortest = trial.bytes().size();
+    }
+    encoder.predicted(best, span, kWidths);
+  }
+  return encoder;
 }
 
 std::vector<uint8_t> sampleHeaders(const SoundBank& bank, const std::vector<Placement>& placements) {
@@ -175,7 +197,7 @@ void drumLayer(Bytes& out, const DrumKey& key) {
   out.u8(0);
   out.be16(static_cast<uint16_t>(key.drumSample));
   out.u8(127);  // level
-  out.u8(0);    // coarse
+  out.u8(static_cast<uint8_t>(key.coarse));
   out.u8(0);    // fine
   out.zeros(5);
 }
@@ -273,6 +295,7 @@ std::vector<uint8_t> kitRecord(const Kit& kit) {
   std::vector<const DrumKey*> byKey(128, nullptr);
   for (const DrumKey& key : kit.keys) {
     require(key.key >= 0 && key.key < 128 && !byKey[key.key], "drum key out of range or twice");
+    require(key.coarse >= -64 && key.coarse < 64, "drum key coarse tune out of range");
     byKey[key.key] = &key;
   }
   for (int k = 0; k < 128; ++k) {
@@ -312,11 +335,8 @@ SoundFiles writeSoundFiles(const SoundSet& set) {
   SoundFiles files;
 
   std::vector<Placement> factoryAt;
-  WaveEncoder encoder;
   const std::vector<int16_t> factoryWords = waveArea(set.factory, factoryAt);
-  // Mode 2 with narrow widths suits smooth waveforms; the encoder widens where it must.
-  encoder.predicted(2, factoryWords, {4, 8, 12, 6});
-  files["TM-62_PCMEC.bin"] = chunk("data", waveMemoryPayload(encoder));
+  files["TM-62_PCMEC.bin"] = chunk("data", waveMemoryPayload(encodedWaveArea(factoryWords, factoryAt)));
 
   std::vector<uint8_t> zones, multisamples;
   zonesAndMultisamples(set.factory, zones, multisamples);

@@ -84,6 +84,7 @@ struct DrumKey {
   bool user = false;       // a drum sample of the user bank
   int exclusiveGroup = 0;  // 0 none
   int borrowOffset = -1;   // >= 0: the key has no data of its own and borrows a later record
+  int coarse = 0;          // semitones, -64 to 63: a sample played away from its rate
 };
 
 struct Kit {

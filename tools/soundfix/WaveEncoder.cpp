@@ -1,5 +1,6 @@
 #include "soundfix/WaveEncoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "soundfix/Bytes.h"
@@ -9,6 +10,7 @@ namespace {
 
 constexpr unsigned kAbsolute = 16;
 constexpr unsigned kAbsoluteEntry = 4;
+constexpr size_t kLookahead = 32;  // words a step down to a narrower width must hold
 
 class BitWriter {
  public:
@@ -50,6 +52,22 @@ uint32_t prediction(unsigned mode, uint32_t y1, int32_t y2, int32_t y3) {
   return y1 + static_cast<uint32_t>(signedDiff / 2);
 }
 
+// The residuals of the words as the decoder meets them when every word is coded as a
+// residual (an absolute word may leave a predictor state 65536 apart: a guide, not the code).
+std::vector<int32_t> likelyResiduals(unsigned mode, const int16_t* words, size_t count) {
+  std::vector<int32_t> residuals(count);
+  uint32_t y1 = 0;
+  int32_t y2 = 0, y3 = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t predicted = prediction(mode, y1, y2, y3);
+    residuals[i] = asSigned16(static_cast<uint32_t>(words[i]) - predicted);
+    y3 = y2;
+    y2 = asSigned16(y1);
+    y1 = predicted + static_cast<uint32_t>(residuals[i]);
+  }
+  return residuals;
+}
+
 }  // namespace
 
 void WaveEncoder::raw(const std::vector<int16_t>& words, size_t maxBlock) {
@@ -79,6 +97,7 @@ void WaveEncoder::predicted(unsigned mode, const std::vector<int16_t>& words,
 void WaveEncoder::predictedBlock(unsigned mode, const int16_t* words, size_t count,
                                  const std::array<uint8_t, 4>& widths) {
   const unsigned table[5] = {widths[0], widths[1], widths[2], widths[3], kAbsolute};
+  const std::vector<int32_t> likely = likelyResiduals(mode, words, count);
   BitWriter bits;
   bits.put(0, 2);  // the stream starts at the third bit
   unsigned entry = kAbsoluteEntry;
@@ -88,25 +107,38 @@ void WaveEncoder::predictedBlock(unsigned mode, const int16_t* words, size_t cou
     const int32_t word = words[i];
     const uint32_t predicted = prediction(mode, y1, y2, y3);
     const int32_t residual = asSigned16(static_cast<uint32_t>(word) - predicted);
+    unsigned best = entry;
     if (!fits(residual, table[entry]) || (table[entry] == kAbsolute && residual != word)) {
-      // Look for the narrowest other entry that holds the residual (absolute widths hold
-      // every word); stay when the current entry is as good.
-      unsigned best = entry;
+      // The narrowest other entry that holds the residual (absolute widths hold every word);
+      // stay when the current entry is as good.
       for (unsigned e = 0; e < 5; ++e)
         if (e != entry && fits(residual, table[e]) && (best == entry || table[e] < table[best]))
           best = e;
-      if (!fits(residual, table[entry]) || (best != entry && table[best] < table[entry])) {
-        const unsigned width = table[entry];
-        bits.put(1u << (width - 1), width);  // the escape code of the current width
-        if (width == kAbsolute) {
-          bits.put(1, 1);
-          ++stats_.absoluteChanges;
-        } else {
-          ++stats_.widthChanges;
-        }
-        bits.put(best < entry ? best : best - 1, 2);
-        entry = best;
+      if (fits(residual, table[entry]) && table[best] >= table[entry]) best = entry;
+    } else {
+      // A narrower entry that holds this residual and, likely, the next words' pays for
+      // its escape: a fading sound steps down to narrower codes.
+      const size_t ahead = std::min(kLookahead, count - i);
+      const unsigned escape = table[entry] + 2 + (table[entry] == kAbsolute ? 1 : 0);
+      for (unsigned e = 0; e < 5; ++e) {
+        if (table[e] >= table[best] || !fits(residual, table[e]) || (table[entry] - table[e]) * ahead <= escape)
+          continue;
+        bool all = true;
+        for (size_t j = i + 1; j < i + ahead && all; ++j) all = fits(likely[j], table[e]);
+        if (all) best = e;
       }
+    }
+    if (best != entry) {
+      const unsigned width = table[entry];
+      bits.put(1u << (width - 1), width);  // the escape code of the current width
+      if (width == kAbsolute) {
+        bits.put(1, 1);
+        ++stats_.absoluteChanges;
+      } else {
+        ++stats_.widthChanges;
+      }
+      bits.put(best < entry ? best : best - 1, 2);
+      entry = best;
     }
     const unsigned width = table[entry];
     uint32_t value;

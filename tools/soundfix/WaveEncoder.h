@@ -26,7 +26,8 @@ class WaveEncoder {
   // Appends the words as raw blocks of at most maxBlock words each.
   void raw(const std::vector<int16_t>& words, size_t maxBlock = kMaxBlockWords);
   // Appends the words as predictor blocks of `mode` (0-6) with the four switchable widths
-  // (1-16 bits each), at most maxBlock words each.
+  // (1-16 bits each), at most maxBlock words each. A code widens when a residual needs it and
+  // narrows when the next residuals fit a narrower width and save more than the escape.
   void predicted(unsigned mode, const std::vector<int16_t>& words, std::array<uint8_t, 4> widths,
                  size_t maxBlock = kMaxBlockWords);
 

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "Utility/PathRule.h"
+#include "app/BoardRoot.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/SongSequencer.h"
-#include "app/sequencer/UserSongs.h"
 
 namespace {
 
@@ -29,6 +30,16 @@ void trimField(std::string& rs) {
   if (!rs.empty() && rs.back() == '\r') rs.pop_back();
 }
 
+// A song's path from the list: a relative one from the preset folder, where the demo songs
+// lie; one leading elsewhere is refused with a line in the area's words.
+bool resolveDemoSongPath(const std::string& rksPath, const char* pszArea, std::string& rsHost) {
+  const PathScope tScope{app::boardRoot(), kBoardDataFolder, {kBoardDataFolder}, pszArea};
+  ResolvedPath tResolved;
+  if (!resolveInScope(rksPath.c_str(), tScope, tResolved)) return false;
+  rsHost = tResolved.host;
+  return true;
+}
+
 }  // namespace
 
 void loadDemoSongList() {
@@ -40,7 +51,7 @@ void readDemoSongList() {
   SDemoSongs& rt = demo();
   rt.list.clear();
   rt.loaded = false;
-  std::ifstream oIn(api::sequencer::hostPath(kDemoSongListFile));
+  std::ifstream oIn(app::boardPath(kDemoSongListFile));
   if (!oIn) return;
   std::string sLine;
   int nLine = 0;
@@ -61,7 +72,14 @@ void readDemoSongList() {
       std::printf("[Demo] %s line %d: no path, passed over\n", kDemoSongListFile, nLine);
       continue;
     }
-    if (!std::ifstream(api::sequencer::hostPath(t.path.c_str()))) {
+    // A song that cannot be opened, or that lies outside the preset folder, offers no list.
+    const std::string sArea = "[Demo] " + std::string(kDemoSongListFile) + " line " + std::to_string(nLine) + ":";
+    std::string sHost;
+    if (!resolveDemoSongPath(t.path, sArea.c_str(), sHost)) {
+      rt.list.clear();
+      return;
+    }
+    if (!std::ifstream(sHost)) {
       std::printf("[Demo] %s: cannot open %s\n", kDemoSongListFile, t.path.c_str());
       rt.list.clear();
       return;
@@ -92,8 +110,9 @@ int startRequestedDemoSong() {
   if (!rt.startRequest) return 1;
   rt.startRequest = false;
   app::sequencer::SongSequencer& roSeq = app::sequencer::songSequencer();
-  const std::string sPath = api::sequencer::hostPath(rt.list[size_t(rt.index)].path.c_str());
-  const int n = roSeq.loadSmf(sPath.c_str());
+  // Resolved again: a link may have changed since the list was read.
+  std::string sHost;
+  const int n = resolveDemoSongPath(rt.list[size_t(rt.index)].path, "[Demo] start:", sHost) ? roSeq.loadSmf(sHost.c_str()) : -2;
   api::midi::sequencerTrackAllSoundOff();
   api::midi::sequencerTrackControllerReset();
   roSeq.locate(0);

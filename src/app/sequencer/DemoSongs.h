@@ -14,7 +14,8 @@ constexpr const char* kDemoSongListFile = "/home/root/tmp/demoSongList.csv";
 // Selected index 0, then readDemoSongList.
 void loadDemoSongList();
 // A line without a path (blank or one field) is passed over with a diagnostic; of more fields
-// the first two count. A path that cannot be opened leaves the list empty and not loaded.
+// the first two count. A path that cannot be opened, or that leads out of the preset folder
+// (a relative one starts there), leaves the list empty and not loaded.
 void readDemoSongList();
 bool isDemoSongListLoaded();
 int getDemoSongCount();
@@ -24,7 +25,8 @@ std::string getDemoSongName();
 const std::vector<DemoSong>& demoSongList();
 void requestDemoSong(int n);
 // Loads and locates the requested song, sounds off on the sequencer parts; 0, or the loader's
-// error (the request is consumed either way); 1 when nothing was requested.
+// error (-2 for a path now refused; the request is consumed either way); 1 when nothing was
+// requested.
 int startRequestedDemoSong();
 void enterDemoMode();
 void leaveDemoMode();

@@ -2,6 +2,7 @@
 #include "app/sequencer/SequencerApi.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "Utility/PathRule.h"
@@ -23,6 +24,16 @@ void forChannels(uint16_t tracks, Each&& fnEach) {
   for (int c = 0; c < 16; ++c)
     if (tracks & (1u << c)) fnEach(c);
 }
+
+// A recording starts once the last take is finished: a stop that saved nothing (a full song
+// list) could be followed by the next start before the pump's tick, and that take would then
+// stay unfinished through the new one, every save meanwhile waiting for it in vain.
+bool TakeFinished() {
+  if (seq().awaitTake()) return true;
+  std::printf("[Seq] recording not started: the last take is still being finished\n");
+  return false;
+}
+
 }  // namespace
 
 // Absolute board paths live under the board root on the host.
@@ -93,12 +104,14 @@ int isRecording() { return (seq().status() & app::sequencer::Status_Recording) ?
 int isPlaying() { return (seq().status() & app::sequencer::Status_Playing) ? 1 : 0; }
 
 void rec(uint16_t tracks) {
+  if (!TakeFinished()) return;
   seq().prepareRecord(0, false);
   forChannels(tracks, [](int c) { seq().setTrackRecordMode(c, 1); });
   seq().armRecord();
 }
 
 void recAll() {
+  if (!TakeFinished()) return;
   seq().prepareRecord(0, app::sequencer::sequencerPeers().isSongTransportPlaying());
   seq().setAllTrackRecordModes(1);
   seq().emitPartSetup();

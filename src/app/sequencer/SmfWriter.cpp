@@ -133,10 +133,13 @@ int writeSmfFile(const char* pszPath, const std::vector<uint8_t>& rkvTrack) {
   return -nError;
 }
 
-int SongSequencer::saveSmf(const char* pszPath) {
-  // A take being finished completes on the pump's next tick.
+bool SongSequencer::awaitTake() const {
   for (int i = 0; i < 5000 && isWriterBusy(); ++i) usleep(1000);
-  if (isWriterBusy()) {
+  return !isWriterBusy();
+}
+
+int SongSequencer::saveSmf(const char* pszPath) {
+  if (!awaitTake()) {
     std::printf("[Seq] save of %s failed: the take is still being finished\n", pszPath);
     return -EBUSY;
   }

@@ -118,6 +118,9 @@ class SongSequencer {
   // checked. 0, or a negative errno value (nothing replaced).
   int saveSmf(const char* pszPath);
   bool isWriterBusy() const { return m_bWriterBusy.load(std::memory_order_acquire); }
+  // A take being finished completes on the pump's next tick: waits up to 5 s for it (never on
+  // the pump's thread); false when it is still being finished.
+  bool awaitTake() const;
 
   // Readings.
   uint32_t status() const { return m_dwStatus.load(std::memory_order_relaxed); }

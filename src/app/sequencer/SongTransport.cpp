@@ -1,5 +1,6 @@
 // Start, pause, stop and locate, loops, tempo and time signature, and the arranger's beat.
 // Most only leave a request under the object lock; the next tick carries it out.
+#include <cstdint>
 #include <cstdio>
 
 #include "app/hub/HubLock.h"
@@ -194,8 +195,10 @@ void SongSequencer::tellArrangerBeatPosition(int, int nDenominatorExp) {
   const int32_t nUnit = (1920 >> nDenominatorExp) << 16;
   int32_t p = (status() & Status_Standby) ? 0 : m_nPosition;
   while (p > nUnit) p -= nUnit;
-  if (p > nUnit / 2) m_nSyncCorrection += nUnit - p;
-  else m_nSyncCorrection -= p;
+  // The tick drains the correction slowly: reports faster than that (a script's loop) add up,
+  // and the sum stops at the word's limits.
+  const int64_t nSum = int64_t(m_nSyncCorrection) + (p > nUnit / 2 ? int64_t(nUnit) - p : -int64_t(p));
+  m_nSyncCorrection = int32_t(nSum < INT32_MIN ? INT32_MIN : nSum > INT32_MAX ? INT32_MAX : nSum);
 }
 
 }  // namespace sequencer

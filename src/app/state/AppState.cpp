@@ -39,11 +39,13 @@ const AppState kDefaultAppState = {
     {'T', 'P', 'E', 'D'},
 };
 
-}  // namespace
-
 // The defaults from the start, so that the special boot modes, which skip the reset, read
 // values in range.
-AppState appState = kDefaultAppState;
+AppState g_tAppState = kDefaultAppState;
+
+}  // namespace
+
+const AppState& appState = g_tAppState;
 
 namespace {
 
@@ -74,7 +76,7 @@ void CopyArray(T (&rTo)[N], const T (&rkFrom)[N]) {
 bool Below(int nIndex, unsigned uCount) { return unsigned(nIndex) < uCount; }
 int Level(int n) { return n < 0 ? 0 : n > 127 ? 127 : n; }
 
-AppState& S() { return appState; }
+AppState& S() { return g_tAppState; }
 
 }  // namespace
 
@@ -110,7 +112,7 @@ void resetAppState() {
   CopyArray(r.endTag, k.endTag);
 }
 
-AppState* getAppState() { return &appState; }
+const AppState* getAppState() { return &g_tAppState; }
 
 int getStyleNumber() { return Load(S().styleNumber); }
 void setStyleNumber(int n) { PutWhole(S().styleNumber, n); }

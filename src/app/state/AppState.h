@@ -48,12 +48,12 @@ struct AppState {
 };
 static_assert(sizeof(AppState) == 80, "AppState is an 80-byte record");
 
-extern AppState appState;
+// The record, to read whole where no other thread writes it (tests, a quiet start-up); it is
+// written only through the functions below, and other threads read it through the getters.
+extern const AppState& appState;
 // The default record over appState.
 void resetAppState();
-// For the pages that read or write songLevel, splitPoint and the metronome fields directly;
-// they should prefer the accessors below, which are safe across threads.
-AppState* getAppState();
+const AppState* getAppState();
 
 int getStyleNumber();
 void setStyleNumber(int n);  // stores only

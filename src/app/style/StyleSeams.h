@@ -13,8 +13,6 @@ namespace app {
 struct StylePageSeam {
   // The current style's number and name, blinking while the choice waits for the engine.
   void (*showCurrentStyle)();
-  // Style index's number and name as the active style, not blinking (the activation's).
-  void (*showStyle)(int styleIndex);
   void (*resetStylePageState)();
   // The tempo as the style pages set it: with the tempo lock on the global tempo is sent
   // again, else the style performance's (or the current music style's) tempo is set.

@@ -1,6 +1,7 @@
 #include "app/style/StyleSelection.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "ui/LcdModel.h"
+#include "ui/PostMessage.h"
 
 namespace {
 
@@ -25,7 +27,6 @@ using app::stylePageSeam;
 constexpr int kPxsCount = 4;
 constexpr int kMusicStyleRequest = 1000;
 constexpr int kModeStyle = 0, kModeSong = 1, kModeMusicStyle = 2;
-constexpr int kPageStyle = 0, kPageSong = 1;
 constexpr int kPanelModeKeyboardSet = 3, kPanelModePartSelected = 4;
 
 std::atomic<uint8_t> g_byMusicStyleMode{0};
@@ -46,9 +47,11 @@ const SStylePerformance* CurrentMusicStylePerformance() {
   return getMusicStylePerformance(performanceUiSeam().currentMusicStyleIndex());
 }
 
-bool OnStyleOrSongPage() {
-  const int nPage = performanceUiSeam().currentPage();
-  return nPage == kPageStyle || nPage == kPageSong;
+// The style pages show a change on the UI thread, whichever thread made it.
+void PostStyleChange(ui_core::EStyleChange eWhat, int nStyle) {
+  ui_core::QueueEntry tEntry;
+  tEntry.set(ui_core::Message_StyleChanged, eWhat, uintptr_t(nStyle));
+  m52600::ui::postMessage(tEntry);
 }
 
 // A single-touch setting or keyboard set for the keyboard parts; the voices' private copies
@@ -167,7 +170,7 @@ void changeStyleCategoryJump(int n, int direction) {
   const int nCount = size();
   if (nCount <= 0) return;
   const int d = direction > 0 ? 1 : -1;
-  const int nNext = ((n + d) % nCount + nCount) % nCount;
+  const int nNext = int(((int64_t(n) + d) % nCount + nCount) % nCount);  // n + d may pass the int range
   int nTarget;
   if (nNext > 256) nTarget = d > 0 ? 0 : 256;
   else if (d > 0 && nNext % 16 != 0) nTarget = (nNext / 16 + 1) * 16;
@@ -194,13 +197,13 @@ int changeStyleFromMidi(int n) {
   switch (performanceUiSeam().currentMode()) {
     case kModeStyle:
       setStyleNumber(n);
-      stylePageSeam().showCurrentStyle();
+      PostStyleChange(ui_core::StyleChange_Chosen, n);
       requestStylePerformance(n);
       return 1;
     case kModeSong:
       setStyleNumber(n);
       clearMusicStyleMode();
-      stylePageSeam().resetSongMixer();
+      PostStyleChange(ui_core::StyleChange_ChosenInSong, n);
       setCurrentStyleRequest(n);
       updateStyleData();
       storeKeyboardSetVolume(127);
@@ -241,15 +244,8 @@ void updateStyleData() {
   rkPage.resetStylePageState();
   if (nCurrent < kMusicStyleRequest) rkPage.applyStyleTempo(nCurrent);
   else rkPage.applyMusicStyleTempo();
-  const bool bStylePages = OnStyleOrSongPage();
-  if (bStylePages) {
-    rkPage.showStyle(nCurrent < kMusicStyleRequest ? nCurrent : getStyleNumber());  // active: no blinking
-    rkPage.showSelectedPartSound();
-  }
-  if (bApplied && bStylePages) {
-    rkPage.refreshTransportMarks();
-    if (rkPage.selectedPart() >= 0) rkPage.showPanelModeMarks();
-  }
+  PostStyleChange(bApplied ? ui_core::StyleChange_SettingApplied : ui_core::StyleChange_Applied,
+                  nCurrent < kMusicStyleRequest ? nCurrent : getStyleNumber());
   setKeyboardSetVolume(getKeyboardSetVolume());
 }
 
@@ -363,6 +359,7 @@ void selectMusicStyle(int n) {
   ApplyMusicStylePerformance(*pkP);
   stylePageSeam().resetStylePageState();
   stylePageSeam().applyMusicStyleTempo();
+  PostStyleChange(ui_core::StyleChange_Applied, getStyleNumber());
 }
 
 void applyMusicStyle(int n) {

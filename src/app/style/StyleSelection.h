@@ -6,6 +6,8 @@
 // A style change has two halves: the request to the engine pump, which hands the style
 // performance to the arranger, and updateStyleData, which the arranger calls on the pump's
 // thread once it has activated the style. Until then the previous style's data stay applied.
+// The style pages and the display follow a change on the UI thread, from the message
+// (ui_core::Message_StyleChanged) that the change posts, whichever thread made it.
 // Indices are limited to their tables; with an empty table a selection does nothing.
 //
 // When none of a performance's four settings carries the number asked for, the setting at

@@ -25,7 +25,6 @@ void ApplyTempo(int nBpm) {
 StylePageSeam PageStandIns() {
   StylePageSeam t{};
   t.showCurrentStyle = [] {};
-  t.showStyle = [](int) {};
   t.resetStylePageState = [] {};
   t.applyStyleTempo = [](int n) { ApplyTempo(stylePerformanceTempo(n)); };
   t.applyMusicStyleTempo = [] { ApplyTempo(getCurrentMusicStyleTempo()); };
@@ -81,11 +80,10 @@ const StylePageSeam& stylePageSeam() { return Page(); }
 const SetListStageSeam& setListStageSeam() { return SetList(); }
 
 void installStylePageSeam(const StylePageSeam& rk) {
-  static_assert(sizeof(StylePageSeam) == 19 * sizeof(void*), "installStylePageSeam takes every entry");
+  static_assert(sizeof(StylePageSeam) == 18 * sizeof(void*), "installStylePageSeam takes every entry");
   const StylePageSeam t = PageStandIns();
   StylePageSeam& ro = Page();
   takeSeamEntry(ro.showCurrentStyle, t.showCurrentStyle, rk.showCurrentStyle);
-  takeSeamEntry(ro.showStyle, t.showStyle, rk.showStyle);
   takeSeamEntry(ro.resetStylePageState, t.resetStylePageState, rk.resetStylePageState);
   takeSeamEntry(ro.applyStyleTempo, t.applyStyleTempo, rk.applyStyleTempo);
   takeSeamEntry(ro.applyMusicStyleTempo, t.applyMusicStyleTempo, rk.applyMusicStyleTempo);

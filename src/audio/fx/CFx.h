@@ -9,8 +9,12 @@
 // Threads: process() runs on the audio thread (the thread that built the processor until
 // process() first runs elsewhere). Calls made on the audio thread apply at once; calls from
 // any other thread are posted to a fixed command ring that the audio thread drains at the
-// start of its next block (a full ring makes the caller wait). The query functions read
-// audio-thread state and are for the audio thread or a quiet processor.
+// start of its next block. A command that finds the ring full (a burst far beyond any style
+// change or set-list recall, or a stalled audio thread) makes its caller wait while the audio
+// thread drains, unless the caller is the engine pump or the audio thread has stopped: the
+// command is then kept in the ring's overflow, or dropped once that is full too; both are
+// counted (FxCommandRing.h). The query functions read audio-thread state and are for the
+// audio thread or a quiet processor.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -97,6 +101,12 @@ class CFx {
     return m_returns[2 * SlotIndex(slot) + (channel & 1)];
   }
   bool commandsPending() const { return !m_commands.empty(); }
+  // Commands that found the ring full and were kept, those dropped because its overflow was
+  // full too, those queued now and the most ever queued at once.
+  uint32_t keptCommands() const { return m_commands.keptCount(); }
+  uint32_t queuedCommands() const { return m_commands.size(); }
+  uint32_t droppedCommands() const { return m_commands.droppedCount(); }
+  uint32_t mostQueuedCommands() const { return m_commands.mostQueued(); }
 
   static bool IsSlot(int slot) { return slot >= 0 && slot < kFxSlots; }
 
@@ -127,7 +137,8 @@ class CFx {
     SPackedFxSetting packed;
     float values[kFxParamCount];
   };
-  static constexpr uint32_t kCommandCapacity = 64;
+  static constexpr uint32_t kCommandCapacity = 64;  // a style activation or a set-list recall posts 14
+  static constexpr uint32_t kCommandOverflow = 512;
 
   static int SlotIndex(int slot) { return slot & 3; }
   bool onAudioThread() const { return std::this_thread::get_id() == m_audioThread.load(); }
@@ -163,7 +174,7 @@ class CFx {
   int32_t m_damper[2] = {0, 0};
   int32_t m_groupChannel[2] = {-1, -1};
   std::atomic<std::thread::id> m_audioThread;
-  TFxCommandRing<SCommand, kCommandCapacity> m_commands;
+  TFxCommandRing<SCommand, kCommandCapacity, kCommandOverflow> m_commands;
   std::unique_ptr<CFxVariations> m_variations;
 };
 

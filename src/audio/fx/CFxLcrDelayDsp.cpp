@@ -135,7 +135,7 @@ float CFxLcrDelayDsp::tailSeconds() const {
   const float fs = common().sampleRate;
   const SRecord& r = m_state->r;
   const float g = std::fabs(m_feedback) + std::fabs(lerpParam(common().dmodAmount[0], -1, 1));
-  const float loop = fxFeedbackTail(g > 1.0f ? kFxFeedbackCeiling : g, r.d[1], fs);
+  const float loop = fxFeedbackTail(g >= 1.0f ? kFxFeedbackCeiling : g, r.d[1], fs);
   uint32_t longest = r.d[0] > r.d[2] ? r.d[0] : r.d[2];
   if (r.d[1] > longest) longest = r.d[1];
   return loop + float(longest) / fs;

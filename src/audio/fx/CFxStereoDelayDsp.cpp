@@ -145,7 +145,7 @@ float CFxStereoDelayDsp::tailSeconds() const {
   for (int k = 0; k < 2; ++k) {
     const float gk = std::fabs(m_feedback[k]) +
                      std::fabs(lerpParam(common().dmodAmount[k], -1.0f, 1.0f));
-    g = std::fmax(g, gk > 1.0f ? kFxFeedbackCeiling : gk);
+    g = std::fmax(g, gk >= 1.0f ? kFxFeedbackCeiling : gk);
   }
   return fxFeedbackTail(g, kMask, fs) + float(kMask) / fs;
 }

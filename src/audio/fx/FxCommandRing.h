@@ -1,48 +1,57 @@
 #pragma once
-// Commands from other threads to the audio thread: a fixed ring with one consumer (the audio
-// thread, which never waits) and any number of producers, which take turns on a byte spin
-// lock and wait while the ring is full, so no command is dropped.
+// Commands from other threads to the audio thread. Any number of producers take turns on a
+// byte spin lock, which only they take, for the few stores of a put, and none waits for the
+// audio thread while holding it. A producer that finds the ring full waits (without the lock)
+// while the audio thread drains, unless it is the engine pump or the audio thread has stopped:
+// its command is then kept in the overflow and applied, in order, at the next drain, or
+// dropped once the overflow is full too. Both are counted. The consumer, the audio thread,
+// takes no lock.
 #include <sched.h>
 
 #include <atomic>
 #include <cstdint>
 
+#include "Utility/OverflowRing.h"
+#include "Utility/RealTimeThread.h"
+
 namespace audio {
 
-template <class T, uint32_t kCapacity>
+template <class T, uint32_t kRing, uint32_t kOverflow>
 class TFxCommandRing {
-  static_assert((kCapacity & (kCapacity - 1)) == 0, "capacity is a power of two");
-
  public:
-  void push(const T& command) {
-    while (m_producerLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-    const uint32_t tail = m_tail.load(std::memory_order_relaxed);
-    while (tail - m_head.load(std::memory_order_acquire) >= kCapacity) sched_yield();
-    m_items[tail & (kCapacity - 1)] = command;
-    m_tail.store(tail + 1, std::memory_order_release);
-    m_producerLock.store(0, std::memory_order_release);
+  EOverflowPut push(const T& command) {
+    for (bool force = realtime::thisThreadNeverWaits();;) {
+      lock();
+      if (force || m_queue.hasRoomInRing()) {
+        const EOverflowPut e = m_queue.put(command);
+        unlock();
+        return e;
+      }
+      unlock();
+      force = !m_queue.waitForRoomInRing();
+    }
   }
 
   // Audio thread: hands every command queued so far to apply, in order.
   template <class F>
   void drain(F&& apply) {
-    uint32_t head = m_head.load(std::memory_order_relaxed);
-    const uint32_t tail = m_tail.load(std::memory_order_acquire);
-    while (head != tail) {
-      apply(m_items[head & (kCapacity - 1)]);
-      m_head.store(++head, std::memory_order_release);
-    }
+    m_queue.drain(apply);
   }
 
-  bool empty() const {
-    return m_head.load(std::memory_order_acquire) == m_tail.load(std::memory_order_acquire);
-  }
+  bool empty() const { return m_queue.empty(); }
+  uint32_t size() const { return m_queue.size(); }
+  uint32_t keptCount() const { return m_queue.keptCount(); }
+  uint32_t droppedCount() const { return m_queue.droppedCount(); }
+  uint32_t mostQueued() const { return m_queue.mostQueued(); }
 
  private:
+  void lock() {
+    while (m_producerLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
+  }
+  void unlock() { m_producerLock.store(0, std::memory_order_release); }
+
   std::atomic<uint8_t> m_producerLock{0};
-  std::atomic<uint32_t> m_head{0};
-  std::atomic<uint32_t> m_tail{0};
-  T m_items[kCapacity];
+  TOverflowRing<T, kRing, kOverflow> m_queue;
 };
 
 }  // namespace audio

@@ -52,7 +52,8 @@ void fxQueueLoopDamping(CFxDsp& dsp, float* a, float* c, int lines, float highHz
 }
 
 float fxFeedbackTail(float loopGain, uint32_t loopSamples, float fs) {
-  const float g = std::fabs(loopGain);
+  // A loop gain of 1 or more never decays on paper; the loops never pass the ceiling.
+  const float g = std::fmin(std::fabs(loopGain), kFxFeedbackCeiling);
   if (g < 1e-6f || loopSamples == 0) return float(loopSamples) / fs;
   const float repeats = std::log(1e-6f) / std::log(g);
   return (repeats + 1.0f) * float(loopSamples) / fs;

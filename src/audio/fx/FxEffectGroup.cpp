@@ -33,4 +33,15 @@ void applyEffectGroup(CFx& fx, int pair, const SEffectGroup& group) {
   fx.setGroupChannel(pair, pair == 0 ? -1 : 0);
 }
 
+void applyProgramEffects(CFx& fx, const SProgramEffects& effects) {
+  for (int k = 0; k < 2; ++k) {
+    const int slot = 2 + k;
+    SEffectSlotSetting& staging = fx.variations().staging(slot);
+    staging.packed = effects.slots[k];
+    const int useDefaults = fx.loadVariation(slot, staging);
+    fx.setEffectType(slot, effects.slots[k].effectNumber, useDefaults);
+  }
+  fx.setChainLevel(1, effects.chainLevel & 0x7F);
+}
+
 }  // namespace audio

@@ -11,7 +11,6 @@
 #include "audio/player/Mp3Player.h"
 #include "audio/player/WavPlayer.h"
 #include "ui/PostMessage.h"
-#include "ui/SongPage.h"
 
 namespace audio {
 namespace {
@@ -222,8 +221,7 @@ void fillAudioBuffer(audio::StereoBlock block, int frames) {
   if (!ready || ready->frames == 0) {  // the end of the file
     if (ready) feeder->releaseBlock(*ready);
     for (int i = 0; i < frames; ++i) block.left[i] = block.right[i] = 0;
-    m52600::ui::setSongNeedsLoad(true);  // the song page opens the file again before it plays
-    audio::postEnded();  // the player's
+    audio::postEnded();  // the player's (the song page then opens the file again before it plays)
     audio::postEnded();  // and the API's
     g_state.store(Stop, std::memory_order_relaxed);
     feeder->requestRewind();

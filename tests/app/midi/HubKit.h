@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -156,10 +157,12 @@ class Rig {
   CWin32MIDIRXDriver engine;
 
  private:
-  // The process's one MIDI out device, opened by the first rig and kept for the rest.
+  // The process's one MIDI out device, opened by the first rig and kept for the rest. It goes
+  // with the statics, or at the quick exit of a case run in a process of its own.
   static midikit::HostMidiFolder& Folder() {
     static midikit::HostMidiFolder s_oFolder;
     static const bool s_bOpened = [] {
+      std::at_quick_exit([] { s_oFolder.remove(); });
       s_oFolder.add("0-0", "Host MIDI", false, true);
       app::setBoardRoot(s_oFolder.root().c_str());
       app::midi::rawMidi().setListingStream(nullptr);

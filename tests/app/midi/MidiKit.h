@@ -19,6 +19,7 @@
 
 #include "app/Services.h"
 #include "app/midi/MidiInputAssembler.h"
+#include "tests/support/TempFolder.h"
 
 namespace midikit {
 
@@ -36,17 +37,17 @@ inline std::string hex(const std::vector<uint8_t>& rkv) { return hex(rkv.data(),
 // ROOT/dev/snd/hostmidi/<card>-<device>/ with "name", "in" and "out" (either FIFO may be left out).
 class HostMidiFolder {
  public:
-  HostMidiFolder() {
-    char sz[] = "/tmp/m52600-midiXXXXXX";
-    if (!mkdtemp(sz)) std::abort();
-    m_sRoot = sz;
+  HostMidiFolder() : m_oRoot("m52600-midi"), m_sRoot(m_oRoot.path()) {
+    if (m_sRoot.empty()) std::abort();
     m_sFolder = m_sRoot + "/dev/snd/hostmidi";
     Mkdirs(m_sFolder);
   }
-  ~HostMidiFolder() {
+  ~HostMidiFolder() { remove(); }
+  // Closes the test's ends and removes the folder now (see test::TempFolder).
+  void remove() {
     for (int nFd : m_vFds) close(nFd);
-    const std::string sLine = "rm -rf '" + m_sRoot + "'";
-    if (std::system(sLine.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", m_sRoot.c_str());
+    m_vFds.clear();
+    m_oRoot.remove();
   }
   HostMidiFolder(const HostMidiFolder&) = delete;
   HostMidiFolder& operator=(const HostMidiFolder&) = delete;
@@ -96,6 +97,7 @@ class HostMidiFolder {
     for (size_t i = 1; i <= rks.size(); ++i)
       if (i == rks.size() || rks[i] == '/') mkdir(rks.substr(0, i).c_str(), 0755);
   }
+  test::TempFolder m_oRoot;
   std::string m_sRoot, m_sFolder;
   std::vector<int> m_vFds;
 };

@@ -51,7 +51,6 @@ int KillAt(EFileWriteStep eStep) {
 class KilledSaveTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_sRoot = enterTempBoard();
     ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::resetUserSongs();
@@ -65,11 +64,7 @@ class KilledSaveTest : public testing::Test {
     }
     putSong(90);
   }
-  void TearDown() override {
-    app::sequencer::installSequencerPeers(nullptr);
-    if (chdir("/") != 0) ADD_FAILURE() << "chdir";
-    std::system(("rm -rf '" + m_sRoot + "'").c_str());
-  }
+  void TearDown() override { app::sequencer::installSequencerPeers(nullptr); }
   // Runs fn in a child process and kills it there, or after the delay when it is still running;
   // true when the kill ended it.
   template <class Fn>
@@ -116,7 +111,8 @@ class KilledSaveTest : public testing::Test {
     const Bytes vList = readFile(m_sRoot + "/home/root/tmp/recordedFiles.csv");
     EXPECT_TRUE(vList.empty() || vList.back() == '\n');
   }
-  std::string m_sRoot;
+  TempBoard m_oBoard;
+  const std::string m_sRoot = m_oBoard.root();
   RecordingPeers m_oPeers;
   Bytes m_avSong[2];
 };

@@ -32,7 +32,6 @@ namespace {
 class SequencerApiTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_sRoot = enterTempBoard();
     ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::SUserSongs& rt = seq::userSongs();
@@ -53,6 +52,14 @@ class SequencerApiTest : public testing::Test {
     std::ifstream i(board(sBoardPath), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
   }
+  // The loaded song started and played for 18 ms: its output holds the bytes.
+  static bool playsFromTheStart(const Bytes& rkExpected) {
+    songSequencer().start();
+    for (uint32_t t = 2; t < 20; t += 2) songSequencer().tick(t);
+    Bytes v;
+    while (getSequencerMidiOutCount() > 0) v.push_back(uint8_t(getSequencerMidiOutByte()));
+    return std::search(v.begin(), v.end(), rkExpected.begin(), rkExpected.end()) != v.end();
+  }
   // A short song in song memory.
   void someSong() {
     SongBuilder s;
@@ -60,7 +67,8 @@ class SequencerApiTest : public testing::Test {
     songSequencer().setSong(s.v.data(), int(s.v.size()));
   }
 
-  std::string m_sRoot;
+  TempBoard m_oBoard;
+  const std::string m_sRoot = m_oBoard.root();
   RecordingPeers m_oPeers;
 };
 
@@ -260,17 +268,47 @@ TEST_F(SequencerApiTest, TheDemoListReadsCrLfLinesAndRefusesAMissingSong) {
   requestDemoSong(1);
   EXPECT_EQ("Second", getDemoSongName());
   EXPECT_EQ(0, startRequestedDemoSong());
-  songSequencer().start();
-  for (uint32_t t = 2; t < 20; t += 2) songSequencer().tick(t);
-  Bytes v;
-  while (getSequencerMidiOutCount() > 0) v.push_back(uint8_t(getSequencerMidiOutByte()));
-  const Bytes kProgram{0xC0, 0x05};
-  EXPECT_NE(v.end(), std::search(v.begin(), v.end(), kProgram.begin(), kProgram.end()));
+  EXPECT_TRUE(playsFromTheStart({0xC0, 0x05}));
   // A third line naming a missing file: nothing offered.
   text(kDemoSongListFile, "First:/home/root/tmp/demo/a.mid\nSecond:/home/root/tmp/demo/b.mid\nThird:/home/root/tmp/demo/c.mid\n");
   loadDemoSongList();
   EXPECT_FALSE(isDemoSongListLoaded());
   EXPECT_EQ(0, getDemoSongCount());
+}
+
+// The list's songs lie in the preset folder: a path that leads out of it (by "..", as an
+// absolute path or through a link) is refused with a line and the list offers nothing; a
+// relative path starts there. A link changed after the list was read is caught at the start.
+TEST_F(SequencerApiTest, TheDemoListTakesSongsOfThePresetFolderOnly) {
+  ASSERT_EQ(0, ::mkdir(board("/home/root/tmp/demo").c_str(), 0755));
+  const Bytes kSong = cat({header(0, 1, 480), chunk({0x00, 0xC0, 0x07, 0x00, 0xFF, 0x2F, 0x00})});
+  writeFile(board("/home/root/tmp/demo/a.mid"), kSong);
+  writeFile(board("/home/root/outside.mid"), kSong);
+  ASSERT_EQ(0, ::symlink("../../outside.mid", board("/home/root/tmp/demo/out.mid").c_str()));
+  const char* const apszRefused[] = {"../outside.mid", "demo/../../outside.mid", "/home/root/outside.mid", "demo/out.mid"};
+  for (const char* pszPath : apszRefused) {
+    SCOPED_TRACE(pszPath);
+    text(kDemoSongListFile, std::string("Good:demo/a.mid\r\nBad:") + pszPath + "\r\n");
+    testing::internal::CaptureStdout();
+    loadDemoSongList();
+    EXPECT_EQ("[Demo] /home/root/tmp/demoSongList.csv line 2: " + std::string(pszPath) + " refused: outside /home/root/tmp\n",
+              testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(isDemoSongListLoaded());
+    EXPECT_EQ(0, getDemoSongCount());
+  }
+  text(kDemoSongListFile, "Good:demo/a.mid\r\n");
+  loadDemoSongList();
+  ASSERT_EQ(1, getDemoSongCount());
+  requestDemoSong(0);
+  ASSERT_EQ(0, startRequestedDemoSong());
+  EXPECT_TRUE(playsFromTheStart({0xC0, 0x07}));
+  songSequencer().stop();
+  ASSERT_EQ(0, ::unlink(board("/home/root/tmp/demo/a.mid").c_str()));
+  ASSERT_EQ(0, ::symlink("../../outside.mid", board("/home/root/tmp/demo/a.mid").c_str()));
+  requestDemoSong(0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-2, startRequestedDemoSong());
+  EXPECT_EQ("[Demo] start: demo/a.mid refused: outside /home/root/tmp\n", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(SequencerApiTest, DemoModeKeepsTheHubsKeyboardOut) {

@@ -3,9 +3,11 @@
 // together event by event, Standard MIDI Files written byte by byte, and the notifications.
 #include <dirent.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "app/BoardRoot.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
+#include "tests/support/TempFolder.h"
 
 namespace seqkit {
 
@@ -128,20 +131,32 @@ class RecordingPeers final : public app::sequencer::SequencerPeers {
   void setBeatClockUnit(int) override {}
 };
 
-// A fresh folder of the test's own under /tmp.
-inline std::string tempDir() {
-  char sz[] = "/tmp/m52600-seqXXXXXX";
-  return mkdtemp(sz) ? std::string(sz) : std::string();
-}
+// A fresh folder of the test's own under /tmp, gone with the object.
+struct TempDir : test::TempFolder {
+  TempDir() : test::TempFolder("m52600-seq") {}
+};
 // A board folder of the test's own as the board root, its preset folder the working
-// directory; "" when it cannot be made.
-inline std::string enterTempBoard() {
-  const std::string sRoot = tempDir();
-  if (sRoot.empty() || !app::setBoardRoot(sRoot.c_str()) || std::system(("mkdir -p " + sRoot + "/home/root/tmp").c_str()) != 0 ||
-      !app::enterPresetFolder())
-    return std::string();
-  return sRoot;
-}
+// directory until the object goes (the directory before is restored then).
+class TempBoard {
+ public:
+  TempBoard() {
+    char sz[4096];
+    m_sPrevious = getcwd(sz, sizeof sz) ? sz : "/";
+    const std::string& rksRoot = m_oFolder.path();
+    if (!rksRoot.empty() && app::setBoardRoot(rksRoot.c_str()) &&
+        std::system(("mkdir -p " + rksRoot + "/home/root/tmp").c_str()) == 0 && app::enterPresetFolder())
+      m_sRoot = rksRoot;
+  }
+  ~TempBoard() {
+    if (chdir(m_sPrevious.c_str()) != 0) std::fprintf(stderr, "cannot return to %s\n", m_sPrevious.c_str());
+  }
+  // "" when it could not be made.
+  const std::string& root() const { return m_sRoot; }
+
+ private:
+  std::string m_sPrevious, m_sRoot;
+  TempDir m_oFolder;
+};
 inline bool writeFile(const std::string& sPath, const Bytes& rkv) {
   std::ofstream o(sPath, std::ios::binary);
   o.write(reinterpret_cast<const char*>(rkv.data()), std::streamsize(rkv.size()));

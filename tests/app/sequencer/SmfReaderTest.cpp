@@ -56,8 +56,8 @@ struct SLoad {
 };
 
 SLoad load(const Bytes& rkFile) {
-  static const std::string s_sDir = tempDir();
-  const std::string sPath = s_sDir + "/song.mid";
+  static const TempDir s_oDir;
+  const std::string sPath = s_oDir / "song.mid";
   writeFile(sPath, rkFile);
   Rig r;
   const int n = r.seq->loadSmf(sPath.c_str());
@@ -178,7 +178,8 @@ TEST(SmfReaderTest, BadFilesAreRefusedAndTheSongStays) {
       {"data byte without running status", cat({header(0, 1, 480), chunk({0x00, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00})})},
       {"empty file", {}},
   };
-  const std::string sDir = tempDir();
+  const TempDir oDir;
+  const std::string& sDir = oDir.path();
   for (const SCase& rk : atCases) {
     SCOPED_TRACE(rk.pszName);
     Rig r;
@@ -204,7 +205,8 @@ TEST(SmfReaderTest, AFileBeyondSongMemoryIsCutAndEnded) {
     vTrack.insert(vTrack.end(), {0x00, 0x90, uint8_t(i & 0x7F), 0x64});
   }
   vTrack.insert(vTrack.end(), kEot.begin(), kEot.end());
-  const std::string sPath = tempDir() + "/big.mid";
+  const TempDir oDir;
+  const std::string sPath = oDir / "big.mid";
   writeFile(sPath, cat({header(0, 1, 480), chunk(vTrack)}));
   Rig r;
   ASSERT_EQ(0, r.seq->loadSmf(sPath.c_str()));

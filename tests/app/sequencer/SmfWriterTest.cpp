@@ -148,7 +148,8 @@ TEST(SmfWriterTest, TheHeaderTheTimeSignatureAndAFirstNoteOfMeasureOne) {
   SongBuilder s;
   s.mark(0).mark(1).ev(Kind_NoteOn, 0, 60, 100).mark(2).end(3);
   r.seq->setSong(s.v.data(), int(s.v.size()));
-  const std::string sPath = tempDir() + "/out.mid";
+  const TempDir oDir;
+  const std::string sPath = oDir / "out.mid";
   ASSERT_EQ(0, r.seq->saveSmf(sPath.c_str()));
   const Bytes v = readFile(sPath);
   const Bytes kExpected{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 20,
@@ -162,7 +163,8 @@ TEST(SmfWriterTest, TheHeaderTheTimeSignatureAndAFirstNoteOfMeasureOne) {
 }
 
 TEST(SmfWriterTest, AFileWithoutTimeSignatureIsSavedInFourFour) {
-  const std::string sDir = tempDir();
+  const TempDir oDir;
+  const std::string& sDir = oDir.path();
   writeFile(sDir + "/in.mid", cat({header(0, 1, 480), chunk({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00})}));
   Rig r;
   ASSERT_EQ(0, r.seq->loadSmf((sDir + "/in.mid").c_str()));
@@ -174,7 +176,8 @@ TEST(SmfWriterTest, AFileWithoutTimeSignatureIsSavedInFourFour) {
 
 TEST(SmfWriterTest, MidoAndMidicsvReadWhatSongMemoryHolds) {
   if (!readersPresent()) GTEST_SKIP() << "python3-mido or midicsv is not installed";
-  const std::string sDir = tempDir();
+  const TempDir oDir;
+  const std::string& sDir = oDir.path();
   // A loaded song.
   {
     writeFile(sDir + "/rich.mid", richFile());
@@ -212,7 +215,8 @@ TEST(SmfWriterTest, MidoAndMidicsvReadWhatSongMemoryHolds) {
 
 // A failed save replaces nothing and leaves no temporary file.
 TEST(SmfWriterTest, AFailedSaveReportsItAndKeepsTheOldFile) {
-  const std::string sDir = tempDir();
+  const TempDir oDir;
+  const std::string& sDir = oDir.path();
   Rig r;
   SongBuilder s;
   s.mark(0).ev(Kind_NoteOn, 0, 60, 100).mark(1).end(2);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 #include "tests/app/midi/HubKit.h"
 #include "tests/app/state/PerformanceRecorder.h"
@@ -43,6 +44,10 @@ TEST_F(AppStateTest, TheResetWritesTheDefaultRecord) {
   EXPECT_EQ(0, std::memcmp(appState.endTag, "TPED", 4));
   EXPECT_EQ(50, appState.unread[0]);
   EXPECT_EQ(getAppState(), &appState);
+  // The record is written only through its functions, which every thread may call: the
+  // record and the pointer to it are read-only.
+  EXPECT_TRUE(std::is_const<std::remove_pointer_t<decltype(getAppState())>>::value);
+  EXPECT_TRUE(std::is_const<std::remove_reference_t<decltype(appState)>>::value);
 }
 
 // Each action with what reaches MIDI out (the hub's controllers), the arranger and the synth.

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,7 +20,9 @@
 #include "app/EnginePump.h"
 #include "app/Startup.h"
 #include "app/hub/HubPeers.h"
+#include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"
+#include "audio/fx/CFx.h"
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
 #include "tests/app/midi/PumpKit.h"
@@ -60,19 +64,49 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
       "11_Style Volume": 127, "50_Transpose": 3, "34_Upper Parts Octave": 1, "36_Upper1 Part Octave": 2,
       "37_Upper2 Part Octave": -2, "38_Upper3 Part Octave": 1}})";
   }
+  tonegen::CToneGenerator& rt = *oRig.hub.tg.tg;
+  static audio::CFx* s_poFx = nullptr;
+  audio::CFx oFx;  // this thread's: its audio thread
+  s_poFx = &oFx;
+  app::SynthPeers tSynth{};
+  tSynth.effects = [] { return s_poFx; };
+  app::installSynthPeers(tSynth);
+  static float s_aafBuses[6][64];
+  float* const apfBuses[6] = {s_aafBuses[0], s_aafBuses[1], s_aafBuses[2], s_aafBuses[3], s_aafBuses[4], s_aafBuses[5]};
+
   app::EnginePump oPump;
-  ASSERT_TRUE(oPump.enter());  // recalls the selection: stage 1
+  bool bEntered = false;
+  std::thread([&] { bEntered = oPump.enter(); }).join();  // recalls the selection: stage 1
+  ASSERT_TRUE(bEntered);
   EXPECT_EQ(2, getStyleNumber());
   EXPECT_TRUE(isSetListStage2Pending());
-  auto poPumpThread = std::make_unique<pumpkit::PumpThread>(oPump);
+  const uint32_t uStage1Events = rt.queuedEvents(), uStage1Commands = oFx.queuedCommands();
+  // The pump cycled one cycle at a time on a thread of its own, the queues drained after each
+  // cycle: what one cycle of the recall leaves for the audio thread fits the tone generator's
+  // ring and the effect-command ring with room to spare.
   bool bStage2 = false;
+  uint32_t uMostEvents = 0, uMostCommands = 0;
+  std::thread::id tPump;
   for (int i = 0; i < 2500 && !bStage2; ++i) {
+    std::thread oCycle([&] { oPump.cycle(); });
+    tPump = oCycle.get_id();
+    oCycle.join();
+    uMostEvents = std::max(uMostEvents, rt.queuedEvents());
+    uMostCommands = std::max(uMostCommands, oFx.queuedCommands());
     oRig.hub.tg.render();
+    oFx.process(apfBuses, apfBuses, 64);
     bStage2 = !isSetListStage2Pending() && g_nStyleUpdates.load() > 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(bStage2);
-  EXPECT_EQ(poPumpThread->id(), g_tStage2Thread.load());
+  EXPECT_EQ(tPump, g_tStage2Thread.load());
+  std::printf("[burst] a set-list recall: stage 1 %u tone generator events and %u effect commands; one pump cycle "
+              "of its activation %u and %u\n", uStage1Events, uStage1Commands, uMostEvents, uMostCommands);
+  EXPECT_LT(uMostEvents, uint32_t(tonegen::kTgRingSize / 2));
+  EXPECT_LT(uMostCommands, 32u);
+  EXPECT_EQ(0u, rt.keptEvents());
+  EXPECT_EQ(0u, oFx.keptCommands());
+  auto poPumpThread = std::make_unique<pumpkit::PumpThread>(oPump);
   EXPECT_EQ(oRig.program(api::midi::Acc1), stylekit::accProgram(2));
   EXPECT_EQ(33, getPartVolumeSetting(api::midi::Lower));
   EXPECT_EQ(44, getPartVolumeSetting(api::midi::Acc1));
@@ -96,10 +130,11 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   EXPECT_FALSE(isSetListStage3Pending());
   EXPECT_EQ(97, api::globalTempo::get());
   for (int i = 0; i < 20; ++i) oRig.hub.tg.render();
-  tonegen::CToneGenerator& rt = *oRig.hub.tg.tg;
   EXPECT_EQ(97.0f, float(rt.tempo));
   EXPECT_EQ((44 * 128) >> 7, int(rt.controllers[rt.receiveChannel[api::midi::getTrackNumber(api::midi::Acc1)]][7]));
   poPumpThread.reset();
+  s_poFx = nullptr;
+  app::resetSynthPeers();
   app::resetStyleSeams();
 }
 

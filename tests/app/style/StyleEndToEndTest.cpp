@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -52,8 +54,11 @@ presetfix::CStylePerformanceFile Styles() {
 // updates passes `after` and the condition holds, or five seconds pass.
 template <class Condition>
 bool WaitFor(stylekit::Rig& roRig, int nAfter, Condition fnCondition) {
+  static float s_aafBuses[6][64];
+  float* const apfBuses[6] = {s_aafBuses[0], s_aafBuses[1], s_aafBuses[2], s_aafBuses[3], s_aafBuses[4], s_aafBuses[5]};
   for (int i = 0; i < 2500; ++i) {
     roRig.hub.tg.render();
+    g_poFx->process(apfBuses, apfBuses, 64);  // this thread built it: its audio thread
     if (g_nStyleUpdates.load() > nAfter && fnCondition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -127,13 +132,31 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
     EXPECT_EQ(61, api::globalTempo::get());
     EXPECT_EQ(61.0f, float(rt.tempo));
   }
-  // The arranger's sequencer took the style's tempo (read once the pump has stopped).
+  // The pump cycled one cycle at a time (on a thread of its own), the queues drained after
+  // each cycle: what one cycle of a style activation leaves for the audio thread fits the tone
+  // generator's ring and the effect-command ring with room to spare.
   poPumpThread.reset();
-  for (int i = 0; i < 50; ++i) {
-    oPump.cycle();
+  oRig.hub.tg.render();
+  std::thread([] { api::style::changeStyleData(0); }).join();
+  const int nUpdates = g_nStyleUpdates.load();
+  uint32_t uMostEvents = 0, uMostCommands = 0;
+  tonegen::CToneGenerator& rt = *oRig.hub.tg.tg;
+  for (int i = 0; i < 2500 && (g_nStyleUpdates.load() == nUpdates || i < 50); ++i) {
+    std::thread([&] { oPump.cycle(); }).join();
+    uMostEvents = std::max(uMostEvents, rt.queuedEvents());
+    uMostCommands = std::max(uMostCommands, oFx.queuedCommands());
+    WaitFor(oRig, -1, [] { return true; });  // one block of each
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  EXPECT_EQ(61, app::sequencer::songSequencer().tempo());
+  ASSERT_GT(g_nStyleUpdates.load(), nUpdates);
+  std::printf("[burst] one pump cycle of a style activation: %u tone generator events, %u effect commands\n",
+              uMostEvents, uMostCommands);
+  EXPECT_LT(uMostEvents, uint32_t(tonegen::kTgRingSize / 2));
+  EXPECT_LT(uMostCommands, 32u);
+  EXPECT_EQ(0u, rt.keptEvents());
+  EXPECT_EQ(0u, oFx.keptCommands());
+  // The arranger's sequencer took the last style's tempo (style 0's 60).
+  EXPECT_EQ(60, app::sequencer::songSequencer().tempo());
   g_poFx = nullptr;
   app::resetSynthPeers();
 }

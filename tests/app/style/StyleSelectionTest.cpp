@@ -169,11 +169,11 @@ TEST(StyleSelectionTest, UpdateStyleDataAppliesTheStylePartsItsSettingAndItsTemp
     std::vector<std::string> log;
   } const kaCases[] = {
       {"style's setting 0", 0, 0, false, false, stylekit::accProgram(6), styleProgram(6, 0),
-       {"copyCCs 3", "copyCCs 0", "copyCCs 1", "copyCCs 2", "resetStylePageState", "applyStyleTempo 6", "showStyle 6"}},
+       {"copyCCs 3", "copyCCs 0", "copyCCs 1", "copyCCs 2", "resetStylePageState", "applyStyleTempo 6"}},
       {"a keyboard set keeps the keyboard parts", 0, 2, false, false, stylekit::accProgram(6), 0,
-       {"resetStylePageState", "applyStyleTempo 6", "showStyle 6"}},
+       {"resetStylePageState", "applyStyleTempo 6"}},
       {"set-list recall waiting", 0, 0, false, true, stylekit::accProgram(6), styleProgram(6, 0),
-       {"copyCCs 3", "copyCCs 0", "copyCCs 1", "copyCCs 2", "applySetListStage2", "resetStylePageState", "applyStyleTempo 6", "showStyle 6"}},
+       {"copyCCs 3", "copyCCs 0", "copyCCs 1", "copyCCs 2", "applySetListStage2", "resetStylePageState", "applyStyleTempo 6"}},
       {"music-style mode", 2, 0, false, false, 0, 0, {}},
       {"demo mode", 0, 0, true, false, 0, 0, {}},
   };
@@ -209,9 +209,9 @@ TEST(StyleSelectionTest, MidiStyleChangeInSongModeAppliesTheStyleAtOnce) {
   EXPECT_EQ(127, getKeyboardSetVolume());
   EXPECT_EQ(styleProgram(4, 0), oRig.upper1Program());
   EXPECT_EQ(stylekit::accProgram(4), oRig.program(api::midi::Acc1));
-  const std::vector<std::string> vLog = {"resetSongMixer",    "copyCCs 3",         "copyCCs 0",
-                                         "copyCCs 1",         "copyCCs 2",         "resetStylePageState",
-                                         "applyStyleTempo 4", "showStyle 4"};
+  // The song's mixer and the display follow on the UI thread (a posted message).
+  const std::vector<std::string> vLog = {"copyCCs 3", "copyCCs 0",           "copyCCs 1",
+                                         "copyCCs 2", "resetStylePageState", "applyStyleTempo 4"};
   EXPECT_EQ(vLog, peers().take());
 }
 

@@ -71,7 +71,6 @@ inline void installRecordingSeams() {
   app::installPerformanceUiSeam(tUi);
   app::StylePageSeam tPage{};
   tPage.showCurrentStyle = [] { peers().add("showCurrentStyle"); };
-  tPage.showStyle = [](int n) { peers().add("showStyle " + std::to_string(n)); };
   tPage.resetStylePageState = [] { peers().add("resetStylePageState"); };
   tPage.applyStyleTempo = [](int n) { peers().add("applyStyleTempo " + std::to_string(n)); };
   tPage.applyMusicStyleTempo = [] { peers().add("applyMusicStyleTempo"); };

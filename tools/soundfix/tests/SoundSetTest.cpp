@@ -28,10 +28,10 @@ TEST(SoundSet, FilesArePinned) {
   soundfix::SoundFiles files = soundfix::writeSoundFiles(set);
   files["soundfix.sf2"] = soundfix::writeSf2(set);
   const std::map<std::string, uint32_t> pinned = {
-      {"TM-62_DrumSampleInfo.bin", 2928404722u},     {"TM-62_PCMEC.bin", 3443072247u},
-      {"TM-62_PCM_Info.bin", 3185741452u},           {"TM-62_Program.bin", 2158487386u},
-      {"TM-62_ProgramBank.bin", 2811046278u},        {"TM-62_UserDrumSampleInfo.bin", 1725117732u},
-      {"TM-62_UserPCMSoundData.bin", 940279473u},    {"soundfix.sf2", 1109023680u},
+      {"TM-62_DrumSampleInfo.bin", 1178388544u},     {"TM-62_PCMEC.bin", 226872664u},
+      {"TM-62_PCM_Info.bin", 3478101754u},           {"TM-62_Program.bin", 2158487386u},
+      {"TM-62_ProgramBank.bin", 1293551371u},        {"TM-62_UserDrumSampleInfo.bin", 1725117732u},
+      {"TM-62_UserPCMSoundData.bin", 940279473u},    {"soundfix.sf2", 3651634475u},
   };
   ASSERT_EQ(files.size(), pinned.size());
   for (const auto& [name, bytes] : files) {
@@ -85,7 +85,8 @@ TEST(SoundSet, RefusesWhatTheFormatsCannotHold) {
       {"a loop start past the end", [](soundfix::SoundSet& s) { s.factory.samples[0].loopStart = 5000; }},
       {"a drum key twice", [](soundfix::SoundSet& s) { s.kits[0].keys.push_back(s.kits[0].keys[1]); }},
       {"an element of a missing multisample", [](soundfix::SoundSet& s) { s.userBank1[0].elements[0].wave.multisample = 7; }},
-      {"a drum key of a missing drum sample", [](soundfix::SoundSet& s) { s.kits[1].keys[0].drumSample = 6; }},
+      {"a drum key of a missing drum sample", [](soundfix::SoundSet& s) { s.kits[1].keys[0].drumSample = int(s.factory.drumSamples.size()); }},
+      {"a drum key tuned past a signed byte", [](soundfix::SoundSet& s) { s.kits[0].keys[1].coarse = 64; }},
   };
   for (const auto& [name, damage] : cases) {
     SCOPED_TRACE(name);

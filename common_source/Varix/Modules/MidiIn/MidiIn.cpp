@@ -132,7 +132,7 @@ void CMidiInRouterTASK::ParseByte(BYTE by, bool& rbEndRun) {
         HandPending(true);
         rbEndRun = true;
         break;
-      case 0xFE: m_poModule->GetWatchdog()->Suspend(0); break;
+      case 0xFE: m_poModule->GetWatchdog()->OnActiveSensing(); break;
       case 0xFF: CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: System reset: what can I do with this message ?\n"); break;
       case 0xF9:
       case 0xFD: CSystemApi::Print("CMidiInRouterTASK::Exec(): Midi In: unknown message\n"); break;
@@ -238,6 +238,11 @@ CActiveSenseTask::CActiveSenseTask(CMidiIn* poModule)
 void CActiveSenseTask::Exec() {
   const DWORD dwNow = CKernelHostPort::Instance().GetTime();
   if (dwNow - m_dwLastData <= kdwSilenceMs) return;
+  if (m_bHadData && !m_bSensing) {  // data without active sensing: nothing to watch
+    Suspend(1);
+    return;
+  }
+  m_bSensing = false;
   CKernelHostPort::Instance().DebugPrint("ActiveSense Timeout: time=%d, last=%d", int(dwNow), int(m_dwLastData));
   CMidiInRouterTASK* poRouter = m_poModule->GetRouter();
   if (poRouter) {

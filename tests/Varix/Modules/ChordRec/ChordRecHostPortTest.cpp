@@ -17,6 +17,9 @@
 
 namespace {
 
+// A root-position chord word without tensions.
+DWORD Word(int iType, int iRoot) { return CChord(CChord::EChordType(iType), BYTE(iRoot), BYTE(iRoot)).GetWord(); }
+
 void RegisterChordModules() {
   RegisterChordRecFactory();
   RegisterGenManV2Factory();
@@ -104,6 +107,29 @@ TEST_F(ChordRecHostPortTest, CommandsOnChannel6ReachChordRecognition) {
   const std::vector<int> aiNoChord = {0xB5, 85, 31};
   EXPECT_EQ(aiOut, aiNoChord);
   EXPECT_EQ(m_oUi.m_vEntries.size(), 2u);
+}
+
+// A chord held still for seconds keeps its keys in the engine: changing one key then gives
+// the chord of the keys held, not of the new key alone. Mode 0, as the application sets it,
+// names one key alone as its major chord.
+TEST_F(ChordRecHostPortTest, AChordHeldThroughAPauseChangesByOneKey) {
+  const auto* pkoTask = static_cast<const CRecTask*>(CSystemApi::Get().FindTask("ChordRec", "ChordRecTask"));
+  ASSERT_TRUE(pkoTask);
+  const CChordRecognizer& rkoRec = pkoTask->GetRecognizer();
+  auto HoldFor = [&](DWORD dwMs) {
+    for (const DWORD dwEnd = m_dwNow + dwMs; m_dwNow < dwEnd;) Cycle();
+  };
+  Put({0xB5, 82, 80});  // recognition mode 0
+  Put({0x90, 48, 100, 0x90, 52, 100, 0x90, 55, 100});
+  HoldFor(3000);
+  EXPECT_EQ(Word(0, 0), rkoRec.GetCurrentChord().GetWord());
+  Put({0x80, 55, 64, 0x90, 57, 100});  // G to A: A minor
+  HoldFor(3000);
+  EXPECT_EQ(Word(7, 9), rkoRec.GetCurrentChord().GetWord());
+  Put({0x80, 57, 64, 0x90, 55, 100});  // A to G: C major again
+  HoldFor(300);
+  EXPECT_EQ(Word(0, 0), rkoRec.GetCurrentChord().GetWord());
+  EXPECT_EQ(3, rkoRec.GetKeys().GetNotes().GetCount());
 }
 
 // Full-keyboard analysis is switched without a value; recognition still takes the item.

@@ -84,24 +84,17 @@ TEST_F(MidiInToMidiOut, TranspositionThroughTheRouterApplies) {
 
 TEST_F(MidiInToMidiOut, ThruStartsOff) { EXPECT_EQ((std::vector<int>{0xC0, 1}), Pump({0xC0, 1})); }
 
-// The watchdog counts level runs of 10 ms while the pump ticks every 2 ms: its 500 ms
-// period is 50 ticks here. It silences held notes once, at its first run more than 1000 ms
-// of host time after the last data.
-TEST_F(MidiInToMidiOut, WatchdogSilencesHeldNotesOnceAfterASecondWithoutData) {
+// A keyboard's stream carries no active sensing: a held key stays held through seconds
+// without data, whatever the watchdog counts meanwhile.
+TEST_F(MidiInToMidiOut, HeldNotesStayHeldOnAStreamWithoutActiveSensing) {
   ASSERT_EQ((std::vector<int>{0x90, 0x40, 0x40}), Pump({0x90, 0x40, 0x40}));
-  const DWORD dwLastData = m_dwNow;
   std::vector<int> vOut;
-  DWORD dwAt = 0;
   while (m_dwNow < 4000) {
-    std::vector<int> v = Pump({});
-    if (!v.empty() && !dwAt) dwAt = m_dwNow;
+    const std::vector<int> v = Pump({});
     vOut.insert(vOut.end(), v.begin(), v.end());
   }
-  ASSERT_GE(vOut.size(), 3u);
-  EXPECT_EQ((std::vector<int>{0x80, 0x40}), std::vector<int>(vOut.begin(), vOut.begin() + 2));
-  EXPECT_GT(dwAt - dwLastData, 1000u);
-  EXPECT_LE(dwAt - dwLastData, 1100u);
-  for (size_t i = 3; i < vOut.size(); ++i) EXPECT_NE(0x80, vOut[i] & 0xF0) << "a second note-off at " << i;
+  EXPECT_TRUE(vOut.empty());
+  EXPECT_EQ((std::vector<int>{0x80, 0x40, 0x40}), Pump({0x80, 0x40, 0x40}));
 }
 
 namespace {
@@ -135,26 +128,56 @@ const char kQueueInParam[3][32] = {"QueueRXDriver", "", ""};
 const SUserModuleDesc kQueueModules[] = {
     {"MidiInModule", "MidiIn", kQueueInParam}, {"MidiOutModule", "MidiOut", kMidiOutParam}, {nullptr, nullptr, nullptr}};
 SKernelConfig s_oQueueConfig;
+
+struct MidiInRunTest : testing::Test {
+  void SetUp() override {
+    s_oQueueConfig = test::EmptyConfig();
+    s_oQueueConfig.m_apEntries[SKernelConfig::kUserModules] = kQueueModules;
+    s_oQueueConfig.m_apEntries[SKernelConfig::kRouterTrackLinks] = kLinks;
+    CKernelHostPort::Instance().StartConfigured(SEngineStartParams{nullptr, 0, 0}, s_oQueueConfig,
+                                                [] { CSysApiInstance::Instance().RegisterDriver(new CQueueRXDriver); });
+  }
+  void TearDown() override { CKernelHostPort::Instance().Stop(); }
+  std::vector<int> Pump(const std::vector<BYTE>& v) {
+    CQueueRXDriver::m_dqBytes.insert(CQueueRXDriver::m_dqBytes.end(), v.begin(), v.end());
+    CKernelHostPort::Instance().Tick(m_dwNow += 2);
+    return test::DrainMidiOut();
+  }
+  DWORD m_dwNow = 0;
+};
 }  // namespace
 
 // A start or continue byte ends the run: the bytes after it, already read from the driver,
 // are parsed first in the next run, before what arrives meanwhile.
-TEST(MidiInRunTest, BytesAfterAStartOrContinueWaitForTheNextRun) {
-  s_oQueueConfig = test::EmptyConfig();
-  s_oQueueConfig.m_apEntries[SKernelConfig::kUserModules] = kQueueModules;
-  s_oQueueConfig.m_apEntries[SKernelConfig::kRouterTrackLinks] = kLinks;
-  CKernelHostPort& roPort = CKernelHostPort::Instance();
-  roPort.StartConfigured(SEngineStartParams{nullptr, 0, 0}, s_oQueueConfig,
-                         [] { CSysApiInstance::Instance().RegisterDriver(new CQueueRXDriver); });
-  DWORD dwNow = 0;
-  auto Pump = [&](const std::vector<BYTE>& v) {
-    CQueueRXDriver::m_dqBytes.insert(CQueueRXDriver::m_dqBytes.end(), v.begin(), v.end());
-    roPort.Tick(dwNow += 2);
-    return test::DrainMidiOut();
-  };
+TEST_F(MidiInRunTest, BytesAfterAStartOrContinueWaitForTheNextRun) {
   EXPECT_EQ((std::vector<int>{0x90, 0x40, 0x40}), Pump({0x90, 0x40, 0x40, 0xFA, 0x41, 0x50, 0xFB, 0x42}));
   EXPECT_EQ((std::vector<int>{0x90, 0x41, 0x50}), Pump({0x60}));
   EXPECT_EQ((std::vector<int>{0x90, 0x42, 0x60}), Pump({}));
   EXPECT_TRUE(Pump({}).empty());
-  roPort.Stop();
+}
+
+// Active sensing arms the watchdog (a driver that keeps 0xFE in its data stream, as a cable
+// does). It counts level runs of 10 ms while the pump ticks every 2 ms: its 500 ms period is
+// 50 ticks here. Once the bytes stop it silences the held notes once, at its first run more
+// than 1000 ms of host time after the last data.
+TEST_F(MidiInRunTest, WatchdogSilencesHeldNotesOnceWhenActiveSensingStops) {
+  ASSERT_EQ((std::vector<int>{0x90, 0x40, 0x40}), Pump({0xFE, 0x90, 0x40, 0x40}));
+  DWORD dwLastData = m_dwNow;
+  while (m_dwNow < 1500) {  // active sensing every 300 ms
+    const bool bSense = m_dwNow - dwLastData >= 300;
+    EXPECT_TRUE(Pump(bSense ? std::vector<BYTE>{0xFE} : std::vector<BYTE>{}).empty());
+    if (bSense) dwLastData = m_dwNow;
+  }
+  std::vector<int> vOut;
+  DWORD dwAt = 0;
+  while (m_dwNow < 5000) {
+    const std::vector<int> v = Pump({});
+    if (!v.empty() && !dwAt) dwAt = m_dwNow;
+    vOut.insert(vOut.end(), v.begin(), v.end());
+  }
+  ASSERT_GE(vOut.size(), 3u);
+  EXPECT_EQ((std::vector<int>{0x80, 0x40}), std::vector<int>(vOut.begin(), vOut.begin() + 2));
+  EXPECT_GT(dwAt - dwLastData, 1000u);
+  EXPECT_LE(dwAt - dwLastData, 1100u);
+  for (size_t i = 3; i < vOut.size(); ++i) EXPECT_NE(0x80, vOut[i] & 0xF0) << "a second note-off at " << i;
 }

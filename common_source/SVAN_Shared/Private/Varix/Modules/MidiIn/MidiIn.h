@@ -94,17 +94,29 @@ class CMidiInRouterTASK final : public CRTRouter {
 };
 
 // Silences the router's outputs once when more than 1000 ms pass without data, then waits
-// for the next active-sensing byte.
+// for the next active-sensing byte. Only a stream that carries active sensing is watched (and
+// one that has carried nothing at all since the start): on a keyboard's stream a second
+// without key events is a player holding a chord, and the keys held must stay held.
 class CActiveSenseTask final : public CTask {
  public:
   explicit CActiveSenseTask(CMidiIn* poModule);
   using CTask::Exec;
   void Exec() override;
-  void SetLastDataTime(DWORD dwTime) { m_dwLastData = dwTime; }
+  void SetLastDataTime(DWORD dwTime) {
+    m_dwLastData = dwTime;
+    m_bHadData = true;
+  }
+  // An active-sensing byte: the stream is watched from now on.
+  void OnActiveSensing() {
+    m_bSensing = true;
+    Suspend(0);
+  }
 
  private:
   CMidiIn* m_poModule;
   DWORD m_dwLastData = 0;
+  bool m_bHadData = false;
+  bool m_bSensing = false;
 };
 
 class CMidiInCmdRT final : public CTask {

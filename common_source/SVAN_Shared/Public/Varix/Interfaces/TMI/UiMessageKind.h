@@ -27,7 +27,17 @@ enum MessageKind : uint32_t {
   Message_UsbMedia = 18,         // param: the new USB media state
   Message_JigStep = 19,          // param: step number (diagnosis)
   Message_JigValue = 20,         // param: item, value: value (diagnosis)
-  Message_KindCount = 21,
+  Message_StyleChanged = 21,     // param: EStyleChange, value: the style's index
+  Message_KindCount = 22,
+};
+
+// What style selection tells the style pages, from whichever thread it ran on: they show it,
+// on the UI thread.
+enum EStyleChange : uint32_t {
+  StyleChange_Chosen = 0,           // a style chosen (by MIDI), waiting for the engine
+  StyleChange_ChosenInSong = 1,     // a style chosen by MIDI in song mode: the song's mixer back to its start
+  StyleChange_Applied = 2,          // the style's data applied
+  StyleChange_SettingApplied = 3,   // the style's data and its single-touch setting applied
 };
 
 }  // namespace ui_core
