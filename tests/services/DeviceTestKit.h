@@ -88,7 +88,8 @@ class RecordingSeams {
 
 // The device links start once a process, as on the board. A case that starts one runs its
 // body in a child process of its own (a fork), so that the executable run whole, all cases in
-// one process, starts each link afresh; the child's failures fail the case.
+// one process, starts each link afresh; the child's failures fail the case (and under
+// ThreadSanitizer a race ends the child: support/SanitizerOptions.cpp).
 template <class F>
 void InOwnProcess(F&& fnBody) {
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -217,17 +218,18 @@ class PanelRig {
     startPanelLink();
     // The link is ready 200 ms after its status request; a loaded machine may answer later, and
     // the tests start from the panel's boot mode.
-    for (int i = 0; i < 5000 && !(isPanelReady() && getBootMode() == nBootMode); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([&] { return isPanelReady() && getBootMode() == nBootMode; });
     m_sStartupOutput = testing::internal::GetCapturedStdout();
-    m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.frames.size() >= 3; }, 2000);
+    // The start-up frames (three, or four in the boot modes that show the version) all count
+    // as seen, however late the simulator reads them.
+    waitForSentBytes();
     m_uSeen = m_oPanel.model().frames.size();
   }
   bool ready() const { return isPanelReady() && m_oPanel.ok(); }
   hostboard::PanelSimulator& panel() { return m_oPanel; }
   // The frames that arrived since the last call: once every byte sent before the call has
   // reached the simulator (a loaded machine may hold the link's threads or the simulator's for
-  // long), and then the line has been quiet for 30 ms.
+  // long), and then the line has been quiet for 30 ms (for what other threads send meanwhile).
   std::vector<std::vector<uint8_t>> frames() {
     waitForSentBytes();
     size_t uCount = m_oPanel.model().frames.size();
@@ -259,14 +261,23 @@ class PanelRig {
   // the link writes after the rig's start); counts wrap.
   void waitForSentBytes() {
     const uint32_t uQueued = panelQueuedByteCount();
-    bool bWritten = false;
-    for (int i = 0; i < 10000 && !(bWritten = int32_t(panelWrittenByteCount() - uQueued) >= 0); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(bWritten) << "the link wrote every byte sent";
+    EXPECT_TRUE(WaitUntil([&] { return int32_t(panelWrittenByteCount() - uQueued) >= 0; }))
+        << "the link wrote every byte sent";
     const uint32_t uWritten = panelWrittenByteCount() - m_uWrittenBefore;
     EXPECT_TRUE(m_oPanel.waitFor([&](const hostboard::PanelModel& m) { return int32_t(m.bytesRead - uWritten) >= 0; },
-                                 10000))
+                                 kDeadlineMs))
         << "the bytes the link sent reached the panel";
+  }
+  // A deadline no loaded machine reaches while the link works, short of ctest's.
+  static constexpr int kDeadlineMs = 20000;
+  template <class F>
+  static bool WaitUntil(F&& fnDone) {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    for (;;) {
+      if (fnDone()) return true;
+      if (std::chrono::steady_clock::now() > tEnd) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   TempBoard m_oBoard;
   hostboard::PanelSimulator m_oPanel;
