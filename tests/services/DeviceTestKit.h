@@ -219,6 +219,10 @@ class PanelRig {
     // The link is ready 200 ms after its status request; a loaded machine may answer later, and
     // the tests start from the panel's boot mode.
     WaitUntil([&] { return isPanelReady() && getBootMode() == nBootMode; });
+    // A later start in the process finds both from the start before: this start is over once
+    // its last frame (analog command 0) reached this simulator, and the link's thread no longer
+    // reads the seams the case will replace.
+    m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.analogCommand0 >= 0; }, kDeadlineMs);
     m_sStartupOutput = testing::internal::GetCapturedStdout();
     // The start-up frames (three, or four in the boot modes that show the version) all count
     // as seen, however late the simulator reads them.
