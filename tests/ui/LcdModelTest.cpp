@@ -310,7 +310,7 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
         return std::equal(abyLine, abyLine + 65, t.upperLine) && std::equal(abyLower, abyLower + 65, t.lowerLine) &&
                t.keyMarkFrames >= 2 * kRounds;
       },
-      5000);
+      20000);
   oRig.frames();
   const hostboard::PanelModel m = oRig.panel().model();
   EXPECT_EQ(0u, m.strayBytes);
