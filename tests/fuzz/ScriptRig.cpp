@@ -13,11 +13,11 @@
 
 #include "apiCommands/LuaWrappers.h"
 #include "apiCommands/ScriptHost.h"
+#include "app/AppReady.h"
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
 #include "app/ProgramAudio.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "audio/AudioThread.h"

@@ -1,7 +1,7 @@
 // The router of generated MIDI: the arranger, the song player, the ensemble generator, the
 // script and the diagnosis.
+#include "app/AppReady.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiHub.h"

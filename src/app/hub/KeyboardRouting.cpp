@@ -1,6 +1,6 @@
 // The keyboard router: keys, joystick, pedals and MIDI in.
+#include "app/AppReady.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/hub/Ensemble.h"
 #include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"

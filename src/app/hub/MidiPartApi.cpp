@@ -1,12 +1,12 @@
 // api::midi part functions: the hub's settings, mutes, octaves, modes and releases.
 #include <cstring>
 
+#include "app/AppReady.h"
 #include "app/Services.h"
 #include "app/hub/Ensemble.h"
 #include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
-#include "app/Startup.h"
 #include "tonegen/ToneGenerator.h"
 
 namespace app {

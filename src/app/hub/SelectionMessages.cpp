@@ -1,6 +1,6 @@
 // Selection messages to MIDI out (bank select and program change in the numbering MIDI in
 // accepts) and the numbering queries.
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"

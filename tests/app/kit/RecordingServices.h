@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppReady.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 
 namespace test {
 

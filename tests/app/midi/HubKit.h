@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
+#include "app/AppReady.h"
 #include "app/BoardRoot.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/midi/RawMidi.h"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppReady.h"
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"

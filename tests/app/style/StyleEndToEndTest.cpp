@@ -13,9 +13,9 @@
 #include <memory>
 #include <thread>
 
+#include "app/AppReady.h"
 #include "app/EngineCallbacks.h"
 #include "app/EnginePump.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/SongSequencer.h"
 #include "app/tempo/GlobalTempo.h"

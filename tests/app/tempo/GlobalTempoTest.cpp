@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/state/AppState.h"
 #include "tests/app/state/PerformanceRecorder.h"
 
