@@ -32,6 +32,7 @@
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
 #include "FrontRecorder.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -83,7 +84,7 @@ struct Installs {
   ~Installs() {
     ui::setPageFactory(nullptr);
     app::installArrangerByteSink(nullptr);
-    app::resetStyleSeams();
+    test::installStyleStandIns();
     ui::resetStyleTransport();
     presets::clearPresetTables();
   }
