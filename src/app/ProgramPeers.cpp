@@ -1,7 +1,9 @@
 #include "app/ProgramSeams.h"
 
+#include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "app/EnginePump.h"
+#include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/hub/MidiHub.h"
@@ -218,6 +220,10 @@ const SynthPeers& programSynthPeers() {
   return s_tPeers;
 }
 
+void writeArrangerCommandToEngine(const unsigned char* pkbyBytes, int nCount) {
+  CKernelHostPort::Instance().PutMidiInBytes(pkbyBytes, nCount);
+}
+
 hub::HubPeers& programHubPeers() {
   static hub::ProgramHubPeers s_oPeers;
   return s_oPeers;
@@ -232,6 +238,7 @@ void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
   installSynthPeers(programSynthPeers());
   installTapClock(&bootTimeMs);
+  installArrangerCommandWriter(&writeArrangerCommandToEngine);
   installSynthSeam(programSynthSeam());
   installSequencerTempoSeam(programSequencerTempoSeam());
   installTempoDisplaySeam(programTempoDisplaySeam());

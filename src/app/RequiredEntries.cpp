@@ -1,6 +1,7 @@
 #include "app/RequiredEntries.h"
 
 #include "app/Services.h"
+#include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/PerformanceSeams.h"
@@ -18,6 +19,7 @@ int reportUninstalledEntries() {
   nMissing += audio::reportUninstalledAudioPeers();
   nMissing += reportUninstalledSynthPeers();
   nMissing += reportUninstalledTapClock();
+  nMissing += reportUninstalledArrangerCommandWriter();
   nMissing += reportUninstalledPerformanceSeams();
   nMissing += reportUninstalledStyleSeams();
   nMissing += hub::reportUninstalledHubPeers();

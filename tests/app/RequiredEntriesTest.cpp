@@ -7,6 +7,7 @@
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
 #include "app/Services.h"
+#include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/PerformanceSeams.h"
@@ -48,6 +49,7 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
        },
        "[Start] SynthPeers.effects is not installed\n"},
       {[] { app::installTapClock(nullptr); }, "[Start] TapTempo.clock is not installed\n"},
+      {[] { app::installArrangerCommandWriter(nullptr); }, "[Start] ArrangerCommands.writer is not installed\n"},
       {[] {
          app::PerformanceUiSeam t = app::performanceUiSeam();
          t.isSongRunning = nullptr;

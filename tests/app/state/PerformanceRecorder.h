@@ -20,7 +20,7 @@ class Recorder {
  public:
   Recorder() {
     s_po = this;
-    app::installArrangerByteSink(&Byte);
+    test::installArrangerByteRecorder(&Byte);
     app::SynthSeam tSynth = app::programSynthSeam();
     tSynth.setSoundToTrack = [](int a, int b, int c) { s_po->add("synthSound %d %d %d", a, b, c); };
     tSynth.setEffectVariation = [](int a, int b) { s_po->add("effectVariation %d %d", a, b); };
@@ -52,7 +52,7 @@ class Recorder {
     app::installPerformanceUiSeam(tUi);
   }
   ~Recorder() {
-    app::installArrangerByteSink(nullptr);
+    test::installArrangerByteRecorder(nullptr);
     test::installPerformanceStandIns();
     s_po = nullptr;
   }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/ProgramSeams.h"
+#include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
@@ -11,6 +12,7 @@
 namespace test {
 namespace {
 
+std::atomic<void (*)(unsigned char)> g_pfnArrangerByte{nullptr};
 std::atomic<int> g_nPanelMode{0};
 std::atomic<int> g_nSelectedPart{-1};
 
@@ -87,6 +89,18 @@ void installPerformanceStandIns() {
   app::installSequencerTempoSeam(app::programSequencerTempoSeam());
   app::installTempoDisplaySeam(app::programTempoDisplaySeam());
   app::installPerformanceUiSeam(performanceUiStandIns());
+}
+
+void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte)) {
+  g_pfnArrangerByte.store(pfnByte, std::memory_order_release);
+  if (!pfnByte) {
+    app::installArrangerCommandWriter(&app::writeArrangerCommandToEngine);
+    return;
+  }
+  app::installArrangerCommandWriter([](const unsigned char* pkbyBytes, int nCount) {
+    void (*const pfn)(unsigned char) = g_pfnArrangerByte.load(std::memory_order_acquire);
+    for (int i = 0; i < nCount; ++i) pfn(pkbyBytes[i]);
+  });
 }
 
 void installTestSeams() {

@@ -19,6 +19,8 @@ app::PerformanceUiSeam performanceUiStandIns();
 void installStyleStandIns();
 // The program's performance seams, the user interface's with the stand-ins above.
 void installPerformanceStandIns();
+// The arranger commands' bytes one by one to a recorder; null gives the program's writer back.
+void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte));
 // The program's services and peers, and the stand-ins above: what every test executable of the
 // application starts with.
 void installTestSeams();
