@@ -111,7 +111,8 @@ set(M52600_LAYER_root_FILES
   src/app/main.cpp
   src/app/Startup.h
   src/app/Startup.cpp
-  src/app/HostStandIns.cpp
+  src/app/ProgramServices.cpp
+  src/app/ProgramPeers.cpp
   src/app/ProgramSeams.h
   src/app/ProgramSeams.cpp
   src/app/RequiredEntries.h

@@ -11,6 +11,7 @@
 #include "app/EnginePump.h"
 #include "app/Services.h"
 #include "support/AllocCounter.h"
+#include "app/ProgramSeams.h"
 
 // One engine-pump cycle through the real ports and kernel (built-in configuration): 512 bytes
 // that the hub wrote into "MIDIToVarix" (note traffic on channel 1, as the lower part sends it
@@ -38,7 +39,7 @@ void EnginePumpCycle(benchmark::State& roState) {
   }
   static CStepClock s_oClock;
   static CCountingHub s_oHub;
-  app::Services tServices = app::hostStandIns();
+  app::Services tServices = app::programServices();
   tServices.clock = &s_oClock;
   tServices.hub = &s_oHub;
   app::installServices(tServices);

@@ -18,6 +18,7 @@
 #include "app/midi/RawMidi.h"
 #include "support/AllocCounter.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "support/app/ProgramKit.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct SHubRig {
     m_nOut = open((sDir + "/out").c_str(), O_RDONLY | O_NONBLOCK);
     app::Services t{};
     t.sequencer = &m_oRecorder;
-    app::installServices(t);
+    test::installServicesOverProgram(t);
     m_poEngine = std::make_unique<CWin32MIDIRXDriver>();
     registerMidiInputPort(m_poEngine.get());
     setApplicationReady();

@@ -9,6 +9,7 @@
 #include "app/state/PerformanceSeams.h"
 #include "presetfix/DemoPresets.h"
 #include "support/AllocCounter.h"
+#include "support/app/SeamStandIns.h"
 
 // Start-up's preset load: 400 style performances (two files of 200), 200 keyboard sets and
 // 64 music styles, from files made by the preset encoder; and one beat-clock step.
@@ -52,7 +53,7 @@ BENCHMARK(PresetLoad400StylePerformances200KeyboardSets64MusicStyles)->Unit(benc
 // One pump cycle's step of 2 ms at 120 beats per minute; a beat is posted about every 250
 // steps (to a post that does nothing, so the step is what is timed).
 void BeatClockTick(benchmark::State& roState) {
-  app::PerformanceUiSeam tUi{};
+  app::PerformanceUiSeam tUi = test::performanceUiStandIns();
   tUi.postMessage = [](int, int, int) {};
   app::installPerformanceUiSeam(tUi);
   app::resetBeatClock();
@@ -63,7 +64,7 @@ void BeatClockTick(benchmark::State& roState) {
     benchmark::ClobberMemory();
   }
   roState.counters["allocs"] = double(test::HeapAllocations() - uAllocsBefore);
-  app::resetPerformanceSeams();
+  test::installPerformanceStandIns();
 }
 BENCHMARK(BeatClockTick);
 

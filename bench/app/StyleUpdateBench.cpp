@@ -19,6 +19,7 @@
 #include "presetfix/DemoPresets.h"
 #include "support/AllocCounter.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void BM_UpdateStyleData(benchmark::State& state) {
   tgkit::Generator oTg;
   audio::CFx oFx;
   g_poFx = &oFx;
-  app::SynthPeers tPeers{};
+  app::SynthPeers tPeers = app::programSynthPeers();
   tPeers.effects = [] { return g_poFx; };
   app::installSynthPeers(tPeers);
   resetAppState();
@@ -67,7 +68,7 @@ void BM_UpdateStyleData(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["allocs"] = benchmark::Counter(double(uAllocations), benchmark::Counter::kAvgIterations);
-  app::resetSynthPeers();
+  app::installSynthPeers(app::programSynthPeers());
   g_poFx = nullptr;
 }
 BENCHMARK(BM_UpdateStyleData)->Unit(benchmark::kMicrosecond);

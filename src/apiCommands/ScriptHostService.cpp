@@ -4,7 +4,7 @@
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
 #include "app/Services.h"
-#include "app/Startup.h"
+#include "app/AppReady.h"
 
 namespace apiCommands {
 namespace {

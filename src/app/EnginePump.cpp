@@ -7,13 +7,13 @@
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "app/AppReady.h"
 #include "app/ArrangerCommandLock.h"
 #include "app/ChordVariationResources.h"
-#include "app/PumpHandOff.h"
 #include "app/DiagnosticsDrain.h"
 #include "app/EngineCallbacks.h"
+#include "app/PumpHandOff.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 
 CByteSpinLock app::g_byArrangerCommandLock;
 

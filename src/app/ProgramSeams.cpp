@@ -7,8 +7,11 @@
 
 namespace app {
 
-// In this order: the style and song pages add their entries on top of the part helpers'.
+// The services and peers first; then, in this order, the part helpers', the style page's and
+// the song page's entries, each on top of the ones before.
 void installProgramSeams() {
+  installServices(programServices());
+  installProgramPeers();
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();

@@ -1,10 +1,44 @@
 #pragma once
-// The program's own entries of the seam tables whose defaults the pages and services replace:
-// the part helpers, the style, music-style and song pages, the set lists and USB media put
-// their functions into the application core's and the front controller's tables. main calls
-// it once, before any thread starts.
+// The composition root's installs: the program's services, the peers of the audio engine, the
+// synth API, the MIDI hub and the song sequencer, and the entries the pages and services put
+// into the application core's and the front controller's tables. main calls installProgramSeams once,
+// before any thread starts, and then checks that no entry is left out.
+#include "app/Services.h"
+
+namespace audio {
+struct AudioPeers;
+}
 namespace app {
+struct SynthPeers;
+struct SynthSeam;
+struct SequencerTempoSeam;
+struct TempoDisplaySeam;
+struct PerformanceUiSeam;
+namespace hub {
+class HubPeers;
+}
+namespace sequencer {
+class SequencerPeers;
+}
 
 void installProgramSeams();
+
+// The program's own services (every field set) and peers.
+Services programServices();
+const audio::AudioPeers& programAudioPeers();
+const SynthPeers& programSynthPeers();
+hub::HubPeers& programHubPeers();
+sequencer::SequencerPeers& programSequencerPeers();
+// The program's performance seams; the user interface's leaves the song and style pages' answers
+// (isSongRunning, isAudioFileBusy, currentMusicStyleIndex) to them.
+SynthSeam programSynthSeam();
+SequencerTempoSeam programSequencerTempoSeam();
+TempoDisplaySeam programTempoDisplaySeam();
+PerformanceUiSeam programPerformanceUiSeam();
+// The arranger commands' writer: the engine's MIDI input.
+void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
+// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
+// entries the song and style pages add.
+void installProgramPeers();
 
 }  // namespace app

@@ -1,7 +1,14 @@
 #include "app/RequiredEntries.h"
 
-#include "Utility/EntryTable.h"
 #include "app/Services.h"
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/HubPeers.h"
+#include "app/sequencer/SequencerPeers.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/style/StyleSeams.h"
+#include "app/synth/SynthPeers.h"
+#include "app/tempo/GlobalTempo.h"
+#include "audio/AudioPeers.h"
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
@@ -9,24 +16,19 @@
 #include "services/UsbMedia.h"
 
 namespace app {
-namespace {
-
-#define SERVICE(name) ENTRY_NAME(Services, name)
-const SEntryName kServicesNames[] = {
-    SERVICE(clock),     SERVICE(device),        SERVICE(midiDevices),    SERVICE(panel),    SERVICE(keyScanner),
-    SERVICE(audio),     SERVICE(ui),            SERVICE(script),         SERVICE(sequencer), SERVICE(beatClock),
-    SERVICE(clockDetector), SERVICE(setList),   SERVICE(settings),       SERVICE(versions), SERVICE(presets),
-    SERVICE(hub),       SERVICE(keyboardRouter), SERVICE(ensemble),      SERVICE(tempo),    SERVICE(audioVolume),
-    SERVICE(diagnosis),
-};
-#undef SERVICE
-
-}  // namespace
 
 // One line a table, in start-up order.
 int reportUninstalledEntries() {
   int nMissing = 0;
-  nMissing += reportMissingEntries("Services", services(), kServicesNames);
+  nMissing += reportUninstalledServices();
+  nMissing += audio::reportUninstalledAudioPeers();
+  nMissing += reportUninstalledSynthPeers();
+  nMissing += reportUninstalledTapClock();
+  nMissing += reportUninstalledArrangerCommandWriter();
+  nMissing += reportUninstalledPerformanceSeams();
+  nMissing += reportUninstalledStyleSeams();
+  nMissing += hub::reportUninstalledHubPeers();
+  nMissing += sequencer::reportUninstalledSequencerPeers();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();
   nMissing += api::power::reportMissingPowerPeers();

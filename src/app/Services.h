@@ -4,7 +4,7 @@
 // host, the song sequencer, the beat clock, the clock detector, set lists, settings, versions,
 // preset loaders, the MIDI hub and its keyboard router, the ensemble generator, the global
 // tempo, the master volume and the diagnosis). Each is one interface; the process holds one
-// object of each, over the real subsystem (HostStandIns.cpp), and tests install recording
+// object of each, over the real subsystem (ProgramServices.cpp), and tests install recording
 // fakes. Install before the threads start: the pointers are read without a lock.
 #include <cstdint>
 
@@ -235,12 +235,12 @@ struct Services {
   Diagnosis* diagnosis;
 };
 
-// The installed services; the host stand-ins until something else is installed.
+// The installed services: none until the composition root installs the program's.
 Services& services();
-// The host stand-ins (every field set).
-Services hostStandIns();
-// Fields left null keep the host stand-ins.
+// Takes the services as given: a field left null stays null, and start-up names it.
 void installServices(const Services& rkServices);
+// Prints "[Start] Services.<entry> is not installed" for each field left out; their count.
+int reportUninstalledServices();
 
 // Boot modes 1, 5, 6 and 8 to 13 (diagnosis and factory tests).
 bool isSpecialBootMode();

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -12,9 +11,6 @@
 #include "services/ShellCommand.h"
 
 namespace {
-std::atomic<uint8_t> g_byApplicationReady{0};
-std::atomic<uint8_t> g_byEnginePumpStop{0};
-
 constexpr int64_t kReportEveryNs = 5000000000LL;
 
 // A detached thread with default attributes running one service's thread body.
@@ -92,18 +88,7 @@ void PrintVersionBlock() {
 }
 }  // namespace
 
-bool isApplicationReady() { return g_byApplicationReady.load(std::memory_order_acquire) != 0; }
-void setApplicationReady() { g_byApplicationReady.store(1, std::memory_order_release); }
-void requestEnginePumpStop() { g_byEnginePumpStop.store(1, std::memory_order_release); }
-
 namespace app {
-
-bool isEnginePumpStopRequested() { return g_byEnginePumpStop.load(std::memory_order_acquire) != 0; }
-
-void resetStartupFlags() {
-  g_byApplicationReady.store(0, std::memory_order_release);
-  g_byEnginePumpStop.store(0, std::memory_order_release);
-}
 
 std::string keyScannerFlashLine() {
   return ::shellQuote(boardPath("/home/root/tmp/write-keyscanner-flash")) + " " +

@@ -5,17 +5,9 @@
 // block, and the engine pump until the shell script has returned.
 #include <string>
 
-// The script host is up (set once by the script thread); gates the MIDI hub's outputs.
-bool isApplicationReady();
-void setApplicationReady();
-// Asks the engine pump to leave its loop after its current cycle (once, by the script thread).
-void requestEnginePumpStop();
+#include "app/AppReady.h"
 
 namespace app {
-
-bool isEnginePumpStopRequested();
-// Clears both flags; for tests that start up more than once in a process.
-void resetStartupFlags();
 
 // The whole start-up through the installed services, then the run loop with runPump (the
 // engine pump unless a test gives another). Returns 0 once the script has ended and the

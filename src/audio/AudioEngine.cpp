@@ -1,6 +1,6 @@
 #include "audio/AudioEngine.h"
 
-#include "app/hub/MidiApi.h"
+#include "audio/AudioPeers.h"
 #include "audio/MetronomeClick.h"
 #include "audio/fx/CFx.h"
 #include "tonegen/TgFxLink.h"
@@ -74,7 +74,7 @@ int procTgTestCommand(int code) {
       return tg ? tg->testHook(code) : code;
     }
     case 60:
-      api::midi::rtPartAllSoundOff();
+      audioPeers().allPartsSoundOff();
       return code;
     default: return code;
   }

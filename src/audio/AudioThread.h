@@ -21,7 +21,7 @@
 namespace audio {
 
 // What the pipeline takes of the neighbouring subsystems: the program gives all of them
-// (HostStandIns.cpp); an entry left empty, as the thread's tests leave most, has the default
+// (ProgramServices.cpp); an entry left empty, as the thread's tests leave most, has the default
 // its comment names.
 struct SAudioThreadOptions {
   SAudioEngineOptions engine;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "audio/MetronomeClick.h"
-#include "audio/MetronomePeers.h"
+#include "audio/AudioPeers.h"
 
 namespace audio {
 namespace {
@@ -58,24 +58,24 @@ void setMetronomeTimeSignature(int numerator, int denominator) {
   g_numerator.store(numerator, std::memory_order_relaxed);
   g_denominator.store(denominator, std::memory_order_relaxed);
   const int index = indexOf(numerator, denominator);
-  if (index >= 0 && index != metronomeTimeSigIndexSetting()) storeMetronomeTimeSigIndexSetting(index);
+  if (index >= 0 && index != audio::audioPeers().metronomeTimeSigIndexSetting()) audio::audioPeers().storeMetronomeTimeSigIndexSetting(index);
 }
 
 void stepMetronomeTimeSignature(int step) {
-  const int current = metronomeTimeSigIndexSetting() % kTimeSigCount;
+  const int current = audio::audioPeers().metronomeTimeSigIndexSetting() % kTimeSigCount;
   const int i = ((current + step % kTimeSigCount) % kTimeSigCount + kTimeSigCount) % kTimeSigCount;
   int numerator = kMeters[i].numerator, denominator = kMeters[i].denominator;
   if (i == 0) {
     numerator = 1;
-    denominator = songBeatNote();
+    denominator = audio::audioPeers().songBeatNote();
   } else if (i == 1) {
-    numerator = songNumBeats();
-    denominator = songBeatNote();
+    numerator = audio::audioPeers().songNumBeats();
+    denominator = audio::audioPeers().songBeatNote();
   }
   g_numerator.store(numerator, std::memory_order_relaxed);
   g_denominator.store(denominator, std::memory_order_relaxed);
-  storeMetronomeTimeSigIndexSetting(i);
-  if (beatClockTakes(numerator, denominator)) beatClockMeter(numerator, denominator);
+  audio::audioPeers().storeMetronomeTimeSigIndexSetting(i);
+  if (beatClockTakes(numerator, denominator)) audio::audioPeers().beatClockMeter(numerator, denominator);
 }
 
 int metronomeNumerator() { return g_numerator.load(std::memory_order_relaxed); }
@@ -101,8 +101,8 @@ void pcmTrigger(int layer) { audio::MetronomeClick::trigger(layer); }
 void setPcmLevel(int layer, int level) { audio::MetronomeClick::setLayerLevel(layer, level); }
 void setMetronomeOffOn(int on) { audio::g_on.store(on != 0, std::memory_order_relaxed); }
 bool isMetronomeOn() { return audio::g_on.load(std::memory_order_relaxed) != 0; }
-bool selectedClickHi() { return audio::metronomeTimeSigIndexSetting() == 0; }
-bool selectedClickLow() { return audio::metronomeTimeSigIndexSetting() == 1; }
+bool selectedClickHi() { return audio::audioPeers().metronomeTimeSigIndexSetting() == 0; }
+bool selectedClickLow() { return audio::audioPeers().metronomeTimeSigIndexSetting() == 1; }
 void advanceTimeSigIndex(int step) { audio::stepMetronomeTimeSignature(step); }
 void advanceTimeSigIndex() { audio::stepMetronomeTimeSignature(1); }
 
@@ -111,11 +111,11 @@ void followToStyleTimeSig(int numerator, int denominatorExp) {
   const int denominator = 1 << denominatorExp;
   audio::setMetronomeTimeSignature(numerator, denominator);
   if (!audio::beatClockTakes(numerator, denominator)) return;
-  audio::beatClockMeter(numerator, denominator);
-  audio::beatClockUnit(denominator);
+  audio::audioPeers().beatClockMeter(numerator, denominator);
+  audio::audioPeers().beatClockUnit(denominator);
 }
 
-void restart() { audio::beatClockRestartAtBar(); }
+void restart() { audio::audioPeers().beatClockRestartAtBar(); }
 
 const unsigned char* getTimeSigText() {
   std::snprintf(audio::g_text, sizeof audio::g_text, "%d / %d", audio::metronomeNumerator(),

@@ -354,7 +354,8 @@ void hideScaleKeys() {
 }
 
 void installPartHelperSeams() {
-  app::StylePageSeam seam{};  // null entries are the style and song pages', installed after these
+  // On top of what is installed; the style and song pages add their entries after these.
+  app::StylePageSeam seam = app::stylePageSeam();
   seam.loadUpperPartSounds = &loadUpperPartSounds;
   seam.loadPartMutes = &loadPartMutes;
   seam.loadPartOctaves = &loadPartOctaves;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/state/PerformanceSeams.h"

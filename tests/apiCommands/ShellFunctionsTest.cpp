@@ -36,6 +36,7 @@
 #include "tests/support/TempFolder.h"
 #include "ui/PanelMode.h"
 #include "ui/diag/TestSignalGenerator.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 struct Listed {
@@ -91,12 +92,12 @@ std::vector<unsigned char> g_bytes;
 struct ShellFunctionsTest : ::testing::Test {
   ShellFunctionsTest() {
     apiCommands::installScriptApi(apiCommands::scriptApiStandIns());
-    app::installArrangerByteSink([](unsigned char b) { g_bytes.push_back(b); });
+    test::installArrangerByteRecorder([](unsigned char b) { g_bytes.push_back(b); });
     L = apiCommands::createLuaState();
   }
   ~ShellFunctionsTest() override {
     lua_close(L);
-    app::installArrangerByteSink(nullptr);
+    test::installArrangerByteRecorder(nullptr);
   }
   std::string run(const std::string& chunk) {
     const int base = lua_gettop(L);

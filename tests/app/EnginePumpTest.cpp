@@ -16,9 +16,9 @@
 #include "Drivers/MIDIDriver/Win32MIDITXDriver.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Kernel/ModBase/SysApiInstance.h"
+#include "app/AppReady.h"
 #include "app/EnginePump.h"
 #include "app/PumpHandOff.h"
-#include "app/Startup.h"
 #include "app/kit/RecordingServices.h"
 #include "tests/app/midi/PumpKit.h"
 

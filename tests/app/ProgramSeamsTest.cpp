@@ -12,6 +12,7 @@
 #include "app/style/StyleSeams.h"
 #include "ui/FrontSeams.h"
 #include "ui/PageManager.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ Entries Unchanged(const Seam& rkBefore, const Seam& rkAfter) {
 TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   namespace ui = m52600::ui;
   ui::resetFrontSeams();
-  app::resetStyleSeams();
-  app::resetPerformanceSeams();
+  test::installStyleStandIns();
+  test::installPerformanceStandIns();
   const ui::PageFunctionsSeam tPages = ui::pageFunctions();
   const ui::SetListKeysSeam tKeys = ui::setListKeys();
   const ui::UsbMediaSeam tUsb = ui::usbMedia();

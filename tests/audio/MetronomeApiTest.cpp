@@ -7,7 +7,8 @@
 #include "audio/MetronomeApi.h"
 #include "app/state/AppState.h"
 #include "app/tempo/BeatClock.h"
-#include "audio/MetronomePeers.h"
+#include "app/ProgramSeams.h"
+#include "audio/AudioPeers.h"
 
 namespace {
 
@@ -18,6 +19,17 @@ int clockNumerator() { return int(app::beatClockState().barLength / app::beatClo
 int clockDenominator() { return int(kWhole / app::beatClockState().beatLength); }
 int clockUnit() { return int(kWhole / app::beatClockState().snapUnit); }
 void setIndex(int index) { storeMetronomeTimeSignatureSetting(index); }
+
+// A song meter in place of the sequencer's (one the sequencer would refuse, too).
+int g_songBeats = 4, g_songBeatNote = 4;
+void overrideSongMeter(int beats, int beatNote) {
+  g_songBeats = beats;
+  g_songBeatNote = beatNote;
+  audio::AudioPeers t = app::programAudioPeers();
+  t.songNumBeats = [] { return g_songBeats; };
+  t.songBeatNote = [] { return g_songBeatNote; };
+  audio::installAudioPeers(t);
+}
 
 std::string text() { return reinterpret_cast<const char*>(api::metronome::getTimeSigText()); }
 
@@ -30,12 +42,12 @@ TEST(MetronomeTimeSignature, PairsSelectTheirIndexAndOthersKeepIt) {
                 {6, 8, 8}, {8, 8, 9}, {16, 16, 10}, {4, 4, 5}, {3, 8, 5}, {9, 4, 5}, {4, 2, 5}};
   for (const auto& c : kCases) {
     audio::setMetronomeTimeSignature(c.numerator, c.denominator);
-    EXPECT_EQ(c.index, audio::metronomeTimeSigIndexSetting()) << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(c.index, audio::audioPeers().metronomeTimeSigIndexSetting()) << c.numerator << "/" << c.denominator;
     EXPECT_EQ(std::to_string(c.numerator) + " / " + std::to_string(c.denominator), text());
   }
   setIndex(14);  // the state holds at most 10, and a kept index stays
   audio::setMetronomeTimeSignature(3, 8);
-  EXPECT_EQ(10, audio::metronomeTimeSigIndexSetting());
+  EXPECT_EQ(10, audio::audioPeers().metronomeTimeSigIndexSetting());
 }
 
 TEST(MetronomeTimeSignature, StepsWrapModuloElevenAndSetTheBeatClock) {
@@ -51,27 +63,27 @@ TEST(MetronomeTimeSignature, StepsWrapModuloElevenAndSetTheBeatClock) {
   for (const auto& c : kCases) {
     setIndex(c.from);
     api::metronome::advanceTimeSigIndex(c.step);
-    EXPECT_EQ(c.to, audio::metronomeTimeSigIndexSetting()) << c.from << " " << c.step;
+    EXPECT_EQ(c.to, audio::audioPeers().metronomeTimeSigIndexSetting()) << c.from << " " << c.step;
     EXPECT_EQ(c.text, text());
     EXPECT_EQ(audio::metronomeNumerator(), clockNumerator());
     EXPECT_EQ(audio::metronomeDenominator(), clockDenominator());
   }
   // The song's meter for indexes 0 and 1; a beat note of 0 leaves the beat clock alone.
-  audio::overrideSongMeter(3, 8);
+  overrideSongMeter(3, 8);
   setIndex(0);
   api::metronome::advanceTimeSigIndex(1);
   EXPECT_EQ("3 / 8", text());
   EXPECT_EQ(3, clockNumerator());
   EXPECT_EQ(8, clockDenominator());
-  audio::overrideSongMeter(5, 0);
+  overrideSongMeter(5, 0);
   api::metronome::advanceTimeSigIndex(-1);
   EXPECT_EQ("1 / 0", text());
   EXPECT_EQ(3, clockNumerator());
   EXPECT_EQ(8, clockDenominator());
-  audio::overrideSongMeter(-1, -1);
+  audio::installAudioPeers(app::programAudioPeers());
   setIndex(9);
   api::metronome::advanceTimeSigIndex();
-  EXPECT_EQ(10, audio::metronomeTimeSigIndexSetting());
+  EXPECT_EQ(10, audio::audioPeers().metronomeTimeSigIndexSetting());
   setIndex(0);
   EXPECT_TRUE(api::metronome::selectedClickHi());
   EXPECT_FALSE(api::metronome::selectedClickLow());
@@ -83,7 +95,7 @@ TEST(MetronomeTimeSignature, TheStylesMeterReachesTheBeatClockUnlessItsExponentI
   audio::resetMetronomeApi();
   api::metronome::followToStyleTimeSig(6, 3);
   EXPECT_EQ("6 / 8", text());
-  EXPECT_EQ(8, audio::metronomeTimeSigIndexSetting());
+  EXPECT_EQ(8, audio::audioPeers().metronomeTimeSigIndexSetting());
   EXPECT_EQ(6, clockNumerator());
   EXPECT_EQ(8, clockDenominator());
   EXPECT_EQ(8, clockUnit());

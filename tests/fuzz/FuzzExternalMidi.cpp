@@ -9,6 +9,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/midi/MidiInputAssembler.h"
 #include "app/midi/SysExRouter.h"
+#include "support/app/ProgramKit.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ Quiet& Stand() {
     t.audioVolume = po;
     t.tempo = po;
     t.panel = po;
-    app::installServices(t);
+    test::installServicesOverProgram(t);
     return po;
   }();
   return *s_po;

@@ -10,6 +10,7 @@
 #include "hostboard/KeyScannerSimulator.h"
 #include "services/KeyScannerLink.h"
 #include "services/SettingsStore.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -216,7 +217,7 @@ TEST(KeyScannerLinkTest, TouchCurvesReachTheLineThroughTheHubsPeers) {
   test::RecordingSeams oSeams;
   hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});
   ASSERT_TRUE(oScanner.ok()) << oScanner.error();
-  app::hub::installHubPeers(nullptr);
+  app::hub::installHubPeers(&app::programHubPeers());
   std::thread oThread(&keyScannerThread);
   ASSERT_TRUE(WaitUntil(&isKeyScannerReady, 2000));
   for (int nTouch : {0, 1, 2, 3, 4}) {

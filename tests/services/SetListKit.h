@@ -8,6 +8,7 @@
 #include "services/SetListControl.h"
 #include "services/SetListFiles.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "app/ProgramSeams.h"
 
 namespace test {
 
@@ -18,7 +19,7 @@ class SetListRig {
  public:
   SetListRig() {
     s_poFx = &m_oFx;
-    app::SynthPeers t{};
+    app::SynthPeers t = app::programSynthPeers();
     t.effects = [] { return s_poFx; };
     app::installSynthPeers(t);
     resetAppState();
@@ -27,7 +28,7 @@ class SetListRig {
     createSetListFolder();
   }
   ~SetListRig() {
-    app::resetSynthPeers();
+    app::installSynthPeers(app::programSynthPeers());
     s_poFx = nullptr;
   }
   tgkit::Generator& generator() { return m_oGenerator; }

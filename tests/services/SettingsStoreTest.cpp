@@ -15,6 +15,7 @@
 #include "app/synth/Scales.h"
 #include "services/DeviceTestKit.h"
 #include "services/SettingsStore.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -73,12 +74,12 @@ class SettingsRig {
     t.setPedalMode = [](int n) { Add("pedal mode " + std::to_string(n)); };
     t.setAutoPowerOffTime = [] { Add("auto power-off " + std::to_string(autoPowerOffIndex())); };
     installSettingApplySeam(t);
-    app::installArrangerByteSink([](unsigned char by) { g_vArrangerBytes.push_back(by); });
+    test::installArrangerByteRecorder([](unsigned char by) { g_vArrangerBytes.push_back(by); });
     g_vApplies.clear();
   }
   ~SettingsRig() {
     installSettingApplySeam(app::programSettingApplySeam());
-    app::installArrangerByteSink(nullptr);
+    test::installArrangerByteRecorder(nullptr);
   }
   // Loads the settings: the diagnostics printed and the number of defaulted members.
   std::string load(int* pnDefaulted = nullptr) {

@@ -41,6 +41,7 @@
 #include "ui/UsbMediaStandIn.h"
 #include "FrontRecorder.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -129,7 +130,7 @@ struct Installs {
   }
   ~Installs() {
     ui::setPageFactory(nullptr);
-    app::resetStyleSeams();
+    test::installStyleStandIns();
     ui::resetStyleTransport();
     ui::resetSongTransportForTests();
     ui::resetSongPage();

@@ -32,6 +32,7 @@
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
 #include "FrontRecorder.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -62,7 +63,7 @@ struct Installs {
     ui::installPartHelperSeams();
     ui::installStylePageFunctions();
     quietRecorder();
-    app::installArrangerByteSink(&arrangerByte);
+    test::installArrangerByteRecorder(&arrangerByte);
     presets::clearPresetTables();
     load(&api::style::appendStylePerformanceData, presetfix::MakeStylePerformanceFile(3, 2).Encode());
     load(&appendKeyboardSetData, presetfix::MakeKeyboardSetFile(2).Encode());
@@ -82,8 +83,8 @@ struct Installs {
   }
   ~Installs() {
     ui::setPageFactory(nullptr);
-    app::installArrangerByteSink(nullptr);
-    app::resetStyleSeams();
+    test::installArrangerByteRecorder(nullptr);
+    test::installStyleStandIns();
     ui::resetStyleTransport();
     presets::clearPresetTables();
   }
@@ -476,7 +477,7 @@ void loggedArrangerByte(unsigned char byte) {
 struct OrderLog {
   OrderLog() {
     g_command.clear();
-    app::installArrangerByteSink(&loggedArrangerByte);
+    test::installArrangerByteRecorder(&loggedArrangerByte);
     ui::StyleTransportPeers peers{};
     peers.led = [](int command, int index) { ui::logUiCall("led %d,%d", command, index); };
     ui::installStyleTransportPeers(peers);
@@ -485,7 +486,7 @@ struct OrderLog {
     setList.clearSetListIndicators = [] { ui::logUiCall("set list cleared"); };
     app::installSetListStageSeam(setList);
   }
-  ~OrderLog() { app::installArrangerByteSink(&arrangerByte); }
+  ~OrderLog() { test::installArrangerByteRecorder(&arrangerByte); }
 };
 
 std::string joined(const std::vector<std::string>& lines) {

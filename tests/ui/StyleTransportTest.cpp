@@ -17,6 +17,7 @@
 #include "ui/PostMessage.h"
 #include "ui/StyleTransport.h"
 #include "ui/UiTestKit.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -65,11 +66,11 @@ class StyleTransportTest : public ::testing::Test {
     peers.goToTop = [] { note("top"); };
     peers.beatClockRestart = [] { note("clock"); };
     ui::installStyleTransportPeers(peers);
-    app::installArrangerByteSink(&arrangerByte);
+    test::installArrangerByteRecorder(&arrangerByte);
     take();
   }
   void TearDown() override {
-    app::installArrangerByteSink(nullptr);
+    test::installArrangerByteRecorder(nullptr);
     ui::resetStyleTransport();
   }
   // Drives the transport into a state by the panel's own transitions.

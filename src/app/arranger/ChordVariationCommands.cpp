@@ -4,25 +4,20 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "Varix/Interfaces/TMI/KernelHostPort.h"
+#include "Utility/EntryTable.h"
 #include "app/ArrangerCommandLock.h"
 #include "app/ChordVariationResources.h"
 
 namespace {
 
-std::atomic<app::ArrangerByteSink> g_pfnSink{nullptr};
+std::atomic<app::ArrangerCommandWriter> g_pfnWriter{nullptr};
 
 int Limit(int n, int nLo, int nHi) { return n < nLo ? nLo : n > nHi ? nHi : n; }
 
 // One command's bytes, written together under the command lock.
 void Write(std::initializer_list<uint8_t> ilBytes) {
   app::ArrangerCommandLock oLock;
-  const app::ArrangerByteSink pfnSink = g_pfnSink.load(std::memory_order_acquire);
-  if (pfnSink) {
-    for (uint8_t by : ilBytes) pfnSink(by);
-    return;
-  }
-  CKernelHostPort::Instance().PutMidiInBytes(ilBytes.begin(), int(ilBytes.size()));
+  g_pfnWriter.load(std::memory_order_acquire)(ilBytes.begin(), int(ilBytes.size()));
 }
 
 constexpr uint8_t kStatus = 0xB5;  // control change, channel 6
@@ -79,5 +74,14 @@ void resetChordDetection() { Write({0xB0, 0x7B, 0x00}); }
 void sendArrangerProgramSwitch(int on) { Command(on == 1 ? 0x79 : 0x39); }
 
 namespace app {
-void installArrangerByteSink(ArrangerByteSink sink) { g_pfnSink.store(sink, std::memory_order_release); }
+void installArrangerCommandWriter(ArrangerCommandWriter writer) {
+  g_pfnWriter.store(writer, std::memory_order_release);
+}
+int reportUninstalledArrangerCommandWriter() {
+  struct Installed {
+    ArrangerCommandWriter writer;
+  };
+  static const SEntryName kNames[] = {ENTRY_NAME(Installed, writer)};
+  return reportMissingEntries("ArrangerCommands", Installed{g_pfnWriter.load(std::memory_order_acquire)}, kNames);
+}
 }  // namespace app

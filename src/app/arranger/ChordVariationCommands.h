@@ -38,8 +38,11 @@ void resetChordDetection();
 void sendArrangerProgramSwitch(int on);
 
 namespace app {
-// Where the commands write: the host port by default; tests give a recorder of the bytes
-// (null brings the host port back). Install before the threads start.
-using ArrangerByteSink = void (*)(unsigned char byte);
-void installArrangerByteSink(ArrangerByteSink sink);
+// Where the commands write, one command's bytes at a time under the command lock: the
+// program's writer hands them to the engine's MIDI input; tests give a recorder. Install before
+// the threads start.
+using ArrangerCommandWriter = void (*)(const unsigned char* bytes, int count);
+void installArrangerCommandWriter(ArrangerCommandWriter writer);
+// Prints "[Start] ArrangerCommands.writer is not installed" when none is; their count.
+int reportUninstalledArrangerCommandWriter();
 }  // namespace app

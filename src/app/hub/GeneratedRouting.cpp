@@ -1,8 +1,8 @@
 // The router of generated MIDI: the arranger, the song player, the ensemble generator, the
 // script and the diagnosis.
 #include "Utility/ByteSpinLock.h"
+#include "app/AppReady.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiHub.h"
 #include "app/midi/SysExRouter.h"

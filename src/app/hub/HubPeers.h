@@ -2,8 +2,8 @@
 // What the MIDI hub asks of the subsystems beside it: the demo mode, the style, music-style
 // and keyboard-set selections, the synth's sound bookkeeping, the global tempo's song input,
 // the energizer, the user settings, the key scanner's touch command and the user interface's
-// queries and messages. One interface; the program's own peers (HubPeers.cpp) are installed
-// from the start, and tests install recording fakes.
+// queries and messages. One interface; the composition root installs the program's own peers
+// before the threads start, and tests install recording fakes.
 #include <cstdint>
 
 namespace app {
@@ -36,8 +36,10 @@ class HubPeers {
 };
 
 HubPeers& hubPeers();
-// Null brings the program's peers back. Install before the threads start.
+// Install before the threads start; null leaves the hub without peers, and start-up names it.
 void installHubPeers(HubPeers* poPeers);
+// Prints "[Start] MidiHub.peers is not installed" when none are; their count.
+int reportUninstalledHubPeers();
 
 }  // namespace hub
 }  // namespace app

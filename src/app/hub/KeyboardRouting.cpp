@@ -1,7 +1,7 @@
 // The keyboard router: keys, joystick, pedals and MIDI in.
 #include "Utility/ByteSpinLock.h"
+#include "app/AppReady.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/hub/Ensemble.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiHub.h"

@@ -2,7 +2,7 @@
 
 #include "Drivers/MIDIDriver/MidiCallLayer.h"
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/midi/RawMidi.h"
 #include "tonegen/ToneGenerator.h"
 

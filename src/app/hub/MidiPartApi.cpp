@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "Utility/ByteSpinLock.h"
+#include "app/AppReady.h"
 #include "app/Services.h"
 #include "app/hub/Ensemble.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
-#include "app/Startup.h"
 #include "tonegen/ToneGenerator.h"
 
 namespace app {

@@ -1,7 +1,7 @@
 // Selection messages to MIDI out (bank select and program change in the numbering MIDI in
 // accepts) and the numbering queries.
 #include "Utility/ByteSpinLock.h"
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/hub/SoundNumbering.h"

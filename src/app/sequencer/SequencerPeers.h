@@ -2,8 +2,8 @@
 // What the song sequencer asks of subsystems built beside it: the song page's transport, the
 // combined song list's selection, the performance state the part set-up reads (style and
 // keyboard-set selection, part volume and expression) and the free-running beat clock. One
-// interface; the program's own peers (SequencerPeers.cpp) are installed from the start, and
-// tests install recording fakes. Install before the threads start.
+// interface; the composition root installs the program's own peers before the threads start,
+// and tests install recording fakes.
 #include <cstdint>
 
 namespace app {
@@ -30,8 +30,10 @@ class SequencerPeers {
 };
 
 SequencerPeers& sequencerPeers();
-// Null brings the program's peers back.
+// Null leaves the sequencer without peers, and start-up names it.
 void installSequencerPeers(SequencerPeers* poPeers);
+// Prints "[Start] SongSequencer.peers is not installed" when none are; their count.
+int reportUninstalledSequencerPeers();
 
 }  // namespace sequencer
 }  // namespace app

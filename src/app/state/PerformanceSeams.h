@@ -1,11 +1,11 @@
 #pragma once
 // What the application state, the global tempo, tap tempo and the beat clock call of
 // subsystems built beside them: the synth API, the song sequencer's tempo entries, the
-// display and the user interface's queries and settings. One installed table each; the
-// defaults are the real functions (PerformanceStandIns.cpp) but for the song page's and the
-// style page's answers, which those pages install (app::installProgramSeams); tests install
-// recorders. Install before the threads start: the tables are read without a lock. Installing
-// a table with null entries keeps the defaults for those.
+// display and the user interface's queries and settings. One installed table each, empty until
+// the composition root fills it (app::installProgramSeams: the real functions, then the song
+// page's and the style page's answers on top); tests install recorders. Install before the
+// threads start: the tables are read without a lock. An install takes the table as given: an
+// entry left null stays null, and start-up names it.
 
 namespace app {
 
@@ -56,7 +56,8 @@ void installSynthSeam(const SynthSeam& seam);
 void installSequencerTempoSeam(const SequencerTempoSeam& seam);
 void installTempoDisplaySeam(const TempoDisplaySeam& seam);
 void installPerformanceUiSeam(const PerformanceUiSeam& seam);
-// All four back to their stand-ins.
-void resetPerformanceSeams();
+// Prints "[Start] <table>.<entry> is not installed" for each entry of the four left out; their
+// count.
+int reportUninstalledPerformanceSeams();
 
 }  // namespace app

@@ -1,9 +1,9 @@
 #pragma once
 // What style selection asks of the user interface's pages and of the set lists: one installed
-// table each; the part helpers, the pages and the set lists install every entry at start-up
-// (app::installProgramSeams) over the defaults of StyleStandIns.cpp; tests install recorders.
-// Install before the threads start: the tables are read without a lock. Installing a table
-// with null entries keeps the defaults for those. The demo mode, the main
+// table each, empty until the part helpers, the pages and the set lists install every entry at
+// start-up (app::installProgramSeams); tests install recorders. Install before the threads
+// start: the tables are read without a lock. An install takes the table as given: an entry
+// left null stays null, and start-up names it. The demo mode, the main
 // mode and page, the current music style and the user settings come through the performance
 // seam (app/state/PerformanceSeams.h).
 
@@ -51,6 +51,8 @@ const StylePageSeam& stylePageSeam();
 const SetListStageSeam& setListStageSeam();
 void installStylePageSeam(const StylePageSeam& seam);
 void installSetListStageSeam(const SetListStageSeam& seam);
-void resetStyleSeams();
+// Prints "[Start] <table>.<entry> is not installed" for each entry of the two left out; their
+// count.
+int reportUninstalledStyleSeams();
 
 }  // namespace app

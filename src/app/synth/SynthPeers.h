@@ -1,8 +1,7 @@
 #pragma once
 // What the synth API asks of the tone generator's voices, its test commands and the effects
-// processor: one installed table, each entry the real function from the start
-// (SynthPeers.cpp); tests install recorders. Install before the threads start: the table is
-// read without a lock. Installing a table with null entries keeps the real ones for those.
+// processor: one table, which the composition root fills with the real functions; tests install
+// recorders. Install before the threads start: the table is read without a lock.
 
 namespace audio {
 class CFx;
@@ -23,7 +22,9 @@ struct SynthPeers {
 };
 
 const SynthPeers& synthPeers();
+// Takes the table as given: an entry left null stays null, and start-up names it.
 void installSynthPeers(const SynthPeers& peers);
-void resetSynthPeers();
+// Prints "[Start] SynthPeers.<entry> is not installed" for each entry left out; their count.
+int reportUninstalledSynthPeers();
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/state/AppState.h"
 #include "app/state/PerformanceSeams.h"

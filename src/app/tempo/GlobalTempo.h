@@ -39,10 +39,13 @@ void showTempoLock();
 void hideTempoLock();
 
 namespace app {
-// The tap clock: milliseconds of CLOCK_BOOTTIME; false when the clock fails. Tests install
-// their own (null brings the boot-time clock back).
+// The tap clock: milliseconds now; false when the clock fails. The program's is bootTimeMs
+// (CLOCK_BOOTTIME), which the composition root installs; tests install their own.
 using TapClock = bool (*)(double* nowMs);
+bool bootTimeMs(double* nowMs);
 void installTapClock(TapClock clock);
+// Prints "[Start] TapTempo.clock is not installed" when none is; their count.
+int reportUninstalledTapClock();
 // The external tempo, the tempo lock, the beats per measure and the tap state to their start
 // values (tests).
 void resetGlobalTempo();

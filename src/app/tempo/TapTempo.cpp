@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Utility/EntryTable.h"
 #include "app/state/PerformanceSeams.h"
 #include "app/tempo/GlobalTempo.h"
 
@@ -24,13 +25,7 @@ std::atomic<int32_t> g_nIntervals{0};
 std::atomic<float> g_fAverageMs{0.0f};
 std::atomic<double> g_dLastTapMs{0.0};
 
-bool BootTimeMs(double* pdNowMs) {
-  timespec t;
-  if (clock_gettime(CLOCK_BOOTTIME, &t) != 0) return false;
-  *pdNowMs = double(t.tv_sec) * 1000.0 + double(t.tv_nsec) * 0.000001;
-  return true;
-}
-std::atomic<app::TapClock> g_pfnClock{&BootTimeMs};
+std::atomic<app::TapClock> g_pfnClock{nullptr};
 
 // The new average from interval d; false when the tap gives no tempo yet.
 bool Average(float fIntervalMs, float* pfAverage) {
@@ -123,7 +118,20 @@ void reset() {
 }  // namespace api
 
 namespace app {
-void installTapClock(TapClock clock) { g_pfnClock.store(clock ? clock : &BootTimeMs, std::memory_order_relaxed); }
+bool bootTimeMs(double* pdNowMs) {
+  timespec t;
+  if (clock_gettime(CLOCK_BOOTTIME, &t) != 0) return false;
+  *pdNowMs = double(t.tv_sec) * 1000.0 + double(t.tv_nsec) * 0.000001;
+  return true;
+}
+void installTapClock(TapClock clock) { g_pfnClock.store(clock, std::memory_order_relaxed); }
+int reportUninstalledTapClock() {
+  struct Installed {
+    TapClock clock;
+  };
+  static const SEntryName kNames[] = {ENTRY_NAME(Installed, clock)};
+  return reportMissingEntries("TapTempo", Installed{g_pfnClock.load(std::memory_order_relaxed)}, kNames);
+}
 void resetTapTempoState() {
   api::tapTempo::reset();
   g_dLastTapMs.store(0.0, std::memory_order_relaxed);

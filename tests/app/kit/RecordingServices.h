@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AppReady.h"
 #include "app/Services.h"
-#include "app/Startup.h"
+#include "support/app/ProgramKit.h"
 
 namespace test {
 
@@ -166,14 +167,14 @@ class RecordingServices final : public app::Clock,
 
 inline RecordingServices::RecordingServices() : m_vPerformance(1472, 0), m_tPrevious(app::services()) {
   g_poCurrent = this;
-  app::installServices(
+  test::installServicesOverProgram(
       app::Services{this, this, this, this, this, this, this, this, this, this, this, this, this, this, this, this,
                     // the keyboard router, ensemble, tempo, master volume and diagnosis: the stand-ins
                     nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
 inline RecordingServices::~RecordingServices() {
-  app::installServices(m_tPrevious);
+  test::installServicesOverProgram(m_tPrevious);
   g_poCurrent = nullptr;
 }
 

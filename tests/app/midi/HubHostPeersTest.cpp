@@ -5,6 +5,7 @@
 #include "app/state/AppState.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ TEST(HubHostPeers, ResettingAllControllersStoresTheDefaultEffectVariations) {
   resetAppState();
   storeEffect1Variation(5);
   storeEffect2Variation(-1);
-  app::hub::installHubPeers(nullptr);
+  app::hub::installHubPeers(&app::programHubPeers());
   app::hub::hubPeers().refreshEffectVariationDisplay();
   EXPECT_EQ(getEffect1Variation(), 0);
   EXPECT_EQ(getEffect2Variation(), 0);
@@ -21,7 +22,7 @@ TEST(HubHostPeers, ResettingAllControllersStoresTheDefaultEffectVariations) {
 // MIDI in is routed on the three performance pages only, as the page manager has them.
 TEST(HubHostPeers, ThePerformancePagesAreThePageManagers) {
   namespace ui = m52600::ui;
-  app::hub::installHubPeers(nullptr);
+  app::hub::installHubPeers(&app::programHubPeers());
   EXPECT_FALSE(app::hub::hubPeers().isPerformancePage());  // no page built yet
   const struct {
     int page;

@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
+#include "app/AppReady.h"
 #include "app/BoardRoot.h"
 #include "app/Services.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/midi/RawMidi.h"
 #include "tests/app/midi/MidiKit.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "support/app/ProgramKit.h"
+#include "app/ProgramSeams.h"
 
 namespace hubkit {
 
@@ -104,7 +106,7 @@ class Rig {
     t.sequencer = &rec;
     t.panel = &rec;
     t.clock = poClock;
-    app::installServices(t);
+    test::installServicesOverProgram(t);
     app::hub::installHubPeers(&rec);
     registerMidiInputPort(&engine);
     app::resetStartupFlags();
@@ -114,8 +116,8 @@ class Rig {
   }
   ~Rig() {
     unregisterMidiInputPort(&engine);
-    app::hub::installHubPeers(nullptr);
-    app::installServices(m_tPrevious);
+    app::hub::installHubPeers(&app::programHubPeers());
+    test::installServicesOverProgram(m_tPrevious);
     app::resetStartupFlags();
   }
 

@@ -20,6 +20,7 @@
 #include "app/Services.h"
 #include "app/midi/MidiInputAssembler.h"
 #include "tests/support/TempFolder.h"
+#include "support/app/ProgramKit.h"
 
 namespace midikit {
 
@@ -133,9 +134,9 @@ class RecordingMidiServices final : public app::KeyboardRouter,
     t.audioVolume = this;
     t.diagnosis = this;
     t.panel = this;
-    app::installServices(t);
+    test::installServicesOverProgram(t);
   }
-  ~RecordingMidiServices() override { app::installServices(m_tPrevious); }
+  ~RecordingMidiServices() override { test::installServicesOverProgram(m_tPrevious); }
 
   std::vector<std::string> take() {
     std::lock_guard<std::mutex> o(m_oMutex);

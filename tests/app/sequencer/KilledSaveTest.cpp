@@ -20,6 +20,7 @@
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/UserSongs.h"
 #include "tests/app/sequencer/SequencerKit.h"
+#include "app/ProgramSeams.h"
 
 using namespace seqkit;
 namespace seq = api::sequencer;
@@ -64,7 +65,7 @@ class KilledSaveTest : public testing::Test {
     }
     putSong(90);
   }
-  void TearDown() override { app::sequencer::installSequencerPeers(nullptr); }
+  void TearDown() override { app::sequencer::installSequencerPeers(&app::programSequencerPeers()); }
   // Runs fn in a child process and kills it there, or after the delay when it is still running;
   // true when the kill ended it.
   template <class Fn>

@@ -19,6 +19,7 @@
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/UserSongs.h"
 #include "tests/app/sequencer/SequencerKit.h"
+#include "app/ProgramSeams.h"
 
 using namespace seqkit;
 namespace seq = api::sequencer;
@@ -43,7 +44,7 @@ class SequencerApiTest : public testing::Test {
     rt.nextNumber = 1;
     app::sequencer::installSequencerPeers(&m_oPeers);
   }
-  void TearDown() override { app::sequencer::installSequencerPeers(nullptr); }
+  void TearDown() override { app::sequencer::installSequencerPeers(&app::programSequencerPeers()); }
   std::string board(const std::string& s) const { return m_sRoot + s; }
   void text(const std::string& sBoardPath, const std::string& s) {
     std::ofstream(board(sBoardPath), std::ios::binary) << s;

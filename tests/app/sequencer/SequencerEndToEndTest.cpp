@@ -22,6 +22,7 @@
 #include "stylefix/DemoStyles.h"
 #include "tests/app/midi/HubKit.h"
 #include "tests/app/midi/PumpKit.h"
+#include "support/app/ProgramKit.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class SequencerEndToEnd : public ::testing::Test {
     t.sequencer = &app::sequencer::songSequencerService();
     t.panel = &r.rec;
     t.clock = &oClock;
-    app::installServices(t);
+    test::installServicesOverProgram(t);
     sPresets = app::boardPath("/home/root/tmp");
     ASSERT_EQ(0, std::system(("mkdir -p " + sPresets).c_str()));
     ASSERT_EQ(0, chdir(sPresets.c_str()));

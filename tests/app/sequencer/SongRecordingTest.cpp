@@ -7,6 +7,7 @@
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "tests/app/sequencer/SequencerKit.h"
+#include "app/ProgramSeams.h"
 
 using namespace seqkit;
 using namespace app::sequencer;
@@ -34,7 +35,7 @@ class FakePeers final : public SequencerPeers {
 struct PeersScope {
   FakePeers o;
   PeersScope() { installSequencerPeers(&o); }
-  ~PeersScope() { installSequencerPeers(nullptr); }
+  ~PeersScope() { installSequencerPeers(&app::programSequencerPeers()); }
 };
 
 int kindCount(const std::vector<SSongEvent>& rkv, int nKind, int nChannel = -1) {

@@ -11,6 +11,8 @@
 
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/state/PerformanceSeams.h"
+#include "support/app/SeamStandIns.h"
+#include "app/ProgramSeams.h"
 
 namespace perfkit {
 
@@ -18,24 +20,24 @@ class Recorder {
  public:
   Recorder() {
     s_po = this;
-    app::installArrangerByteSink(&Byte);
-    app::SynthSeam tSynth{};
+    test::installArrangerByteRecorder(&Byte);
+    app::SynthSeam tSynth = app::programSynthSeam();
     tSynth.setSoundToTrack = [](int a, int b, int c) { s_po->add("synthSound %d %d %d", a, b, c); };
     tSynth.setEffectVariation = [](int a, int b) { s_po->add("effectVariation %d %d", a, b); };
     tSynth.setTempo = [](int a) { s_po->add("synthTempo %d", a); };
     app::installSynthSeam(tSynth);
-    app::SequencerTempoSeam tSeq{};
+    app::SequencerTempoSeam tSeq = app::programSequencerTempoSeam();
     tSeq.setSeqtempo = [](int a) { s_po->add("seqTempo %d", a); };
     tSeq.requestRecTempo = [](int a) { s_po->add("recTempo %d", a); };
     tSeq.useManualTempo = [](int a) { s_po->add("manualTempo %d", a); };
     tSeq.isPlayingOrRecording = []() { return s_po->seqPlaying; };
     app::installSequencerTempoSeam(tSeq);
-    app::TempoDisplaySeam tLcd{};
+    app::TempoDisplaySeam tLcd = app::programTempoDisplaySeam();
     tLcd.tempo = [](int a) { s_po->add("lcdTempo %d", a); };
     tLcd.tempoDataString = [](const char* psz, int d) { s_po->add("lcdText %s %d", psz, d); };
     tLcd.tempoLock = [](bool b) { s_po->add("lcdLock %d", int(b)); };
     app::installTempoDisplaySeam(tLcd);
-    app::PerformanceUiSeam tUi{};
+    app::PerformanceUiSeam tUi = test::performanceUiStandIns();
     tUi.postMessage = [](int k, int p, int v) { s_po->add("ui %d %d %d", k, p, v); };
     tUi.isDemoMode = []() { return s_po->demo; };
     tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? s_po->settings[n] : 0; };
@@ -50,8 +52,8 @@ class Recorder {
     app::installPerformanceUiSeam(tUi);
   }
   ~Recorder() {
-    app::installArrangerByteSink(nullptr);
-    app::resetPerformanceSeams();
+    test::installArrangerByteRecorder(nullptr);
+    test::installPerformanceStandIns();
     s_po = nullptr;
   }
 

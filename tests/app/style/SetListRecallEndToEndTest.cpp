@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppReady.h"
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"
@@ -27,6 +27,8 @@
 #include "services/SetListFiles.h"
 #include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
+#include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   stylekit::loadPresets(stylekit::styleFile(4), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
 
   stylekit::Rig oRig;
-  app::hub::installHubPeers(nullptr);
-  app::StylePageSeam tPage{};
+  app::hub::installHubPeers(&app::programHubPeers());
+  app::StylePageSeam tPage = test::stylePageStandIns();
   tPage.resetStylePageState = [] { g_nStyleUpdates.fetch_add(1); };
   app::installStylePageSeam(tPage);
   installSetListSeams();
@@ -68,7 +70,7 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   static audio::CFx* s_poFx = nullptr;
   audio::CFx oFx;  // this thread's: its audio thread
   s_poFx = &oFx;
-  app::SynthPeers tSynth{};
+  app::SynthPeers tSynth = app::programSynthPeers();
   tSynth.effects = [] { return s_poFx; };
   app::installSynthPeers(tSynth);
   static float s_aafBuses[6][64];
@@ -134,8 +136,8 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   EXPECT_EQ((44 * 128) >> 7, int(rt.controllers[rt.receiveChannel[api::midi::getTrackNumber(api::midi::Acc1)]][7]));
   poPumpThread.reset();
   s_poFx = nullptr;
-  app::resetSynthPeers();
-  app::resetStyleSeams();
+  app::installSynthPeers(app::programSynthPeers());
+  test::installStyleStandIns();
 }
 
 }  // namespace

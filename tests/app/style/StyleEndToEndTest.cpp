@@ -13,9 +13,9 @@
 #include <memory>
 #include <thread>
 
+#include "app/AppReady.h"
 #include "app/EngineCallbacks.h"
 #include "app/EnginePump.h"
-#include "app/Startup.h"
 #include "app/hub/HubPeers.h"
 #include "app/sequencer/SongSequencer.h"
 #include "app/tempo/GlobalTempo.h"
@@ -24,6 +24,8 @@
 #include "tests/app/style/StyleKit.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
+#include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -72,14 +74,14 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
   stylekit::loadPresets(Styles(), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
 
   stylekit::Rig oRig;
-  app::hub::installHubPeers(nullptr);  // the hub's own peers: selections reach style selection
+  app::hub::installHubPeers(&app::programHubPeers());  // the hub's own peers: selections reach style selection
   delete m52600::ui::changePage(m52600::ui::PageId_Style, nullptr);  // MIDI in is routed there
   audio::CFx oFx;
   g_poFx = &oFx;
-  app::SynthPeers tSynth{};
+  app::SynthPeers tSynth = app::programSynthPeers();
   tSynth.effects = [] { return g_poFx; };
   app::installSynthPeers(tSynth);
-  app::StylePageSeam tPage{};
+  app::StylePageSeam tPage = test::stylePageStandIns();
   tPage.resetStylePageState = [] {
     g_tStyleThread.store(std::this_thread::get_id());
     g_nStyleUpdates.fetch_add(1);
@@ -158,7 +160,7 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
   // The arranger's sequencer took the last style's tempo (style 0's 60).
   EXPECT_EQ(60, app::sequencer::songSequencer().tempo());
   g_poFx = nullptr;
-  app::resetSynthPeers();
+  app::installSynthPeers(app::programSynthPeers());
 }
 
 }  // namespace

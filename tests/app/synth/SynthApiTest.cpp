@@ -8,6 +8,7 @@
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "tests/app/synth/SynthKit.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ TEST(SynthApiTest, MasterTuneTempoVolumesAndSoundsReachTheToneGenerator) {
 // after what the part's channel was sent before.
 TEST(SynthApiTest, VoiceControllerCopiesReachTheVoicesOfThePartsChannel) {
   Rig oRig;
-  app::resetSynthPeers();
+  app::installSynthPeers(app::programSynthPeers());
   api::synth::setTempo(100);
   oRig.run();
   tgkit::RecordingVoices& rVoices = oRig.tg.voices;

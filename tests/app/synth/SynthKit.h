@@ -22,6 +22,8 @@
 #include "app/synth/Scales.h"
 #include "app/synth/SynthPeers.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace synthkit {
 
@@ -62,14 +64,14 @@ inline void installRecordingSeams() {
   r.recording = false;
   r.setListPending = false;
   r.take();
-  app::PerformanceUiSeam tUi{};
+  app::PerformanceUiSeam tUi = test::performanceUiStandIns();
   tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? peers().settings[n].load() : 0; };
   tUi.isDemoMode = [] { return peers().demo.load(); };
   tUi.currentMode = [] { return peers().mode.load(); };
   tUi.currentPage = [] { return peers().page.load(); };
   tUi.currentMusicStyleIndex = [] { return peers().musicStyle.load(); };
   app::installPerformanceUiSeam(tUi);
-  app::StylePageSeam tPage{};
+  app::StylePageSeam tPage = test::stylePageStandIns();
   tPage.showCurrentStyle = [] { peers().add("showCurrentStyle"); };
   tPage.resetStylePageState = [] { peers().add("resetStylePageState"); };
   tPage.applyStyleTempo = [](int n) { peers().add("applyStyleTempo " + std::to_string(n)); };
@@ -77,20 +79,20 @@ inline void installRecordingSeams() {
   tPage.isSongRecording = [] { return peers().recording.load(); };
   tPage.resetSongMixer = [] { peers().add("resetSongMixer"); };
   app::installStylePageSeam(tPage);
-  app::SetListStageSeam tSetList{};
+  app::SetListStageSeam tSetList = test::setListStageStandIns();
   tSetList.isSetListStage2Pending = [] { return peers().setListPending.load(); };
   tSetList.applySetListStage2 = [] { peers().add("applySetListStage2"); };
   tSetList.clearSetListPending = [] { peers().add("clearSetListPending"); };
   app::installSetListStageSeam(tSetList);
-  app::SynthPeers tSynth{};
+  app::SynthPeers tSynth = app::programSynthPeers();
   tSynth.copyPartCCsToKeyVoices = [](int channel) { peers().add("copyCCs " + std::to_string(channel)); };
   app::installSynthPeers(tSynth);
 }
 
 inline void resetSeams() {
-  app::resetPerformanceSeams();
-  app::resetStyleSeams();
-  app::resetSynthPeers();
+  test::installPerformanceStandIns();
+  test::installStyleStandIns();
+  app::installSynthPeers(app::programSynthPeers());
   app::style::resetStyleSelection();
   app::synth::resetQuarterTone();
 }

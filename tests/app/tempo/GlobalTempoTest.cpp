@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/Startup.h"
+#include "app/AppReady.h"
 #include "app/state/AppState.h"
 #include "tests/app/state/PerformanceRecorder.h"
 
@@ -34,7 +34,7 @@ class GlobalTempoTest : public testing::Test {
     setApplicationReady();
   }
   void TearDown() override {
-    app::installTapClock(nullptr);
+    app::installTapClock(&app::bootTimeMs);
     app::resetStartupFlags();
   }
   void External(bool bOn) { m_oRec.settings[16] = bOn ? 1 : 0; }

@@ -26,6 +26,7 @@
 #include "apiCommands/ScriptHostService.h"
 #include "ui/UiService.h"
 #include "app/ProgramAudio.h"
+#include "app/ProgramSeams.h"
 #include "app/Services.h"
 #include "audio/AudioThread.h"
 #include "audio/Energizer.h"
@@ -197,7 +198,7 @@ class ProgramDiagnosis final : public Diagnosis {
 };
 
 // Built once and never destroyed: detached threads may still use them while the process ends.
-struct SHostStandIns {
+struct SProgramServices {
   HostClock m_oClock;
   HostDevice m_oDevice;
   BoardPanel m_oPanel;
@@ -214,8 +215,8 @@ struct SHostStandIns {
 
 }  // namespace
 
-Services hostStandIns() {
-  static SHostStandIns* s_pt = new SHostStandIns();
+Services programServices() {
+  static SProgramServices* s_pt = new SProgramServices();
   Services t{};
   t.clock = &s_pt->m_oClock;
   t.device = &s_pt->m_oDevice;
@@ -239,45 +240,6 @@ Services hostStandIns() {
   t.audioVolume = &s_pt->m_oAudioVolume;
   t.diagnosis = &s_pt->m_oDiagnosis;
   return t;
-}
-
-Services& services() {
-  static Services s_tServices = hostStandIns();
-  return s_tServices;
-}
-
-namespace {
-template <class Interface>
-void Take(Interface*& rpoField, Interface* poGiven) {
-  if (poGiven) rpoField = poGiven;
-}
-}  // namespace
-
-void installServices(const Services& rk) {
-  static_assert(sizeof(Services) == 21 * sizeof(void*), "installServices takes every field");
-  Services t = hostStandIns();
-  Take(t.clock, rk.clock);
-  Take(t.device, rk.device);
-  Take(t.midiDevices, rk.midiDevices);
-  Take(t.panel, rk.panel);
-  Take(t.keyScanner, rk.keyScanner);
-  Take(t.audio, rk.audio);
-  Take(t.ui, rk.ui);
-  Take(t.script, rk.script);
-  Take(t.sequencer, rk.sequencer);
-  Take(t.beatClock, rk.beatClock);
-  Take(t.clockDetector, rk.clockDetector);
-  Take(t.setList, rk.setList);
-  Take(t.settings, rk.settings);
-  Take(t.versions, rk.versions);
-  Take(t.presets, rk.presets);
-  Take(t.hub, rk.hub);
-  Take(t.keyboardRouter, rk.keyboardRouter);
-  Take(t.ensemble, rk.ensemble);
-  Take(t.tempo, rk.tempo);
-  Take(t.audioVolume, rk.audioVolume);
-  Take(t.diagnosis, rk.diagnosis);
-  services() = t;
 }
 
 bool isSpecialBootMode() { return ::isSpecialBootMode(services().panel->getBootMode()); }

@@ -1,0 +1,75 @@
+// The program composed as main composes it: every table of the subsystems filled; with one
+// entry left out start-up names it in one line and the program does not start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ProgramSeams.h"
+#include "app/RequiredEntries.h"
+#include "app/Services.h"
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/HubPeers.h"
+#include "app/sequencer/SequencerPeers.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/style/StyleSeams.h"
+#include "app/synth/SynthPeers.h"
+#include "app/tempo/GlobalTempo.h"
+#include "audio/AudioPeers.h"
+
+namespace {
+
+// The count of entries left out and what start-up printed about them.
+std::pair<int, std::string> Report() {
+  testing::internal::CaptureStdout();
+  const int nMissing = app::reportUninstalledEntries();
+  return {nMissing, testing::internal::GetCapturedStdout()};
+}
+
+TEST(RequiredEntries, TheComposedProgramHasEveryEntry) {
+  app::installProgramSeams();
+  EXPECT_EQ(Report(), std::make_pair(0, std::string()));
+}
+
+TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
+  const struct {
+    void (*leaveOut)();
+    const char* line;
+  } kCases[] = {
+      {[] { app::services().keyboardRouter = nullptr; }, "[Start] Services.keyboardRouter is not installed\n"},
+      {[] {
+         audio::AudioPeers t = audio::audioPeers();
+         t.songBeatNote = nullptr;
+         audio::installAudioPeers(t);
+       },
+       "[Start] AudioPeers.songBeatNote is not installed\n"},
+      {[] {
+         app::SynthPeers t = app::synthPeers();
+         t.effects = nullptr;
+         app::installSynthPeers(t);
+       },
+       "[Start] SynthPeers.effects is not installed\n"},
+      {[] { app::installTapClock(nullptr); }, "[Start] TapTempo.clock is not installed\n"},
+      {[] { app::installArrangerCommandWriter(nullptr); }, "[Start] ArrangerCommands.writer is not installed\n"},
+      {[] {
+         app::PerformanceUiSeam t = app::performanceUiSeam();
+         t.isSongRunning = nullptr;
+         app::installPerformanceUiSeam(t);
+       },
+       "[Start] PerformanceUiSeam.isSongRunning is not installed\n"},
+      {[] {
+         app::StylePageSeam t = app::stylePageSeam();
+         t.resetSongMixer = nullptr;
+         app::installStylePageSeam(t);
+       },
+       "[Start] StylePageSeam.resetSongMixer is not installed\n"},
+      {[] { app::hub::installHubPeers(nullptr); }, "[Start] MidiHub.peers is not installed\n"},
+      {[] { app::sequencer::installSequencerPeers(nullptr); }, "[Start] SongSequencer.peers is not installed\n"},
+  };
+  for (const auto& rk : kCases) {
+    app::installProgramSeams();
+    rk.leaveOut();
+    EXPECT_EQ(Report(), std::make_pair(1, std::string(rk.line)));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Stand-ins of the entries the user interface's pages and the set lists give the application
+// core: what the application's tests run on where they bring no recorder of their own.
+#include "app/state/PerformanceSeams.h"
+#include "app/style/StyleSeams.h"
+
+namespace test {
+
+// The tempo follows the style as the style pages set it, and the keyboard parts' sounds, mutes
+// and octaves are copied into AppState as the pages copy them; the display and LED calls do
+// nothing, the panel mode and the selected part are kept here, nothing records.
+app::StylePageSeam stylePageStandIns();
+// Nothing waits in a set list.
+app::SetListStageSeam setListStageStandIns();
+// The program's user-interface seam with the pages' answers standing in: nothing running on the
+// song page, no audio file busy, music style 0.
+app::PerformanceUiSeam performanceUiStandIns();
+// Both installed, with the panel mode and the selected part at their start.
+void installStyleStandIns();
+// The program's performance seams, the user interface's with the stand-ins above.
+void installPerformanceStandIns();
+// The arranger commands' bytes one by one to a recorder; null gives the program's writer back.
+void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte));
+// The program's services, peers and service calls, and the stand-ins above: what every test
+// executable of the application starts with.
+void installTestSeams();
+
+}  // namespace test
