@@ -1,15 +1,31 @@
 #include "app/ProgramSeams.h"
 
+#include "app/state/AppState.h"
+#include "app/synth/SynthApi.h"
+#include "services/PanelCommands.h"
 #include "services/SetListControl.h"
 #include "services/UsbMedia.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
+#include "ui/core/DisplayCalls.h"
 
 namespace app {
 
+void installProgramDisplayCalls() {
+  ui_core::DisplayCalls calls;
+  calls.sendLcdFrame = [](uint8_t command, const uint8_t* data, size_t length) {
+    panelSendFrame(PanelGroup_Lcd, command, data, length);
+  };
+  calls.sendLcdClearAll = &panelSendLcdClearAll;
+  calls.transposeSetting = &::getTransposeSetting;
+  calls.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
+  ui_core::installDisplayCalls(calls);
+}
+
 // In this order: the style and song pages add their entries on top of the part helpers'.
 void installProgramSeams() {
+  installProgramDisplayCalls();
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();

@@ -6,5 +6,8 @@
 namespace app {
 
 void installProgramSeams();
+// The display model's calls: the panel link's LCD frames, the transpose setting and the
+// sound-name blink delay (part of installProgramSeams; tests that draw the display call it).
+void installProgramDisplayCalls();
 
 }  // namespace app

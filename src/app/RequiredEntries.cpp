@@ -2,6 +2,7 @@
 
 #include "Utility/EntryTable.h"
 #include "app/Services.h"
+#include "ui/core/DisplayCalls.h"
 
 namespace app {
 namespace {
@@ -22,6 +23,7 @@ const SEntryName kServicesNames[] = {
 int reportUninstalledEntries() {
   int nMissing = 0;
   nMissing += reportMissingEntries("Services", services(), kServicesNames);
+  nMissing += ui_core::reportMissingDisplayCalls();
   return nMissing;
 }
 

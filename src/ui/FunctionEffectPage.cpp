@@ -6,6 +6,7 @@
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "ui/LcdModel.h"
+#include "ui/MediaPage.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"

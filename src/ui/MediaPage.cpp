@@ -13,6 +13,7 @@
 #include "ui/PartHelpers.h"
 #include "ui/PostMessage.h"
 #include "ui/SwitchState.h"
+#include "ui/UiServices.h"
 
 namespace m52600 {
 namespace ui {
@@ -70,6 +71,10 @@ void installMediaActions(const MediaActions& rk) {
   Take(g_actions.runSystemUpdate, t.runSystemUpdate, rk.runSystemUpdate);
 }
 void resetMediaActions() { g_actions = ServiceActions(); }
+
+void requestMediaPage(int pageId) {
+  if (uiServices().getUsbMediaState() == 2) requestPage(pageId);
+}
 
 namespace mediaPageStms {
 namespace {

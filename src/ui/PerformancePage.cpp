@@ -5,6 +5,7 @@
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
+#include "ui/MediaPage.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"

@@ -7,6 +7,7 @@
 #include "services/SettingItems.h"
 #include "services/SettingsStore.h"
 #include "ui/LcdModel.h"
+#include "ui/MediaPage.h"
 #include "ui/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"

@@ -3,6 +3,7 @@
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
 #include "ui/LcdModel.h"
+#include "ui/MediaPage.h"
 #include "ui/PageId.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"

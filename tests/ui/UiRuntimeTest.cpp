@@ -4,6 +4,7 @@
 
 #include "services/PanelLink.h"
 #include "ui/FrontController.h"
+#include "ui/MediaPage.h"
 #include "ui/PageManager.h"
 #include "ui/UiServices.h"
 #include "ui/UiTestKit.h"
