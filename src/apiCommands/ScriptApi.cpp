@@ -4,7 +4,7 @@
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/UserSongs.h"
 #include "app/synth/SynthApi.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
 #include "services/Pedal.h"

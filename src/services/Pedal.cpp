@@ -14,7 +14,7 @@
 #include "app/synth/Scales.h"
 #include "services/ByteSpinLock.h"
 #include "services/DeviceSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PartHelpers.h"
 
 namespace {

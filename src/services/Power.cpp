@@ -19,7 +19,7 @@
 #include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 namespace api {
 namespace power {

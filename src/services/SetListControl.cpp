@@ -12,7 +12,7 @@
 #include "services/Power.h"
 #include "services/SetListFiles.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
 #include "ui/StyleTransport.h"

@@ -22,7 +22,7 @@
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
 #include "ui/FrontSeams.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SongList.h"
 #include "ui/UiServices.h"
 

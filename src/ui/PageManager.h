@@ -2,7 +2,7 @@
 // The page manager: builds the page of a page id, destroying the one before it, and keeps the
 // current and previous page ids and main modes. changePage runs on the UI thread; the
 // accessors may be read from any thread.
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/ProductController.h"
 
 namespace m52600 {

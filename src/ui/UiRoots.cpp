@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "ui/MusicStylePage.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/StyleTransport.h"
 #include "ui/UiServices.h"
 

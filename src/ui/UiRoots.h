@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "ui/FrontController.h"
-#include "ui/MessageQueue.h"
+#include "ui/core/MessageQueue.h"
 
 namespace m52600 {
 namespace ui {

@@ -20,7 +20,7 @@
 #include "services/PanelLink.h"
 #include "services/UsbMedia.h"
 #include "ui/FrontController.h"
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/SwitchState.h"
 #include "ui/diag/DiagPages.h"

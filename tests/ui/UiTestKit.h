@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PlaceholderPage.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/UiRuntime.h"
 
 namespace test {

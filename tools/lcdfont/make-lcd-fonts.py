@@ -343,7 +343,7 @@ def main():
     assert len(normal) == 98 and len(small) == 192 and len(KERNING) == 42
     print("// The display's two bitmap fonts and the kerning pairs of font 1.")
     print("// Written by tools/lcdfont/make-lcd-fonts.py; edit the drawings there.")
-    print('#include "ui/LcdTextRenderer.h"\n')
+    print('#include "ui/core/LcdTextRenderer.h"\n')
     print("namespace {")
     print(emit("Normal", normal))
     print(emit("Small", small))

@@ -14,7 +14,7 @@
 #include "services/KeyScannerLink.h"
 #include "services/SettingsStore.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SwitchState.h"
 
 namespace app {

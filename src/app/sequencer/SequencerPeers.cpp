@@ -8,7 +8,7 @@
 #include "app/tempo/BeatClock.h"
 #include "tonegen/ToneGenerator.h"
 #include "ui/MusicStylePage.h"
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/SongPage.h"
 

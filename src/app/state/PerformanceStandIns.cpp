@@ -13,9 +13,9 @@
 #include "app/state/PerformanceSeams.h"
 #include "app/synth/SynthApi.h"
 #include "services/DeviceSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/QuickPopups.h"
 #include "ui/StyleTransport.h"
 

@@ -1,9 +1,9 @@
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/core/ChordData.h"
 #include "ui/core/DisplayCalls.h"
 #include "ui/core/LcdCommands.h"

@@ -1,4 +1,4 @@
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 #include <sched.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ui/MessageQueue.h"
-#include "ui/PageId.h"
+#include "ui/core/MessageQueue.h"
+#include "ui/core/PageId.h"
 
 namespace {
 std::atomic<ui_core::MessageQueue*> g_openQueue{nullptr};
