@@ -1,5 +1,6 @@
 #include "app/ProgramSeams.h"
 
+#include "apiCommands/ScriptApi.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
@@ -8,6 +9,7 @@
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
+#include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
 
 namespace app {
@@ -26,6 +28,8 @@ void installProgramDisplayCalls() {
 // In this order: the style and song pages add their entries on top of the part helpers'.
 void installProgramSeams() {
   installProgramDisplayCalls();
+  m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
+  apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();

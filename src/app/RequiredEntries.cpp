@@ -1,7 +1,10 @@
 #include "app/RequiredEntries.h"
 
 #include "Utility/EntryTable.h"
+#include "apiCommands/ScriptApi.h"
 #include "app/Services.h"
+#include "ui/PageManager.h"
+#include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
 
 namespace app {
@@ -24,6 +27,9 @@ int reportUninstalledEntries() {
   int nMissing = 0;
   nMissing += reportMissingEntries("Services", services(), kServicesNames);
   nMissing += ui_core::reportMissingDisplayCalls();
+  nMissing += m52600::ui::reportMissingUiServices();
+  nMissing += m52600::ui::reportMissingPageFactory();
+  nMissing += apiCommands::reportMissingScriptApi();
   return nMissing;
 }
 

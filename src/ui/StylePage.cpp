@@ -23,7 +23,6 @@
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
-#include "ui/PlaceholderPage.h"
 #include "ui/core/PostMessage.h"
 #include "ui/QuickPopups.h"
 #include "ui/SongPage.h"
@@ -373,7 +372,7 @@ ProductController* buildPerformancePage(int id) {
   if (id == PageId_Media) return new MediaBasePage();
   if (ProductController* page = buildSystemPage(id)) return page;
   if (ProductController* page = buildDiagnosisPage(id)) return page;
-  return hasPage(id) ? new PlaceholderPage(id) : nullptr;
+  return nullptr;
 }
 
 void installStylePageFunctions() {

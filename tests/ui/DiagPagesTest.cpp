@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program/LoggingPage.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
@@ -62,7 +63,7 @@ class DiagBench {
     g_replies.clear();
   }
   ~DiagBench() {
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
     diag::setJigReplySink(nullptr);
   }
   void post(uint32_t kind, intptr_t param, intptr_t value = 0) {

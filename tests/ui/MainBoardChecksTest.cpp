@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program/LoggingPage.h"
 #include "app/midi/RawMidi.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
@@ -287,7 +288,7 @@ void RunMainBoardPage(const test::MadeBoard& board, const std::string& digest, c
     const hostboard::PanelModel model = panel.model();
     for (int led : kLeds) EXPECT_EQ(expected(led), model.ledLevel[led]) << "LED " << led;
   }
-  ui::setPageFactory(nullptr);
+  ui::setPageFactory(&m52600::ui::buildLoggingPage);
   stopKeyScannerThread();
   keyScannerLink.join();
 }

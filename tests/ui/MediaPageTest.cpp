@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program/LoggingPage.h"
 #include "services/DeviceTestKit.h"
 #include "services/SystemUpdate.h"
 #include "ui/core/LcdModel.h"
@@ -75,7 +76,7 @@ class Bench {
     std::remove(g_systemBin.c_str());
     ui::resetMediaActions();
     api::systemUpdate::resetSystemUpdate();
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
   }
   // The media page afresh (from the style page), the answers at their start.
   void open() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program/LoggingPage.h"
 #include "app/BoardRoot.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
@@ -128,7 +129,7 @@ struct Installs {
     ui::installSongTransportPeers(song);
   }
   ~Installs() {
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
     app::resetStyleSeams();
     ui::resetStyleTransport();
     ui::resetSongTransportForTests();

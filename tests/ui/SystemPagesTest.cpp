@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/program/LoggingPage.h"
 #include "app/BoardRoot.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/DemoSongs.h"
@@ -82,7 +83,7 @@ struct BoardFiles {
     ui::installStylePageFunctions();
   }
   ~BoardFiles() {
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
     ui::resetSystemPageSeams();
   }
 };
