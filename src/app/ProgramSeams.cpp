@@ -9,6 +9,7 @@
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
+#include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
 
@@ -26,10 +27,15 @@ void installProgramDisplayCalls() {
 }
 
 // In this order: the style and song pages add their entries on top of the part helpers'.
-void installProgramSeams() {
+void installProgramCalls() {
   installProgramDisplayCalls();
   m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
+  m52600::ui::installSystemPageSeams(m52600::ui::systemPageFunctions());
   apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+}
+
+void installProgramSeams() {
+  installProgramCalls();
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();

@@ -7,7 +7,11 @@ namespace app {
 
 void installProgramSeams();
 // The display model's calls: the panel link's LCD frames, the transpose setting and the
-// sound-name blink delay (part of installProgramSeams; tests that draw the display call it).
+// sound-name blink delay.
 void installProgramDisplayCalls();
+// The tables that take the lower layers' functions as they are: the display model's calls,
+// the UI runtime's services, the small pages' services and the script API (part of
+// installProgramSeams; every test executable runs on them).
+void installProgramCalls();
 
 }  // namespace app

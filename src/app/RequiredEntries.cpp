@@ -4,6 +4,7 @@
 #include "apiCommands/ScriptApi.h"
 #include "app/Services.h"
 #include "ui/PageManager.h"
+#include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
 
@@ -29,6 +30,7 @@ int reportUninstalledEntries() {
   nMissing += ui_core::reportMissingDisplayCalls();
   nMissing += m52600::ui::reportMissingUiServices();
   nMissing += m52600::ui::reportMissingPageFactory();
+  nMissing += m52600::ui::reportMissingSystemPageSeams();
   nMissing += apiCommands::reportMissingScriptApi();
   return nMissing;
 }

@@ -84,7 +84,7 @@ struct BoardFiles {
   }
   ~BoardFiles() {
     ui::setPageFactory(&m52600::ui::buildLoggingPage);
-    ui::resetSystemPageSeams();
+    ui::installSystemPageSeams(ui::systemPageFunctions());
   }
 };
 
@@ -168,7 +168,7 @@ LINK_TEST(SystemPagesTest, ErrorPopupAndVersionPageShowTheirTextsAndLeave) {
 
   int nStage3 = 0;
   static int* s_pnStage3 = &nStage3;
-  ui::SystemPageSeams tSeams{};
+  ui::SystemPageSeams tSeams = ui::systemPageFunctions();
   tSeams.isSetListStage3Pending = [] { return *s_pnStage3 == 0; };
   tSeams.applySetListStage3 = [] { ++*s_pnStage3; };
   ui::installSystemPageSeams(tSeams);
