@@ -1,11 +1,13 @@
 // The arranger module in the running kernel, started through the host port with a dense
 // fixture style (eight busy tracks, four variations) and Fixture Pop in its resource table:
-// style activation, element change while playing, a chord change that switches the chord
-// variation (also the first such change after the style is loaded), the steady pump tick at
-// 250 BPM and the idle tick of the built-in configuration.
+// style activation (while stopped and at the bar line), the ticks that make a style's seek
+// points, element change while playing, a chord change that switches the chord variation
+// (also the first such change after the style is loaded), the steady pump tick at 250 BPM and
+// the idle tick of the built-in configuration.
 // Each reports percentiles of its iterations ("p50_us", "p99_us", "max_us"); "allocs" (heap
-// allocations after warm-up) must stay 0. The chord changes, the steady tick and the idle tick
-// are also counted in instructions by "bench/count-instructions".
+// allocations after warm-up) must stay 0. The activations, the seek points' ticks, the chord
+// changes, the steady tick and the idle tick are also counted in instructions by
+// "bench/count-instructions".
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -18,6 +20,7 @@
 #include "Varix/Kernel/ModBase/Kernel.h"
 #include "Varix/Kernel/ModBase/Message.h"
 #include "Varix/Kernel/ModBase/ModuleRegistry.h"
+#include "Varix/Libs/ArrLib/PatSeekPoints.h"
 #include "Varix/Modules/Arranger/ArrangerModule.h"
 #include "Varix/Modules/Arranger/RealTimeArrCmd.h"
 #include "Varix/Modules/Arranger/StyleHandler.h"
@@ -159,7 +162,7 @@ struct SHarness {
 
 
 // A style selected while stopped is activated at once: the style read in place, the tempo,
-// the signals and the application's meter calls.
+// the signals and the application's meter calls; its seek points are made in the ticks after.
 void BM_StyleActivation(benchmark::State& roState) {
   SHarness& ro = SHarness::Get();
   if (ro.Handler().IsStyleActive()) ro.Value(arrStop, 0);
@@ -176,6 +179,78 @@ void BM_StyleActivation(benchmark::State& roState) {
   oTimes.Report(roState);
 }
 BENCHMARK(BM_StyleActivation);
+
+// The pump's ticks while a style's seek points are made: the dense style selected again while
+// stopped and started at 250 BPM over the held chord; each tick until its points are made is
+// one operation ("ticks_per_load": how many that takes).
+void BM_StyleSeekPointsTick(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  ro.Play(250);
+  CPatSeekPoints& roPoints = CPatSeekPoints::Shared();
+  const auto fnLoad = [&] {
+    ro.Value(arrStop, 0);
+    ro.Run(20);
+    ro.Select(0);
+    ro.Value(arrStartNow, 0);
+  };
+  fnLoad();
+  static benchinstr::CRegion s_oRegion("style_seek_points_tick");
+  benchstats::CPercentiles oTimes;
+  size_t uAllocs = 0, uLoads = 1, uTicks = 0;
+  for (auto _ : roState) {
+    if (!roPoints.IsBuilding()) {
+      roState.PauseTiming();
+      fnLoad();
+      ++uLoads;
+      roState.ResumeTiming();
+    }
+    const size_t uBefore = test::HeapAllocations();
+    oTimes.Time([&] { s_oRegion.Count([&] { ro.Tick(); }); });
+    uAllocs += test::HeapAllocations() - uBefore;
+    ro.Drain();
+    ++uTicks;
+  }
+  roState.counters["allocs"] = double(uAllocs);
+  roState.counters["ticks_per_load"] = double(uTicks) / double(uLoads);
+  oTimes.Report(roState);
+}
+BENCHMARK(BM_StyleSeekPointsTick);
+
+// The pump's ticks around a style change at the bar line: the dense style playing at 120 BPM
+// over the held chord, Fixture Pop and the dense style selected in turn after the third beat;
+// the ticks of the last few milliseconds before the bar line and the one that activates the
+// style are counted (the maximum is that one's: the old style's notes ended, the new one
+// read, started and its chord's notes on again).
+void BM_StyleActivationAtBar(benchmark::State& roState) {
+  SHarness& ro = SHarness::Get();
+  ro.Play(120);
+  CMetronome& roBeat = ro.Handler().Metronome();
+  const auto fnTicksToBar = [&] {
+    return roBeat.GetTimeSign().GetMeasureLength() - roBeat.CalcInMeasTick(roBeat.GetCurrentTick());
+  };
+  static benchinstr::CRegion s_oRegion("style_activation_at_bar");
+  benchstats::CPercentiles oTimes;
+  size_t uAllocs = 0;
+  BYTE byColumn = 0;
+  for (auto _ : roState) {
+    roState.PauseTiming();
+    while (fnTicksToBar() < 3 * kQuarter) ro.Run(2);
+    while (fnTicksToBar() > 3 * kQuarter / 4) ro.Run(2);
+    ro.Select(byColumn ^= 1);  // activated at the bar line
+    while (fnTicksToBar() > 8) ro.Run(2);
+    roState.ResumeTiming();
+    const CStyleHandler::CStyleExtraData* pkoActive = &ro.Handler().ActiveSlot();
+    for (int i = 0; i < 50 && &ro.Handler().ActiveSlot() == pkoActive; ++i) {
+      const size_t uBefore = test::HeapAllocations();
+      oTimes.Time([&] { s_oRegion.Count([&] { ro.Tick(); }); });
+      uAllocs += test::HeapAllocations() - uBefore;
+      ro.Drain();
+    }
+  }
+  roState.counters["allocs"] = double(uAllocs);
+  oTimes.Report(roState);
+}
+BENCHMARK(BM_StyleActivationAtBar)->Iterations(40);  // each waits for a bar line untimed
 
 // Variation 1 and 2 in turn, pressed and released early in the bar while the dense style
 // plays with a chord, so the change is at once: every track's notes off, the element and its

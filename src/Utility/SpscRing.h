@@ -1,8 +1,10 @@
 #pragma once
 // A fixed ring between one producer and one consumer, neither of which ever waits: a full
 // ring refuses the item. Several producers share it only when something else (a lock of
-// theirs) lets one of them in at a time. Head and tail are running counters, the capacity a
-// power of two.
+// theirs) lets one of them in at a time, and likewise several consumers. Items go in by copy
+// (push) or are filled in their slot (claim, publish); they come out through a drain or are
+// used in their slot (front, pop). Head and tail are running counters, the capacity a power
+// of two.
 #include <atomic>
 #include <cstdint>
 
@@ -15,12 +17,32 @@ class TSpscRing {
 
   // Producer: false, and nothing queued, when the ring is full.
   bool push(const T& item) {
-    const uint32_t tail = m_tail.load(std::memory_order_relaxed);
-    if (tail - m_head.load(std::memory_order_acquire) >= kCapacity) return false;
-    m_items[tail & (kCapacity - 1)] = item;
-    m_tail.store(tail + 1, std::memory_order_release);
+    T* slot = claim();
+    if (!slot) return false;
+    *slot = item;
+    publish();
     return true;
   }
+
+  // Producer, for items filled in place: the free slot the next item goes to, or null when the
+  // ring is full. Nothing is queued until publish; claiming again gives the same slot.
+  T* claim() {
+    const uint32_t tail = m_tail.load(std::memory_order_relaxed);
+    if (tail - m_head.load(std::memory_order_acquire) >= kCapacity) return nullptr;
+    return &m_items[tail & (kCapacity - 1)];
+  }
+  // Producer: queues the claimed slot.
+  void publish() { m_tail.store(m_tail.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+  // Consumer, for items used in place: the oldest item, or null when the ring is empty. It
+  // stays queued, and its slot untouched, until pop.
+  const T* front() const {
+    const uint32_t head = m_head.load(std::memory_order_relaxed);
+    if (m_tail.load(std::memory_order_acquire) == head) return nullptr;
+    return &m_items[head & (kCapacity - 1)];
+  }
+  // Consumer: frees the oldest item's slot (after front gave it).
+  void pop() { m_head.store(m_head.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
   // Consumer: hands at most `limit` of the items queued now to apply, oldest first, and
   // frees each one's place once it has been applied. Returns how many it handed.

@@ -15,7 +15,7 @@
 #include "app/Services.h"
 #include "app/Startup.h"
 
-std::atomic<uint8_t> app::g_byArrangerCommandLock{0};
+CByteSpinLock app::g_byArrangerCommandLock;
 
 namespace {
 std::atomic<int32_t> g_nPendingStyle{-1};

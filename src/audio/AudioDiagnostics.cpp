@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "Utility/SpscRing.h"
 #include "audio/fx/FxConvParam.h"
 
 namespace audio {
@@ -14,9 +15,7 @@ struct SEvent {
   EAudioStream stream;
   int32_t value;
 };
-constexpr uint32_t kRingSize = 64;
-SEvent g_ring[kRingSize];
-std::atomic<uint32_t> g_head{0}, g_tail{0};
+TSpscRing<SEvent, 64> g_oEvents;  // the audio thread posts, the drain prints
 SAudioCounters g_counters;
 
 const char* StreamName(EAudioStream stream) {
@@ -71,21 +70,11 @@ void resetAudioCounters() {
 }
 
 void postAudioEvent(EAudioEvent event, EAudioStream stream, int value) {
-  const uint32_t head = g_head.load(std::memory_order_relaxed);
-  if (head - g_tail.load(std::memory_order_acquire) >= kRingSize) {
-    g_counters.lostEvents.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  g_ring[head % kRingSize] = {event, stream, value};
-  g_head.store(head + 1, std::memory_order_release);
+  if (!g_oEvents.push({event, stream, value})) g_counters.lostEvents.fetch_add(1, std::memory_order_relaxed);
 }
 
 int drainAudioDiagnostics() {
-  int lines = 0;
-  const uint32_t head = g_head.load(std::memory_order_acquire);
-  uint32_t tail = g_tail.load(std::memory_order_relaxed);
-  for (; tail != head; ++tail, ++lines) Print(g_ring[tail % kRingSize]);
-  g_tail.store(tail, std::memory_order_release);
+  int lines = int(g_oEvents.drain(Print));
   static uint32_t s_reportedLost = 0;
   const uint32_t lost = g_counters.lostEvents.load(std::memory_order_relaxed);
   if (lost != s_reportedLost) {

@@ -80,30 +80,26 @@ void CTgCapture::onBlock(const float* left, const float* right, int frames) {
     m_flag.store(0, std::memory_order_relaxed);
     return;
   }
-  const uint32_t head = m_head.load(std::memory_order_relaxed);
-  if (head - m_tail.load(std::memory_order_acquire) >= kRingBlocks) {
+  SBlock* block = m_ring.claim();
+  if (!block) {
     m_dropped.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  SBlock& block = m_ring[head % kRingBlocks];
-  block.generation = generation;
+  block->generation = generation;
   const int n = frames < kBlockSamples / 2 ? frames : kBlockSamples / 2;
   for (int i = 0; i < n; ++i) {
-    block.samples[2 * i] = int16_t(saturateToInt(left[i], 32768.0f, -32768, 32767));
-    block.samples[2 * i + 1] = int16_t(saturateToInt(right[i], 32768.0f, -32768, 32767));
+    block->samples[2 * i] = int16_t(saturateToInt(left[i], 32768.0f, -32768, 32767));
+    block->samples[2 * i + 1] = int16_t(saturateToInt(right[i], 32768.0f, -32768, 32767));
   }
-  for (int i = 2 * n; i < kBlockSamples; ++i) block.samples[i] = 0;
-  m_head.store(head + 1, std::memory_order_release);
+  for (int i = 2 * n; i < kBlockSamples; ++i) block->samples[i] = 0;
+  m_ring.publish();
 }
 
 // Writes the queued blocks that belong to the open file; drops those of an earlier one.
 void CTgCapture::drainLocked() {
-  const uint32_t head = m_head.load(std::memory_order_acquire);
-  uint32_t tail = m_tail.load(std::memory_order_relaxed);
   const uint32_t fileGeneration = m_file ? m_lastGeneration : 0;
-  for (; tail != head; ++tail) {
-    const SBlock& block = m_ring[tail % kRingBlocks];
-    if (!m_file || block.generation != fileGeneration) continue;
+  m_ring.drain([&](const SBlock& block) {
+    if (!m_file || block.generation != fileGeneration) return;
     if (std::fwrite(block.samples, sizeof block.samples, 1, m_file) != 1) {
       m_writeErrors.fetch_add(1, std::memory_order_relaxed);
       if (!m_reportedError) {
@@ -111,8 +107,7 @@ void CTgCapture::drainLocked() {
         m_reportedError = true;
       }
     }
-  }
-  m_tail.store(tail, std::memory_order_release);
+  });
 }
 
 void CTgCapture::writerLoop() {

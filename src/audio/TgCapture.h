@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "Utility/SpscRing.h"
+
 namespace audio {
 
 class CTgCapture {
@@ -52,9 +54,7 @@ class CTgCapture {
   std::atomic<int16_t> m_flag{0};
   std::atomic<uint32_t> m_openGeneration{0};  // 0: no file open
   uint32_t m_lastGeneration = 0;
-  SBlock m_ring[kRingBlocks];
-  std::atomic<uint32_t> m_head{0};  // written by the audio thread
-  std::atomic<uint32_t> m_tail{0};  // written by the writer
+  TSpscRing<SBlock, kRingBlocks> m_ring;  // the audio thread puts, the writer (under m_mutex) takes
   std::atomic<uint32_t> m_dropped{0};
   std::atomic<uint32_t> m_writeErrors{0};
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/BoardRoot.h"
-#include "services/ByteSpinLock.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelLink.h"
 #include "ui/core/LcdModel.h"
@@ -28,7 +28,7 @@ std::atomic<uint8_t> g_byEnded{0};
 std::atomic<uint8_t> g_byStop{0};
 std::atomic<uint8_t> g_byTxPending{0};
 
-std::atomic<uint8_t> g_byTxLock{0};
+CByteSpinLock g_byTxLock;
 uint8_t g_abyPending[kKeyScannerPendingCap];
 size_t g_uPending = 0;  // under the lock
 std::atomic<uint32_t> g_uDroppedSends{0};
@@ -99,7 +99,7 @@ void Dispatch(const uint8_t* pbyMessage) {
 }
 
 void TakePending() {
-  ByteSpinGuard oGuard(g_byTxLock);
+  CByteSpinGuard oGuard(g_byTxLock);
   std::memcpy(g_abyStaging + g_uStaged, g_abyPending, g_uPending);
   g_uStaged += g_uPending;
   g_uPending = 0;
@@ -204,7 +204,7 @@ void keyScannerSend(const uint8_t* pbyBytes, size_t uCount) {
     return;
   }
   {
-    ByteSpinGuard oGuard(g_byTxLock);
+    CByteSpinGuard oGuard(g_byTxLock);
     if (g_uPending + uCount > kKeyScannerPendingCap) {
       g_uDroppedSends.fetch_add(1, std::memory_order_relaxed);
       return;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/BoardRoot.h"
-#include "services/ByteSpinLock.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelCommands.h"
 #include "services/ShellCommand.h"
@@ -39,7 +39,7 @@ std::atomic<int32_t> g_nVersionMajor{-1};
 std::atomic<int32_t> g_nVersionMinor{-1};
 
 // Transmit buffer: pending bytes under the spin lock, room reserved once.
-std::atomic<uint8_t> g_byTxLock{0};
+CByteSpinLock g_byTxLock;
 std::vector<uint8_t>& Pending() {
   static std::vector<uint8_t>* s_pv = [] {
     auto* pv = new std::vector<uint8_t>();
@@ -216,7 +216,7 @@ size_t g_uStaged = 0;
 
 void TransmitCycle() {
   {
-    ByteSpinGuard oGuard(g_byTxLock);
+    CByteSpinGuard oGuard(g_byTxLock);
     std::vector<uint8_t>& rv = Pending();
     const size_t uTake = std::min(rv.size(), kPanelBytesPerCycle - g_uStaged);
     if (uTake > 0) {
@@ -322,7 +322,7 @@ bool isPanelReady() { return g_byReady.load(std::memory_order_acquire) != 0; }
 void panelSend(const uint8_t* pbyBytes, size_t uCount) {
   if (!pbyBytes || uCount == 0) return;
   std::vector<uint8_t>& rv = Pending();
-  ByteSpinGuard oGuard(g_byTxLock);
+  CByteSpinGuard oGuard(g_byTxLock);
   if (rv.size() + uCount > kPanelPendingCap) {
     g_uDroppedSends.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -333,7 +333,7 @@ void panelSend(const uint8_t* pbyBytes, size_t uCount) {
 uint32_t panelDroppedSendCount() { return g_uDroppedSends.load(std::memory_order_relaxed); }
 
 size_t panelPendingBytes() {
-  ByteSpinGuard oGuard(g_byTxLock);
+  CByteSpinGuard oGuard(g_byTxLock);
   return Pending().size();
 }
 

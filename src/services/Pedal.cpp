@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "Utility/ByteSpinLock.h"
 #include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
-#include "services/ByteSpinLock.h"
 #include "services/DeviceSeams.h"
 #include "ui/core/LcdModel.h"
 #include "ui/PartHelpers.h"
@@ -59,7 +59,7 @@ std::atomic<int> g_nLastRaw{-1};
 std::atomic<uint32_t> g_uRange{0xFFFFFFFFu};
 
 // Under g_byLock: the last output and the working travel of a calibration.
-std::atomic<uint8_t> g_byLock{0};
+CByteSpinLock g_byLock;
 int g_nLastOutput = -1;
 int g_nWorkingMin = -1;
 int g_nWorkingMax = -1;
@@ -201,7 +201,7 @@ namespace pedal {
 
 void initialize(OperationMode mode) {
   if (IsSettableMode(mode)) {
-    ByteSpinGuard oLock(g_byLock);
+    CByteSpinGuard oLock(g_byLock);
     g_nSavedMode.store(mode, std::memory_order_relaxed);
     g_nMode.store(mode, std::memory_order_release);
     g_nLastOutput = -1;
@@ -211,7 +211,7 @@ void initialize(OperationMode mode) {
 
 void setMode(int mode) {
   if (!IsSettableMode(mode)) return;
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_nSavedMode.store(mode, std::memory_order_relaxed);
   g_nLastOutput = -1;
   if (g_nMode.load(std::memory_order_relaxed) != OperationMode_Calibration) g_nMode.store(mode, std::memory_order_release);
@@ -221,7 +221,7 @@ int getMode() { return g_nMode.load(std::memory_order_acquire); }
 
 void setPolarity(int polarity) {
   if (polarity != Polarity_Minus && polarity != Polarity_Plus) return;
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_nPolarity.store(polarity, std::memory_order_relaxed);
   ProcessReading(polarity == Polarity_Plus ? 0 : 255);
 }
@@ -230,14 +230,14 @@ int getPolarity() { return g_nPolarity.load(std::memory_order_relaxed); }
 
 void dataInput(int raw) {
   raw = raw < 0 ? 0 : raw > 255 ? 255 : raw;
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   ProcessReading(raw);
 }
 
 int getRawData() { return g_nLastRaw.load(std::memory_order_relaxed); }
 
 void enterCalibration() {
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_nWorkingMin = g_nWorkingMax = -1;
   g_nCalibrationState.store(CalibrationState_CalibratingMin, std::memory_order_relaxed);
   g_nMode.store(OperationMode_Calibration, std::memory_order_release);
@@ -246,7 +246,7 @@ void enterCalibration() {
 void nextCalibration() {
   int nMin, nMax;
   {
-    ByteSpinGuard oLock(g_byLock);
+    CByteSpinGuard oLock(g_byLock);
     if (g_nMode.load(std::memory_order_relaxed) != OperationMode_Calibration) return;
     const int nState = g_nCalibrationState.load(std::memory_order_relaxed);
     if (nState == CalibrationState_CalibratingMin) {
@@ -273,7 +273,7 @@ void nextCalibration() {
 }
 
 void cancelCalibration() {
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_nLastOutput = -1;
   g_nMode.store(g_nSavedMode.load(std::memory_order_relaxed), std::memory_order_release);
 }
@@ -288,13 +288,13 @@ namespace pedal {
 void calibratedRange(int& rnMin, int& rnMax) { UnpackRange(g_uRange.load(std::memory_order_acquire), rnMin, rnMax); }
 
 void workingRange(int& rnMin, int& rnMax) {
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   rnMin = g_nWorkingMin;
   rnMax = g_nWorkingMax;
 }
 
 void resetPedal() {
-  ByteSpinGuard oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_nMode.store(OperationMode_Unknown);
   g_nSavedMode.store(OperationMode_Unknown);
   g_nPolarity.store(Polarity_Minus);

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/BoardRoot.h"
 #include "app/SeamEntry.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/state/PerformanceSeams.h"
 #include "audio/AudioThread.h"
 #include "audio/player/AudioPlayer.h"
-#include "services/ByteSpinLock.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
@@ -33,7 +33,7 @@ constexpr int kInitialReading = 10000;
 
 // The battery ring and its average: written by the key-scanner thread and the tick (and the
 // script), read everywhere; one small lock keeps each update whole.
-std::atomic<uint8_t> g_byRingLock{0};
+CByteSpinLock g_byRingLock;
 int g_anRing[4] = {kInitialReading, 0, 0, 0};
 int g_nRingIndex = 0;
 std::atomic<int> g_nAverage{kInitialReading};
@@ -78,7 +78,7 @@ void UpdateIndication() {
 // Under the ring lock, so that two feeders do not lose a reading or leave a stale average and
 // the indication steps from the average it was computed with.
 void FeedAndUpdate(int nReading) {
-  ByteSpinGuard oGuard(g_byRingLock);
+  CByteSpinGuard oGuard(g_byRingLock);
   g_anRing[g_nRingIndex] = nReading;
   g_nRingIndex = (g_nRingIndex + 1) & 3;
   int64_t nSum = 0;
@@ -191,7 +191,7 @@ void installPowerPeers(const PowerPeers& rk) {
 
 void resetPowerState() {
   {
-    ByteSpinGuard oGuard(g_byRingLock);
+    CByteSpinGuard oGuard(g_byRingLock);
     g_anRing[0] = kInitialReading;
     g_anRing[1] = g_anRing[2] = g_anRing[3] = 0;
     g_nRingIndex = 0;
@@ -248,7 +248,7 @@ void startAutoPowerOffCount() { g_byCounting.store(1, std::memory_order_relaxed)
 namespace batteryLevelBuffer {
 void init() {
   {
-    ByteSpinGuard oGuard(g_byRingLock);
+    CByteSpinGuard oGuard(g_byRingLock);
     for (int& rn : g_anRing) rn = kInitialReading;  // the write index stays where it is
     g_nAverage.store(kInitialReading, std::memory_order_relaxed);
   }

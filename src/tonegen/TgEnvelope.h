@@ -34,10 +34,12 @@ struct STgEnvelope {
     done = from == to;
   }
 
-  // One control period; true when the segment has just finished.
+  // One control period; true when the segment has just finished. The rate (1..0xFFFF, set
+  // by the segment) × the scale (at most 256) and the rest of the phase squared fit 32 bits;
+  // a level difference (within ±0xFFFE) × a phase does not.
   bool advance(int32_t rateScale256 = 256) {
     if (done) return false;
-    phase += static_cast<int32_t>((int64_t{rate} * rateScale256) >> 8);
+    phase += rate * rateScale256 >> 8;
     if (phase < 1) phase = 1;
     if (phase >= 65536) {
       level = to;
@@ -47,8 +49,8 @@ struct STgEnvelope {
     if (rising) {
       level = from + static_cast<int32_t>((int64_t{to - from} * phase) >> 16);
     } else {
-      const int64_t rest = 65536 - phase;
-      level = to + static_cast<int32_t>((int64_t{from - to} * ((rest * rest) >> 16)) >> 16);
+      const uint32_t rest = static_cast<uint32_t>(65536 - phase);  // 1..65535
+      level = to + static_cast<int32_t>((int64_t{from - to} * static_cast<int32_t>(rest * rest >> 16)) >> 16);
       const int32_t threshold = to != 0 ? 1024 : 64;
       if (level - to < threshold) {
         level = to;

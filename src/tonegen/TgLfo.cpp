@@ -46,21 +46,6 @@ void STgLfo::scaleRate(int32_t factor256) {
   if (!synced) rate = static_cast<int32_t>(std::clamp<int64_t>(int64_t{baseRate} * factor256 >> 8, 1, 27525));
 }
 
-void STgLfo::advance(CTgRandom& rng) {
-  if (delay > 0) {
-    delay -= 512;
-    return;
-  }
-  fade = std::min(65535, fade + fadeRate);
-  const int32_t next = phase + rate / 4 + extraStep;
-  if (next > 0xFFFF) {  // a new cycle
-    previousRandom = random;
-    random = rng.bits(15) - 0x4000;
-    if (waveform == 16) extraStep = rng.bits(10);
-  }
-  phase = next & 0xFFFF;
-}
-
 int32_t STgLfo::shape(int offsetByte) const {
   const int32_t p = phase & 0xFFFF;
   int32_t v = 0;

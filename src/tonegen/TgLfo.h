@@ -1,6 +1,7 @@
 // A voice's LFO: phase, delay, fade-in and the random state of the random waveforms.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tonegen/TgRandom.h"
@@ -26,7 +27,21 @@ struct STgLfo {
   static int32_t rateOf(const uint8_t* record, float tempo, int cc76);
   // The rate connections' factor (256: none) applied to the base rate.
   void scaleRate(int32_t factor256);
-  void advance(CTgRandom& rng);
+  // One control period: the delay counted down, then the fade and the phase.
+  void advance(CTgRandom& rng) {
+    if (delay > 0) {
+      delay -= 512;
+      return;
+    }
+    fade = std::min(65535, fade + fadeRate);
+    const int32_t next = phase + rate / 4 + extraStep;
+    if (next > 0xFFFF) {  // a new cycle
+      previousRandom = random;
+      random = rng.bits(15) - 0x4000;
+      if (waveform == 16) extraStep = rng.bits(10);
+    }
+    phase = next & 0xFFFF;
+  }
   int32_t shape(int offsetByte) const;
 };
 

@@ -72,6 +72,11 @@ const TTable<int8_t, 128> kStretch = [] {
   return t;
 }();
 
+}  // namespace
+
+// The tables of the inline lookups (TgTables.h).
+namespace detail {
+
 const TTable<int32_t, 224> kCoarse = [] {
   TTable<int32_t, 224> t{};
   for (int j = 0; j < 224; ++j) t.v[j] = static_cast<int32_t>(std::lround(8192.0 * std::pow(2.0, (j - 128) / 12.0)));
@@ -83,12 +88,9 @@ const TTable<int32_t, 256> kFine = [] {
   return t;
 }();
 
-const auto kPanPosition = interpolated<128>({{0, 0}, {64, 16383}, {120, 30946}, {127, 32766}}, false);
-struct PanGains {
-  TTable<int16_t, 128> left{}, right{};
-};
-const PanGains kPanGains = [] {
-  PanGains g;
+const TTable<int32_t, 128> kPanPosition = interpolated<128>({{0, 0}, {64, 16383}, {120, 30946}, {127, 32766}}, false);
+const SPanGains kPanGains = [] {
+  SPanGains g{};
   for (int i = 0; i < 128; ++i) {
     const double angle = i / 127.0 * 1.5707963267948966;
     g.left.v[i] = static_cast<int16_t>(std::lround(32767 * std::cos(angle)));
@@ -110,8 +112,20 @@ const TTable<int32_t, 128> kBipolar = [] {
 }();
 
 // Depth curve, by |depth| (the negative side reaches -3741 at -128).
-const auto kDepth = interpolated<129>(
+const TTable<int32_t, 129> kDepth = interpolated<129>(
     {{0, 0}, {16, 12}, {32, 42}, {48, 126}, {64, 461}, {96, 1520}, {127, 3689}, {128, 3741}}, false);
+
+const TTable<int32_t, 256> kTempo = interpolated<256>({{0, 0}, {255, 0x7FFF}}, false);
+
+// Falling coefficient table, 512 entries and a guard.
+const TTable<int32_t, 513> kFilter = interpolated<513>(
+    {{0, 32666}, {64, 32537}, {128, 32241}, {256, 30085}, {384, 20729}, {448, 11000}, {507, 0}, {512, 0}}, false);
+const TTable<int32_t, 33> kResonanceLimit = interpolated<33>({{0, 0}, {1, 2449}, {2, 4899}, {14, 32767}, {19, 32767}, {32, 19663}}, false);
+const TTable<int32_t, 33> kCompensation = interpolated<33>({{0, 13107}, {8, 8000}, {16, 5600}, {32, 3640}}, false);
+
+}  // namespace detail
+
+namespace {
 
 const auto kEnvelopeRate = interpolated<100>(
     {{0, 65535}, {10, 35201}, {20, 17601}, {30, 8800}, {40, 4400}, {50, 2200}, {60, 1100}, {70, 550},
@@ -127,7 +141,6 @@ const auto kLfoRate = interpolated<100>({{0, 15}, {30, 400}, {60, 3000}, {99, 27
 const auto kLfoFadeIn = interpolated<100>({{0, 65535}, {10, 16384}, {30, 3000}, {60, 900}, {90, 287}, {99, 200}}, true);
 const auto kPortamento = interpolated<128>(
     {{0, 0}, {1, 4096}, {8, 640}, {24, 226}, {32, 128}, {48, 64}, {72, 32}, {96, 8}, {120, 2}, {127, 1}}, true);
-const auto kTempo = interpolated<256>({{0, 0}, {255, 0x7FFF}}, false);
 
 const TTable<int32_t, 64 + 1> kQuarterSine = [] {
   TTable<int32_t, 65> t{};
@@ -135,25 +148,7 @@ const TTable<int32_t, 64 + 1> kQuarterSine = [] {
   return t;
 }();
 
-// Falling coefficient table, 512 entries and a guard.
-const auto kFilter = interpolated<513>(
-    {{0, 32666}, {64, 32537}, {128, 32241}, {256, 30085}, {384, 20729}, {448, 11000}, {507, 0}, {512, 0}}, false);
-const auto kResonanceLimit = interpolated<33>({{0, 0}, {1, 2449}, {2, 4899}, {14, 32767}, {19, 32767}, {32, 19663}}, false);
-const auto kCompensation = interpolated<33>({{0, 13107}, {8, 8000}, {16, 5600}, {32, 3640}}, false);
-
-int32_t interpolate33(const TTable<int32_t, 33>& t, int32_t value) {
-  value = std::clamp(value, 0, 32767);
-  const int i = value >> 10, f = value & 1023;
-  return t(i) + ((t(i + 1) - t(i)) * f >> 10);
-}
-
 }  // namespace
-
-int adjusted(int p, int c, int top) {
-  if (c < 64) return p - ((64 - c) * p >> 6);
-  if (c > 64 && c < 128) return p + ((c - 64) * (top - p) * 261 >> 14);
-  return p;
-}
 
 int16_t startDelay(int index) { return kDelay(index); }
 
@@ -162,23 +157,6 @@ int softPedal(int value) { return value < 68 ? 0 : 8 + (std::min(value, 127) - 6
 int scaleCents(int row, int degree) { return kScaleRows[std::clamp(row, 0, 8)][std::clamp(degree, 0, 11)]; }
 int scaleKeyCorrection(int row, int key) { return kKeyCorrections[std::clamp(row, 1, 2) - 1][std::clamp(key, 0, 11)]; }
 int stretchCents(int note) { return kStretch(note); }
-
-int32_t pitchToIncrement(int32_t x) {
-  const int32_t i = std::clamp(x, -32768, 24575) + 32768;
-  const int32_t c = kCoarse(i >> 8);
-  return c + static_cast<int32_t>((int64_t{kFine(i & 255)} * c) >> 16);
-}
-
-int32_t panPosition(int value) { return kPanPosition(value); }
-int16_t panLeft(int index) { return kPanGains.left(index); }
-int16_t panRight(int index) { return kPanGains.right(index); }
-
-int32_t unipolarCurve(int value) { return value > 127 || value < 0 ? 0 : kUnipolar(value); }
-int32_t bipolarCurve(int value) { return value > 127 || value < 0 ? 0 : kBipolar(value); }
-int32_t depthCurve(int depth) {
-  depth = std::clamp(depth, -128, 127);
-  return depth < 0 ? -kDepth(-depth) : kDepth(depth);
-}
 
 int32_t envelopeRate(int time) { return kEnvelopeRate(time); }
 int32_t timeFactor(int index) { return kTimeFactor(index); }
@@ -192,17 +170,6 @@ int32_t lfoSine(int phase16) {
   return quarter >= 2 ? -v - (v == 0x3FFF ? 1 : 0) : v;
 }
 int32_t portamentoRate(int index) { return kPortamento(index); }
-int32_t tempoSource(int index) { return kTempo(index); }
-
-int32_t filterCoefficient(int64_t cutoff) {
-  if (cutoff < 0) return kFilter(0);
-  const int64_t a = cutoff / 4 * 331;
-  if (a > 0xFFFFFFF) return 0;
-  const int i = static_cast<int>(a >> 19), f = static_cast<int>((a >> 16) & 7);
-  return kFilter(i) + ((kFilter(i + 1) - kFilter(i)) * f >> 3);
-}
-int32_t resonanceLimit(int32_t k) { return interpolate33(kResonanceLimit, k); }
-int32_t resonanceCompensation(int32_t rho) { return interpolate33(kCompensation, rho); }
 
 }  // namespace tables
 }  // namespace tonegen

@@ -1,7 +1,11 @@
 // The control update of a sounding voice, every 512 samples: LFOs, the pitch, filter and
 // amplitude envelopes, portamento, the amplitude target, pitch, filter, pan, and the ramps
-// that carry them to the renderer. All products run in 64 bits where the ranges need it.
+// that carry them to the renderer. Products run in 32 bits where the ranges of their factors
+// keep them there (the board is a 32-bit processor), in 64 bits where they do not; the bounds
+// are below, each product's beside it. The steps of a period are inlined into the update
+// (always_inline): voices started together update in the same block, up to 64 of them.
 #include <algorithm>
+#include <cstdint>
 
 #include "tonegen/TgTables.h"
 #include "tonegen/TgVoicePool.h"
@@ -11,6 +15,19 @@ namespace tonegen {
 namespace {
 
 using tables::adjusted;
+
+// Bounds of the values the products rely on, kept where the values are made: a source (the
+// widest are the key-scaled ones, key scaling ±0x7FFF × 667 >> 8), a connection's source ×
+// depth byte, an LFO output (±0x4000 and the offset byte × 661 / 4), its fade (0..0xFFFF),
+// an envelope level (±0x7FFF) and a depth-curve value.
+constexpr int64_t kMaxSource = (int64_t{0x7FFF} * 667 >> 8) + 1;
+constexpr int64_t kMaxSourceTimesDepth = kMaxSource * 128;
+constexpr int64_t kMaxLfoOutput = 0x4000 + 128 * 661 / 4;
+constexpr int64_t kMaxFade = 0xFFFF;
+constexpr int64_t kMaxLevel = 0x7FFF;
+constexpr int64_t kMaxDepthCurve = 3741;
+constexpr bool fitsInt32(int64_t v) { return v <= INT32_MAX; }
+constexpr bool fitsUint32(int64_t v) { return v <= UINT32_MAX; }
 
 // Envelope stages.
 enum { kAttack, kDecay1, kDecay2, kSustain, kRelease, kFinished };
@@ -47,7 +64,7 @@ int32_t rampStep(int32_t target, int32_t previous) {
   return 0;
 }
 
-int16_t to16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+int16_t to16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 }  // namespace
 
@@ -116,8 +133,21 @@ struct SEnvelopeRun {
   }
   // Advances; true when the envelope has finished.
   bool advance(STgEnvelope& env, int32_t scale, bool amplitude) const {
+    step(env, scale);
+    return next(env, amplitude);
+  }
+  // One control period of the segment.
+  static void step(STgEnvelope& env, int32_t scale) {
+    if (env.stage != kFinished) env.advance(scale);
+  }
+  // Whether the step left the envelope at the end of a segment that a next stage follows.
+  static bool ended(const STgEnvelope& env) { return env.done && env.stage != kSustain && env.stage != kFinished; }
+  // Whether the envelope stays as it is in the step: sustaining or finished (each done).
+  static bool holds(const STgEnvelope& env) { return env.done && (env.stage == kSustain || env.stage == kFinished); }
+  // After the step: the next stage when the segment has ended; true when the envelope has
+  // finished.
+  bool next(STgEnvelope& env, bool amplitude) const {
     if (env.stage == kFinished) return true;
-    env.advance(scale);
     if (!env.done) return false;
     switch (env.stage) {
       case kAttack: enter(env, kDecay1); break;
@@ -187,17 +217,33 @@ void CTgVoicePool::releaseEnvelopes(STgVoice& v) {
   run.pitch.enter(v.pitchEnv, kRelease);
 }
 
-bool CTgVoicePool::advanceEnvelopes(STgVoice& v) {
-  const SEnvelopes run = envelopes(v, false);
-  run.pitch.advance(v.pitchEnv, 256, false);
-  run.filter.advance(v.filterEnv, 256, false);
-  const bool damperDown = controller(v, 64) >= 64 && controller(v, 64) <= 127;
+// The three steps, then the stages that follow the segments that ended. Those take the
+// connections as they stood before the steps: their sources see the envelopes' levels of
+// then. Most periods end no segment and need no connection.
+[[gnu::always_inline]] inline bool CTgVoicePool::advanceEnvelopes(STgVoice& v) {
+  if (SEnvelopeRun::holds(v.pitchEnv) && SEnvelopeRun::holds(v.filterEnv) && SEnvelopeRun::holds(v.ampEnv))
+    return v.ampEnv.stage == kFinished;
+  const int32_t pitchLevel = v.pitchEnv.level, filterLevel = v.filterEnv.level, ampLevel = v.ampEnv.level;
+  const int damper = controller(v, 64);
+  const bool damperDown = damper >= 64 && damper <= 127;
   const int32_t scale = v.ampEnv.stage == kRelease && damperDown ? 128 : 256;
-  return run.amp.advance(v.ampEnv, scale, true);
+  SEnvelopeRun::step(v.pitchEnv, 256);
+  SEnvelopeRun::step(v.filterEnv, 256);
+  SEnvelopeRun::step(v.ampEnv, scale);
+  if (!SEnvelopeRun::ended(v.pitchEnv) && !SEnvelopeRun::ended(v.filterEnv) && !SEnvelopeRun::ended(v.ampEnv))
+    return v.ampEnv.stage == kFinished;
+  const int32_t levels[3] = {v.pitchEnv.level, v.filterEnv.level, v.ampEnv.level};
+  v.pitchEnv.level = pitchLevel, v.filterEnv.level = filterLevel, v.ampEnv.level = ampLevel;
+  const SEnvelopes run = envelopes(v, false);
+  v.pitchEnv.level = levels[0], v.filterEnv.level = levels[1], v.ampEnv.level = levels[2];
+  run.pitch.next(v.pitchEnv, false);
+  run.filter.next(v.filterEnv, false);
+  return run.amp.next(v.ampEnv, true);
 }
 
 // Sources and connections -------------------------------------------------------------------
 
+// Every value lies within ±kMaxSource.
 int32_t CTgVoicePool::source(const STgVoice& v, int n) const {
   const uint8_t* e = v.elementRecord;
   const auto cc = [&](int number) { return controller(v, number); };
@@ -272,62 +318,97 @@ void CTgVoicePool::scaleLfoRates(STgVoice& v) const {
   }
 }
 
-int32_t CTgVoicePool::pitchModulationOf(const STgVoice& v) const {
+// All in 32 bits: C(pair) stays within ±kMaxConnectionPitch, the wheel's term within
+// ±kMaxWheelPitch, the vibrato depth within 0..kMaxVibrato.
+constexpr int64_t kMaxConnectionPitch = (kMaxDepthCurve * (kMaxSource * 1365 >> 8) >> 16) + 1;
+constexpr int64_t kMaxWheelPitch = (kMaxDepthCurve * (127 * 528255 >> 10) >> 16) + 1;
+constexpr int64_t kMaxVibrato = kMaxFade * kMaxDepthCurve >> 16;
+static_assert(fitsInt32(kMaxSource * 1365) && fitsInt32(kMaxDepthCurve * (kMaxSource * 1365 >> 8)), "C(pair)");
+static_assert(fitsInt32(127 * 528255) && fitsInt32(kMaxDepthCurve * (127 * 528255 >> 10)), "wheel depth");
+static_assert(fitsInt32(kMaxFade * kMaxDepthCurve), "vibrato depth");
+static_assert(fitsInt32((kMaxConnectionPitch + kMaxWheelPitch + kMaxVibrato) * kMaxLfoOutput), "LFO pitch");
+static_assert(fitsInt32((kMaxDepthCurve + kMaxConnectionPitch) * kMaxLevel), "pitch envelope depth");
+
+[[gnu::always_inline]] inline int32_t CTgVoicePool::pitchModulationOf(const STgVoice& v) const {
   const uint8_t* e = v.elementRecord;
   const auto conn = [&](int at) {  // C(pair)
     if (e[at + 1] == 0) return int32_t{0};
-    return static_cast<int32_t>((int64_t{tables::depthCurve(static_cast<int8_t>(e[at + 1]))} * (source(v, e[at]) * 1365 >> 8)) >> 16);
+    return tables::depthCurve(static_cast<int8_t>(e[at + 1])) * (source(v, e[at]) * 1365 >> 8) >> 16;
   };
-  const int cc1 = controller(v, 1) <= 127 ? controller(v, 1) : 0;
+  const int wheelValue = controller(v, 1);
+  const int cc1 = wheelValue <= 127 ? wheelValue : 0;
   int32_t total = 0;
   for (int i = 0; i < 2; ++i) {
     const STgLfo& lfo = v.lfo[i];
     int32_t a = conn(i == 0 ? 52 : 54);
     const int wheel = e[50 + i];
-    if (wheel != 0) a += static_cast<int32_t>(((int64_t{cc1} * 528255 >> 10) * tables::depthCurve(static_cast<int8_t>(wheel))) >> 16);
+    if (wheel != 0) a += (cc1 * 528255 >> 10) * tables::depthCurve(static_cast<int8_t>(wheel)) >> 16;
     const int vibrato = i == 0 ? tables::adjusted(std::min<int>(e[42], 115), controller(v, 77), 115) : e[43];
-    const int32_t depth = static_cast<int32_t>((int64_t{lfo.fade} * tables::depthCurve(vibrato)) >> 16);
-    total += static_cast<int32_t>((int64_t{a + depth} * lfo.output) >> 14);
+    const int32_t depth = a + (lfo.fade * tables::depthCurve(vibrato) >> 16);
+    if (depth != 0) total += depth * lfo.output >> 14;
   }
   const int32_t envDepth = tables::depthCurve(static_cast<int8_t>(e[39])) + conn(40);
-  total += static_cast<int32_t>((int64_t{envDepth} * v.pitchEnv.level) >> 15) + conn(36);
-  return total;
+  if (envDepth != 0) total += envDepth * v.pitchEnv.level >> 15;
+  return total + conn(36);
 }
 
 // Amplitude --------------------------------------------------------------------------------
 
-int32_t CTgVoicePool::amplitudeTarget(const STgVoice& v) const {
+// The level chain is unsigned: its factors are (volume and expression 0..127, the track and
+// group levels and the drum edits 0..255, the velocity level 0..0x7FFF: a 16-bit level word
+// × 0..127 / 254).
+constexpr int64_t kMaxChannelLevel = 127 * 127 * 255 * 131 >> 21;
+constexpr int64_t kMaxGroupLevel = kMaxChannelLevel * 255;
+constexpr int64_t kMaxMasterLevel = (kMaxGroupLevel * 16637 >> 21) * (0x10000 * 516) >> 14;
+static_assert(fitsUint32(127 * 127 * 255 * 131) && fitsUint32(kMaxGroupLevel * 16637), "channel and group level");
+static_assert(fitsUint32(kMaxMasterLevel * 255) && fitsUint32((kMaxMasterLevel * 255 * 129 / 16384) * 255), "drum edits");
+static_assert(fitsUint32(int64_t{0xFFFF} * 0xFFFF) && fitsUint32((0x7FFF * 255 >> 7) * (int64_t{0xFFFF} * 0xFFFF / 65536)),
+              "velocity and level");
+// An LFO's amplitude depth: e × fade × 330 >> 16 is e × fade × 165 >> 15, the same value,
+// with the product below 2^32.
+static_assert(fitsUint32(255 * kMaxFade * 165), "LFO amplitude depth");
+constexpr int64_t kMaxAmplitudeDepth = (kMaxSourceTimesDepth * 441 >> 14) + (255 * kMaxFade * 165 >> 15);
+static_assert(fitsInt32(kMaxAmplitudeDepth) && fitsInt32(0x8000 + 2 * (kMaxLfoOutput * kMaxAmplitudeDepth >> 14)),
+              "LFO amplitude");
+static_assert(fitsUint32(0xFFFF * kMaxLevel), "envelope");
+
+[[gnu::always_inline]] inline int32_t CTgVoicePool::amplitudeTarget(const STgVoice& v) const {
   const uint8_t* e = v.elementRecord;
   const int c = v.channel;
   const auto ccValue = [&](int number, uint8_t own) {
     const int value = v.ownControllers ? own : controller(v, number);
     return value > 127 ? 0 : value;
   };
-  int64_t level = tables::channelLevel(ccValue(7, v.ccVolume), ccValue(11, v.ccExpression), m_tg.sequencerTrackVolume[v.part]);
-  level *= v.drumGroup >= 0 ? int{m_tg.drumGroupLevel[c][v.drumGroup]} : 127;
-  int64_t g = level * 16637 >> 21;
-  g = g * ((int64_t{m_tg.masterVolume} + 1) * 516) >> 14;
-  if (v.drumKey) g = drumEdit(v, 6) * (g * drumEdit(v, 7) * 129 / 16384) >> 6;
-  g = std::min<int64_t>(g, 0xFFFF);
-  int64_t l = (int64_t{v.velocityLevel} * e[116] >> 7) * (g * g / 65536) >> 16;
+  uint32_t level = tables::channelLevel(ccValue(7, v.ccVolume), ccValue(11, v.ccExpression), m_tg.sequencerTrackVolume[v.part]);
+  level *= v.drumGroup >= 0 ? uint32_t{m_tg.drumGroupLevel[c][v.drumGroup]} : 127u;
+  uint32_t g = level * 16637 >> 21;
+  g = static_cast<uint32_t>(uint64_t{g} * ((m_tg.masterVolume + 1u) * 516) >> 14);
+  if (v.drumKey) {
+    const uint32_t edited = static_cast<uint32_t>(uint64_t{g * drumEdit(v, 7)} * 129 / 16384);
+    g = drumEdit(v, 6) * edited >> 6;
+  }
+  g = std::min<uint32_t>(g, 0xFFFF);
+  int32_t l = static_cast<int32_t>(static_cast<uint32_t>(v.velocityLevel * e[116] >> 7) * (g * g / 65536) >> 16);
   if (e[119] != 0) {
     int64_t m = int64_t{source(v, e[118])} * static_cast<int8_t>(e[119]) * 220 >> 15;
     if (m != 0) {
       m = std::max<int64_t>(m + 8192, 0);
-      l = std::min<int64_t>(((m * l >> 16) * m >> 16) * m >> 7, 0xFFFFFF);
+      l = static_cast<int32_t>(std::min<int64_t>(((m * l >> 16) * m >> 16) * m >> 7, 0xFFFFFF));
     }
   }
-  int64_t u = 0x8000;
+  int32_t u = 0x8000;
   for (int i = 0; i < 2; ++i) {
     const STgLfo& lfo = v.lfo[i];
-    const int64_t depth = connection(v, e + 122 + 2 * i, 441, 14) + (int64_t{e[120 + i]} * lfo.fade * 330 >> 16);
-    u += int64_t{lfo.output} * depth >> 14;
+    int32_t depth = connection(v, e + 122 + 2 * i, 441, 14);
+    if (e[120 + i] != 0) depth += static_cast<int32_t>(e[120 + i] * static_cast<uint32_t>(lfo.fade) * 165 >> 15);
+    if (depth != 0) u += static_cast<int32_t>(int64_t{lfo.output} * depth >> 14);
   }
-  const int64_t scaled = u < 0 ? 0 : std::min<int64_t>(l * u >> 15, 0xFFFF);
-  return static_cast<int32_t>(std::min<int64_t>(scaled * std::max(v.ampEnv.level, 0) >> 14, 0x7FFF));
+  const int64_t modulated = u == 0x8000 ? l : int64_t{l} * u >> 15;
+  const uint32_t scaled = u < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(modulated, 0xFFFF));
+  return static_cast<int32_t>(std::min<uint32_t>(scaled * static_cast<uint32_t>(std::max(v.ampEnv.level, 0)) >> 14, 0x7FFF));
 }
 
-void CTgVoicePool::setAmplitudeRamp(STgVoice& v) {
+[[gnu::always_inline]] inline void CTgVoicePool::setAmplitudeRamp(STgVoice& v) {
   STgRenderGroup& g = *v.group;
   const int previous = v.ampTarget;
   v.ampTarget = amplitudeTarget(v);
@@ -337,33 +418,54 @@ void CTgVoicePool::setAmplitudeRamp(STgVoice& v) {
 
 // Filter -----------------------------------------------------------------------------------
 
-void CTgVoicePool::updateFilter(STgVoice& v, bool atStart) {
+// A cutoff sum in 32 bits: its terms (the cutoff byte, key tracking, envelope, velocity, LFO,
+// the connections' 64-bit term and a drum key's edit) add up below 2^28.
+constexpr int64_t kMaxCutoff = 99 * 0x7FFF + (0x7FFF * 255 * 165 >> 13) * 258 + kMaxLevel * 128 + 64 * 128 * 512 +
+                               kMaxLfoOutput * 128 * 2 + (2 * kMaxSourceTimesDepth * 341 >> 7) + 191 * 0x7FFF;
+static_assert(fitsInt32(0x7FFF * 255 * 165) && kMaxCutoff < (int64_t{1} << 28), "cutoff");
+// The four-stage form's gain: ρ ≤ 0x7FFF, compensation ≤ 13107, level ≤ 0x7FFF.
+static_assert(fitsInt32((0x7FFF / 2 + 2048) * 13107) && fitsInt32(((0x7FFF / 2 + 2048) * 13107 / 0x8000) * 0x7FFF), "gain");
+
+[[gnu::always_inline]] inline void CTgVoicePool::updateFilter(STgVoice& v, bool atStart) {
   const uint8_t* e = v.elementRecord;
   const bool fourStage = e[56] == 0;
   const auto cutoffOf = [&](int cutoffByte, int cc, int keyByte, int envByte, int connByte) {
-    int64_t u = int64_t{adjusted(std::min<int>(e[cutoffByte], 99), cc)} * 0x7FFF;
-    u += (int64_t{v.keyScale[0]} * e[keyByte] * 165 >> 13) * 258;
-    u += int64_t{v.filterEnv.level} * static_cast<int8_t>(e[envByte]);
-    u += int64_t{v.playVelocity - 64} * static_cast<int8_t>(e[envByte + 1]) * 512;
-    u += int64_t{v.lfo[0].output} * static_cast<int8_t>(e[envByte + 2]) * 2;
-    u += (int64_t{connection(v, e + connByte, 1, 0)} + connection(v, e + connByte + 2, 1, 0)) * 341 >> 7;
+    int32_t u = adjusted(std::min<int>(e[cutoffByte], 99), cc) * 0x7FFF;
+    u += (v.keyScale[0] * e[keyByte] * 165 >> 13) * 258;
+    u += v.filterEnv.level * static_cast<int8_t>(e[envByte]);
+    u += (v.playVelocity - 64) * static_cast<int8_t>(e[envByte + 1]) * 512;
+    u += v.lfo[0].output * static_cast<int8_t>(e[envByte + 2]) * 2;
+    const int32_t connections = connection(v, e + connByte, 1, 0) + connection(v, e + connByte + 2, 1, 0);
+    if (connections != 0) u += static_cast<int32_t>(int64_t{connections} * 341 >> 7);
     return u;
   };
-  int64_t cutoff = cutoffOf(64, controller(v, 74), 65, 70, 66);
-  if (v.drumKey) cutoff += int64_t{drumEdit(v, 0) - 64} * 0x7FFF;
-  const int32_t k = tables::filterCoefficient(cutoff);
-  int32_t resonance, gain;
+  int32_t cutoff = cutoffOf(64, controller(v, 74), 65, 70, 66);
+  if (v.drumKey) cutoff += (drumEdit(v, 0) - 64) * 0x7FFF;
+  // The second input: the resonance before its limit, or the high-pass cutoff.
+  int32_t second;
   if (fourStage) {
-    int rho = (adjusted(std::min<int>(e[58], 99), controller(v, 71)) + drumResonanceOffset(v)) * 332;
-    rho = std::clamp(rho + (connection(v, e + 59, 1, 0) * 55 >> 11), 0, 0x7FFF);
-    const int32_t limit = tables::resonanceLimit(k);
-    rho = k <= 16384 ? std::min(rho, limit) : rho * limit >> 15;
-    resonance = rho;
-    const int64_t level = e[57] >= 99 ? 0x7FFF : e[57] * 331;
-    gain = static_cast<int32_t>(std::min<int64_t>(((int64_t{rho / 2 + 2048} * tables::resonanceCompensation(rho) / 0x8000) * level) >> 11, 0x7FFF));
+    const int rho = (adjusted(std::min<int>(e[58], 99), controller(v, 71)) + drumResonanceOffset(v)) * 332;
+    second = std::clamp(rho + (connection(v, e + 59, 1, 0) * 55 >> 11), 0, 0x7FFF);
   } else {
-    resonance = tables::filterCoefficient(cutoffOf(79, controller(v, 71), 80, 85, 81));
-    gain = e[57] >= 99 ? 13107 : e[57] * 265 >> 1;
+    second = cutoffOf(79, controller(v, 71), 80, 85, 81);
+  }
+  // The coefficient, resonance and gain follow from the two inputs and bytes 56 and 57 alone:
+  // made again only when one of them has moved since the last update.
+  const int32_t form = e[56] << 8 | e[57];
+  int32_t k = v.previousCoef, resonance = v.previousResonance, gain = v.previousGain;
+  if (atStart || cutoff != v.filterInputs[0] || second != v.filterInputs[1] || form != v.filterInputs[2]) {
+    v.filterInputs[0] = cutoff, v.filterInputs[1] = second, v.filterInputs[2] = form;
+    k = tables::filterCoefficient(cutoff);
+    if (fourStage) {
+      const int32_t limit = tables::resonanceLimit(k);
+      const int32_t rho = k <= 16384 ? std::min(second, limit) : second * limit >> 15;
+      resonance = rho;
+      const int32_t level = e[57] >= 99 ? 0x7FFF : e[57] * 331;
+      gain = std::min((rho / 2 + 2048) * tables::resonanceCompensation(rho) / 0x8000 * level >> 11, 0x7FFF);
+    } else {
+      resonance = tables::filterCoefficient(second);
+      gain = e[57] >= 99 ? 13107 : e[57] * 265 >> 1;
+    }
   }
   STgRenderGroup& g = *v.group;
   const int l = v.lane;
@@ -382,7 +484,7 @@ void CTgVoicePool::updateFilter(STgVoice& v, bool atStart) {
 
 // Pan and sends ----------------------------------------------------------------------------
 
-void CTgVoicePool::updatePan(STgVoice& v, bool atStart) {
+[[gnu::always_inline]] inline void CTgVoicePool::updatePan(STgVoice& v, bool atStart) {
   const uint8_t* e = v.elementRecord;
   int c = e[149];
   bool random = c == 0;
@@ -441,13 +543,20 @@ void CTgVoicePool::setSends(STgVoice& v) {
 
 // The update ---------------------------------------------------------------------------------
 
+void CTgVoicePool::startRamps(STgVoice& v) {
+  updateFilter(v, true);
+  setAmplitudeRamp(v);
+  updatePan(v, true);
+}
+
 void CTgVoicePool::controlUpdate(STgVoice& v) {
   if (v.group->held[v.lane]) {
     freeVoice(v);  // a one-shot that has run out
     return;
   }
   v.countdown = kTgControlPeriod;
-  scaleLfoRates(v);
+  const uint8_t* e = v.elementRecord;
+  if (e[12 + 7] | e[12 + 9] | e[22 + 7] | e[22 + 9]) scaleLfoRates(v);  // the rate connections' depths
   v.lfo[1].advance(m_random);
   v.lfo[0].advance(m_random);
   if (advanceEnvelopes(v)) {
@@ -457,7 +566,6 @@ void CTgVoicePool::controlUpdate(STgVoice& v) {
   if (v.portamento != 0) {
     v.portamento = v.portamento > 0 ? std::max(v.portamento - v.portamentoRate, 0) : std::min(v.portamento + v.portamentoRate, 0);
   }
-  const uint8_t* e = v.elementRecord;
   v.lfo[0].output = v.lfo[0].shape(e[12 + 2]);
   v.lfo[1].output = v.lfo[1].shape(e[22 + 2]);
   v.pitchModulation = pitchModulationOf(v);

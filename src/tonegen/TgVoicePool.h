@@ -60,6 +60,7 @@ struct STgVoice {
   int32_t keyFollow = 0, offset = 0;           // 1/256 semitone
   int32_t portamento = 0, portamentoRate = 0;
   int32_t nextIncrementA = 0, nextIncrementB = 0;
+  int32_t pitch = 0;  // the pitch the next increments are of (updatePitch)
   int32_t pitchModulation = 0;  // LFOs and pitch envelope
   int32_t loopLength = 0;
   bool looping = false;
@@ -70,6 +71,7 @@ struct STgVoice {
   STgEnvelope pitchEnv, filterEnv, ampEnv;
   int32_t ampTarget = 0;
   int32_t previousGain = 0, previousCoef = 0, previousResonance = 0;
+  int32_t filterInputs[3] = {0, 0, 0};  // what the three were made of (updateFilter)
   int32_t randomPan = -1;  // 0-127 when the element asks for a random position
   uint8_t mainBus = 1;
   // Private controllers (copyPartCCsToKeyVoices).
@@ -138,6 +140,8 @@ class CTgVoicePool final : public ITgVoices {
   int32_t source(const STgVoice& v, int number) const;
   int32_t connection(const STgVoice& v, const uint8_t* pair, int scale, int shift) const;
   int32_t amplitudeTarget(const STgVoice& v) const;
+  // The filter, amplitude (from 0) and pan ramps of a voice that starts.
+  void startRamps(STgVoice& v);
   void updateFilter(STgVoice& v, bool atStart);
   void updatePan(STgVoice& v, bool atStart);
   void setSends(STgVoice& v);

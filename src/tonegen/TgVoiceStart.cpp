@@ -85,9 +85,7 @@ void CTgVoicePool::startVoice(STgVoice& v) {
   v.ampTarget = 0;
   for (STgLfo& lfo : v.lfo) lfo.output = 0;
   updatePitch(v, true);
-  updateFilter(v, true);
-  setAmplitudeRamp(v);  // from 0
-  updatePan(v, true);
+  startRamps(v);
 }
 
 bool CTgVoicePool::resolveMelodic(STgVoice& v) {
@@ -217,6 +215,12 @@ void CTgVoicePool::updatePitch(STgVoice& v, bool atStart) {
   const int32_t m = v.offset + v.portamento + v.pitchModulation +
                     ((m_tg.fineTune[c] + m_tg.masterFineTune) * 656 >> 8) +
                     (m_tg.bendRange[c] * 4 * m_tg.pitchBend[c] >> 7);
+  STgRenderGroup& g = *v.group;
+  if (!atStart && m == v.pitch) {  // the next increments are this pitch's already
+    g.incrementA[v.lane] = v.nextIncrementA, g.incrementB[v.lane] = v.nextIncrementB;
+    return;
+  }
+  v.pitch = m;
   int32_t cap = 0x6000, fixed = 0x1FFFFF;
   if (v.looping && v.loopLength < 256) {
     const int32_t l = v.loopLength;
@@ -232,7 +236,6 @@ void CTgVoicePool::updatePitch(STgVoice& v, bool atStart) {
     b = tables::pitchToIncrement(m + v.sample->loopPitchOffset);
   }
   a = a * 3 / 2, b = b * 3 / 2;
-  STgRenderGroup& g = *v.group;
   if (atStart) {
     g.incrementA[v.lane] = a, g.incrementB[v.lane] = b;
   } else {

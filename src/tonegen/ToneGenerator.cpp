@@ -1,8 +1,6 @@
 // Construction, the input ring and the block loop of the tone generator.
 #include "tonegen/ToneGenerator.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -41,20 +39,6 @@ std::shared_ptr<const SoundData> loadFromBoard(const std::string& boardRoot) {
 }
 
 }  // namespace
-
-// The ring's byte spin lock: producers take it with an exchange and yield while it is held.
-class CToneGenerator::CLockGuard {
- public:
-  explicit CLockGuard(std::atomic<uint8_t>& lock) : m_lock(lock) {
-    while (m_lock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-  }
-  ~CLockGuard() { m_lock.store(0, std::memory_order_release); }
-  CLockGuard(const CLockGuard&) = delete;
-  CLockGuard& operator=(const CLockGuard&) = delete;
-
- private:
-  std::atomic<uint8_t>& m_lock;
-};
 
 CToneGenerator::CToneGenerator(const STgOptions& options)
     : m_sound(options.soundData ? options.soundData : loadFromBoard(options.boardRoot)),
@@ -137,7 +121,7 @@ void CToneGenerator::putMidiMessage(uint8_t status, int channel, uint8_t data1, 
   if (channelMessage && (channel < 0 || channel >= kTgParts)) return;
   STgInputEvent e{timeStamp, channelMessage ? channel : 0, Tg_Note, {0, 0, 0, 0}, 0};
   {
-    CLockGuard lock(m_lock);
+    CByteSpinGuard lock(m_lock);
     if (!isLoaded() || status < 0x80) return;
     const uint8_t d1 = data1 & 0x7F, d2 = data2 & 0x7F;
     switch (status & 0xF0) {
@@ -174,7 +158,7 @@ bool CToneGenerator::tryQueue(const STgInputEvent& event) {
 void CToneGenerator::queueAfterRoom(const STgInputEvent& event) {
   for (;;) {
     const bool room = m_input.waitForRoomInRing();
-    CLockGuard lock(m_lock);
+    CByteSpinGuard lock(m_lock);
     if (!room || m_input.hasRoomInRing()) {
       m_input.put(event);
       return;
@@ -230,7 +214,7 @@ void CToneGenerator::putSysEx(const uint8_t* message, int length, int32_t timeSt
   // render makes room; otherwise, or once render has stopped, the message is lost.
   for (bool wait = !realtime::thisThreadNeverWaits();;) {
     {
-      CLockGuard lock(m_lock);
+      CByteSpinGuard lock(m_lock);
       if (!isLoaded()) return;
       uint32_t position = 0;
       const bool room = wait ? m_input.hasRoomInRing() : m_input.hasRoom();
@@ -251,7 +235,7 @@ void CToneGenerator::copyPartCCsToKeyVoices(int channel) {
   if (channel < 0 || channel >= kTgParts) return;
   const STgInputEvent e{0, channel, Tg_CopyControllers, {0, 0, 0, 0}, 0};
   {
-    CLockGuard lock(m_lock);
+    CByteSpinGuard lock(m_lock);
     if (!isLoaded() || tryQueue(e)) return;
   }
   queueAfterRoom(e);
@@ -261,7 +245,7 @@ void CToneGenerator::requestSystemReset(ETgSystemReset reset) {
   STgInputEvent e{0, 0, Tg_SystemReset, {0, 0, 0, 0}, 0};
   e.setData(reset);
   {
-    CLockGuard lock(m_lock);
+    CByteSpinGuard lock(m_lock);
     if (!isLoaded() || tryQueue(e)) return;
   }
   queueAfterRoom(e);

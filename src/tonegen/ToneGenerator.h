@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Utility/ByteSpinLock.h"
 #include "Utility/OverflowRing.h"
 #include "tonegen/Relaxed.h"
 #include "tonegen/SoundData.h"
@@ -169,7 +170,6 @@ class CToneGenerator {
 
  private:
   // Input ring.
-  class CLockGuard;
   bool tryQueue(const STgInputEvent& event);
   void queueAfterRoom(const STgInputEvent& event);
   void executeRing();
@@ -200,7 +200,7 @@ class CToneGenerator {
   std::vector<uint16_t> m_romIndex;  // (bank 120/121, LSB 0-63, program) → list position
 
   TOverflowRing<STgInputEvent, kTgRingSize, kTgOverflowSize> m_input;  // producers under m_lock
-  std::atomic<uint8_t> m_lock{0};
+  CByteSpinLock m_lock;
   CTgSysExPool m_sysEx;
   std::atomic<uint32_t> m_droppedSysEx{0};
 };

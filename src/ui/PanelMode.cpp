@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
-#include "services/ByteSpinLock.h"
 #include "services/PanelCommands.h"
 #include "ui/FrontSeams.h"
 #include "ui/core/LcdModel.h"
@@ -35,10 +35,10 @@ struct DigitStore {
   int count = 0;
 };
 DigitStore g_entry;
-std::atomic<uint8_t> g_entryLock{0};
+CByteSpinLock g_entryLock;
 
 void append(int digit) {
-  ByteSpinGuard guard(g_entryLock);
+  CByteSpinGuard guard(g_entryLock);
   if (g_entry.count == kMaxDigits) {
     g_entry.digits[0] = g_entry.digits[1];
     g_entry.digits[1] = g_entry.digits[2];
@@ -48,7 +48,7 @@ void append(int digit) {
 }
 
 DigitStore snapshot() {
-  ByteSpinGuard guard(g_entryLock);
+  CByteSpinGuard guard(g_entryLock);
   return g_entry;
 }
 
@@ -60,7 +60,7 @@ int decimal(const DigitStore& entry) {
 
 // Takes the typed number and empties the store in one step; false when nothing was typed.
 bool takeNumber(int& n) {
-  ByteSpinGuard guard(g_entryLock);
+  CByteSpinGuard guard(g_entryLock);
   if (g_entry.count == 0) return false;
   n = decimal(g_entry);
   g_entry.count = 0;
@@ -267,7 +267,7 @@ void pushDigitWithRange(int digit, int max, int base, bool showOnLowerLine, bool
 }
 
 void clearDigitEntry() {
-  ByteSpinGuard guard(g_entryLock);
+  CByteSpinGuard guard(g_entryLock);
   g_entry.count = 0;
 }
 

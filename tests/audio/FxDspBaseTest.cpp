@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "audio/FlushDenormals.h"
 #include "audio/fx/CFx000Dsp.h"
@@ -234,16 +235,24 @@ TEST(FxDspClasses, NoEffectIsSilentThruPassesTheLevels) {
   EXPECT_EQ(b.left[63], b.right[63]);
 }
 
+// Every class keeps its effect number and its DSP index; every other number runs thru.
 TEST(FxDspTable, EffectNumbers) {
-  const struct { int number; int index; } kCases[] = {
-      {0, 0},   {1, 1},   {3, 3},   {4, 36},  {6, 4},   {11, 7},  {16, 8},  {23, 13},
-      {39, 14}, {41, 16}, {49, 20}, {52, 22}, {55, 25}, {57, 27}, {60, 28}, {64, 29},
-      {69, 31}, {79, 32}, {82, 34}, {87, 35}, {99, 36}, {100, 36}, {255, 36}, {-1, 36}};
-  for (const auto& c : kCases) EXPECT_EQ(c.index, getFxDspIndex(c.number)) << c.number;
-  for (int i = 0; i < kFxDspCount; ++i) {
-    const SFxDspClass& k = fxDspClass(i);
-    EXPECT_EQ(i == kFxDspThru ? kFxDspThru : i, getFxDspIndex(k.effectNumber)) << k.name;
+  const struct { int number; int index; } kClasses[] = {
+      {0, 0},   {1, 1},   {2, 2},   {3, 3},   {6, 4},   {7, 5},   {8, 6},   {11, 7},  {16, 8},
+      {17, 9},  {18, 10}, {19, 11}, {20, 12}, {23, 13}, {39, 14}, {40, 15}, {41, 16}, {43, 17},
+      {44, 18}, {45, 19}, {49, 20}, {50, 21}, {52, 22}, {53, 23}, {54, 24}, {55, 25}, {56, 26},
+      {57, 27}, {60, 28}, {64, 29}, {65, 30}, {69, 31}, {79, 32}, {80, 33}, {82, 34}, {87, 35}};
+  for (const auto& c : kClasses) {
+    EXPECT_EQ(c.index, getFxDspIndex(c.number)) << c.number;
+    EXPECT_EQ(c.number, fxDspClass(c.index).effectNumber) << c.index;
+    EXPECT_EQ("CFx" + std::string(c.number < 10 ? "00" : "0") + std::to_string(c.number) + "Dsp",
+              fxDspClass(c.index).name);
   }
+  EXPECT_EQ(kFxDspCount - 1, kFxDspThru);
+  EXPECT_STREQ("CFxThruDsp", fxDspClass(kFxDspThru).name);
+  for (int number : {4, 5, 9, 42, 51, 99, 100, 101, 255, -1})
+    EXPECT_EQ(kFxDspThru, getFxDspIndex(number)) << number;
+  for (int i = 0; i < kFxDspCount; ++i) EXPECT_EQ(i, getFxDspIndex(fxDspClass(i).effectNumber));
 }
 
 TEST(FlushDenormals, CallingThreadFlushes) {

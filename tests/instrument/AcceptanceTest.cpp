@@ -79,6 +79,10 @@ const std::vector<Row>& rows() {
        "script calls of every area, each on the display, MIDI out, in the sound, the stick's files, the registers or "
        "the tools' logs",
        scriptCallsAcrossTheAreas, scriptBoard},
+      {"SetListKeepsTheStylesKits",
+       "a set list stored after a style chosen by hand holds its sounds (kits, bass, keyboard parts); recalled, "
+       "the kits' program on MIDI out and the drums' noise in the audio",
+       setListKeepsTheStylesKits},
   };
   return table;
 }

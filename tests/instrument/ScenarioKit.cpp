@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "instrument/MidiFilePeer.h"
 
@@ -86,6 +87,31 @@ Instrument::Options stickAndUserSongBoard(const std::string& midiName, const std
     writeUserSong(board, 1, csv);
   };
   return options;
+}
+
+SetListValues setListValues(const std::string& text) {
+  SetListValues out;
+  static const std::regex kKey("\"([0-9][0-9]_[^\"]*)\"\\s*:\\s*(-?[0-9]+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kKey); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = std::atoi((*it)[2].str().c_str());
+  return out;
+}
+
+std::string withValues(std::string text, const SetListValues& values) {
+  for (const auto& v : values) {
+    const size_t key = text.find("\"" + v.first + "\"");
+    if (key == std::string::npos) continue;
+    const size_t from = text.find_first_of("-0123456789", text.find(':', key));
+    const size_t to = text.find_first_not_of("-0123456789", from);
+    text.replace(from, to - from, std::to_string(v.second));
+  }
+  return text;
+}
+
+std::string soundName(Instrument& in, int sound) {
+  const std::string reply = in.lua("return pkbdShell.getSoundName(" + std::to_string(sound) + ")");
+  const size_t from = reply.find('"'), to = reply.find_last_not_of(' ', reply.rfind('"') - 1);
+  return from == std::string::npos || to <= from ? reply : reply.substr(from + 1, to - from);
 }
 
 bool lineShows(const ScreenView& v, const char* line, const std::string& part) {

@@ -3,6 +3,7 @@
 // sets it, and the checks of a note heard.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ bool writeWav(const std::string& path, double seconds, double leftHz, double rig
 Instrument::Options stickAndUserSongBoard(const std::string& midiName, const std::string& csv);
 // csvmidi of the text into the song folder as UserSong_<number>.
 void writeUserSong(const std::string& board, int number, const std::string& csv);
+
+// A set list's numbers by key ("07_Drum Part Number"), as the instrument and tools/make-board
+// write them; the text with some of them replaced.
+using SetListValues = std::map<std::string, int>;
+SetListValues setListValues(const std::string& text);
+std::string withValues(std::string text, const SetListValues& values);
+// The name of a sound number, as the instrument's own script gives it, without its padding.
+std::string soundName(Instrument& in, int sound);
 
 // A text wider than a line loses its edges there (a centred one both): whether the line shows
 // the part.

@@ -38,6 +38,9 @@ void setListRecallAndStore(Instrument& in);
 Instrument::Options setListFilesBoard();
 void setListBackupAndRestore(Instrument& in);
 
+// The parts' sounds.
+void setListKeepsTheStylesKits(Instrument& in);
+
 // The script.
 Instrument::Options scriptBoard();
 void scriptCallsAcrossTheAreas(Instrument& in);

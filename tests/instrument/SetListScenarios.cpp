@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -23,45 +22,16 @@ namespace {
 constexpr const char* kSetLists = "/home/root/tmp/SetList/";
 constexpr const char* kBackup = "/home/root/usb/TM-62/SetList/";
 
-using Values = std::map<std::string, int>;
-
-// The numbers of a set list's keys, as the instrument and tools/make-board write them.
-Values setListValues(const std::string& text) {
-  Values out;
-  static const std::regex kKey("\"([0-9][0-9]_[^\"]*)\"\\s*:\\s*(-?[0-9]+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), kKey); it != std::sregex_iterator(); ++it)
-    out[(*it)[1]] = std::atoi((*it)[2].str().c_str());
-  return out;
-}
-
-std::string withValues(std::string text, const Values& values) {
-  for (const auto& v : values) {
-    const size_t key = text.find("\"" + v.first + "\"");
-    if (key == std::string::npos) continue;
-    const size_t from = text.find_first_of("-0123456789", text.find(':', key));
-    const size_t to = text.find_first_not_of("-0123456789", from);
-    text.replace(from, to - from, std::to_string(v.second));
-  }
-  return text;
-}
-
 // Set list A-2: the waltz at 133 BPM, sounds of its own on Upper1, Upper2 and Lower, the upper
 // parts an octave up with octaves of their own (Upper1 +2, Upper2 -2, Upper3 +1), Lower an
 // octave down with the split on, Room 1 and Chorus 1 as the effect variations, Mid Boost.
-const Values kSetListA2 = {{"01_Style Number", 1},       {"49_Tempo", 133},
+const SetListValues kSetListA2 = {{"01_Style Number", 1},       {"49_Tempo", 133},
                            {"03_Lower Part Number", 3},  {"04_Upper1 Part Number", 5},
                            {"05_Upper2 Part Number", 7}, {"34_Upper Parts Octave", 1},
                            {"35_Lower Part Octave", -1}, {"36_Upper1 Part Octave", 2},
                            {"37_Upper2 Part Octave", -2}, {"38_Upper3 Part Octave", 1},
                            {"39_Effect1 Variation", 3},  {"44_Effect2 Variation", 10},
                            {"51_Split", 1},              {"54_Speaker EQ", 5}};
-
-// The name of a sound number, as the instrument's own script gives it, without its padding.
-std::string soundName(Instrument& in, int sound) {
-  const std::string reply = in.lua("return pkbdShell.getSoundName(" + std::to_string(sound) + ")");
-  const size_t from = reply.find('"'), to = reply.find_last_not_of(' ', reply.rfind('"') - 1);
-  return from == std::string::npos || to <= from ? reply : reply.substr(from + 1, to - from);
-}
 
 // Bank select and program change on the channel.
 bool hasSoundChange(const std::vector<MidiMessage>& midi, int channel) {
@@ -211,7 +181,7 @@ void setListRecallAndStore(Instrument& in) {
   in.tap("SET LIST 3");
   in.letGo("BANK");
   EXPECT_TRUE(in.waitForScreen([](const ScreenView& v) { return v.led("SET LIST 3").stored; }, 2000)) << "no stored mark";
-  const Values read = setListValues(in.file(std::string(kSetLists) + "SetListData_02.json"));
+  const SetListValues read = setListValues(in.file(std::string(kSetLists) + "SetListData_02.json"));
   ASSERT_TRUE(waitUntil([&] { return setListValues(in.file(std::string(kSetLists) + "SetListData_03.json")).size() == 55; }, 2000));
   EXPECT_EQ(setListValues(in.file(std::string(kSetLists) + "SetListData_03.json")), read);
 

@@ -198,8 +198,9 @@ TEST(KeyScannerLinkTest, BurstOfPowerFramesRunsOneSequenceWhileReadingGoesOn) {
   };
   EXPECT_TRUE(WaitUntil(fnTwoNotes, 1000));
   EXPECT_EQ((Lines{"hub 90 3C 64", "hub 80 3C 40"}), vSeams);
-  EXPECT_EQ(1, SSlowPowerOff::s_nStarted.load());
   EXPECT_EQ(0, SSlowPowerOff::s_nEnded.load()) << "the keys waited for the power-off sequence";
+  // The sequence starts on a thread of its own, which may not have run yet.
+  EXPECT_TRUE(WaitUntil([] { return SSlowPowerOff::s_nStarted == 1; }, 1000));
   EXPECT_TRUE(WaitUntil([] { return SSlowPowerOff::s_nEnded == 1; }, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(1, SSlowPowerOff::s_nStarted.load());

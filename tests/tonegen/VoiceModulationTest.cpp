@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -142,6 +144,53 @@ TEST(VoiceModulation, EnvelopeConnectionInTheRelease) {
     const int32_t moved = source * 20 * 667 >> 14;
     EXPECT_EQ(env.stage, 4);
     EXPECT_EQ(env.to, enables == 0x40 ? moved : enables == 0xC0 ? -moved : 0);
+  }
+}
+
+// A held note follows what its pitch and filter are made of at the next updates: a bend, the
+// cutoff and resonance controllers (in both filter forms), and all of them back. After each
+// change the lane holds the targets that a note started under the same values holds; the
+// bend sounds a semitone higher.
+TEST(VoiceModulation, AHeldNoteFollowsItsBendAndFilterControllers) {
+  struct Change {
+    const char* what;
+    uint8_t status, d1, d2;
+  };
+  const Change changes[] = {{"bend up a semitone", 0xE0, 0, 0x60}, {"cutoff down", 0xB0, 74, 10},
+                            {"resonance up", 0xB0, 71, 120},      {"bend back", 0xE0, 0, 0x40},
+                            {"cutoff back", 0xB0, 74, 64},         {"resonance back", 0xB0, 71, 64}};
+  for (const uint8_t form : {0, 1}) {  // element byte 56: the four-stage form, the two-stage form
+    SCOPED_TRACE(form == 0 ? "four-stage" : "two-stage");
+    auto d = std::make_shared<tonegen::SoundData>(*tgkit::fixtureData());
+    uint8_t* e = const_cast<uint8_t*>(d->factoryProgram(d->firstGlobalNumber(0))) + tonegen::kProgramHeadSize;
+    e[56] = form;
+    Synth held(d);
+    held.noteOn(0, 69);
+    held.settle();
+    held.clear();
+    held.render(8192);
+    const double before = voicekit::frequency(held.bus[4], 0);
+    for (size_t n = 0; n < std::size(changes); ++n) {
+      SCOPED_TRACE(changes[n].what);
+      held.midi(changes[n].status, 0, changes[n].d1, changes[n].d2);
+      held.render(2 * tonegen::kTgControlPeriod);
+      Synth fresh(d);
+      for (size_t m = 0; m <= n; ++m) fresh.midi(changes[m].status, 0, changes[m].d1, changes[m].d2);
+      fresh.noteOn(0, 69);
+      fresh.settle();
+      const tonegen::STgRenderGroup& h = held.pool().group(0);
+      const tonegen::STgRenderGroup& f = fresh.pool().group(0);
+      EXPECT_EQ(h.incrementA[0], f.incrementA[0]);
+      EXPECT_EQ(h.incrementB[0], f.incrementB[0]);
+      EXPECT_EQ(h.gainCoef.target[0], f.gainCoef.target[0]);  // gain
+      EXPECT_EQ(h.gainCoef.target[4], f.gainCoef.target[4]);  // low-pass coefficient
+      EXPECT_EQ(h.resonance.target[0], f.resonance.target[0]);
+      if (n == 0) {
+        held.clear();
+        held.render(8192);
+        EXPECT_NEAR(voicekit::frequency(held.bus[4], 0) / before, std::pow(2.0, 1 / 12.0), 0.002);
+      }
+    }
   }
 }
 

@@ -144,4 +144,20 @@ SoundSet minimalSoundSet() {
   return set;
 }
 
+SoundSet demoSoundSet() {
+  SoundSet set = minimalSoundSet();
+  enum { kSine = 0, kSaw = 1, kOneShot = 4 };  // factory multisamples
+  Element bell = plain(kOneShot);
+  bell.octave = 1;
+  Element drawbar = plain(kSine);
+  drawbar.octave = 1;
+  // The programs the demo presets give their parts (tools/presetfix): the keyboard sets'
+  // uppers 0, 8 and 16 and their lower 32, the styles' bass 33.
+  set.programs.insert(set.programs.end(), {{"Celesta", 8, 0, {bell}},
+                                           {"Organ", 16, 0, {plain(kSine), drawbar}},
+                                           {"Upright Bass", 32, 0, {plain(kSine), plain(kOneShot)}},
+                                           {"Finger Bass", 33, 0, {plain(kSaw)}}});
+  return set;
+}
+
 }  // namespace soundfix

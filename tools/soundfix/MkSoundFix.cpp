@@ -1,4 +1,4 @@
-// mksoundfix [-o DIR] [--sf2 FILE]: writes the fixture's seven sound-data files into DIR (default:
+// mksoundfix [-o DIR] [--sf2 FILE]: writes the demo set's seven sound-data files into DIR (default:
 // the current folder), and with --sf2 the same sounds as a SoundFont for other synthesizers.
 #include <cstdio>
 #include <cstring>
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const soundfix::SoundSet set = soundfix::minimalSoundSet();
+  const soundfix::SoundSet set = soundfix::demoSoundSet();
   for (const auto& [name, bytes] : soundfix::writeSoundFiles(set)) {
     if (!writeFile(dir + "/" + name, bytes)) {
       std::fprintf(stderr, "mksoundfix: cannot write %s/%s\n", dir.c_str(), name.c_str());

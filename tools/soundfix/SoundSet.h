@@ -119,4 +119,8 @@ std::vector<uint8_t> userProgramImage(const std::vector<std::vector<std::vector<
 // one-shot, a two-element and a velocity-split program, kits 0 and 64, and the user banks.
 SoundSet minimalSoundSet();
 
+// The demo board's set: the minimal set and the programs the demo presets choose that it lacks
+// (a celesta, an organ, two basses).
+SoundSet demoSoundSet();
+
 }  // namespace soundfix

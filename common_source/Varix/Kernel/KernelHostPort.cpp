@@ -17,6 +17,7 @@
 #include "Varix/Kernel/Utils/KernelTraceStore.h"
 #include "Varix/Libs/ArrLib/GtrEngine.h"
 #include "Varix/Libs/ArrLib/GtrPendingStrings.h"
+#include "Varix/Libs/ArrLib/PatSeekPoints.h"
 #include "Varix/Libs/ArrLib/StyleResValidator.h"
 #include "Varix/Modules/Arranger/ArrangerFactory.h"
 #include "Varix/Modules/Arranger/RealTimeArrCmd.h"
@@ -136,7 +137,12 @@ void CKernelHostPort::Tick(DWORD dwMs) {
   if (!m_byStarted) return;
   m_dwHostTime.store(dwMs, std::memory_order_relaxed);
   const CDiagnosticRing::CTickScope oTick;
+  // A style's seek points are made in the ticks that have time for them: not in one that
+  // has input to work through.
+  CPatSeekPoints& roSeekPoints = CPatSeekPoints::Shared();
+  const bool bInput = roSeekPoints.IsBuilding() && m_poMidiIn != nullptr && m_poMidiIn->GetCount() > 0;
   KernelTick(0);
+  roSeekPoints.Step(bInput);
 }
 
 void CKernelHostPort::PutMidiInByte(BYTE byByte) {

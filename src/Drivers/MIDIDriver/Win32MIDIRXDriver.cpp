@@ -1,27 +1,15 @@
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
 
-#include <sched.h>
-
-#include <atomic>
-
 #include "Drivers/MIDIDriver/MIDIConfig.h"
 #include "Drivers/MIDIDriver/MidiPortError.h"
+#include "Utility/ByteSpinLock.h"
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "app/Services.h"
 
 namespace {
 
-// The producers' lock: a byte taken by exchange, waiters yield.
-std::atomic<uint8_t> g_byProducersLock{0};
+CByteSpinLock g_byProducersLock;  // the producers' lock
 CWin32MIDIRXDriver* g_poInputPort = nullptr;  // under the producers' lock
-
-class CProducersLock {
- public:
-  CProducersLock() {
-    while (g_byProducersLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-  }
-  ~CProducersLock() { g_byProducersLock.store(0, std::memory_order_release); }
-};
 
 // The length of a message by its first byte; 0 for what the port does not take.
 int MessageLength(BYTE byStatus) {
@@ -134,19 +122,19 @@ bool CWin32MIDIRXDriver::PutSync(BYTE byByte, int32_t nTime) {
 }
 
 void registerMidiInputPort(CWin32MIDIRXDriver* poPort) {
-  CProducersLock oLock;
+  CByteSpinGuard oLock(g_byProducersLock);
   g_poInputPort = poPort;
 }
 
 void unregisterMidiInputPort(CWin32MIDIRXDriver* poPort) {
-  CProducersLock oLock;
+  CByteSpinGuard oLock(g_byProducersLock);
   if (g_poInputPort == poPort) g_poInputPort = nullptr;
 }
 
 void midiInDataCallback(unsigned uMessage, const BYTE* pkbyMessage) {
   if (uMessage != MIM_DATA || !pkbyMessage) return;
   const BYTE byStatus = pkbyMessage[0];
-  CProducersLock oLock;
+  CByteSpinGuard oLock(g_byProducersLock);
   if (!g_poInputPort) return;
   if (byStatus >= 0xF8 && byStatus <= 0xFC) {
     g_poInputPort->PutSync(byStatus, int32_t(CKernelHostPort::Instance().GetTime()));

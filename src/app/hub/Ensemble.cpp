@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/hub/HubLock.h"
+#include "Utility/ByteSpinLock.h"
 #include "app/hub/MidiHub.h"
 
 namespace app {
@@ -80,7 +80,7 @@ struct SEnsemble {
 };
 
 SEnsemble g_t;
-std::atomic<uint8_t> g_byLock{0};
+CByteSpinLock g_byLock;
 
 void Send(uint8_t byStatus, int nNote, int nVelocity) {
   const uint8_t aby[3] = {byStatus, uint8_t(nNote), uint8_t(nVelocity)};
@@ -246,7 +246,7 @@ void Harmonize(int p, int v) {
 }  // namespace
 
 void ensembleInitialize() {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   SilenceAll();
   g_t.sw = 0;
   g_t.type = 0;
@@ -261,29 +261,29 @@ void ensembleInitialize() {
 }
 
 void ensembleSetSwitch(int nOn) {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_t.sw = nOn != 0;
   if (!g_t.sw) SilenceAll();
 }
 
 void ensembleSetType(int nType) {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_t.type = nType;
 }
 
 void ensembleSetSplit(int nKey) {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_t.split = nKey;
   SilenceAll();
 }
 
 void ensembleSetDynamics(int nDynamics) {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   g_t.gain = float(1.0 + 0.06 * nDynamics);
 }
 
 void ensembleNoteEvent(int nStatus, int nChannel, int nNote, int nVelocity) {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   if (nChannel != g_t.inputChannel || !g_t.sw) return;
   const bool bOn = (nStatus & 0xF0) == 0x90 && nVelocity > 0;
   if (!bOn && (nStatus & 0xF0) != 0x80 && (nStatus & 0xF0) != 0x90) return;
@@ -309,7 +309,7 @@ void ensembleNoteEvent(int nStatus, int nChannel, int nNote, int nVelocity) {
 }
 
 void ensembleChordChange(const application::chord::EnsembleChord& rkChord) {
-  CByteLock oLock(g_byLock);
+  CByteSpinGuard oLock(g_byLock);
   const int nRoot = rkChord.root & 0x0F;
   g_t.chordType = rkChord.type;
   if (rkChord.type > 19 || nRoot > 11) {

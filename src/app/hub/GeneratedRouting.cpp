@@ -1,8 +1,8 @@
 // The router of generated MIDI: the arranger, the song player, the ensemble generator, the
 // script and the diagnosis.
+#include "Utility/ByteSpinLock.h"
 #include "app/Services.h"
 #include "app/Startup.h"
-#include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiHub.h"
 #include "app/midi/SysExRouter.h"
@@ -23,7 +23,7 @@ void forward(const uint8_t* pkbyMessage, int nLength, bool bRecorder, bool bTg, 
 // A note through one note list: the sounding note, or -1 when the message stops here.
 int throughList(CNoteList& roList, bool bMuted, int nShift, const uint8_t* pkbyMessage) {
   const bool bOn = (pkbyMessage[0] & 0xF0) == 0x90 && pkbyMessage[2] > 0;
-  CByteLock oLock(hubState().noteListLock);
+  CByteSpinGuard oLock(hubState().noteListLock);
   if (bOn) {
     if (bMuted) return -1;
     const int nSound = foldIntoRange(pkbyMessage[1] + nShift);
@@ -178,7 +178,7 @@ void routeGeneratedMidi(int source, const uint8_t* message, int length) {
   const bool bSystem = source == Source_Sequencer || source == Source_ProductSpecific || source == Source_Arranger;
   if (!acceptMessage(source, message, length, bSystem)) return;
   if (bSystem && message[0] == 0xFF && length < 3) return;
-  CByteLock oLock(hubState().generatedLocks[source]);
+  CByteSpinGuard oLock(hubState().generatedLocks[source]);
   switch (source) {
     case Source_Arranger: if (message[0] < 0xF0) routeArranger(message, length); break;
     case Source_Sequencer: routeSequencer(message, length); break;

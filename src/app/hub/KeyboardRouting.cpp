@@ -1,8 +1,8 @@
 // The keyboard router: keys, joystick, pedals and MIDI in.
+#include "Utility/ByteSpinLock.h"
 #include "app/Services.h"
 #include "app/Startup.h"
 #include "app/hub/Ensemble.h"
-#include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiHub.h"
 #include "tonegen/ToneGenerator.h"
@@ -28,7 +28,7 @@ void notePart(int nRt, const uint8_t* pkbyMessage) {
     return;
   int nSound;
   {
-    CByteLock oLock(rt.noteListLock);
+    CByteSpinGuard oLock(rt.noteListLock);
     if (bOn && byVelocity > 0) {
       nSound = foldIntoRange(pkbyMessage[1] + roPart.octaveShift);
       if (!roPart.notes.append(pkbyMessage[1], nSound)) return;
@@ -66,7 +66,7 @@ void keyboardNoteOn(int nSource, uint8_t* pbyMessage) {
   // A key reported down twice first sounds off what it started, so nothing hangs.
   bool bHeld;
   {
-    CByteLock oLock(rt.noteListLock);
+    CByteSpinGuard oLock(rt.noteListLock);
     bHeld = rt.held[pbyMessage[1]].note >= 0;
   }
   if (bHeld) {
@@ -81,7 +81,7 @@ void keyboardNoteOn(int nSource, uint8_t* pbyMessage) {
   else nZone = 1;
   bool bFromZero;
   {
-    CByteLock oLock(rt.noteListLock);
+    CByteSpinGuard oLock(rt.noteListLock);
     int32_t& rnCount = nZone == 2 ? rt.lowerCount : rt.upperCount;
     bFromZero = ++rnCount == 1;
     rt.held[nKey] = {int8_t(nNote), nZone};
@@ -98,7 +98,7 @@ void keyboardNoteOff(uint8_t* pbyMessage) {
   int nNote, nZone;
   bool bToZero = false;
   {
-    CByteLock oLock(rt.noteListLock);
+    CByteSpinGuard oLock(rt.noteListLock);
     SHeldKey& rtHeld = rt.held[nKey];
     nNote = rtHeld.note;
     nZone = rtHeld.zone;
@@ -237,7 +237,7 @@ void routeKeyboardMidiInput(int source, const uint8_t* message, int length) {
     routeKeyboardLocked(source, message, length);
     return;
   }
-  CByteLock oLock(hubState().keyboardLocks[source]);
+  CByteSpinGuard oLock(hubState().keyboardLocks[source]);
   routeKeyboardLocked(source, message, length);
 }
 

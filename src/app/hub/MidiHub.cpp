@@ -1,7 +1,5 @@
 #include "app/hub/MidiHub.h"
 
-#include <sched.h>
-
 #include "Drivers/MIDIDriver/MidiCallLayer.h"
 #include "Drivers/MIDIDriver/Win32MIDIRXDriver.h"
 #include "app/Startup.h"
@@ -18,17 +16,13 @@ SHubState& hubState() {
 
 tonegen::CToneGenerator* toneGenerator() { return tonegen::g_pToneGenerator.load(std::memory_order_acquire); }
 
-static void TakeLock(std::atomic<uint8_t>& rby) {
-  while (rby.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-}
-
 CHeldKeyLocks::CHeldKeyLocks() {
-  TakeLock(hubState().keyboardLocks[api::midi::Source_Keyboard]);
-  TakeLock(hubState().keyboardLocks[api::midi::Source_MidiApiGenerated_KeyboardNoteOff]);
+  hubState().keyboardLocks[api::midi::Source_Keyboard].lock();
+  hubState().keyboardLocks[api::midi::Source_MidiApiGenerated_KeyboardNoteOff].lock();
 }
 CHeldKeyLocks::~CHeldKeyLocks() {
-  hubState().keyboardLocks[api::midi::Source_MidiApiGenerated_KeyboardNoteOff].store(0, std::memory_order_release);
-  hubState().keyboardLocks[api::midi::Source_Keyboard].store(0, std::memory_order_release);
+  hubState().keyboardLocks[api::midi::Source_MidiApiGenerated_KeyboardNoteOff].unlock();
+  hubState().keyboardLocks[api::midi::Source_Keyboard].unlock();
 }
 
 int messageLength(uint8_t byStatus) {

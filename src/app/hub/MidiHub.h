@@ -5,9 +5,15 @@
 //
 // Two routers: the keyboard router (keyboard-like sources: transpose, split, held-key memory,
 // the four keyboard parts) and the generated-MIDI router (style parts, song tracks, bank and
-// program bookkeeping). Each call holds its router's lock of its source for its whole run;
-// see HubLock.h for the lock order. Settings are relaxed atomics read without a lock: a
-// change made while a message is routed applies from the next one.
+// program bookkeeping). Each call holds its router's lock of its source for its whole run.
+// Settings are relaxed atomics read without a lock: a change made while a message is routed
+// applies from the next one.
+//
+// Lock order (outermost first): the keyboard-router source locks (Source_Keyboard before
+// Source_MidiApiGenerated_KeyboardNoteOff when both are held), the ensemble lock, a
+// generated-router source lock, the note-list lock. The note-list lock is held only around
+// list operations and never while calling out; no code calls a router while holding the
+// lock that router takes for the same source.
 //
 // Callers hand one complete message, status first. A source outside 0-11, a message shorter
 // than its status needs or a data byte of 0x80 or more is refused and counted; nothing is
@@ -15,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/hub/NoteList.h"
 #include "tonegen/Relaxed.h"
 
@@ -134,9 +141,9 @@ struct SHubState {
   SHeldKey held[128];
   int32_t upperCount = 0, lowerCount = 0;
 
-  std::atomic<uint8_t> keyboardLocks[api::midi::kSourceCount] = {};
-  std::atomic<uint8_t> generatedLocks[api::midi::kSourceCount] = {};
-  std::atomic<uint8_t> noteListLock{0};
+  CByteSpinLock keyboardLocks[api::midi::kSourceCount];
+  CByteSpinLock generatedLocks[api::midi::kSourceCount];
+  CByteSpinLock noteListLock;
 
   std::atomic<uint32_t> refusedMessages{0};
 };

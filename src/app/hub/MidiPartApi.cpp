@@ -1,9 +1,9 @@
 // api::midi part functions: the hub's settings, mutes, octaves, modes and releases.
 #include <cstring>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/Services.h"
 #include "app/hub/Ensemble.h"
-#include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/Startup.h"
@@ -45,7 +45,7 @@ void ToTgOnChannel(uint8_t byStatus, int nChannel, uint8_t byData1, uint8_t byDa
 // Channel messages 0-15 under the lock of a generated source, 16-19 without it.
 void ToTgLocked(int nSource, uint8_t byStatus, int nChannel, uint8_t byData1, uint8_t byData2) {
   if (nChannel < 16) {
-    CByteLock oLock(hubState().generatedLocks[nSource]);
+    CByteSpinGuard oLock(hubState().generatedLocks[nSource]);
     ToTgOnChannel(byStatus, nChannel, byData1, byData2);
   } else {
     ToTgOnChannel(byStatus, nChannel, byData1, byData2);
@@ -60,14 +60,14 @@ void releaseNotes(CNoteList& roList, int nChannel, bool bAllSoundOff, bool bReco
   SNoteEntry atEntries[CNoteList::kCapacity];
   int nCount;
   {
-    CByteLock oLock(hubState().noteListLock);
+    CByteSpinGuard oLock(hubState().noteListLock);
     nCount = roList.drain(atEntries);
   }
   if (nChannel >= 16) return;
   const int nSource = bRecording ? Source_MidiApiGenerated_toSeqTgMidiOut : Source_MidiApiGenerated_toTgMidiOut;
   for (int i = 0; i < nCount; ++i) {
     const uint8_t aby[3] = {uint8_t(0x80 | nChannel), uint8_t(atEntries[i].sound), 64};
-    CByteLock oLock(hubState().generatedLocks[nSource]);
+    CByteSpinGuard oLock(hubState().generatedLocks[nSource]);
     toToneGenerator(aby);
     if (bRecording && isApplicationReady()) toRecorder(aby);
     toMidiOut(aby, 3);
@@ -93,7 +93,7 @@ void ReleaseHeldKeysLocked() {
   for (int nKey = 0; nKey < 128; ++nKey) {
     bool bFeeds;
     {
-      CByteLock oLock(rt.noteListLock);
+      CByteSpinGuard oLock(rt.noteListLock);
       bFeeds = rt.held[nKey].note >= 0 && (rt.held[nKey].zone == 1 || rt.held[nKey].zone == 2);
     }
     if (!bFeeds) continue;
@@ -104,7 +104,7 @@ void ReleaseHeldKeysLocked() {
 
 void ClearHeldKeys() {
   SHubState& rt = hubState();
-  CByteLock oLock(rt.noteListLock);
+  CByteSpinGuard oLock(rt.noteListLock);
   for (SHeldKey& r : rt.held) r = SHeldKey();
   rt.upperCount = rt.lowerCount = 0;
 }
@@ -127,7 +127,7 @@ void SendToParts(int nController, int nValue, int nTrack) {
   ToTgOnChannel(0xB0, nChannel, uint8_t(nController), byValue);
   if (nChannel >= 16) return;
   const uint8_t aby[3] = {uint8_t(0xB0 | nChannel), uint8_t(nController), byValue};
-  CByteLock oLock(hubState().generatedLocks[Source_MidiApiGenerated_toSeqMidiOut]);
+  CByteSpinGuard oLock(hubState().generatedLocks[Source_MidiApiGenerated_toSeqMidiOut]);
   if (isApplicationReady()) toRecorder(aby);
   toMidiOut(aby, 3);
 }
@@ -172,7 +172,7 @@ void init() {
   const auto ReceiveChannel = [&](int nTrack) {
     return pkoTg ? uint8_t(pkoTg->receiveChannel[kDefaultChannels[nTrack]]) : kDefaultChannels[nTrack];
   };
-  CByteLock oLock(rt.noteListLock);
+  CByteSpinGuard oLock(rt.noteListLock);
   for (int nTrack = 0; nTrack < TrackIndexNum; ++nTrack) {
     const SPart t = PartOf(nTrack);
     *t.channel = ReceiveChannel(nTrack);

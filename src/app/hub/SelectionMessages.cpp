@@ -1,7 +1,7 @@
 // Selection messages to MIDI out (bank select and program change in the numbering MIDI in
 // accepts) and the numbering queries.
+#include "Utility/ByteSpinLock.h"
 #include "app/Startup.h"
-#include "app/hub/HubLock.h"
 #include "app/hub/HubPeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/hub/SoundNumbering.h"
@@ -14,7 +14,7 @@ namespace {
 using namespace app::hub;
 
 void Send(const uint8_t* pkby, int nCount) {
-  CByteLock oLock(hubState().generatedLocks[Source_MidiApiGenerated_toSeqMidiOut]);
+  CByteSpinGuard oLock(hubState().generatedLocks[Source_MidiApiGenerated_toSeqMidiOut]);
   if (isApplicationReady()) toRecorder(pkby);
   toMidiOut(pkby, nCount);
 }

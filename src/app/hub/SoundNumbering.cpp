@@ -1,6 +1,7 @@
 #include "app/hub/SoundNumbering.h"
 
 #include "tonegen/SoundData.h"
+#include "tonegen/TgBankTranslation.h"
 
 namespace app {
 namespace hub {
@@ -8,6 +9,34 @@ namespace {
 
 size_t RomCount(const tonegen::SoundData& rk) {
   return rk.romProgramList.empty() ? 0 : rk.romProgramList.size() - 1;
+}
+
+// The position of the first ROM entry with the three bytes, -1 when none has them.
+int RomNumber(const tonegen::SoundData& rk, int nMsb, int nLsb, int nProgram) {
+  for (size_t i = 0; i < RomCount(rk); ++i) {
+    const tonegen::ProgramListEntry& rkEntry = rk.romProgramList[i];
+    if (rkEntry.msb == nMsb && rkEntry.lsb == nLsb && rkEntry.program == nProgram) return int(i);
+  }
+  return -1;
+}
+
+// The ROM entry that the tone generator plays for a translated bank outside the user banks:
+// a variation the program does not have plays variation 0; a drum program plays the kit map's
+// kit whatever the LSB, so the kit's entry with that LSB or else with LSB 0 names it. A bank
+// above the factory variations plays nothing. 0 when none.
+int FactoryNumber(const tonegen::SoundData& rk, const tonegen::STgBank& t) {
+  int n = -1;
+  if (t.lsb < 64 && t.program >= 0 && t.program <= 127) {
+    if (t.msb == tonegen::kDrumMsb) {
+      const int nKit = tonegen::drumKitOf(t.program);
+      n = RomNumber(rk, t.msb, t.lsb, nKit);
+      if (n < 0) n = RomNumber(rk, t.msb, 0, nKit);
+    } else if (t.msb == tonegen::kMelodicMsb) {
+      const bool bVariation = t.lsb >= 0 && uint32_t(t.lsb) < rk.variations(uint32_t(t.program));
+      n = RomNumber(rk, t.msb, bVariation ? t.lsb : 0, t.program);
+    }
+  }
+  return n < 0 ? 0 : n;
 }
 
 }  // namespace
@@ -40,6 +69,8 @@ bool soundSelection(const tonegen::SoundData& rk, int nSound, SSoundSelection* p
 }
 
 int soundNumberOf(const tonegen::SoundData& rk, int nMsb, int nLsb, int nProgram) {
+  const tonegen::STgBank t = tonegen::translateBank(nMsb, nLsb, nProgram, false);
+  nMsb = t.msb, nLsb = t.lsb, nProgram = t.program;
   const std::vector<tonegen::ProgramListEntry>* pkBank = nullptr;
   size_t uFirst = RomCount(rk);
   if (nMsb == 121 && nLsb == 64) {
@@ -58,11 +89,7 @@ int soundNumberOf(const tonegen::SoundData& rk, int nMsb, int nLsb, int nProgram
     while (i < uCount && (*pkBank)[i].program != nWanted) ++i;
     return int(uFirst + i);
   }
-  for (size_t i = 0; i < RomCount(rk); ++i) {
-    const tonegen::ProgramListEntry& rkEntry = rk.romProgramList[i];
-    if (rkEntry.msb == nMsb && rkEntry.lsb == nLsb && rkEntry.program == nProgram) return int(i);
-  }
-  return 0;
+  return FactoryNumber(rk, t);
 }
 
 }  // namespace hub

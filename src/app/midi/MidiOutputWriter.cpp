@@ -1,26 +1,11 @@
 #include "app/midi/MidiOutputWriter.h"
 
-#include <sched.h>
 #include <time.h>
 
 #include <cerrno>
 
 namespace app {
 namespace midi {
-
-// The MIDI-out lock: a byte taken by exchange; waiters yield.
-class MidiOutputWriter::Lock {
- public:
-  explicit Lock(std::atomic<uint8_t>& rbyLock) : m_rbyLock(rbyLock) {
-    while (m_rbyLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-  }
-  ~Lock() { m_rbyLock.store(0, std::memory_order_release); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  std::atomic<uint8_t>& m_rbyLock;
-};
 
 int64_t MidiOutputWriter::monotonicNs() {
   timespec t;
@@ -35,13 +20,13 @@ void MidiOutputWriter::shortPause() {
 
 void MidiOutputWriter::add(std::unique_ptr<RawMidiOutput> poOutput) {
   if (!poOutput) return;
-  Lock oLock(m_byLock);
+  CByteSpinGuard oLock(m_byLock);
   m_vOutputs.push_back(std::move(poOutput));
   m_nOutputs.store(int(m_vOutputs.size()), std::memory_order_release);
 }
 
 int MidiOutputWriter::write(const uint8_t* pkbyBytes, int nCount) {
-  Lock oLock(m_byLock);
+  CByteSpinGuard oLock(m_byLock);
   if (m_vOutputs.empty()) return -1;
   if (!pkbyBytes || nCount <= 0) return 0;
   if (writeWhole(*m_vOutputs.front(), pkbyBytes, nCount)) return 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/midi/RawMidiBackend.h"
 
 namespace app {
@@ -35,12 +36,11 @@ class MidiOutputWriter {
   uint32_t droppedMessages() const { return m_uDropped.load(std::memory_order_relaxed); }
 
  private:
-  class Lock;
   bool writeWhole(RawMidiOutput& roOutput, const uint8_t* pkbyBytes, int nCount);
 
   NowNs m_pfnNow;
   Pause m_pfnPause;
-  std::atomic<uint8_t> m_byLock{0};
+  CByteSpinLock m_byLock;
   std::vector<std::unique_ptr<RawMidiOutput>> m_vOutputs;  // under the lock
   std::atomic<int> m_nOutputs{0};
   bool m_bStalled = false;  // under the lock

@@ -3,14 +3,12 @@
 // events with a measure mark at the start of every measure.
 #include <cstdio>
 
-#include "app/hub/HubLock.h"
+#include "Utility/ByteSpinLock.h"
 #include "app/sequencer/SmfReader.h"
 #include "app/sequencer/SongSequencer.h"
 
 namespace app {
 namespace sequencer {
-
-using hub::CByteLock;
 
 int SongSequencer::loadSmf(const char* pszPath) {
   SmfReader oReader;
@@ -18,7 +16,7 @@ int SongSequencer::loadSmf(const char* pszPath) {
   if (nOpened != 0) return nOpened;
 
   // The conversion runs under the lock: the tick must not read a song being written.
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   resetSongLocked();
   const int64_t nFactor = knQuarter / oReader.division();
   int64_t nPosition = knWhole;  // measure 0 opens at once

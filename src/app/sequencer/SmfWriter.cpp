@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Utility/ByteSpinLock.h"
 #include "Utility/FileUtil.h"
-#include "app/hub/HubLock.h"
 #include "app/sequencer/SongSequencer.h"
 
 namespace app {
@@ -146,7 +146,7 @@ int SongSequencer::saveSmf(const char* pszPath) {
   std::vector<uint8_t> vTrack;
   vTrack.reserve(size_t(m_nSongEnd) * 4 + 64);
   {
-    hub::CByteLock oLock(m_byObjectLock);
+    CByteSpinGuard oLock(m_byObjectLock);
     buildSmfTrack(m_atMemory, m_nSongEnd, vTrack);
   }
   return writeSmfFile(pszPath, vTrack);

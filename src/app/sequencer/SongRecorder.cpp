@@ -2,15 +2,13 @@
 // requests that arm, punch and stop a pass.
 #include <cstdio>
 
-#include "app/hub/HubLock.h"
+#include "Utility/ByteSpinLock.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/sequencer/SongSequencer.h"
 
 namespace app {
 namespace sequencer {
-
-using hub::CByteLock;
 
 namespace {
 bool startsFromStandby(uint8_t byStatus, uint8_t byData1, uint8_t byData2) {
@@ -78,7 +76,7 @@ void SongSequencer::putSetupBlock() {
 }
 
 void SongSequencer::prepareRecord(int nMeasure, bool bContinue) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   const bool bEmpty = m_nSongEnd == 0;
   if (!bEmpty && nMeasure == 0 && !bContinue) {
     // A new pass over a stopped song replaces it.
@@ -98,7 +96,7 @@ void SongSequencer::prepareRecord(int nMeasure, bool bContinue) {
   m_nRecordStartMeasure = nMeasure;
   m_nRecord = nStart;
   m_nPunchInStart = nStart;
-  CByteLock oRequest(m_byRequestLock);
+  CByteSpinGuard oRequest(m_byRequestLock);
   if (bContinue) {
     m_nRememberedMeasure = m_nMeasure < 0 ? -1 : 0x7FFFFFFF;
     m_nRememberedPosition = m_nPosition;
@@ -117,7 +115,7 @@ void SongSequencer::prepareRecord(int nMeasure, bool bContinue) {
 }
 
 void SongSequencer::armRecord() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   for (auto& rby : m_abyTrackModes) rby.store(1, std::memory_order_relaxed);
   if (status() & Status_Recording) return;
   // The first qualifying message of this standby starts it; the rest follow it in the ring.
@@ -127,41 +125,41 @@ void SongSequencer::armRecord() {
 
 void SongSequencer::setTrackRecordMode(int nChannel, int nMode) {
   if (nChannel < 0 || nChannel > 15) return;
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_abyPendingModes[nChannel] = uint8_t(nMode & 0xF);
   m_dwRequests.fetch_or(Request_RecordModes, std::memory_order_relaxed);
 }
 
 void SongSequencer::setAllTrackRecordModes(int nMode) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   for (uint8_t& rby : m_abyPendingModes) rby = uint8_t(nMode & 0xF);
   m_dwRequests.fetch_or(Request_RecordModes, std::memory_order_relaxed);
 }
 
 void SongSequencer::setEditTrack(int nMode) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_dwEditMode = nMode == 0x20 ? 0x20 : 0x80;
   if (m_dwEditMode == 0x20) m_dwEndAction = 3;
 }
 
 void SongSequencer::markEditTrack(int nChannel) {
   if (nChannel < 0 || nChannel > 15) return;
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_abyEditMarks[nChannel] = uint8_t(m_dwEditMode | 3);
 }
 
 void SongSequencer::unmarkEditTrack(int nChannel) {
   if (nChannel < 0 || nChannel > 15) return;
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_abyEditMarks[nChannel] = 0;
 }
 
 int SongSequencer::requestPunchIn() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (m_bPunchedIn) return 0x4000;
   m_bPunchedIn = true;
   std::printf("Punch in requested : %d\n", m_nMeasure);
-  CByteLock oRequest(m_byRequestLock);
+  CByteSpinGuard oRequest(m_byRequestLock);
   m_dwClearMask = 0;
   m_nRememberedMeasure = 0x7FFFFFFF;
   m_dwSetMask = Status_Recording | Status_WriteMark;
@@ -170,7 +168,7 @@ int SongSequencer::requestPunchIn() {
 }
 
 int SongSequencer::requestPunchOut() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (m_bPunchedOut) return 0x4000;
   m_bPunchedOut = true;
   std::printf("Punch out requested: %d\n", m_nMeasure);
@@ -181,7 +179,7 @@ int SongSequencer::requestPunchOut() {
 }
 
 void SongSequencer::emitPartSetup() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_dwClearMask |= Status_Standby;
   m_dwSetMask |= Status_Recording;
   m_dwRequests.fetch_or(Request_Transport, std::memory_order_relaxed);
@@ -193,7 +191,7 @@ void SongSequencer::emitPartSetup() {
 void SongSequencer::emitStyleSounds() { putSetupBlock(); }
 
 void SongSequencer::requestRecordStop() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   // A punch pass whose punch-out has already stopped recording is finished here too.
   const bool bStarting = (m_dwSetMask & Status_Recording) || (m_dwRequests.load(std::memory_order_relaxed) & Request_StandbyStart);
   if (!(status() & Status_Recording) && !bStarting && !m_bPunchedIn) {

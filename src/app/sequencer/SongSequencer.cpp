@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Utility/ByteSpinLock.h"
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
-#include "app/hub/HubLock.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "ui/core/PostMessage.h"
 
 namespace app {
 namespace sequencer {
-
-using hub::CByteLock;
 
 namespace {
 void nothing(int) {}
@@ -28,7 +26,7 @@ SongSequencer::SongSequencer() {
 }
 
 void SongSequencer::initialize(int nReserve) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_dwStatus.store(Status_Enabled | Status_Notify, std::memory_order_relaxed);
   m_dwPreviousStatus = Status_Enabled | Status_Notify;
   m_dwEndAction = 2;
@@ -83,7 +81,7 @@ void SongSequencer::initialize(int nReserve) {
 
 int SongSequencer::setCallback(FNotify pfn, int nSlot) {
   if (nSlot < 0 || nSlot > 7) return 1;
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_apfnNotify[nSlot] = pfn ? pfn : &nothing;
   return 0;
 }
@@ -119,7 +117,7 @@ void SongSequencer::emitTempo(int nTempo) {
 // Record ring.
 
 bool SongSequencer::putRecord(uint8_t by0, uint8_t by1, uint8_t by2) {
-  CByteLock oLock(m_byRecordLock);
+  CByteSpinGuard oLock(m_byRecordLock);
   const int nWrite = m_nRecordWrite.load(std::memory_order_relaxed);
   const int nRead = m_nRecordRead.load(std::memory_order_acquire);
   const int nUsed = (nWrite - nRead + knRecordRingSize) % knRecordRingSize;
@@ -135,7 +133,7 @@ bool SongSequencer::putRecord(uint8_t by0, uint8_t by1, uint8_t by2) {
 }
 
 void SongSequencer::flushMidiBuffer() {
-  CByteLock oLock(m_byRecordLock);
+  CByteSpinGuard oLock(m_byRecordLock);
   m_nRecordRead.store(m_nRecordWrite.load(std::memory_order_relaxed), std::memory_order_release);
 }
 
@@ -193,7 +191,7 @@ void SongSequencer::resetSongLocked() {
 }
 
 SongSequencer::SSnapshot SongSequencer::snapshot() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   SSnapshot t{};
   t.dwStatus = status();
   t.dwMemoryFlags = m_dwMemoryFlags;
@@ -224,14 +222,14 @@ SongSequencer::SSnapshot SongSequencer::snapshot() {
 }
 
 int SongSequencer::copySong(SSongEvent* ptOut, int nMax) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   const int n = m_nSongEnd < nMax ? m_nSongEnd : nMax;
   std::memcpy(ptOut, m_atMemory, size_t(n) * sizeof(SSongEvent));
   return n;
 }
 
 void SongSequencer::setSong(const SSongEvent* pktEvents, int nCount) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   resetSongLocked();
   if (nCount > m_nCapacity / 8) nCount = m_nCapacity / 8;
   std::memcpy(m_atMemory, pktEvents, size_t(nCount) * sizeof(SSongEvent));
@@ -244,7 +242,7 @@ void SongSequencer::setSong(const SSongEvent* pktEvents, int nCount) {
 // The tick.
 
 int SongSequencer::tick(uint32_t dwMs) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (m_bEndNotesOff) {
     m_bEndNotesOff = false;
     partsAllNotesOff();
@@ -300,7 +298,7 @@ void SongSequencer::standbyStartStep() {
 }
 
 void SongSequencer::applyTransportRequest() {
-  CByteLock oRequest(m_byRequestLock);
+  CByteSpinGuard oRequest(m_byRequestLock);
   const uint32_t dwStatus = status();
   const uint32_t dwRun = Status_Playing | Status_Recording;
   if ((m_dwSetMask & dwRun & ~dwStatus) && m_nRememberedMeasure != 0x7FFFFFFF) {
@@ -336,7 +334,7 @@ void SongSequencer::fastForwardStep() {
   const int nMark = findMark(nTarget, m_nSongEnd);
   if (nMark >= 0) {
     if (bPlaying && !(m_dwClearMask & Status_Playing)) partsAllNotesOff();
-    CByteLock oRequest(m_byRequestLock);
+    CByteSpinGuard oRequest(m_byRequestLock);
     m_nRememberedMeasure = nTarget - 1;
     m_nLocateMark = nMark;
     m_dwRequests.fetch_or(Request_Locate, std::memory_order_relaxed);
@@ -388,7 +386,7 @@ void SongSequencer::punchStep() {
 }
 
 void SongSequencer::locateStep() {
-  CByteLock oRequest(m_byRequestLock);
+  CByteSpinGuard oRequest(m_byRequestLock);
   m_dwRequests.fetch_and(~uint32_t(Request_Locate), std::memory_order_relaxed);
   m_nPosition = m_nDisplayPosition = m_nRememberedPosition;
   if (m_nRememberedMeasure != 0x7FFFFFFF) m_nMeasure = m_nRememberedMeasure;
@@ -423,7 +421,7 @@ void SongSequencer::measureStep() {
       m_nNextDisplayBeat = 0;
     }
     if (status() & (Status_Playing | Status_Recording)) {
-      CByteLock oRequest(m_byRequestLock);
+      CByteSpinGuard oRequest(m_byRequestLock);
       if (m_nMeasure < knMaxMeasure) {
         ++m_nMeasure;
         if (m_nMeasure > m_nSongLength) m_nSongLength = m_nMeasure;
@@ -464,7 +462,7 @@ void SongSequencer::displayStep(int32_t nAdvance) {
 
 void SongSequencer::playStep() {
   {
-    CByteLock oRequest(m_byRequestLock);
+    CByteSpinGuard oRequest(m_byRequestLock);
     m_nRememberedPosition = m_nPosition;
   }
   const int nNow = m_nPosition >> 16;
@@ -598,7 +596,7 @@ void SongSequencer::loopJump() {
     m_dwStatus.fetch_or(Status_BeatStarted | Status_MeasureStarted, std::memory_order_relaxed);
   }
   {
-    CByteLock oRequest(m_byRequestLock);
+    CByteSpinGuard oRequest(m_byRequestLock);
     m_nRememberedMeasure = m_nMeasure;
     m_nRememberedPosition = m_nPosition;
   }

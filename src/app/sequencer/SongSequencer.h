@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Utility/ByteSpinLock.h"
 #include "app/sequencer/SongEvent.h"
 
 namespace app {
@@ -233,8 +234,8 @@ class SongSequencer {
   // The end of the song's notes off, due at the next tick: by then the pump has routed what the
   // tick put into the output ring, the song's own last note-offs among it.
   bool m_bEndNotesOff = false;
-  std::atomic<uint8_t> m_byObjectLock{0};
-  std::atomic<uint8_t> m_byRequestLock{0};
+  CByteSpinLock m_byObjectLock;
+  CByteSpinLock m_byRequestLock;
   std::atomic<bool> m_bWriterBusy{false};
   std::atomic<bool> m_bStandbyStartTaken{false};
 
@@ -245,7 +246,7 @@ class SongSequencer {
   // are stored; the tick reads.
   uint8_t m_abyRecord[knRecordRingSize];
   std::atomic<int> m_nRecordWrite{0}, m_nRecordRead{0};
-  std::atomic<uint8_t> m_byRecordLock{0};
+  CByteSpinLock m_byRecordLock;
   std::atomic<uint32_t> m_dwRecordDrops{0};
 
   SSongEvent m_atMemory[knMemoryEvents];

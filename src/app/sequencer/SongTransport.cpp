@@ -3,17 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/hub/HubLock.h"
+#include "Utility/ByteSpinLock.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/SongSequencer.h"
 
 namespace app {
 namespace sequencer {
 
-using hub::CByteLock;
-
 void SongSequencer::start() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (!(status() & Status_Playing) || (m_dwClearMask & Status_Playing)) {
     m_dwSetMask |= Status_Playing;
     m_dwClearMask &= ~uint32_t(Status_Playing);
@@ -22,7 +20,7 @@ void SongSequencer::start() {
 }
 
 void SongSequencer::pause() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (!(status() & Status_Playing)) return;
   api::midi::sequencerTrackAllSoundOff();
   m_dwSetMask = 0;
@@ -41,7 +39,7 @@ void SongSequencer::locateLocked(int nMeasure, bool bNotesOff) {
     return;
   }
   if (bNotesOff && (status() & Status_Playing) && !(m_dwClearMask & Status_Playing)) partsAllNotesOff();
-  CByteLock oRequest(m_byRequestLock);
+  CByteSpinGuard oRequest(m_byRequestLock);
   m_nRememberedMeasure = nMeasure - 1;
   m_nLocateMark = nMark;
   m_dwRequests.fetch_or(Request_Locate, std::memory_order_relaxed);
@@ -50,7 +48,7 @@ void SongSequencer::locateLocked(int nMeasure, bool bNotesOff) {
 }
 
 void SongSequencer::stop() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (!(status() & Status_Playing)) {
     m_dwSetMask &= ~uint32_t(Status_Playing | Status_Recording);
   } else {
@@ -66,12 +64,12 @@ void SongSequencer::stop() {
 }
 
 void SongSequencer::locate(int nMeasure) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   locateLocked(nMeasure);
 }
 
 void SongSequencer::goToTop() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_nBeat = 0;
   m_nPosition = m_nBarLength;
   m_nDisplayPosition = m_nDisplayBarLength;
@@ -79,22 +77,22 @@ void SongSequencer::goToTop() {
 }
 
 void SongSequencer::fastForward() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if ((status() & Status_Playing) && !(m_dwClearMask & Status_Playing)) ++m_nFastForward;
 }
 
 void SongSequencer::rewind() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if ((status() & Status_Playing) && !(m_dwClearMask & Status_Playing)) --m_nFastForward;
 }
 
 void SongSequencer::clearSong() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   resetSongLocked();
 }
 
 void SongSequencer::setLoopLength(int n) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if (n < 1) n = 1;
   m_nLoopLength.store(n, std::memory_order_relaxed);
   const int nB = m_tLoopB.nMeasure;
@@ -109,7 +107,7 @@ void SongSequencer::setLoopLength(int n) {
 }
 
 void SongSequencer::startLoop() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   const int nLength = m_nLoopLength.load(std::memory_order_relaxed);
   const int m = m_nMeasure;
   if (m - nLength < 0) {
@@ -123,7 +121,7 @@ void SongSequencer::startLoop() {
 }
 
 void SongSequencer::stopLoop() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_dwStatus.fetch_and(~uint32_t(Status_Loop), std::memory_order_relaxed);
   m_dwRequests.fetch_and(~uint32_t(Request_Loop), std::memory_order_relaxed);
 }
@@ -134,19 +132,19 @@ int SongSequencer::isLoopEnabled() const {
 }
 
 void SongSequencer::markA() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if ((status() & Status_Playing) && !(status() & Status_Recording) && m_nMeasure >= 0)
     m_tLoopA = {m_nMeasure, m_nPosition};
 }
 
 void SongSequencer::markB() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   if ((status() & Status_Playing) && !(status() & Status_Recording) && m_nMeasure >= 0)
     m_tLoopB = {m_nMeasure, m_nPosition};
 }
 
 void SongSequencer::startAbLoop() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   const bool bBefore = m_tLoopA.nMeasure >= 0 && (m_tLoopA.nMeasure < m_tLoopB.nMeasure ||
                                                   (m_tLoopA.nMeasure == m_tLoopB.nMeasure && m_tLoopA.nPosition < m_tLoopB.nPosition));
   if (bBefore) m_dwRequests.fetch_or(Request_Loop, std::memory_order_relaxed);
@@ -161,13 +159,13 @@ int32_t SongSequencer::setTempo(int nTempo) {
 }
 
 void SongSequencer::requestRecordTempo() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_nRecordTempo = m_nTempo.load(std::memory_order_relaxed);
   m_bRecordTempoRequest = true;
 }
 
 void SongSequencer::useManualTempo() {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   m_bManualTempo = true;
 }
 
@@ -175,7 +173,7 @@ void SongSequencer::useManualTempo() {
 // whose bar would exceed 3840 ticks (16/4) is refused whole, as a bar of 0 ticks would start
 // a measure on every tick.
 int32_t SongSequencer::setTimeSignature(int nNumerator, int nDenominator) {
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   int nExp = -1;
   for (int e = 0; e <= 4; ++e)
     if (nDenominator == 1 << e) nExp = e;
@@ -191,7 +189,7 @@ int32_t SongSequencer::setTimeSignature(int nNumerator, int nDenominator) {
 
 void SongSequencer::tellArrangerBeatPosition(int, int nDenominatorExp) {
   if (nDenominatorExp < 0 || nDenominatorExp > 4) return;
-  CByteLock oLock(m_byObjectLock);
+  CByteSpinGuard oLock(m_byObjectLock);
   const int32_t nUnit = (1920 >> nDenominatorExp) << 16;
   int32_t p = (status() & Status_Standby) ? 0 : m_nPosition;
   while (p > nUnit) p -= nUnit;

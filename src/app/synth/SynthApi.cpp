@@ -82,12 +82,13 @@ void setTrackInfo(const STrackParams& r, int part, int applyProgram) {
   part = Clamp(part, 0, api::midi::TrackIndexNum - 1);
   const SPart t = PartOf(*poTg, part);
   poTg->partPolyMode[t.part] = r.monoPoly;
-  api::midi::setTrackSoundNum(t.part, app::hub::soundNumberOf(poTg->soundData(), r.bankMsb, r.bankLsb, r.program));
+  const int nMsb = r.bankMsb == 0 ? 121 : r.bankMsb;  // 0 stands for the melodic bank
+  api::midi::setTrackSoundNum(t.part, app::hub::soundNumberOf(poTg->soundData(), nMsb, r.bankLsb, r.program));
   if (t.channel < 0) return;
   const int c = t.channel;
   if (r.muted()) Cc(*poTg, c, 120, 0);
   if (applyProgram != 0) {
-    Cc(*poTg, c, 0, r.bankMsb == 0 ? 121 : r.bankMsb);
+    Cc(*poTg, c, 0, nMsb);
     Cc(*poTg, c, 32, r.bankLsb);
     poTg->putMidiMessage(0xC0, c, Data(r.program), 0, 0);
   }

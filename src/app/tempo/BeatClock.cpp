@@ -1,10 +1,9 @@
 #include "app/tempo/BeatClock.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <cstdint>
 
+#include "Utility/ByteSpinLock.h"
 #include "Varix/Interfaces/TMI/UiMessageKind.h"
 #include "app/Services.h"
 #include "app/state/AppState.h"
@@ -26,17 +25,7 @@ struct SClock {
   uint32_t lastTickMs = 0;
 };
 SClock g_tClock;
-std::atomic<uint8_t> g_byLock{0};
-
-class CLock {
- public:
-  CLock() {
-    while (g_byLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-  }
-  ~CLock() { g_byLock.store(0, std::memory_order_release); }
-  CLock(const CLock&) = delete;
-  CLock& operator=(const CLock&) = delete;
-};
+CByteSpinLock g_byLock;
 
 bool ValidDenominator(int n) { return n == 1 || n == 2 || n == 4 || n == 8 || n == 16; }
 
@@ -44,7 +33,7 @@ bool ValidDenominator(int n) { return n == 1 || n == 2 || n == 4 || n == 8 || n 
 uint32_t StepPerMs() { return (uint32_t(getTempoSetting()) * 1966080u / 60000u) * 16u; }
 
 void Snap() {
-  CLock oLock;
+  CByteSpinGuard oLock(g_byLock);
   const uint32_t uUnit = g_tClock.snapUnit;
   const uint32_t uRest = g_tClock.position % uUnit;
   g_tClock.correction += uRest > uUnit / 2 ? int64_t(uUnit - uRest) : -int64_t(uRest);
@@ -59,7 +48,7 @@ void Snap() {
 void beatClockTick(uint32_t nowMs) {
   int nPost = -1;
   {
-    CLock oLock;
+    CByteSpinGuard oLock(g_byLock);
     SClock& r = g_tClock;
     const uint32_t uElapsed = nowMs - r.lastTickMs;
     r.lastTickMs = nowMs;
@@ -83,14 +72,14 @@ void beatClockTick(uint32_t nowMs) {
 }
 
 void beatClockRestart() {
-  CLock oLock;
+  CByteSpinGuard oLock(g_byLock);
   g_tClock.position = g_tClock.barLength - 1;
   g_tClock.correction = 0;
 }
 
 void beatClockSetTimeSignature(int numerator, int denominator) {
   if (numerator < 1 || numerator > 16 || !ValidDenominator(denominator)) return;
-  CLock oLock;
+  CByteSpinGuard oLock(g_byLock);
   g_tClock.beatLength = kWholeNote / uint32_t(denominator);
   g_tClock.barLength = uint32_t(numerator) * g_tClock.beatLength;
   g_tClock.position %= g_tClock.barLength;
@@ -98,7 +87,7 @@ void beatClockSetTimeSignature(int numerator, int denominator) {
 
 void beatClockSetBeatUnit(int denominator) {
   if (!ValidDenominator(denominator)) return;
-  CLock oLock;
+  CByteSpinGuard oLock(g_byLock);
   g_tClock.snapUnit = kWholeNote / uint32_t(denominator);
 }
 
@@ -112,7 +101,7 @@ int beatClockSyncToArrangerBeat() {
 namespace app {
 
 BeatClockState beatClockState() {
-  CLock oLock;
+  CByteSpinGuard oLock(g_byLock);
   const SClock& r = g_tClock;
   return BeatClockState{r.position,
                         r.beatLength,
@@ -124,7 +113,7 @@ BeatClockState beatClockState() {
 }
 
 void resetBeatClock() {
-  CLock oLock;
+  CByteSpinGuard oLock(g_byLock);
   g_tClock = SClock();
 }
 

@@ -6,11 +6,9 @@
 // its command is then kept in the overflow and applied, in order, at the next drain, or
 // dropped once the overflow is full too. Both are counted. The consumer, the audio thread,
 // takes no lock.
-#include <sched.h>
-
-#include <atomic>
 #include <cstdint>
 
+#include "Utility/ByteSpinLock.h"
 #include "Utility/OverflowRing.h"
 #include "Utility/RealTimeThread.h"
 
@@ -21,13 +19,10 @@ class TFxCommandRing {
  public:
   EOverflowPut push(const T& command) {
     for (bool force = realtime::thisThreadNeverWaits();;) {
-      lock();
-      if (force || m_queue.hasRoomInRing()) {
-        const EOverflowPut e = m_queue.put(command);
-        unlock();
-        return e;
+      {
+        CByteSpinGuard oLock(m_producerLock);
+        if (force || m_queue.hasRoomInRing()) return m_queue.put(command);
       }
-      unlock();
       force = !m_queue.waitForRoomInRing();
     }
   }
@@ -45,12 +40,7 @@ class TFxCommandRing {
   uint32_t mostQueued() const { return m_queue.mostQueued(); }
 
  private:
-  void lock() {
-    while (m_producerLock.exchange(1, std::memory_order_acquire) != 0) sched_yield();
-  }
-  void unlock() { m_producerLock.store(0, std::memory_order_release); }
-
-  std::atomic<uint8_t> m_producerLock{0};
+  CByteSpinLock m_producerLock;
   TOverflowRing<T, kRing, kOverflow> m_queue;
 };
 

@@ -63,18 +63,16 @@ int64_t CAudioFileFeeder::tell() const {
 
 const SFileBlock* CAudioFileFeeder::peekBlock() {
   for (;;) {
-    const uint32_t r = m_read.load(std::memory_order_relaxed);
-    if (r == m_write.load(std::memory_order_acquire)) return nullptr;
-    const SFileBlock& block = m_ring[r % kRingBlocks];
-    if (block.generation == m_generation.load(std::memory_order_acquire)) return &block;
-    m_read.store(r + 1, std::memory_order_release);  // a block of an older stream
+    const SFileBlock* block = m_ring.front();
+    if (!block || block->generation == m_generation.load(std::memory_order_acquire)) return block;
+    m_ring.pop();  // a block of an older stream
   }
 }
 
 void CAudioFileFeeder::releaseBlock(const SFileBlock& block) {
   m_delivered.store(block.position + block.frames, std::memory_order_relaxed);
   m_deliveredGeneration.store(block.generation, std::memory_order_release);
-  m_read.store(m_read.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  m_ring.pop();
 }
 
 void CAudioFileFeeder::run() {
@@ -85,7 +83,7 @@ void CAudioFileFeeder::run() {
       m_wake.wait_for(lock, kPoll, [this] {
         return m_command != Cmd_None || m_rewindRequest.load(std::memory_order_acquire) != 0 ||
                (m_player && !m_ended.load(std::memory_order_relaxed) &&
-                m_write.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < kRingBlocks);
+                m_ring.size() < m_ring.capacity());
       });
       command = m_command;
       if (command != Cmd_None) {
@@ -146,8 +144,8 @@ void CAudioFileFeeder::reposition(int64_t frames) {
 
 bool CAudioFileFeeder::decodeOne() {
   if (!m_player || m_ended.load(std::memory_order_relaxed)) return false;
-  const uint32_t w = m_write.load(std::memory_order_relaxed);
-  if (w - m_read.load(std::memory_order_acquire) >= kRingBlocks) return false;
+  SFileBlock* block = m_ring.claim();
+  if (!block) return false;
   if (m_loop.on.load(std::memory_order_relaxed)) {
     const int32_t b = m_loop.b.load(std::memory_order_relaxed);
     if (b >= 0 && m_decodePosition >= b) {
@@ -155,12 +153,11 @@ bool CAudioFileFeeder::decodeOne() {
       m_decodePosition = m_player->seek(a < 0 ? 0 : a, 0);  // an unset A loops from the start
     }
   }
-  SFileBlock& block = m_ring[w % kRingBlocks];
-  const int frames = m_player->read({block.left, block.right}, kPeriodFrames);
-  block.position = m_decodePosition;
-  block.frames = frames;
-  block.generation = m_generation.load(std::memory_order_relaxed);
-  m_write.store(w + 1, std::memory_order_release);
+  const int frames = m_player->read({block->left, block->right}, kPeriodFrames);
+  block->position = m_decodePosition;
+  block->frames = frames;
+  block->generation = m_generation.load(std::memory_order_relaxed);
+  m_ring.publish();
   if (frames == 0) {
     m_ended.store(1, std::memory_order_release);
     return false;

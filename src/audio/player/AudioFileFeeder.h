@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Utility/SpscRing.h"
 #include "audio/StereoBlock.h"
 #include "audio/player/AudioFilePlayer.h"
 
@@ -91,8 +92,7 @@ class CAudioFileFeeder {
   std::unique_ptr<helper::audioFilePlayer::Player> m_player;
   int64_t m_decodePosition = 0;
 
-  SFileBlock m_ring[kRingBlocks];
-  std::atomic<uint32_t> m_write{0}, m_read{0};
+  TSpscRing<SFileBlock, kRingBlocks> m_ring;  // the feeder fills, the audio thread uses
   std::atomic<uint32_t> m_generation{0};
   std::atomic<int64_t> m_target{0};     // position of the current generation's start
   std::atomic<int64_t> m_delivered{0};  // after the last block the audio thread used

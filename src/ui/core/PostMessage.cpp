@@ -1,11 +1,10 @@
 #include "ui/core/PostMessage.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
+#include "Utility/ByteSpinLock.h"
 #include "ui/core/MessageQueue.h"
 #include "ui/core/PageId.h"
 
@@ -13,12 +12,7 @@ namespace {
 std::atomic<ui_core::MessageQueue*> g_openQueue{nullptr};
 std::atomic<uint8_t> g_styleChanging{0};
 char g_popup[32] = "";
-std::atomic<bool> g_popupLock{false};
-
-void lockPopup() {
-  while (g_popupLock.exchange(true, std::memory_order_acquire)) sched_yield();
-}
-void unlockPopup() { g_popupLock.store(false, std::memory_order_release); }
+CByteSpinLock g_popupLock;
 
 void post(uint32_t kind, int param, int value) {
   ui_core::QueueEntry entry;
@@ -48,18 +42,17 @@ void postUsbMediaState(int state) { post(ui_core::Message_UsbMedia, state, 0); }
 void postSwitch(int id, int state) { post(ui_core::Message_Switch, id, state); }
 
 void showErrorPopup(const char* text) {
-  lockPopup();
-  std::strncpy(g_popup, text ? text : "", sizeof g_popup - 1);
-  g_popup[sizeof g_popup - 1] = '\0';
-  unlockPopup();
+  {
+    CByteSpinGuard oLock(g_popupLock);
+    std::strncpy(g_popup, text ? text : "", sizeof g_popup - 1);
+    g_popup[sizeof g_popup - 1] = '\0';
+  }
   requestPage(PageId_ShowError);
 }
 
 std::string popupText() {
-  lockPopup();
-  std::string text(g_popup);
-  unlockPopup();
-  return text;
+  CByteSpinGuard oLock(g_popupLock);
+  return std::string(g_popup);
 }
 
 bool isStyleChanging() { return g_styleChanging.load(std::memory_order_acquire) != 0; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ TEST(SynthApiTest, SetTrackInfoSetsThePartUpFromTheRecord) {
   const STrackCase kaCases[] = {
       {"style part with its program", api::midi::Acc1, [](STrackParams&) {}, 1, -1, 121, 2, 64, 1, 0, 2},
       {"program not applied", api::midi::Acc1, [](STrackParams&) {}, 0, -1, -1, 2, 64, 1, 0, 2},
-      {"MSB 0 sends 121 but looks up 0", api::midi::Acc2, [](STrackParams& r) { r.bankMsb = 0; }, 1, -1, 121, 0, 64,
+      {"MSB 0 sends and numbers 121", api::midi::Acc2, [](STrackParams& r) { r.bankMsb = 0; }, 1, -1, 121, 2, 64,
        1, 0, 2},
+      {"MSB 127 numbers the kit it plays", api::midi::Drum, [](STrackParams& r) { r.bankMsb = 127, r.program = 0; },
+       1, -1, 120, 9, 64, 1, 0, 2},
       {"user bank 1, program past it", api::midi::Bass,
        [](STrackParams& r) { r.bankMsb = 121, r.bankLsb = 64, r.program = 9; }, 1, -1, 121, 10, 64, 1, 0, 2},
       {"pan -1 leaves the main bus", api::midi::Acc3, [](STrackParams& r) { r.pan = -1; }, 1, -1, 121, 2, -1, 0, 0,
@@ -207,6 +210,36 @@ TEST(SynthApiTest, NumberingNamesAndCategoryJumpsFollowTheHubsNumbering) {
   EXPECT_EQ("", api::synth::getSoundName(0));
   api::synth::setTrackSoundNumFromProgramChange(5, 121, 64, 0);
   EXPECT_EQ(0, api::midi::getTrackSoundNum(5));
+}
+
+// A selection's sound number names the sound that the tone generator plays for it, whatever
+// numbering the bank is given in (GM, GS, XG, the kits' MSB 127) and where the selection falls
+// back (a variation the program lacks, the kit map).
+TEST(SynthApiTest, TheSoundNumberNamesTheSoundTheSelectionPlays) {
+  struct {
+    int msb, lsb, program;
+  } const kaSelections[] = {
+      {121, 0, 2},  {121, 1, 0},  {121, 3, 0},   {121, -1, 1}, {127, 0, 0},  {127, 5, 0}, {120, 0, 0},
+      {120, 0, 100}, {120, 7, 0}, {62, 0, 0},    {56, 1, 0},   {0, 0, 3},    {0, 1, 0},   {0, 99, 4},
+      {8, 0, 0},    {16, 0, 0},   {8, 0, 2},     {3, 0, 6},    {121, 64, 1}, {121, 65, 0}, {120, 64, 0},
+      {121, 0, 50}, {0, 0, 50},
+  };
+  Rig oRig;
+  constexpr int kPart = 5;  // a melodic part
+  for (const auto& rk : kaSelections) {
+    SCOPED_TRACE(std::to_string(rk.msb) + "/" + std::to_string(rk.lsb) + "/" + std::to_string(rk.program));
+    oRig.t().setPartProgram(kPart, rk.msb, rk.lsb, rk.program);
+    api::synth::setTrackSoundNumFromProgramChange(kPart, rk.msb, rk.lsb, rk.program);
+    const std::string sPlayed = oRig.t().partProgramName(kPart);
+    const std::string sNamed = api::synth::getSoundName(api::midi::getTrackSoundNum(kPart));
+    EXPECT_EQ(sPlayed.substr(0, sPlayed.find_last_not_of(' ') + 1), sNamed.substr(0, sNamed.find_last_not_of(' ') + 1));
+    oRig.t().setPartProgram(kPart, 121, 0, 0);  // back to a melodic part
+  }
+  // Banks above the factory variations and beside the user banks play nothing: no sound's number.
+  for (const auto& rk : {std::array<int, 3>{120, 65, 0}, {121, 66, 1}, {121, 100, 0}}) {
+    api::synth::setTrackSoundNumFromProgramChange(kPart, rk[0], rk[1], rk[2]);
+    EXPECT_EQ(0, api::midi::getTrackSoundNum(kPart)) << rk[0] << "/" << rk[1] << "/" << rk[2];
+  }
 }
 
 TEST(SynthApiTest, MasterTuneTempoVolumesAndSoundsReachTheToneGenerator) {

@@ -1,5 +1,7 @@
 #include "Varix/Libs/ArrLib/PatSeekPoints.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <new>
 
@@ -10,22 +12,24 @@
 #include "Varix/Libs/ArrLib/DecProp.h"
 #include "Varix/Libs/ArrLib/PatBase.h"
 
+CPatSeekPoints CPatSeekPoints::sm_oShared;
+
 namespace {
-CPatSeekPoints s_oShared;
-// The scan's own tracer: the players' shared extractor may be in the middle of a seek.
+// The scans' own tracer: the players' shared extractor may be in the middle of a seek.
 CNoteTracer& ScanNotes() {
   static CNoteTracer s_oNotes(0);
   return s_oNotes;
 }
 }  // namespace
 
-CPatSeekPoints& CPatSeekPoints::Shared() { return s_oShared; }
-
 void CPatSeekPoints::Clear() {
   for (SStream& rt : m_atStreams) rt = SStream();
   m_uStreams = 0;
   m_dwPoints = m_dwNoteWords = m_dwControlWords = 0;
   m_dwPoolGeneration = CSerializedObjPool::GetGeneration();
+  m_tScheduled.m_poDecoder = nullptr;
+  m_poPool = nullptr;
+  m_pkbyPoolBegin = m_pkbyPoolEnd = nullptr;
 }
 
 CPatSeekPoints::SStream* CPatSeekPoints::Slot(const BYTE* pbyStart) {
@@ -34,7 +38,8 @@ CPatSeekPoints::SStream* CPatSeekPoints::Slot(const BYTE* pbyStart) {
   return &m_atStreams[u];
 }
 
-const CPatSeekPoints::SStream* CPatSeekPoints::Get(CDecProp& roDecoder, bool bMayClear) {
+const CPatSeekPoints::SStream* CPatSeekPoints::Find(CDecProp& roDecoder) {
+  m_bBusy = true;
   const BYTE* pbyStart = roDecoder.GetStartData();
   if (!m_bEnabled || pbyStart == nullptr || roDecoder.GetDataLength() == 0) return nullptr;
   if (m_dwPoolGeneration != CSerializedObjPool::GetGeneration()) Clear();
@@ -42,32 +47,27 @@ const CPatSeekPoints::SStream* CPatSeekPoints::Get(CDecProp& roDecoder, bool bMa
   if (poStream->m_pbyStart == pbyStart) {
     return poStream->m_dwLength == roDecoder.GetDataLength() && poStream->m_dwPoints ? poStream : nullptr;
   }
-  if (m_uStreams + 1 >= kuStreams / 2) {  // keep the table sparse
-    if (!bMayClear) return nullptr;
-    Clear();
-    poStream = Slot(pbyStart);
+  if (IsScheduled(pbyStart)) return nullptr;  // a later step scans it: the seek replays meanwhile
+  // The scan here takes the scans' tracer: the scheduled one starts its stream again.
+  if (m_tScheduled.m_poDecoder != nullptr) {
+    GiveBack(m_tScheduled);
+    m_tScheduled.m_poDecoder = nullptr;
   }
+  if (m_uStreams + 1 >= kuStreams / 2) Clear();  // keep the table sparse
   for (int iTry = 0; iTry < 2; ++iTry) {
-    const DWORD dwPoints = m_dwPoints, dwNotes = m_dwNoteWords, dwControls = m_dwControlWords;
-    SStream tStream;
-    tStream.m_pbyStart = pbyStart;
-    tStream.m_dwLength = roDecoder.GetDataLength();
-    tStream.m_dwFirstPoint = dwPoints;
-    tStream.m_dwFirstControl = dwControls;
-    if (Scan(roDecoder, tStream)) {
-      *poStream = tStream;
-      ++m_uStreams;
-      return tStream.m_dwPoints ? poStream : nullptr;
+    SScan tScan;
+    BeginScan(tScan, roDecoder);
+    unsigned uBudget = UINT_MAX;
+    if (Scan(tScan, uBudget) == scanDone) {
+      Keep(tScan);
+      return tScan.m_tStream.m_dwPoints ? Slot(pbyStart) : nullptr;
     }
     // The arena is full: give back what the scan took, and once more from empty.
-    m_dwPoints = dwPoints, m_dwNoteWords = dwNotes, m_dwControlWords = dwControls;
-    if (!bMayClear) return nullptr;
-    if (iTry == 0) {
-      Clear();
-      poStream = Slot(pbyStart);
-    }
+    GiveBack(tScan);
+    if (iTry == 0) Clear();
   }
   // Too long for the whole arena: remembered without points, so it is not scanned again.
+  poStream = Slot(pbyStart);
   poStream->m_pbyStart = pbyStart;
   poStream->m_dwLength = roDecoder.GetDataLength();
   ++m_uStreams;
@@ -100,13 +100,62 @@ bool CPatSeekPoints::Holds(const CDecProp& rkDecoder) {
   return Slot(pbyStart)->m_pbyStart == pbyStart;
 }
 
-void CPatSeekPoints::Prepare(CSerializedObjPool& roPool) {
+void CPatSeekPoints::Schedule(CSerializedObjPool& roPool) {
   if (!m_bEnabled) return;
   if (m_dwPoolGeneration != CSerializedObjPool::GetGeneration()) Clear();
+  StopSchedule();
+  const CMStream& rkView = roPool.GetDataView();
+  m_poPool = &roPool;
+  m_pkbyPoolBegin = rkView.GetBegin();
+  m_pkbyPoolEnd = rkView.GetBegin() + rkView.GetLength();
+  m_dwNextObject = 0;
+  m_bBusy = true;  // the tick that reads a style scans nothing more
+}
+
+void CPatSeekPoints::StopSchedule() {
+  if (m_tScheduled.m_poDecoder != nullptr) GiveBack(m_tScheduled);
+  m_tScheduled.m_poDecoder = nullptr;
+  m_poPool = nullptr;
+  m_pkbyPoolBegin = m_pkbyPoolEnd = nullptr;
+}
+
+bool CPatSeekPoints::Build(unsigned uEvents) {
+  if (m_poPool == nullptr) return false;
+  if (m_dwPoolGeneration != CSerializedObjPool::GetGeneration()) {
+    Clear();  // the pool is gone or read again
+    return false;
+  }
+  unsigned uBudget = uEvents;
+  while (uBudget > 0) {
+    if (m_tScheduled.m_poDecoder == nullptr) {
+      if (!BeginNextScheduled(uBudget)) {
+        StopSchedule();
+        return false;
+      }
+      continue;
+    }
+    switch (Scan(m_tScheduled, uBudget)) {
+      case scanPaused: return true;
+      case scanDone:
+        Keep(m_tScheduled);
+        m_tScheduled.m_poDecoder = nullptr;
+        ++m_dwNextObject;
+        break;
+      case scanFull:  // the rest at their first seeks
+        StopSchedule();
+        return false;
+    }
+  }
+  return true;
+}
+
+bool CPatSeekPoints::BeginNextScheduled(unsigned& ruBudget) {
+  CSerializedObjPool& roPool = *m_poPool;
   CMStream& roView = roPool.GetDataView();
-  for (DWORD dw = 0; dw < roPool.GetObjectCount(); ++dw) {
-    if (m_uStreams + 1 >= kuStreams / 2) return;  // the rest at their first seeks
-    const CSerializedObjPool::HObjHandle hObj = static_cast<CSerializedObjPool::HObjHandle>(dw);
+  for (; m_dwNextObject < roPool.GetObjectCount() && ruBudget > 0; ++m_dwNextObject) {
+    if (m_uStreams + 1 >= kuStreams / 2) return false;  // the rest at their first seeks
+    ruBudget -= std::min(ruBudget, kuEventsPerStream);
+    const CSerializedObjPool::HObjHandle hObj = static_cast<CSerializedObjPool::HObjHandle>(m_dwNextObject);
     if (!roPool.SeekToObject(hObj)) continue;
     roView.SeekEven();
     uint16_t wClassId = 0xFFFF;
@@ -115,41 +164,66 @@ void CPatSeekPoints::Prepare(CSerializedObjPool& roPool) {
     CDecProp* poDecoder = bRead ? ScanDecoderOf(wClassId) : nullptr;
     if (poDecoder == nullptr || roPool.ReadObject(hObj, poDecoder) == nullptr) continue;
     const BYTE* pbyStart = poDecoder->GetStartData();
-    if (pbyStart == nullptr || poDecoder->GetDataLength() == 0) continue;
-    Get(*poDecoder, false);
-    if (Slot(pbyStart)->m_pbyStart != pbyStart) return;  // the arena is full: the rest at their first seeks
+    if (pbyStart == nullptr || poDecoder->GetDataLength() == 0 || Slot(pbyStart)->m_pbyStart == pbyStart) continue;
+    BeginScan(m_tScheduled, *poDecoder);
+    return true;
   }
+  return m_dwNextObject < roPool.GetObjectCount();  // the budget ran out first
+}
+
+void CPatSeekPoints::BeginScan(SScan& rtScan, CDecProp& roDecoder) {
+  rtScan.m_poDecoder = &roDecoder;
+  rtScan.m_tStream = SStream();
+  rtScan.m_tStream.m_pbyStart = roDecoder.GetStartData();
+  rtScan.m_tStream.m_dwLength = roDecoder.GetDataLength();
+  rtScan.m_tStream.m_dwFirstPoint = m_dwPoints;
+  rtScan.m_tStream.m_dwFirstControl = m_dwControlWords;
+  rtScan.m_dwPoints = m_dwPoints, rtScan.m_dwNoteWords = m_dwNoteWords, rtScan.m_dwControlWords = m_dwControlWords;
+  ScanNotes().Clear();
+  rtScan.m_tPosition = roDecoder.Rewind();
+  rtScan.m_uEvents = 0;
+}
+
+void CPatSeekPoints::GiveBack(const SScan& rkScan) {
+  m_dwPoints = rkScan.m_dwPoints, m_dwNoteWords = rkScan.m_dwNoteWords, m_dwControlWords = rkScan.m_dwControlWords;
+}
+
+void CPatSeekPoints::Keep(const SScan& rkScan) {
+  *Slot(rkScan.m_tStream.m_pbyStart) = rkScan.m_tStream;
+  ++m_uStreams;
 }
 
 // The seek's replay (CPatBase::OnSeek) without a track: the same lists, the same extractor
-// operations, and a point at the replay's position every few events.
-bool CPatSeekPoints::Scan(CDecProp& roDecoder, SStream& roStream) {
+// operations, and a point at the replay's position every few events. It stops only between
+// lists, where the decoder, the position and the tracer hold all it needs to go on.
+CPatSeekPoints::EScan CPatSeekPoints::Scan(SScan& rtScan, unsigned& ruBudget) {
+  CDecProp& roDecoder = *rtScan.m_poDecoder;
+  SStream& rtStream = rtScan.m_tStream;
   CNoteTracer& roNotes = ScanNotes();
-  roNotes.Clear();
-  TTICK tPosition = roDecoder.Rewind();
-  unsigned uEvents = 0;
-  bool bPoints = true;
-  while (bPoints && tPosition != TTICK_MAX) {
-    if (uEvents >= kuEventsPerPoint) {
-      if (!AddPoint(roDecoder, tPosition, roStream.m_dwControls, roNotes)) return false;
-      ++roStream.m_dwPoints;
-      uEvents = 0;
+  while (ruBudget > 0) {
+    if (rtScan.m_tPosition == TTICK_MAX) return scanDone;
+    if (rtScan.m_uEvents >= kuEventsPerPoint) {
+      if (!AddPoint(roDecoder, rtScan.m_tPosition, rtStream.m_dwControls, roNotes)) return scanFull;
+      ++rtStream.m_dwPoints;
+      rtScan.m_uEvents = 0;
     }
     CLinkedEvent* poList = nullptr;
     const TTICK tDelta = roDecoder.ExtractEvents(poList);
-    if (poList == nullptr) break;
-    if (poList->GetClass() != EC_CHMSG) {
-      bPoints = false;  // a replay past here reports it (the end of track is never passed)
-    } else {
-      for (const CLinkedEvent* po = poList; po; po = po->Next(), ++uEvents) {
+    if (poList == nullptr) return scanDone;
+    // A replay past a list that is not of channel messages or holds a note with duration
+    // reports it: no points from there (the end of track is never passed).
+    bool bPoints = poList->GetClass() == EC_CHMSG;
+    unsigned uRead = 0;
+    if (bPoints) {
+      for (const CLinkedEvent* po = poList; po; po = po->Next(), ++rtScan.m_uEvents, ++uRead) {
         const BYTE byCode = po->GetCode();
         if (CPatBase::IsControlCode(byCode)) {
           if (m_dwControlWords >= kuControlWords) {
             CLinkedEvent::FreeList(poList);
-            return false;
+            return scanFull;
           }
           m_adwControls[m_dwControlWords++] = po->GetDW1();
-          ++roStream.m_dwControls;
+          ++rtStream.m_dwControls;
         } else if (byCode == EVSC_NOTEON) {
           roNotes.InsertNote(po->GetData1(), po->GetData2());
         } else if (byCode == EVSC_NOTEOFF) {
@@ -160,10 +234,11 @@ bool CPatSeekPoints::Scan(CDecProp& roDecoder, SStream& roStream) {
       }
     }
     CLinkedEvent::FreeList(poList);
-    if (tDelta == TTICK_MAX) break;
-    tPosition += tDelta;
+    if (!bPoints || tDelta == TTICK_MAX) return scanDone;
+    rtScan.m_tPosition += tDelta;
+    ruBudget -= std::min(ruBudget, std::max(uRead, 1u));
   }
-  return true;
+  return scanPaused;
 }
 
 bool CPatSeekPoints::AddPoint(const CDecProp& roDecoder, TTICK tTick, DWORD dwControls, const CNoteTracer& rkNotes) {

@@ -109,7 +109,7 @@ BOOL CStyBase::Read(CMStream& roStream) {
   }
   if (m_poOwner) m_poOwner->GetStyleContext(this, m_tContext);
   ApplyHeaderToTracks();
-  CPatSeekPoints::Shared().Prepare(m_oDecoderPool);  // no pattern of the style meets a scan
+  CPatSeekPoints::Shared().Schedule(m_oDecoderPool);  // scanned in the ticks that follow
   return TRUE;
 }
 

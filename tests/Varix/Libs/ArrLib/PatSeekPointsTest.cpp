@@ -196,39 +196,114 @@ TEST_F(PatSeekPointsTest, AFarSeekStartsFromTheNearestPoint) {
   EXPECT_EQ(CPatSeekPoints::Shared().Nearest(*pktStream, 0), nullptr);
 }
 
-// A style's pool prepared when it is read: every stream that can have points has them before
-// any seek, so a chord variation's first seek scans nothing.
-TEST_F(PatSeekPointsTest, PreparingAPoolMakesThePointsOfEveryStream) {
-  for (sf::CStyleBuilder (*pfnMake)() : {&sf::MakePopStyle, &MakeKnottyStyle}) {
+// The stream decoders of a style's pool, read anew (the caller deletes the objects).
+class CPoolStreams {
+ public:
+  explicit CPoolStreams(CSerializedObjPool& roPool) {
+    for (DWORD dw = 0; dw < roPool.GetObjectCount(); ++dw) {
+      CDMSerial* po = roPool.ReadObject(static_cast<CSerializedObjPool::HObjHandle>(dw));
+      m_apoObjects.push_back(po);
+      auto* poBase = dynamic_cast<CDecBase*>(po);
+      auto* poDecoder = poBase ? static_cast<CDecProp*>(poBase->QueryType(&CDecProp::sm_kbyTypeKey)) : nullptr;
+      if (poDecoder && poDecoder->GetDataLength() != 0) m_apoDecoders.push_back(poDecoder);
+    }
+  }
+  ~CPoolStreams() {
+    for (CDMSerial* po : m_apoObjects) delete po;
+  }
+  const std::vector<CDecProp*>& Decoders() const { return m_apoDecoders; }
+  unsigned Held() const {
+    unsigned u = 0;
+    for (CDecProp* po : m_apoDecoders) u += CPatSeekPoints::Shared().Holds(*po) ? 1 : 0;
+    return u;
+  }
+  // Every stream's points, held notes and controller-like events, in words.
+  std::vector<DWORD> Points() const {
+    CPatSeekPoints& ro = CPatSeekPoints::Shared();
+    std::vector<DWORD> v;
+    for (CDecProp* po : m_apoDecoders) {
+      const CPatSeekPoints::SStream* pkt = ro.Find(*po);
+      if (pkt == nullptr) {
+        v.push_back(0xFFFFFFFFu);
+        continue;
+      }
+      v.push_back(pkt->m_dwPoints);
+      for (DWORD dw = 0; dw < pkt->m_dwPoints; ++dw) {
+        const CPatSeekPoints::SPoint& rk = ro.Points(*pkt)[dw];
+        v.insert(v.end(), {rk.m_tTick, rk.m_tCurrTick, rk.m_dwPackOffset, rk.m_wControls, rk.m_byTrack, rk.m_byNotes});
+        v.insert(v.end(), ro.Notes(rk), ro.Notes(rk) + rk.m_byNotes);
+      }
+      v.insert(v.end(), ro.Controls(*pkt), ro.Controls(*pkt) + pkt->m_dwControls);
+    }
+    return v;
+  }
+
+ private:
+  std::vector<CDMSerial*> m_apoObjects;
+  std::vector<CDecProp*> m_apoDecoders;
+};
+
+// A scheduled pool is scanned in steps that stop after any list, a stream at most finished
+// in each; a seek meanwhile finds no points and scans nothing. The points are those that one
+// whole scan of each stream makes.
+TEST_F(PatSeekPointsTest, AScheduledPoolGetsThePointsOfAWholeScanInSteps) {
+  CPatSeekPoints& roPoints = CPatSeekPoints::Shared();
+  for (sf::CStyleBuilder (*pfnMake)() : {&sf::MakePopStyle, &sf::MakeGuitarStyle, &MakeKnottyStyle}) {
     const std::vector<uint8_t> abyRes = pfnMake().Build();
     playback::CStyleOwner oOwner(*m_poModule);
     ASSERT_TRUE(oOwner.Load(abyRes.data(), static_cast<DWORD>(abyRes.size())));
-    CSerializedObjPool& roPool = *oOwner.GetDecoderPool();
-    std::vector<CDMSerial*> apoObjects;
-    for (DWORD dw = 0; dw < roPool.GetObjectCount(); ++dw)
-      apoObjects.push_back(roPool.ReadObject(static_cast<CSerializedObjPool::HObjHandle>(dw)));
-    const auto fnDecoder = [](CDMSerial* po) {
-      auto* poBase = dynamic_cast<CDecBase*>(po);
-      auto* poDecoder = poBase ? static_cast<CDecProp*>(poBase->QueryType(&CDecProp::sm_kbyTypeKey)) : nullptr;
-      return poDecoder && poDecoder->GetDataLength() != 0 ? poDecoder : nullptr;
-    };
-    CPatSeekPoints::Shared().Clear();
-    unsigned uStreams = 0;
-    for (CDMSerial* po : apoObjects) {
-      if (CDecProp* poDecoder = fnDecoder(po)) {
-        EXPECT_FALSE(CPatSeekPoints::Shared().Holds(*poDecoder));
-        ++uStreams;
-      }
+    const CPoolStreams oStreams(*oOwner.GetDecoderPool());
+    ASSERT_GT(oStreams.Decoders().size(), 1u);
+    roPoints.Clear();
+    roPoints.Schedule(*oOwner.GetDecoderPool());
+    for (CDecProp* po : oStreams.Decoders()) EXPECT_EQ(roPoints.Find(*po), nullptr);
+    EXPECT_EQ(oStreams.Held(), 0u);
+    unsigned uSteps = 0, uHeld = 0;
+    while (roPoints.Build(1)) {
+      const unsigned uNow = oStreams.Held();
+      EXPECT_LE(uNow, uHeld + 1);
+      uHeld = uNow;
+      ++uSteps;
     }
-    EXPECT_GT(uStreams, 1u);
-    CPatSeekPoints::Shared().Prepare(roPool);
-    for (CDMSerial* po : apoObjects) {
-      if (CDecProp* poDecoder = fnDecoder(po)) {
-        EXPECT_TRUE(CPatSeekPoints::Shared().Holds(*poDecoder));
-      }
-    }
-    for (CDMSerial* po : apoObjects) delete po;
+    EXPECT_FALSE(roPoints.IsBuilding());
+    EXPECT_EQ(oStreams.Held(), oStreams.Decoders().size());
+    EXPECT_GT(uSteps, oStreams.Decoders().size());
+    const std::vector<DWORD> adwInSteps = oStreams.Points();
+    roPoints.Clear();
+    EXPECT_EQ(oStreams.Held(), 0u);
+    EXPECT_EQ(oStreams.Points(), adwInSteps);  // each stream scanned whole at its first seek
   }
+}
+
+// The engine's tick steps the schedule on, but not the tick that scheduled it, one with input
+// waiting, or one that sought a pattern.
+TEST_F(PatSeekPointsTest, ABusyTickTakesNoStep) {
+  CPatSeekPoints& roPoints = CPatSeekPoints::Shared();
+  const std::vector<uint8_t> abyRes = sf::MakePopStyle().Build();
+  playback::CStyleOwner oOwner(*m_poModule);
+  ASSERT_TRUE(oOwner.Load(abyRes.data(), static_cast<DWORD>(abyRes.size())));
+  const CPoolStreams oStreams(*oOwner.GetDecoderPool());
+  CDecProp& roSought = *oStreams.Decoders().front();
+  const auto fnSchedule = [&] {
+    roPoints.Clear();
+    roPoints.Schedule(*oOwner.GetDecoderPool());
+    roPoints.Step(false);  // the scheduling tick
+  };
+  fnSchedule();
+  unsigned uSteps = 0;
+  for (; roPoints.IsBuilding(); ++uSteps) roPoints.Step(false);
+  ASSERT_GE(uSteps, 2u);
+  fnSchedule();
+  for (unsigned u = 0; u + 1 < uSteps; ++u) {
+    roPoints.Step(true);
+    roPoints.Find(roSought);
+    roPoints.Step(false);
+    roPoints.Step(false);
+  }
+  EXPECT_TRUE(roPoints.IsBuilding());
+  roPoints.Step(false);
+  EXPECT_FALSE(roPoints.IsBuilding());
+  EXPECT_EQ(oStreams.Held(), oStreams.Decoders().size());
 }
 
 }  // namespace

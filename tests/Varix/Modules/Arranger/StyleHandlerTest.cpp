@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "ArrangerTestKit.h"
+#include "Varix/Libs/ArrLib/DecProp.h"
+#include "Varix/Libs/ArrLib/PatSeekPoints.h"
 #include "Varix/Modules/Arranger/ArrangerModuleParams.h"
 #include "support/DiagnosticCapture.h"
 
@@ -49,6 +51,30 @@ TEST(StyleHandler, ActivationWhileStoppedIsImmediateAndTellsTheApplicationInOrde
   EXPECT_EQ(0, LockCount(oKit, 1));
   EXPECT_EQ(1, LockCount(oKit, 2));
   EXPECT_EQ(3, test::RecordingEngineHooks::BeatsPerMeasure());
+}
+
+// An activated style's seek points are made in the engine's ticks that follow, not in the
+// tick that reads it: every stream of its pool has them within a tenth of a second.
+TEST(StyleHandler, TheTicksAfterAnActivationMakeTheStylesSeekPoints) {
+  CArrangerKit oKit;
+  CPatSeekPoints& roPoints = CPatSeekPoints::Shared();
+  ASSERT_EQ(1, oKit.SelectStyle(kbyPopRow, kbyPopColumn));
+  EXPECT_TRUE(roPoints.IsBuilding());
+  oKit.TickTo(oKit.Now() + 100);
+  EXPECT_FALSE(roPoints.IsBuilding());
+  CSerializedObjPool& roPool = *oKit.Style().GetDecoderPool();
+  unsigned uStreams = 0;
+  for (DWORD dw = 0; dw < roPool.GetObjectCount(); ++dw) {
+    CDMSerial* poObject = roPool.ReadObject(static_cast<CSerializedObjPool::HObjHandle>(dw));
+    auto* poBase = dynamic_cast<CDecBase*>(poObject);
+    auto* poDecoder = poBase ? static_cast<CDecProp*>(poBase->QueryType(&CDecProp::sm_kbyTypeKey)) : nullptr;
+    if (poDecoder && poDecoder->GetDataLength() != 0) {
+      EXPECT_TRUE(roPoints.Holds(*poDecoder)) << "object " << dw;
+      ++uStreams;
+    }
+    delete poObject;
+  }
+  EXPECT_GT(uStreams, 1u);
 }
 
 TEST(StyleHandler, ActivationWhileRunningWaitsForTheBarLine) {
