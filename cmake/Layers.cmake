@@ -115,7 +115,9 @@ set(M52600_LAYER_root_FILES
   src/app/ProgramSeams.h
   src/app/ProgramSeams.cpp
   src/app/RequiredEntries.h
-  src/app/RequiredEntries.cpp)
+  src/app/RequiredEntries.cpp
+  src/app/ServiceTables.h
+  src/app/ServiceTables.cpp)
 set(M52600_LAYER_root_USES apicommands ui services appcore audio tonegen audiofx uicore utility public)
 set(M52600_LAYER_root_REPORT ON)
 

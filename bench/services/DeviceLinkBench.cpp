@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "app/ServiceTables.h"
 #include "app/hub/ChordData.h"
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
@@ -18,7 +19,7 @@ namespace {
 namespace lcd = api::lcd;
 
 void QuietSeams() {
-  DeviceSeams t = deviceSeamStandIns();
+  DeviceSeams t = app::programDeviceSeams();
   t.routeKeyboardMidiInput = [](int, const uint8_t*, int) {};
   t.setMasterVolume = [](float) {};
   installDeviceSeams(t);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/BoardRoot.h"
+#include "app/ServiceTables.h"
 #include "services/DeviceSeams.h"
 #include "services/DigitalAmp.h"
 #include "services/Pedal.h"
@@ -40,7 +41,7 @@ uint32_t g_uSent = 0;
 
 void BM_PedalDataInput(benchmark::State& rState) {
   BenchBoard oBoard(false);
-  DeviceSeams t = deviceSeamStandIns();
+  DeviceSeams t = app::programDeviceSeams();
   t.routeKeyboardMidiInput = [](int, const uint8_t* pkby, int) { g_uSent += pkby[2]; };
   installDeviceSeams(t);
   api::pedal::initialize(api::pedal::OperationMode(rState.range(0)));
@@ -51,7 +52,7 @@ void BM_PedalDataInput(benchmark::State& rState) {
     nRaw = nRaw >= 170 ? 75 : nRaw + 1;  // a new value (a message) nearly every reading
   }
   benchmark::DoNotOptimize(g_uSent);
-  installDeviceSeams(deviceSeamStandIns());
+  installDeviceSeams(app::programDeviceSeams());
   pedal::resetPedal();
 }
 BENCHMARK(BM_PedalDataInput)->Arg(api::pedal::OperationMode_Damper)->Arg(api::pedal::OperationMode_Expression);

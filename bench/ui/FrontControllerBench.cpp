@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "app/ServiceTables.h"
 #include "app/hub/ChordData.h"
 #include "services/DeviceTestKit.h"
 #include "services/PanelLink.h"
@@ -41,7 +42,7 @@ void markEverything(int i) {
 }
 
 void BM_FrontControllerTickFullLcd(benchmark::State& state) {
-  DeviceSeams quiet = deviceSeamStandIns();
+  DeviceSeams quiet = app::programDeviceSeams();
   quiet.routeKeyboardMidiInput = [](int, const uint8_t*, int) {};
   installDeviceSeams(quiet);
   static test::PanelRig* s_rig = [] {

@@ -1,11 +1,10 @@
 #include "app/ProgramSeams.h"
 
 #include "apiCommands/ScriptApi.h"
+#include "app/ServiceTables.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
-#include "services/SetListControl.h"
-#include "services/UsbMedia.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -26,7 +25,6 @@ void installProgramDisplayCalls() {
   ui_core::installDisplayCalls(calls);
 }
 
-// In this order: the style and song pages add their entries on top of the part helpers'.
 void installProgramCalls() {
   installProgramDisplayCalls();
   m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
@@ -34,13 +32,13 @@ void installProgramCalls() {
   apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
 }
 
+// In this order: the style and song pages add their entries on top of the part helpers'.
 void installProgramSeams() {
   installProgramCalls();
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();
-  installSetListSeams();
-  installUsbMediaSeams();
+  installServiceTables();
 }
 
 }  // namespace app

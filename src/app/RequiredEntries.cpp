@@ -3,6 +3,11 @@
 #include "Utility/EntryTable.h"
 #include "apiCommands/ScriptApi.h"
 #include "app/Services.h"
+#include "services/DeviceSeams.h"
+#include "services/Power.h"
+#include "services/SettingsStore.h"
+#include "services/UiCalls.h"
+#include "services/UsbMedia.h"
 #include "ui/PageManager.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
@@ -32,6 +37,11 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingPageFactory();
   nMissing += m52600::ui::reportMissingSystemPageSeams();
   nMissing += apiCommands::reportMissingScriptApi();
+  nMissing += services::reportMissingUiCalls();
+  nMissing += reportMissingDeviceSeams();
+  nMissing += api::power::reportMissingPowerPeers();
+  nMissing += reportMissingSettingApplySeam();
+  nMissing += reportMissingUsbMediaPeers();
   return nMissing;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the device links and the LCD model call of the subsystems beside them: the MIDI hub's
 // keyboard input, the master volume, the speaker switch, the MIDI-clock check, the firmware
-// checks, the power, pedal and version hooks and a few settings. One installed table, each
-// entry the real function from the start (DeviceSeams.cpp); tests install recorders. Install
-// before the threads start: the table is read without a lock.
+// checks, the power, pedal and version hooks and a few settings. One installed table, empty
+// until the composition root installs the program's functions (start-up names an entry left
+// out); tests install recorders. Install before the threads start: the table is read without
+// a lock.
 #include <cstdint>
 
 struct DeviceSeams {
@@ -32,6 +33,7 @@ struct DeviceSeams {
 };
 
 const DeviceSeams& deviceSeams();
-DeviceSeams deviceSeamStandIns();
 void installDeviceSeams(const DeviceSeams& rkSeams);
+// Prints a line for each entry left out; their count.
+int reportMissingDeviceSeams();
 

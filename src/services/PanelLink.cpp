@@ -49,6 +49,8 @@ std::vector<uint8_t>& Pending() {
   return *s_pv;
 }
 std::atomic<uint32_t> g_uDroppedSends{0};
+std::atomic<uint32_t> g_uQueuedBytes{0};
+std::atomic<uint32_t> g_uWrittenBytes{0};
 
 // The receive thread's parser state.
 uint8_t g_abyMessage[3];
@@ -230,6 +232,7 @@ void TransmitCycle() {
   if (nWritten <= 0) return;
   g_uStaged -= size_t(nWritten);
   std::memmove(g_abyStaging, g_abyStaging + nWritten, g_uStaged);
+  g_uWrittenBytes.fetch_add(uint32_t(nWritten), std::memory_order_release);
 }
 
 void* TxThread(void*) {
@@ -328,6 +331,7 @@ void panelSend(const uint8_t* pbyBytes, size_t uCount) {
     return;
   }
   rv.insert(rv.end(), pbyBytes, pbyBytes + uCount);
+  g_uQueuedBytes.fetch_add(uint32_t(uCount), std::memory_order_relaxed);
 }
 
 uint32_t panelDroppedSendCount() { return g_uDroppedSends.load(std::memory_order_relaxed); }
@@ -336,6 +340,9 @@ size_t panelPendingBytes() {
   CByteSpinGuard oGuard(g_byTxLock);
   return Pending().size();
 }
+
+uint32_t panelQueuedByteCount() { return g_uQueuedBytes.load(std::memory_order_relaxed); }
+uint32_t panelWrittenByteCount() { return g_uWrittenBytes.load(std::memory_order_acquire); }
 
 void panelParseInput(const uint8_t* pbyBytes, size_t uCount) {
   for (size_t i = 0; i < uCount; ++i) {

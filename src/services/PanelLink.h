@@ -27,6 +27,11 @@ constexpr size_t kPanelPendingCap = 16384;
 constexpr size_t kPanelBytesPerCycle = 1024;
 uint32_t panelDroppedSendCount();
 size_t panelPendingBytes();
+// The bytes taken into the transmit buffer and those written to the line since the process
+// started (both wrap): once the written count has reached a queued count read earlier, every
+// byte sent before that read has left.
+uint32_t panelQueuedByteCount();
+uint32_t panelWrittenByteCount();
 
 // Feeds received bytes to the parser (the receive thread; tests call it directly).
 void panelParseInput(const uint8_t* pbyBytes, size_t uCount);

@@ -14,8 +14,8 @@
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
 #include "services/DeviceSeams.h"
+#include "services/UiCalls.h"
 #include "ui/core/LcdModel.h"
-#include "ui/PartHelpers.h"
 
 namespace {
 // The calibration file under the board root; small, so a longer file is not one of ours.
@@ -124,7 +124,7 @@ void ProcessReading(int nRaw) {
         api::midi::setQuarterTonePedalState(0);
         if (api::quarterTone::getResetFlag()) {
           api::quarterTone::resetScale();
-          m52600::ui::showScaleKeys();
+          services::uiCalls().showScaleKeys();
         }
         api::quarterTone::setResetFlag(0);
       }

@@ -1,25 +1,13 @@
 #include "services/Power.h"
 
-#include <time.h>
-
 #include <atomic>
 #include <cstdio>
 #include <string>
 
 #include "Utility/ByteSpinLock.h"
+#include "Utility/EntryTable.h"
 #include "app/BoardRoot.h"
-#include "app/SeamEntry.h"
-#include "app/sequencer/DemoSongs.h"
-#include "app/state/PerformanceSeams.h"
-#include "audio/AudioThread.h"
-#include "audio/player/AudioPlayer.h"
-#include "services/KeyScannerLink.h"
-#include "services/PanelCommands.h"
-#include "services/PanelLink.h"
-#include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
-#include "ui/FrontSeams.h"
-#include "ui/core/LcdModel.h"
 
 namespace api {
 namespace power {
@@ -54,7 +42,7 @@ std::atomic<uint8_t> g_bySequenceRunning{0};
 std::atomic<uint8_t> g_bySequenceRun{0};
 std::atomic<int> g_nRuns{0};
 
-PowerPeers g_tPeers = powerPeerStandIns();
+PowerPeers g_tPeers{};
 
 bool IsNiMh() { return g_tPeers.settingByte(kBatteryTypeSettingIndex) == 1; }
 int AlertLevel() { return IsNiMh() ? BatteryLevelNiMhEmptyAlert : BatteryLevelEmptyAlert; }
@@ -134,60 +122,22 @@ void PowerOff(bool bFromTick) {
   g_bySequenceRunning.store(0, std::memory_order_release);
 }
 
-void SleepMs(int nMs) {
-  timespec t{nMs / 1000, long(nMs % 1000) * 1000000};
-  while (nanosleep(&t, &t) != 0) {
-  }
-}
+#define POWER_PEER(name) ENTRY_NAME(PowerPeers, name)
+const SEntryName kPowerPeersNames[] = {
+    POWER_PEER(showPowerOff),       POWER_PEER(saveSettings),         POWER_PEER(settingByte),
+    POWER_PEER(isSpecialBootMode),  POWER_PEER(stopAudioThread),      POWER_PEER(isAudioThreadStopped),
+    POWER_PEER(deleteActivePlayer), POWER_PEER(runShellCommand),      POWER_PEER(sleepMs),
+    POWER_PEER(sendPowerOffCommands), POWER_PEER(isPlaybackActive),   POWER_PEER(keyScannerSend),
+};
+#undef POWER_PEER
 
 }  // namespace
 
-PowerPeers powerPeerStandIns() {
-  PowerPeers t{};
-  t.showPowerOff = [] {
-    api::lcd::sendClearAllNow();
-    api::lcd::displayTitleAsync("Power Off    ");
-    api::lcd::displayValueAsync("See You !   ");
-  };
-  t.saveSettings = [] { saveSettingData(); };  // it says itself what failed
-  t.settingByte = [](int n) { return settingDataValues.get(n); };
-  t.isSpecialBootMode = [] { return ::isSpecialBootMode(); };
-  t.stopAudioThread = &audio::stopAudioThread;
-  t.isAudioThreadStopped = &audio::isAudioThreadStopped;
-  t.deleteActivePlayer = &api::audioPlayer::deleteActiveInstance;
-  t.runShellCommand = &::runShellCommand;
-  t.sleepMs = &SleepMs;
-  t.sendPowerOffCommands = [] {
-    panelSendPowerOff();
-    const uint8_t abyOff[2] = {0xFC, 0xFC};
-    keyScannerSend(abyOff, sizeof abyOff);
-  };
-  t.isPlaybackActive = [] {
-    const int nStyle = m52600::ui::pageFunctions().songTransportState();
-    const app::PerformanceUiSeam& rk = app::performanceUiSeam();
-    return nStyle == 1 || nStyle == 3 || rk.isSongRunning() || ::isDemoMode() || rk.isAudioFileBusy();
-  };
-  t.keyScannerSend = [](const uint8_t* pbyBytes, int nCount) { ::keyScannerSend(pbyBytes, size_t(nCount)); };
-  return t;
-}
-
 const PowerPeers& powerPeers() { return g_tPeers; }
 
-void installPowerPeers(const PowerPeers& rk) {
-  const PowerPeers t = powerPeerStandIns();
-  app::takeSeamEntry(g_tPeers.showPowerOff, t.showPowerOff, rk.showPowerOff);
-  app::takeSeamEntry(g_tPeers.saveSettings, t.saveSettings, rk.saveSettings);
-  app::takeSeamEntry(g_tPeers.settingByte, t.settingByte, rk.settingByte);
-  app::takeSeamEntry(g_tPeers.isSpecialBootMode, t.isSpecialBootMode, rk.isSpecialBootMode);
-  app::takeSeamEntry(g_tPeers.stopAudioThread, t.stopAudioThread, rk.stopAudioThread);
-  app::takeSeamEntry(g_tPeers.isAudioThreadStopped, t.isAudioThreadStopped, rk.isAudioThreadStopped);
-  app::takeSeamEntry(g_tPeers.deleteActivePlayer, t.deleteActivePlayer, rk.deleteActivePlayer);
-  app::takeSeamEntry(g_tPeers.runShellCommand, t.runShellCommand, rk.runShellCommand);
-  app::takeSeamEntry(g_tPeers.sleepMs, t.sleepMs, rk.sleepMs);
-  app::takeSeamEntry(g_tPeers.sendPowerOffCommands, t.sendPowerOffCommands, rk.sendPowerOffCommands);
-  app::takeSeamEntry(g_tPeers.isPlaybackActive, t.isPlaybackActive, rk.isPlaybackActive);
-  app::takeSeamEntry(g_tPeers.keyScannerSend, t.keyScannerSend, rk.keyScannerSend);
-}
+void installPowerPeers(const PowerPeers& rk) { g_tPeers = rk; }
+
+int reportMissingPowerPeers() { return reportMissingEntries("api::power::PowerPeers", g_tPeers, kPowerPeersNames); }
 
 void resetPowerState() {
   {

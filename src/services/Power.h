@@ -59,8 +59,9 @@ int batteryAverage();
 // How many power-off sequences have run to their end.
 int powerOffRuns();
 
-// What the sequence and the ticks call of the rest of the system. A stand-in per entry is the
-// real function; tests install recorders. Install before the threads start.
+// What the sequence and the ticks call of the rest of the system: empty until the composition
+// root installs the program's functions (start-up names an entry left out); tests install
+// recorders. Install before the threads start.
 struct PowerPeers {
   void (*showPowerOff)();             // LCD cleared, "Power Off" / "See You !" sent at once
   void (*saveSettings)();             // the settings record to its file
@@ -77,9 +78,9 @@ struct PowerPeers {
   void (*keyScannerSend)(const uint8_t* bytes, int count);
 };
 const PowerPeers& powerPeers();
-PowerPeers powerPeerStandIns();
-// Entries left null keep the stand-ins.
 void installPowerPeers(const PowerPeers& peers);
+// Prints a line for each entry left out; their count.
+int reportMissingPowerPeers();
 
 // Every value back to its start (tests).
 void resetPowerState();

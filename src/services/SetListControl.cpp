@@ -11,12 +11,8 @@
 #include "services/PanelCommands.h"
 #include "services/Power.h"
 #include "services/SetListFiles.h"
-#include "ui/FrontSeams.h"
+#include "services/UiCalls.h"
 #include "ui/core/LcdModel.h"
-#include "ui/PageManager.h"
-#include "ui/PartHelpers.h"
-#include "ui/StyleTransport.h"
-#include "ui/SwitchState.h"
 
 namespace {
 
@@ -28,6 +24,7 @@ constexpr int kLedSetList1 = 30;
 constexpr int kStylePage = 0;
 constexpr int kStyleMode = 0;
 constexpr int kLedDark = 0, kLedLit = 1, kLedStored = 4;
+constexpr int kSwitchReleased = 0, kSwitchPressed = 1;
 
 std::atomic<int> g_shownBank{0};
 std::atomic<int> g_selectedBank{0};
@@ -78,8 +75,8 @@ void StepBank(bool bBack) {
 void PressSetList(int nSlot) {
   g_selectedSlot.store(nSlot, std::memory_order_relaxed);
   g_selectedBank.store(Relaxed(g_shownBank), std::memory_order_relaxed);
-  if (m52600::ui::isSwitchDown(kSwitchBank)) {
-    if (m52600::ui::currentMode() != kStyleMode || api::power::isBatteryEmptyAlert()) return;
+  if (services::uiCalls().isSwitchDown(kSwitchBank)) {
+    if (services::uiCalls().currentMode() != kStyleMode || api::power::isBatteryEmptyAlert()) return;
     if (saveSetList(setListSelectedIndex()) != 0) return;
     markStoredSetListSlot();
     g_storeLatch.store(true, std::memory_order_relaxed);
@@ -141,18 +138,19 @@ void applySetListStage3() {
 }
 
 void setListPanelKey(int id, int state) {
-  if (m52600::ui::currentPage() != kStylePage || deviceSeams().isDemoMode() || m52600::ui::isSongRecordArmed()) return;
-  if (id == kSwitchBank && state == m52600::ui::Switch_Released) {
+  const services::UiCalls& rkUi = services::uiCalls();
+  if (rkUi.currentPage() != kStylePage || deviceSeams().isDemoMode() || rkUi.isSongRecordArmed()) return;
+  if (id == kSwitchBank && state == kSwitchReleased) {
     if (g_storeLatch.exchange(false, std::memory_order_relaxed)) return;
-    StepBank(m52600::ui::isShiftDown());
+    StepBank(rkUi.isShiftDown());
     return;
   }
-  if (id >= kSwitchSetList1 && id < kSwitchSetList1 + kSlotCount && state == m52600::ui::Switch_Pressed)
+  if (id >= kSwitchSetList1 && id < kSwitchSetList1 + kSlotCount && state == kSwitchPressed)
     PressSetList(id - kSwitchSetList1);
 }
 
 void showSetListIndicators() {
-  if (m52600::ui::currentPage() == kStylePage) RefreshForSelection();
+  if (services::uiCalls().currentPage() == kStylePage) RefreshForSelection();
 }
 
 void clearSetListIndicators() {
@@ -173,7 +171,7 @@ void recallCurrentSetList() {
     applyAppState();
     return;
   }
-  if (m52600::ui::currentPage() == kStylePage) RefreshForSelection();
+  if (services::uiCalls().currentPage() == kStylePage) RefreshForSelection();
   StartRecall();
 }
 
@@ -181,18 +179,19 @@ void applyAppState() {
   api::style::powerOnSetStyle();
   if (getKeyboardSetNumber() != 0) selectKeyboardSet(getKeyboardSetNumber());
   else showKeyboardSetName();
-  m52600::ui::loadPartSounds();
+  services::uiCalls().loadPartSounds();
   applySetupPanelState();
 }
 
 void changeStyleFromAppState() { api::style::executeChangeStyleData(getStyleNumber()); }
 
 void applySetupPanelState() {
-  m52600::ui::showPartLeds();
-  m52600::ui::applySplitPointSetting();
-  m52600::ui::showSplitEnsembleLeds();
-  m52600::ui::refreshTransportMarks();
-  m52600::ui::applyMetronomeLevelSetting();
+  const services::UiCalls& rkUi = services::uiCalls();
+  rkUi.showPartLeds();
+  rkUi.applySplitPointSetting();
+  rkUi.showSplitEnsembleLeds();
+  rkUi.refreshTransportMarks();
+  rkUi.applyMetronomeLevelSetting();
 }
 
 void installSetListSeams() {
@@ -205,7 +204,6 @@ void installSetListSeams() {
   tStages.showSetListIndicators = &showSetListIndicators;
   tStages.clearSetListIndicators = &clearSetListIndicators;
   app::installSetListStageSeam(tStages);
-  m52600::ui::installSetListKeysSeam({&setListPanelKey});
 }
 
 void resetSetListControl() {

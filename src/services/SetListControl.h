@@ -40,9 +40,9 @@ void applyAppState();
 void changeStyleFromAppState();
 void applySetupPanelState();
 
-// Hands style selection and the front controller these functions (their seams); the start-up
-// calls initSetList and recallCurrentSetList through its set-list service. main calls it before
-// any thread starts.
+// Hands style selection the recall stages and indicators (its seam); the composition root
+// hands the front controller setListPanelKey, and start-up calls initSetList and
+// recallCurrentSetList through its set-list service. Before any thread starts.
 void installSetListSeams();
 
 // Selection, flags and latch back to their start (tests).

@@ -19,8 +19,8 @@
 #include "app/synth/SynthApi.h"
 #include "services/FolderCopy.h"
 #include "services/SetListControl.h"
+#include "services/UiCalls.h"
 #include "services/UsbMedia.h"
-#include "ui/PartHelpers.h"
 
 using nlohmann::json;
 
@@ -327,7 +327,7 @@ int recallSetListStage3(int index) {
   for (int part = 0; part < 4; ++part) setEffect1Send(part, Value(data, PartKey(Key_Effect1Send, part)));
   setEffect2Variation(VariationValue(data, Key_Effect2Variation));
   for (int part = 0; part < 4; ++part) setEffect2Send(part, Value(data, PartKey(Key_Effect2Send, part)));
-  for (int part = 0; part < 7; ++part) m52600::ui::setPartSound(part, SoundValue(data, PartKey(Key_PartSound, part)));
+  for (int part = 0; part < 7; ++part) services::uiCalls().setPartSound(part, SoundValue(data, PartKey(Key_PartSound, part)));
   setStyleSoundChange(Value(data, Key_StyleSoundChange));
   return 0;
 }

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
-#include "app/SeamEntry.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
@@ -19,7 +19,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
-#include "ui/PartHelpers.h"
+#include "services/UiCalls.h"
 
 namespace {
 
@@ -91,14 +91,12 @@ int ByteValue(const SettingData& rk, const SMember& rkM) {
   return rkM.isSigned ? int(int8_t(rk.bytes[rkM.byte])) : int(rk.bytes[rkM.byte]);
 }
 
-SettingApplySeam StandIns() {
-  SettingApplySeam t{};
-  t.setPedalPolarity = &api::pedal::setPolarity;
-  t.setPedalMode = &api::pedal::setMode;
-  t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
-  return t;
-}
-SettingApplySeam g_tApplySeam = StandIns();
+SettingApplySeam g_tApplySeam{};
+const SEntryName kSettingApplySeamNames[] = {
+    ENTRY_NAME(SettingApplySeam, setPedalPolarity),
+    ENTRY_NAME(SettingApplySeam, setPedalMode),
+    ENTRY_NAME(SettingApplySeam, setAutoPowerOffTime),
+};
 
 // Stores the member's value and applies it (the pedal function through its change rule).
 void StoreAndApply(const SMember& rkM, int nValue) {
@@ -280,11 +278,11 @@ void changePedalFunction(int oldValue, int newValue) {
   if (oldValue == 3 && newValue != 3) {
     api::quarterTone::resetScale();
     api::quarterTone::setOff();
-    m52600::ui::hideScaleKeys();
+    services::uiCalls().hideScaleKeys();
   }
   if (newValue == 3 && oldValue != 3) {
     api::quarterTone::setOn();
-    m52600::ui::showScaleKeys();
+    services::uiCalls().showScaleKeys();
   }
   api::midi::sendAllSoundOff();
   g_tApplySeam.setPedalMode(newValue);
@@ -292,11 +290,10 @@ void changePedalFunction(int oldValue, int newValue) {
 
 const SettingApplySeam& settingApplySeam() { return g_tApplySeam; }
 
-void installSettingApplySeam(const SettingApplySeam& rk) {
-  const SettingApplySeam tStandIns = StandIns();
-  app::takeSeamEntry(g_tApplySeam.setPedalPolarity, tStandIns.setPedalPolarity, rk.setPedalPolarity);
-  app::takeSeamEntry(g_tApplySeam.setPedalMode, tStandIns.setPedalMode, rk.setPedalMode);
-  app::takeSeamEntry(g_tApplySeam.setAutoPowerOffTime, tStandIns.setAutoPowerOffTime, rk.setAutoPowerOffTime);
+void installSettingApplySeam(const SettingApplySeam& rk) { g_tApplySeam = rk; }
+
+int reportMissingSettingApplySeam() {
+  return reportMissingEntries("SettingApplySeam", g_tApplySeam, kSettingApplySeamNames);
 }
 
 namespace api {

@@ -89,8 +89,8 @@ void applySettingValue(int n);
 void changePedalFunction(int oldValue, int newValue);
 
 // What the apply rule calls of services built elsewhere (the pedal, power): one installed
-// table, whose entries are their own functions; tests install recorders. Install before the
-// threads start; entries left null keep those functions.
+// table, empty until the composition root installs their functions (start-up names an entry
+// left out); tests install recorders. Install before the threads start.
 struct SettingApplySeam {
   void (*setPedalPolarity)(int polarity);  // api::pedal::setPolarity
   void (*setPedalMode)(int mode);          // api::pedal::setMode
@@ -98,6 +98,8 @@ struct SettingApplySeam {
 };
 const SettingApplySeam& settingApplySeam();
 void installSettingApplySeam(const SettingApplySeam& rkSeam);
+// Prints a line for each entry left out; their count.
+int reportMissingSettingApplySeam();
 
 // The script's USB audio values (not saved).
 namespace api {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
@@ -21,10 +22,8 @@
 #include "services/Power.h"
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
-#include "ui/FrontSeams.h"
+#include "services/UiCalls.h"
 #include "ui/core/PostMessage.h"
-#include "ui/SongList.h"
-#include "ui/UiServices.h"
 
 namespace api {
 namespace usbMedia {
@@ -53,9 +52,11 @@ int g_currentSongIndex = -1;
 std::string g_mountPointText;
 std::string g_deviceText;
 
-void StopCount() { power::stopAutoPowerOffCount(); }
-void StartCount() { power::startAutoPowerOffCount(); }
-app::UsbMediaPeers g_peers = {&StopCount, &StartCount};
+app::UsbMediaPeers g_peers{};
+const SEntryName kUsbMediaPeersNames[] = {
+    ENTRY_NAME(app::UsbMediaPeers, stopAutoPowerOffCount),
+    ENTRY_NAME(app::UsbMediaPeers, startAutoPowerOffCount),
+};
 
 // What the const char* results point into: a copy per calling thread.
 thread_local std::string t_mountPoint, t_device, t_songName;
@@ -261,7 +262,7 @@ bool pollUsbMediaConnection() {
     g_fileList.clear();
     ClearCurrentSongLocked();
   }
-  m52600::ui::pageFunctions().stopSongPlayback();
+  services::uiCalls().stopSongPlayback();
   if (nNew == UsbMediaReady) {
     RemoveUnfinishedWritesOnStick();
     updateFileList();
@@ -467,7 +468,7 @@ int runSetListRestore() {
 int runSongConvertCurrent() {
   MediaOperation oOperation;
   if (!oOperation.acquired()) return -11;
-  const int nCurrent = m52600::ui::currentSongIndex();
+  const int nCurrent = services::uiCalls().currentSongIndex();
   if (nCurrent == -1) return -22;
   const int nResult = Bracketed([nCurrent] { return ExportLocked(nCurrent); });
   if (nResult == 0) {
@@ -506,27 +507,13 @@ int runMediaFormat() {
 
 namespace app {
 
-void installUsbMediaPeers(const UsbMediaPeers& rk) {
-  api::usbMedia::g_peers.stopAutoPowerOffCount = rk.stopAutoPowerOffCount ? rk.stopAutoPowerOffCount : &api::usbMedia::StopCount;
-  api::usbMedia::g_peers.startAutoPowerOffCount = rk.startAutoPowerOffCount ? rk.startAutoPowerOffCount : &api::usbMedia::StartCount;
+void installUsbMediaPeers(const UsbMediaPeers& rk) { api::usbMedia::g_peers = rk; }
+
+int reportMissingUsbMediaPeers() {
+  return reportMissingEntries("app::UsbMediaPeers", api::usbMedia::g_peers, api::usbMedia::kUsbMediaPeersNames);
 }
 
 const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
-
-void installUsbMediaSeams() {
-  namespace usb = api::usbMedia;
-  m52600::ui::UsbMediaSeam t{};
-  t.pollUsbMediaConnection = &usb::pollUsbMediaConnection;
-  t.getFileListSize = &usb::getFileListSize;
-  t.setCurrentSong = &usb::setCurrentSong;
-  t.getCurrentSongName = [] { return reinterpret_cast<const char*>(usb::getCurrentSongName()); };
-  t.getCurrentSongType = &usb::getCurrentSongType;
-  t.openCurrentSong = &usb::openCurrentSong;
-  m52600::ui::installUsbMediaSeam(t);
-  m52600::ui::UiServices tServices = m52600::ui::uiServices();
-  tServices.getUsbMediaState = &usb::getUsbMediaState;
-  m52600::ui::installUiServices(tServices);
-}
 
 void resetUsbMedia() {
   using namespace api::usbMedia;
@@ -540,7 +527,6 @@ void resetUsbMedia() {
   ClearCurrentSongLocked();
   g_mountPointText.clear();
   g_deviceText.clear();
-  g_peers = {&StopCount, &StartCount};
 }
 
 }  // namespace app

@@ -116,16 +116,16 @@ bool isExportableName(const std::string& name);
 
 namespace app {
 // What USB media calls of the power service: the auto power-off count around long operations
-// (api::power's own; tests record them). Install before the threads start; null entries keep
-// the power service's.
+// (api::power's own; tests record them): empty until the composition root installs them
+// (start-up names an entry left out). Install before the threads start.
 struct UsbMediaPeers {
   void (*stopAutoPowerOffCount)();
   void (*startAutoPowerOffCount)();
 };
 void installUsbMediaPeers(const UsbMediaPeers& peers);
 const UsbMediaPeers& usbMediaPeers();
-// Hands the UI's seams the real functions (main, before the threads start).
-void installUsbMediaSeams();
-// The state, list, counters and peers back to their start (tests).
+// Prints a line for each entry left out; their count.
+int reportMissingUsbMediaPeers();
+// The state, list and counters back to their start (tests; the peers stay installed).
 void resetUsbMedia();
 }  // namespace app

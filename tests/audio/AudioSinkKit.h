@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +103,61 @@ class CRunning {
  private:
   audio::CAudioThread& m_thread;
   std::thread m_runner;
+};
+
+// The pace of the audio thread's periods, taken on that thread: the afterPeriod hook stamps
+// each period with CLOCK_MONOTONIC, the clock the thread paces itself by, so a test thread held
+// from the CPU blurs nothing. The audio thread itself may stall on a loaded machine (a file
+// write of the sound card, the CPU taken), and a long stall moves its schedule on, which no
+// pacing can make good: the rate is taken over a stretch of periods without a gap of more than
+// two periods, between the earliest-running periods of the stretch's first and last windows
+// (a period can run late, never before its time).
+class CPeriodStamps {
+ public:
+  explicit CPeriodStamps(audio::SAudioThreadOptions& options) : m_stamps(kCapacity) {
+    options.afterPeriod = &Stamp;
+    options.afterPeriodContext = this;
+  }
+  // Frames per second over the first such stretch of this many periods from now on; 0 when
+  // none came within the timeout.
+  double rate(size_t periods, int timeoutMs = 60000) const {
+    constexpr double kPeriodNs = audio::kPeriodFrames * 1e9 / 44100;
+    const size_t from = m_count.load(std::memory_order_acquire);
+    size_t start = from, scanned = from + 1;
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+      const size_t count = m_count.load(std::memory_order_acquire);
+      for (; scanned < count; ++scanned) {
+        if (double(m_stamps[scanned] - m_stamps[scanned - 1]) > 2 * kPeriodNs) start = scanned;
+        if (scanned + 1 - start < periods) continue;
+        const auto earliest = [&](size_t first) {
+          size_t best = first;
+          for (size_t i = first; i < first + kWindow; ++i)
+            if (double(m_stamps[i] - m_stamps[best]) < double(i - best) * kPeriodNs) best = i;
+          return best;
+        };
+        const size_t a = earliest(start), b = earliest(start + periods - kWindow);
+        return double(b - a) * audio::kPeriodFrames * 1e9 / double(m_stamps[b] - m_stamps[a]);
+      }
+      if (count == kCapacity) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 1 << 16;  // 95 s of periods
+  static constexpr size_t kWindow = 32;
+  static void Stamp(void* context) {
+    CPeriodStamps& self = *static_cast<CPeriodStamps*>(context);
+    const size_t n = self.m_count.load(std::memory_order_relaxed);
+    if (n == kCapacity) return;
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    self.m_stamps[n] = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    self.m_count.store(n + 1, std::memory_order_release);
+  }
+  std::vector<int64_t> m_stamps;
+  std::atomic<size_t> m_count{0};
 };
 
 // Lines the diagnostics drain prints for what happened so far.

@@ -2,7 +2,6 @@
 // fixture sounds, pacing, both outputs, the capture path, device faults and stopping.
 #include <gtest/gtest.h>
 #include <errno.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,12 +25,6 @@ using sinkkit::Count;
 using sinkkit::Drained;
 using sinkkit::Pitch;
 
-int64_t NowNs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 // A 441 Hz test tone of a quarter of full scale on both channels.
 std::atomic<uint32_t> g_toneFrames{0};
 void Tone(StereoBlock out) {
@@ -54,6 +47,7 @@ TEST(AudioThread, PlaysBothDevicesPacedAtTheDeviceRateAndStopsWithinAPeriod) {
   CSinkBoard board;
   SAudioThreadOptions options = Options(board);
   options.testSignal = Tone;
+  sinkkit::CPeriodStamps stamps(options);
   CAudioThread thread(options);
   CRunning running(thread);
   ASSERT_TRUE(running.waitReady());
@@ -61,12 +55,7 @@ TEST(AudioThread, PlaysBothDevicesPacedAtTheDeviceRateAndStopsWithinAPeriod) {
   EXPECT_TRUE(tonegen::g_pToneGenerator.load()->isLoaded()) << "the fixture sounds";
   EXPECT_TRUE(thread.hasPlayback(0) && thread.hasPlayback(1) && thread.hasCapture());
   running.waitPeriods(10);
-  const uint32_t p0 = thread.periods();
-  const int64_t t0 = NowNs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const uint32_t p1 = thread.periods();
-  const int64_t t1 = NowNs();
-  const double rate = (p1 - p0) * 64.0 * 1e9 / double(t1 - t0);
+  const double rate = stamps.rate(1034);  // 1.5 s
   std::printf("periods at %.1f frames per second\n", rate);
   EXPECT_NEAR(44100.0, rate, 441.0);
 
@@ -186,16 +175,16 @@ TEST(AudioThread, AFailedWriteIsRecoveredWithinItsPeriodWithOneDiagnostic) {
 
 TEST(AudioThread, AVanishedFirstDeviceIsClosedAndTheClockPacesTheEngine) {
   CSinkBoard board("  vanish_at 20\n  knob_card \"0\"");
-  CAudioThread thread(Options(board));
+  SAudioThreadOptions options = Options(board);
+  sinkkit::CPeriodStamps stamps(options);
+  CAudioThread thread(options);
   CRunning running(thread);
   ASSERT_TRUE(running.waitReady());
   running.waitPeriods(60);
   EXPECT_FALSE(thread.hasPlayback(0));
   EXPECT_TRUE(thread.pacedOnClock());
   const uint32_t p0 = thread.periods();
-  const int64_t t0 = NowNs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const double rate = (thread.periods() - p0) * 64.0 * 1e9 / double(NowNs() - t0);
+  const double rate = stamps.rate(689);  // 1 s
   running.stop();
   EXPECT_NEAR(44100.0, rate, 441.0);
   EXPECT_GT(board.played(1).size(), size_t(p0) * 128 - 256) << "the second device plays on";
@@ -221,15 +210,14 @@ TEST(AudioThread, AMissingDeviceLeavesTheOthersRunningWithOneDiagnostic) {
 
 TEST(AudioThread, WithoutAnyDeviceTheClockPacesThePeriods) {
   CSinkBoard board("  cards \"\"");
-  CAudioThread thread(Options(board));
+  SAudioThreadOptions options = Options(board);
+  sinkkit::CPeriodStamps stamps(options);
+  CAudioThread thread(options);
   CRunning running(thread);
   ASSERT_TRUE(running.waitReady());
   EXPECT_TRUE(thread.pacedOnClock());
   running.waitPeriods(10);
-  const uint32_t p0 = thread.periods();
-  const int64_t t0 = NowNs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const double rate = (thread.periods() - p0) * 64.0 * 1e9 / double(NowNs() - t0);
+  const double rate = stamps.rate(689);  // 1 s
   running.stop();
   EXPECT_NEAR(44100.0, rate, 441.0);
   EXPECT_EQ(1, Count(Drained(), "paced on the monotonic clock"));

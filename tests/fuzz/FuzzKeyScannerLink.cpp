@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/ServiceTables.h"
 #include "fuzz/LinkFuzz.h"
 #include "services/DeviceSeams.h"
 #include "services/KeyScannerLink.h"
@@ -25,7 +26,7 @@ int g_nLastHubLength = 0;
 void Count() { g_uCalls.fetch_add(1, std::memory_order_relaxed); }
 
 void Install() {
-  DeviceSeams t = deviceSeamStandIns();
+  DeviceSeams t = app::programDeviceSeams();
   t.routeKeyboardMidiInput = [](int, const uint8_t* pkby, int n) {
     Count();
     g_nLastHubLength = n;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/ServiceTables.h"
 #include "fuzz/LinkFuzz.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelLink.h"
@@ -15,7 +16,7 @@ namespace {
 std::atomic<uint32_t> g_uCalls{0};
 
 void Install() {
-  DeviceSeams t = deviceSeamStandIns();
+  DeviceSeams t = app::programDeviceSeams();
   t.routeKeyboardMidiInput = [](int, const uint8_t*, int) { g_uCalls.fetch_add(1, std::memory_order_relaxed); };
   t.setMasterVolume = [](float) { g_uCalls.fetch_add(1, std::memory_order_relaxed); };
   installDeviceSeams(t);

@@ -16,6 +16,8 @@
 #include "app/BoardRoot.h"
 #include "app/EnginePump.h"
 #include "app/ProgramAudio.h"
+#include "app/ProgramSeams.h"
+#include "app/ServiceTables.h"
 #include "app/Services.h"
 #include "app/Startup.h"
 #include "app/sequencer/DemoSongs.h"
@@ -23,12 +25,8 @@
 #include "audio/AudioThread.h"
 #include "hostboard/InstrumentRun.h"
 #include "services/Power.h"
-#include "services/SetListControl.h"
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
-#include "ui/PartHelpers.h"
-#include "ui/SongPage.h"
-#include "ui/StylePage.h"
 
 namespace fuzz {
 namespace {
@@ -57,12 +55,8 @@ std::string makeBoardFolder() {
 // The page and service seams main installs, then the preset data in start-up's order and the
 // song lists the UI's start reads.
 void loadAsStartUp() {
-  m52600::ui::installPartHelperSeams();
-  m52600::ui::installStylePageFunctions();
-  m52600::ui::installSongPageFunctions();
-  installSetListSeams();
-  app::installUsbMediaSeams();
-  api::power::PowerPeers peers{};
+  app::installProgramSeams();
+  api::power::PowerPeers peers = app::programPowerPeers();
   peers.sleepMs = [](int) {};
   peers.stopAudioThread = [] {};
   peers.isAudioThreadStopped = [] { return true; };

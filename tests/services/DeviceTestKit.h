@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/BoardRoot.h"
+#include "app/ServiceTables.h"
 #include "services/DeviceSeams.h"
 #include "ui/core/PostMessage.h"
 #include "ui/UiRuntime.h"
@@ -28,7 +29,7 @@ class RecordingSeams {
  public:
   RecordingSeams() {
     s_po = this;
-    DeviceSeams t = deviceSeamStandIns();
+    DeviceSeams t = app::programDeviceSeams();
     t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pby, int n) {
       std::string s = "hub" + (nSource ? " source " + std::to_string(nSource) : std::string());
       char sz[4];
@@ -60,7 +61,7 @@ class RecordingSeams {
     installDeviceSeams(t);
   }
   ~RecordingSeams() {
-    installDeviceSeams(deviceSeamStandIns());
+    installDeviceSeams(app::programDeviceSeams());
     s_po = nullptr;
   }
   std::vector<std::string> take() {
@@ -88,7 +89,8 @@ class RecordingSeams {
 
 // The device links start once a process, as on the board. A case that starts one runs its
 // body in a child process of its own (a fork), so that the executable run whole, all cases in
-// one process, starts each link afresh; the child's failures fail the case.
+// one process, starts each link afresh; the child's failures fail the case (and under
+// ThreadSanitizer a race ends the child: support/SanitizerOptions.cpp).
 template <class F>
 void InOwnProcess(F&& fnBody) {
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -213,19 +215,28 @@ class PanelRig {
  public:
   explicit PanelRig(int nBootMode = 0) : m_oPanel(m_oBoard.root(), Options(nBootMode)) {
     testing::internal::CaptureStdout();
+    m_uWrittenBefore = panelWrittenByteCount();
     startPanelLink();
     // The link is ready 200 ms after its status request; a loaded machine may answer later, and
     // the tests start from the panel's boot mode.
-    for (int i = 0; i < 5000 && !(isPanelReady() && getBootMode() == nBootMode); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitUntil([&] { return isPanelReady() && getBootMode() == nBootMode; });
+    // A later start in the process finds both from the start before: this start is over once
+    // its last frame (analog command 0) reached this simulator, and the link's thread no longer
+    // reads the seams the case will replace.
+    m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.analogCommand0 >= 0; }, kDeadlineMs);
     m_sStartupOutput = testing::internal::GetCapturedStdout();
-    m_oPanel.waitFor([](const hostboard::PanelModel& m) { return m.frames.size() >= 3; }, 2000);
+    // The start-up frames (three, or four in the boot modes that show the version) all count
+    // as seen, however late the simulator reads them.
+    waitForSentBytes();
     m_uSeen = m_oPanel.model().frames.size();
   }
   bool ready() const { return isPanelReady() && m_oPanel.ok(); }
   hostboard::PanelSimulator& panel() { return m_oPanel; }
-  // The frames that arrived since the last call, once the line has been quiet for 30 ms.
+  // The frames that arrived since the last call: once every byte sent before the call has
+  // reached the simulator (a loaded machine may hold the link's threads or the simulator's for
+  // long), and then the line has been quiet for 30 ms (for what other threads send meanwhile).
   std::vector<std::vector<uint8_t>> frames() {
+    waitForSentBytes();
     size_t uCount = m_oPanel.model().frames.size();
     for (int nQuiet = 0; nQuiet < 6;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -251,10 +262,33 @@ class PanelRig {
     t.bootMode = nBootMode;
     return t;
   }
+  // Every byte queued so far written to the line, then read by the simulator (which sees all
+  // the link writes after the rig's start); counts wrap.
+  void waitForSentBytes() {
+    const uint32_t uQueued = panelQueuedByteCount();
+    EXPECT_TRUE(WaitUntil([&] { return int32_t(panelWrittenByteCount() - uQueued) >= 0; }))
+        << "the link wrote every byte sent";
+    const uint32_t uWritten = panelWrittenByteCount() - m_uWrittenBefore;
+    EXPECT_TRUE(m_oPanel.waitFor([&](const hostboard::PanelModel& m) { return int32_t(m.bytesRead - uWritten) >= 0; },
+                                 kDeadlineMs))
+        << "the bytes the link sent reached the panel";
+  }
+  // A deadline no loaded machine reaches while the link works, short of ctest's.
+  static constexpr int kDeadlineMs = 20000;
+  template <class F>
+  static bool WaitUntil(F&& fnDone) {
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    for (;;) {
+      if (fnDone()) return true;
+      if (std::chrono::steady_clock::now() > tEnd) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   TempBoard m_oBoard;
   hostboard::PanelSimulator m_oPanel;
   std::string m_sStartupOutput;
   size_t m_uSeen = 0;
+  uint32_t m_uWrittenBefore = 0;
 };
 
 }  // namespace test

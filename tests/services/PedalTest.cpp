@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DeviceTestKit.h"
+#include "app/ServiceTables.h"
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
 #include "hostboard/KeyScannerSimulator.h"
@@ -223,7 +224,7 @@ LINK_TEST(PedalTest, KeyScannerPedalFramesReachMidiOutAndTheQuarterTonePedal) {
   hubkit::Rig oRig;
   test::TempBoard oBoard;
   oBoard.write("/home/root/tmp/.keep", "");
-  DeviceSeams tSeams = deviceSeamStandIns();
+  DeviceSeams tSeams = app::programDeviceSeams();
   tSeams.routeKeyboardMidiInput = &api::midi::routeKeyboardMidiInput;
   installDeviceSeams(tSeams);
   ::pedal::resetPedal();

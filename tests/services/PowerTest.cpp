@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BoardRoot.h"
+#include "app/ServiceTables.h"
 #include "services/Power.h"
 
 namespace power = api::power;
@@ -52,7 +53,7 @@ class PowerRecorder {
     power::installPowerPeers(t);
   }
   ~PowerRecorder() {
-    power::installPowerPeers({});
+    power::installPowerPeers(app::programPowerPeers());
     power::resetPowerState();
     s_po = nullptr;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Utility/FileUtil.h"
+#include "app/ServiceTables.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiHub.h"
 #include "app/midi/MidiClockDetector.h"
@@ -76,7 +77,7 @@ class SettingsRig {
     g_vApplies.clear();
   }
   ~SettingsRig() {
-    installSettingApplySeam(SettingApplySeam{});
+    installSettingApplySeam(app::programSettingApplySeam());
     app::installArrangerByteSink(nullptr);
   }
   // Loads the settings: the diagnostics printed and the number of defaulted members.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BoardRoot.h"
+#include "app/ServiceTables.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "services/DeviceTestKit.h"
@@ -29,7 +30,10 @@ class Bench {
     EXPECT_TRUE(m_oBoard.made());
     EXPECT_TRUE(app::enterPresetFolder());
   }
-  ~Bench() { app::resetUsbMedia(); }
+  ~Bench() {
+    app::resetUsbMedia();
+    app::installUsbMediaPeers(app::programUsbMediaPeers());
+  }
   void plug(const std::string& device = "") {
     ASSERT_TRUE(runShellCommand(("usb-plug " + (device.empty() ? std::string() : shellQuote(device))).c_str()));
   }

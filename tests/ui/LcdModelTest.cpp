@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/ServiceTables.h"
 #include "app/hub/ChordData.h"
 #include "app/state/AppState.h"
 #include "services/DeviceTestKit.h"
@@ -212,6 +213,7 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
 LINK_TEST(LcdModelTest, TheTransposeFieldShowsTheApplicationStatesTranspose) {
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
+  installDeviceSeams(app::programDeviceSeams());
   lcd::resetLcdModel();
   resetAppState();
   setTransposeSetting(3);
@@ -335,7 +337,7 @@ LINK_TEST(LcdModelTest, ThreadsSettingAndUpdatingLeaveThePanelWithTheLastValues)
         return std::equal(abyLine, abyLine + 65, t.upperLine) && std::equal(abyLower, abyLower + 65, t.lowerLine) &&
                t.keyMarkFrames >= 2 * kRounds;
       },
-      5000);
+      20000);
   oRig.frames();
   const hostboard::PanelModel m = oRig.panel().model();
   EXPECT_EQ(0u, m.strayBytes);

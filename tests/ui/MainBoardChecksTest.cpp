@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ServiceTables.h"
 #include "support/program/LoggingPage.h"
 #include "app/midi/RawMidi.h"
 #include "hostboard/KeyScannerSimulator.h"

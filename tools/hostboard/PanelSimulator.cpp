@@ -98,8 +98,14 @@ void PanelSimulator::run() {
     m_oScreen.refresh();
     if (nReady <= 0) continue;
     const ssize_t n = read(m_oLine.master(), aby, sizeof aby);
-    if (n > 0) m_oScreen.feed(aby, size_t(n));
+    if (n <= 0) continue;
+    m_oScreen.feed(aby, size_t(n));
     for (ssize_t i = 0; i < n; ++i) take(aby[i]);
+    {
+      std::lock_guard<std::mutex> oLock(m_oMutex);
+      m_tModel.bytesRead += uint32_t(n);
+    }
+    m_oChanged.notify_all();
   }
 }
 

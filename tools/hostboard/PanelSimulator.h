@@ -44,6 +44,7 @@ struct PanelModel {
   std::vector<uint8_t> joystickCalibration;
   std::vector<std::vector<uint8_t>> frames;  // every frame in arrival order
   size_t strayBytes = 0;                     // bytes outside any frame
+  uint32_t bytesRead = 0;                    // every byte read from the line (wraps)
 };
 
 class PanelSimulator {

@@ -1,11 +1,19 @@
-// The composition root's own entries of the tables the tests run on as the program does,
-// installed before main in every executable that links the application (the display model's
-// frames reach the panel link, the script module its API functions...), and the logging pages
-// as the page factory. A test that records a table installs its own over them.
+// Every test of the application layers starts as the program does: the tables through which
+// a layer calls up into the ones above it hold the program's own entries (the composition
+// root's), installed before main, and the logging pages are the page factory. A test that
+// proves a part alone installs its fakes over them.
 #include "app/ProgramSeams.h"
+#include "app/ServiceTables.h"
 #include "support/program/LoggingPage.h"
 #include "ui/PageManager.h"
 
+namespace test {
 namespace {
-const bool g_bInstalled = (app::installProgramCalls(), m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage), true);
+[[maybe_unused]] const bool g_bInstalled = [] {
+  app::installProgramCalls();
+  app::installServiceCalls();
+  m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
+  return true;
+}();
 }  // namespace
+}  // namespace test

@@ -1,0 +1,157 @@
+#include "app/ServiceTables.h"
+
+#include <time.h>
+
+#include "app/Services.h"
+#include "app/midi/MidiClockDetector.h"
+#include "app/sequencer/DemoSongs.h"
+#include "app/state/AppState.h"
+#include "app/state/PerformanceSeams.h"
+#include "app/synth/SynthApi.h"
+#include "audio/AudioThread.h"
+#include "audio/player/AudioPlayer.h"
+#include "services/FirmwareVersions.h"
+#include "services/KeyScannerLink.h"
+#include "services/PanelCommands.h"
+#include "services/PanelLink.h"
+#include "services/Pedal.h"
+#include "services/SetListControl.h"
+#include "services/ShellCommand.h"
+#include "services/Version.h"
+#include "ui/FrontSeams.h"
+#include "ui/core/LcdModel.h"
+#include "ui/PageManager.h"
+#include "ui/PartHelpers.h"
+#include "ui/QuickPopups.h"
+#include "ui/SongList.h"
+#include "ui/StyleTransport.h"
+#include "ui/SwitchState.h"
+#include "ui/UiServices.h"
+
+namespace app {
+
+services::UiCalls programUiCalls() {
+  namespace ui = m52600::ui;
+  services::UiCalls t{};
+  t.isSwitchDown = &ui::isSwitchDown;
+  t.isShiftDown = &ui::isShiftDown;
+  t.currentPage = &ui::currentPage;
+  t.currentMode = &ui::currentMode;
+  t.isSongRecordArmed = &ui::isSongRecordArmed;
+  t.loadPartSounds = &ui::loadPartSounds;
+  t.setPartSound = &ui::setPartSound;
+  t.showPartLeds = &ui::showPartLeds;
+  t.applySplitPointSetting = &ui::applySplitPointSetting;
+  t.showSplitEnsembleLeds = &ui::showSplitEnsembleLeds;
+  t.refreshTransportMarks = &ui::refreshTransportMarks;
+  t.applyMetronomeLevelSetting = &ui::applyMetronomeLevelSetting;
+  t.showScaleKeys = &ui::showScaleKeys;
+  t.hideScaleKeys = &ui::hideScaleKeys;
+  t.currentSongIndex = &ui::currentSongIndex;
+  t.stopSongPlayback = [] { ui::pageFunctions().stopSongPlayback(); };
+  return t;
+}
+
+DeviceSeams programDeviceSeams() {
+  DeviceSeams t = {};
+  t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pkbyBytes, int nLength) {
+    services().keyboardRouter->routeKeyboardMidiInput(nSource, pkbyBytes, nLength);
+  };
+  t.setMasterVolume = [](float fVolume) { services().audioVolume->setMasterVolume(fVolume); };
+  t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the quick popup's speaker switch
+  t.checkMidiClockLost = &::checkMidiClockLost;
+  t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
+  t.isQuarterTonePedalMode = [] { return api::pedal::getMode() == api::pedal::OperationMode_QuarterTone; };
+  t.getTransposeSetting = &::getTransposeSetting;  // the application state's
+  t.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
+  t.readPanelFirmwareVersion = &::readPanelFirmwareVersion;
+  t.isPanelFirmwareNewer = &::isPanelFirmwareNewer;
+  t.setKeyScannerVersion = &::setKeyScannerVersion;
+  t.mainSystemVersionMajor = &api::version::mainSystem::majorVersion;
+  t.mainSystemVersionMinor = &api::version::mainSystem::minorVersion;
+  t.powerOff = &api::power::powerOff;
+  t.setBatteryLevel = &api::power::setBatteryLevel;
+  t.setDcJack = [](int n) { api::power::setDcJack(n != 0); };
+  t.pedalDataInput = &api::pedal::dataInput;
+  return t;
+}
+
+api::power::PowerPeers programPowerPeers() {
+  api::power::PowerPeers t{};
+  t.showPowerOff = [] {
+    api::lcd::sendClearAllNow();
+    api::lcd::displayTitleAsync("Power Off    ");
+    api::lcd::displayValueAsync("See You !   ");
+  };
+  t.saveSettings = [] { saveSettingData(); };  // it says itself what failed
+  t.settingByte = [](int n) { return settingDataValues.get(n); };
+  t.isSpecialBootMode = [] { return ::isSpecialBootMode(); };
+  t.stopAudioThread = &audio::stopAudioThread;
+  t.isAudioThreadStopped = &audio::isAudioThreadStopped;
+  t.deleteActivePlayer = &api::audioPlayer::deleteActiveInstance;
+  t.runShellCommand = &::runShellCommand;
+  t.sleepMs = [](int nMs) {
+    timespec tWait{nMs / 1000, long(nMs % 1000) * 1000000};
+    while (nanosleep(&tWait, &tWait) != 0) {
+    }
+  };
+  t.sendPowerOffCommands = [] {
+    panelSendPowerOff();
+    const uint8_t abyOff[2] = {0xFC, 0xFC};
+    keyScannerSend(abyOff, sizeof abyOff);
+  };
+  t.isPlaybackActive = [] {
+    const int nStyle = m52600::ui::pageFunctions().songTransportState();
+    const PerformanceUiSeam& rk = performanceUiSeam();
+    return nStyle == 1 || nStyle == 3 || rk.isSongRunning() || ::isDemoMode() || rk.isAudioFileBusy();
+  };
+  t.keyScannerSend = [](const uint8_t* pbyBytes, int nCount) { ::keyScannerSend(pbyBytes, size_t(nCount)); };
+  return t;
+}
+
+SettingApplySeam programSettingApplySeam() {
+  SettingApplySeam t{};
+  t.setPedalPolarity = &api::pedal::setPolarity;
+  t.setPedalMode = &api::pedal::setMode;
+  t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
+  return t;
+}
+
+UsbMediaPeers programUsbMediaPeers() {
+  UsbMediaPeers t{};
+  t.stopAutoPowerOffCount = &api::power::stopAutoPowerOffCount;
+  t.startAutoPowerOffCount = &api::power::startAutoPowerOffCount;
+  return t;
+}
+
+void installUsbMediaSeams() {
+  namespace usb = api::usbMedia;
+  m52600::ui::UsbMediaSeam t{};
+  t.pollUsbMediaConnection = &usb::pollUsbMediaConnection;
+  t.getFileListSize = &usb::getFileListSize;
+  t.setCurrentSong = &usb::setCurrentSong;
+  t.getCurrentSongName = [] { return reinterpret_cast<const char*>(usb::getCurrentSongName()); };
+  t.getCurrentSongType = &usb::getCurrentSongType;
+  t.openCurrentSong = &usb::openCurrentSong;
+  m52600::ui::installUsbMediaSeam(t);
+  m52600::ui::UiServices tServices = m52600::ui::uiServices();
+  tServices.getUsbMediaState = &usb::getUsbMediaState;
+  m52600::ui::installUiServices(tServices);
+}
+
+void installServiceCalls() {
+  services::installUiCalls(programUiCalls());
+  installDeviceSeams(programDeviceSeams());
+  api::power::installPowerPeers(programPowerPeers());
+  installSettingApplySeam(programSettingApplySeam());
+  installUsbMediaPeers(programUsbMediaPeers());
+}
+
+void installServiceTables() {
+  installServiceCalls();
+  installSetListSeams();
+  m52600::ui::installSetListKeysSeam({&setListPanelKey});
+  installUsbMediaSeams();
+}
+
+}  // namespace app
