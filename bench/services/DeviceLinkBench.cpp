@@ -12,8 +12,8 @@
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
 #include "support/AllocCounter.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 
 namespace {
 namespace lcd = api::lcd;

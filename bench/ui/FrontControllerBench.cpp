@@ -10,7 +10,7 @@
 #include "app/hub/ChordData.h"
 #include "services/DeviceTestKit.h"
 #include "services/PanelLink.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/SwitchState.h"
 #include "ui/UiRoots.h"
 #include "ui/UiRuntime.h"

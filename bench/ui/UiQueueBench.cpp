@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/AllocCounter.h"
-#include "ui/MessageQueue.h"
+#include "ui/core/MessageQueue.h"
 
 namespace {
 ui_core::MessageQueue g_queue;

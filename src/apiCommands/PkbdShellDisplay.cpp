@@ -2,7 +2,7 @@
 // strings with their optional argument are first rows).
 #include "apiCommands/RowMacros.h"
 #include "services/Gpio.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PanelMode.h"
 
 namespace apiCommands {

@@ -1,10 +1,12 @@
 #include "apiCommands/ScriptApi.h"
 
+#include "Utility/EntryTable.h"
+
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/UserSongs.h"
 #include "app/synth/SynthApi.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/MetronomeApi.h"
 #include "services/Pedal.h"
@@ -12,7 +14,7 @@
 
 namespace apiCommands {
 
-ScriptApi scriptApiStandIns() {
+ScriptApi scriptApiFunctions() {
   ScriptApi api = {};
   api.tempoChange = &api::chordVariation::tempoChange;
   api.advanceTimeSigIndex = static_cast<void (*)(int)>(&api::metronome::advanceTimeSigIndex);
@@ -48,10 +50,23 @@ ScriptApi scriptApiStandIns() {
 }
 
 namespace {
-ScriptApi g_api = scriptApiStandIns();
-}
+ScriptApi g_api = {};
+
+#define SCRIPT_API(name) ENTRY_NAME(ScriptApi, name)
+const SEntryName kScriptApiNames[] = {
+    SCRIPT_API(tempoChange),       SCRIPT_API(advanceTimeSigIndex), SCRIPT_API(getTimeSigText),
+    SCRIPT_API(getSplitPoint),     SCRIPT_API(setQuarterTonePedalState), SCRIPT_API(getTrackNumber),
+    SCRIPT_API(inSysEx),           SCRIPT_API(getMidiBankAndPcFromStylePerfIndex), SCRIPT_API(rec),
+    SCRIPT_API(eventFromMidiIn),   SCRIPT_API(getSongInfo),       SCRIPT_API(setEffectGroup),
+    SCRIPT_API(soundNumberString), SCRIPT_API(styleNumberString), SCRIPT_API(tempoDataString),
+    SCRIPT_API(typeValue),         SCRIPT_API(nameDispBytes),     SCRIPT_API(nameDispText),
+    SCRIPT_API(chord),             SCRIPT_API(pedalInitialize),   SCRIPT_API(uniqueIdGet),
+};
+#undef SCRIPT_API
+}  // namespace
 
 const ScriptApi& scriptApi() { return g_api; }
 void installScriptApi(const ScriptApi& api) { g_api = api; }
+int reportMissingScriptApi() { return reportMissingEntries("ScriptApi", g_api, kScriptApiNames); }
 
 }  // namespace apiCommands

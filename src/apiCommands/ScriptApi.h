@@ -1,8 +1,8 @@
 #pragma once
 // The API functions of the module's first rows, as one installed table, so that tests can
-// install a recorder in their place. Each entry is the subsystem's own function. The other
-// rows call their API functions directly.
-// Install before the script thread starts.
+// install a recorder in their place. The composition root installs the subsystems' own
+// functions before the script thread starts; no entry has a default. The other rows call
+// their API functions directly.
 #include <cstddef>
 #include <cstdint>
 
@@ -48,8 +48,10 @@ struct ScriptApi {
 };
 
 const ScriptApi& scriptApi();
-// The stand-ins (every entry set).
-ScriptApi scriptApiStandIns();
+// The subsystems' own functions, every entry set.
+ScriptApi scriptApiFunctions();
 void installScriptApi(const ScriptApi& api);
+// Prints "[Start] ScriptApi.<entry> is not installed" for each entry left out; their count.
+int reportMissingScriptApi();
 
 }  // namespace apiCommands

@@ -9,7 +9,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/HostHooks.h"
 #include "audio/MetronomeApi.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace {
 app::EngineCallState g_state;

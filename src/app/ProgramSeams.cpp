@@ -1,17 +1,44 @@
 #include "app/ProgramSeams.h"
 
+#include "apiCommands/ScriptApi.h"
 #include "app/ServiceTables.h"
+#include "app/state/AppState.h"
+#include "app/synth/SynthApi.h"
+#include "services/PanelCommands.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
+#include "ui/SystemPageSeams.h"
+#include "ui/UiServices.h"
+#include "ui/core/DisplayCalls.h"
 
 namespace app {
 
-// The services and peers first; then, in this order, the part helpers', the style page's and
+void installProgramDisplayCalls() {
+  ui_core::DisplayCalls calls;
+  calls.sendLcdFrame = [](uint8_t command, const uint8_t* data, size_t length) {
+    panelSendFrame(PanelGroup_Lcd, command, data, length);
+  };
+  calls.sendLcdClearAll = &panelSendLcdClearAll;
+  calls.transposeSetting = &::getTransposeSetting;
+  calls.cancelSoundNameBlinkDelay = &::cancelSoundNameBlinkDelay;
+  ui_core::installDisplayCalls(calls);
+}
+
+void installProgramCalls() {
+  installProgramDisplayCalls();
+  m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
+  m52600::ui::installSystemPageSeams(m52600::ui::systemPageFunctions());
+  apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+}
+
+// The services and peers first, then the calls of the display, the UI services, the system
+// pages and the script functions; then, in this order, the part helpers', the style page's and
 // the song page's entries, each on top of the ones before.
 void installProgramSeams() {
   installServices(programServices());
   installProgramPeers();
+  installProgramCalls();
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();

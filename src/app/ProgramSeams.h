@@ -22,6 +22,13 @@ class SequencerPeers;
 }
 
 void installProgramSeams();
+// The display model's calls: the panel link's LCD frames, the transpose setting and the
+// sound-name blink delay.
+void installProgramDisplayCalls();
+// The tables that take the lower layers' functions as they are: the display model's calls,
+// the UI runtime's services, the small pages' services and the script API (part of
+// installProgramSeams; every test executable runs on them).
+void installProgramCalls();
 
 // The program's own services (every field set) and peers.
 Services programServices();

@@ -1,5 +1,6 @@
 #include "app/RequiredEntries.h"
 
+#include "apiCommands/ScriptApi.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -14,6 +15,10 @@
 #include "services/SettingsStore.h"
 #include "services/UiCalls.h"
 #include "services/UsbMedia.h"
+#include "ui/PageManager.h"
+#include "ui/SystemPageSeams.h"
+#include "ui/UiServices.h"
+#include "ui/core/DisplayCalls.h"
 
 namespace app {
 
@@ -29,6 +34,11 @@ int reportUninstalledEntries() {
   nMissing += reportUninstalledStyleSeams();
   nMissing += hub::reportUninstalledHubPeers();
   nMissing += sequencer::reportUninstalledSequencerPeers();
+  nMissing += ui_core::reportMissingDisplayCalls();
+  nMissing += m52600::ui::reportMissingUiServices();
+  nMissing += m52600::ui::reportMissingPageFactory();
+  nMissing += m52600::ui::reportMissingSystemPageSeams();
+  nMissing += apiCommands::reportMissingScriptApi();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();
   nMissing += api::power::reportMissingPowerPeers();

@@ -19,7 +19,7 @@
 #include "services/ShellCommand.h"
 #include "services/Version.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
 #include "ui/QuickPopups.h"

@@ -18,8 +18,8 @@
 #include "app/BoardRoot.h"
 #include "services/DeviceSeams.h"
 #include "services/PanelLink.h"
-#include "ui/LcdModel.h"
-#include "ui/PostMessage.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PostMessage.h"
 
 namespace {
 std::atomic<uint8_t> g_byReady{0};

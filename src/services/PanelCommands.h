@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/core/LcdCommands.h"
+
 enum PanelCommandGroup : uint8_t { PanelGroup_Lcd = 0x0C, PanelGroup_Led = 0x0E, PanelGroup_Analog = 0x0F, PanelGroup_System = 0x7F };
 
 enum PanelLedCommand : int {
@@ -16,32 +18,6 @@ enum PanelLedCommand : int {
   PanelLed_Flash = 6,
   PanelLed_AllRed = 7,
   PanelLed_AllGreen = 8,
-};
-
-enum PanelLcdCommand : uint8_t {
-  PanelLcd_ClearAll = 0,
-  PanelLcd_AllOn = 1,
-  PanelLcd_Battery = 3,
-  PanelLcd_Usb = 4,
-  PanelLcd_MenuMark = 5,
-  PanelLcd_Tempo = 6,
-  PanelLcd_NoteAndEqual = 7,
-  PanelLcd_TempoLock = 8,
-  PanelLcd_Beat = 9,
-  PanelLcd_Measure = 10,
-  PanelLcd_Chord = 11,
-  PanelLcd_Bank = 12,
-  PanelLcd_UpperNumber = 13,
-  PanelLcd_LowerNumber = 14,
-  PanelLcd_Cursors = 15,
-  PanelLcd_KeyboardOutline = 16,
-  PanelLcd_KeyOff = 17,
-  PanelLcd_KeyOn = 18,
-  PanelLcd_SplitPoint = 19,
-  PanelLcd_TitleText = 20,
-  PanelLcd_ValueText = 21,
-  PanelLcd_NameBlink = 22,
-  PanelLcd_SoundNameBlink = 23,
 };
 
 // Any frame: F0 L group command data (L at most 0x7F).

@@ -18,8 +18,8 @@
 #include "services/DeviceSeams.h"
 #include "services/PanelCommands.h"
 #include "services/ShellCommand.h"
-#include "ui/LcdModel.h"
-#include "ui/PostMessage.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PostMessage.h"
 
 namespace {
 constexpr int kLineFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;

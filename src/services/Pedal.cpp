@@ -15,7 +15,7 @@
 #include "app/synth/Scales.h"
 #include "services/DeviceSeams.h"
 #include "services/UiCalls.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 namespace {
 // The calibration file under the board root; small, so a longer file is not one of ours.

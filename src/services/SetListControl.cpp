@@ -12,7 +12,7 @@
 #include "services/Power.h"
 #include "services/SetListFiles.h"
 #include "services/UiCalls.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/synth/SynthApi.h"
 #include "services/SettingsStore.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
 #include "services/UiCalls.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace api {
 namespace usbMedia {

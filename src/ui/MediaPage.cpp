@@ -6,13 +6,14 @@
 #include "app/tempo/GlobalTempo.h"
 #include "services/SystemUpdate.h"
 #include "services/UsbMedia.h"
-#include "ui/LcdModel.h"
-#include "ui/PageId.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SwitchState.h"
+#include "ui/UiServices.h"
 
 namespace m52600 {
 namespace ui {
@@ -70,6 +71,10 @@ void installMediaActions(const MediaActions& rk) {
   Take(g_actions.runSystemUpdate, t.runSystemUpdate, rk.runSystemUpdate);
 }
 void resetMediaActions() { g_actions = ServiceActions(); }
+
+void requestMediaPage(int pageId) {
+  if (uiServices().getUsbMediaState() == 2) requestPage(pageId);
+}
 
 namespace mediaPageStms {
 namespace {

@@ -22,6 +22,9 @@ enum MediaFunction : int {
   MediaFunction_Count = 5,
 };
 
+// Requests the media page (pageId) only while USB media is ready (state 2).
+void requestMediaPage(int pageId);
+
 // What the machines run: the media service's checks and run steps (tests install their own;
 // null entries keep the service's).
 struct MediaActions {

@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 
-#include "ui/PlaceholderPage.h"
+#include "Utility/EntryTable.h"
 
 namespace m52600 {
 namespace ui {
@@ -14,8 +15,13 @@ std::atomic<int> g_previous{PageId_None};
 std::atomic<int> g_mode{PageId_None};
 std::atomic<int> g_previousMode{PageId_None};
 
-ProductController* buildPlaceholder(int id) { return hasPage(id) ? new PlaceholderPage(id) : nullptr; }
-PageFactory g_factory = &buildPlaceholder;
+PageFactory g_factory = nullptr;
+
+// The one installed entry, named as the start-up check names a table's.
+struct PageManagerEntries {
+  PageFactory pageFactory;
+};
+const SEntryName kPageManagerNames[] = {ENTRY_NAME(PageManagerEntries, pageFactory)};
 }  // namespace
 
 ProductController* changePage(int id, ProductController* page) {
@@ -54,7 +60,12 @@ void invalidatePageForMode(int mode) {
   if (mode != currentMode()) g_current.store(PageId_None, std::memory_order_relaxed);
 }
 
-void setPageFactory(PageFactory factory) { g_factory = factory ? factory : &buildPlaceholder; }
+void setPageFactory(PageFactory factory) { g_factory = factory; }
+
+int reportMissingPageFactory() {
+  const PageManagerEntries entries = {g_factory};
+  return reportMissingEntries("PageManager", entries, kPageManagerNames);
+}
 
 void resetPageManager() {
   for (std::atomic<int>* p : {&g_current, &g_previous, &g_mode, &g_previousMode})

@@ -13,11 +13,11 @@
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
-#include "ui/PageId.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace m52600 {
 namespace ui {

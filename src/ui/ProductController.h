@@ -40,7 +40,7 @@ class ProductController : public ui_core::Controller {
 }  // namespace m52600
 
 // Every message operation above as an override, for the classes that take each one
-// themselves (a front controller hands each to its page, the placeholder page notes each).
+// themselves (a front controller hands each to its page).
 #define M52600_UI_MESSAGE_OVERRIDES                                             \
   void onTimer() override;                                                     \
   void onSwitch(int id, int state) override;                                   \

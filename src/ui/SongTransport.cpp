@@ -11,11 +11,11 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/player/AudioPlayer.h"
 #include "services/PanelCommands.h"
-#include "ui/LcdModel.h"
-#include "ui/PageId.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SongPage.h"
 
 namespace m52600 {

@@ -16,15 +16,14 @@
 #include "ui/FrontSeams.h"
 #include "ui/FunctionEffectPage.h"
 #include "ui/diag/DiagPages.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/MediaPage.h"
 #include "ui/MusicStylePage.h"
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
-#include "ui/PlaceholderPage.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/QuickPopups.h"
 #include "ui/SongPage.h"
 #include "ui/StyleTransport.h"
@@ -373,7 +372,7 @@ ProductController* buildPerformancePage(int id) {
   if (id == PageId_Media) return new MediaBasePage();
   if (ProductController* page = buildSystemPage(id)) return page;
   if (ProductController* page = buildDiagnosisPage(id)) return page;
-  return hasPage(id) ? new PlaceholderPage(id) : nullptr;
+  return nullptr;
 }
 
 void installStylePageFunctions() {

@@ -54,7 +54,7 @@ class StylePage : public PerformancePage {
   bool m_styleNumberEntered = false;
 };
 
-// Builds the pages this layer has (the style and music-style pages) and placeholders for the others.
+// Builds the page of every id that names one (null for the others): the UI's page factory.
 ProductController* buildPerformancePage(int id);
 // Hands style selection the style page's display and tempo functions, the transport state
 // and sets the page factory. main calls it before any thread starts.

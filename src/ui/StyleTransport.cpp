@@ -9,10 +9,10 @@
 #include "app/tempo/GlobalTempo.h"
 #include "services/PanelCommands.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace m52600 {
 namespace ui {

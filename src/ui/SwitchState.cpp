@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace m52600 {
 namespace ui {

@@ -1,14 +1,23 @@
 #include "ui/SystemPageSeams.h"
 
-#include "app/SeamEntry.h"
+#include "Utility/EntryTable.h"
 #include "services/SetListControl.h"
 #include "services/UserDataFiles.h"
 
 namespace m52600 {
 namespace ui {
 namespace {
+SystemPageSeams g_seams = {};
 
-SystemPageSeams standIns() {
+#define SYSTEM_PAGE(name) ENTRY_NAME(SystemPageSeams, name)
+const SEntryName kSystemPageSeamsNames[] = {
+    SYSTEM_PAGE(factoryResetUserData),   SYSTEM_PAGE(clearFactoryResetDone), SYSTEM_PAGE(isFactoryResetDone),
+    SYSTEM_PAGE(isSetListStage3Pending), SYSTEM_PAGE(applySetListStage3),
+};
+#undef SYSTEM_PAGE
+}  // namespace
+
+SystemPageSeams systemPageFunctions() {
   SystemPageSeams t{};
   t.factoryResetUserData = &::factoryResetUserData;
   t.clearFactoryResetDone = &::clearFactoryResetDone;
@@ -18,22 +27,11 @@ SystemPageSeams standIns() {
   return t;
 }
 
-SystemPageSeams g_seams = standIns();
-
-}  // namespace
-
 const SystemPageSeams& systemPageSeams() { return g_seams; }
-
-void installSystemPageSeams(const SystemPageSeams& seams) {
-  const SystemPageSeams t = standIns();
-  app::takeSeamEntry(g_seams.factoryResetUserData, t.factoryResetUserData, seams.factoryResetUserData);
-  app::takeSeamEntry(g_seams.clearFactoryResetDone, t.clearFactoryResetDone, seams.clearFactoryResetDone);
-  app::takeSeamEntry(g_seams.isFactoryResetDone, t.isFactoryResetDone, seams.isFactoryResetDone);
-  app::takeSeamEntry(g_seams.isSetListStage3Pending, t.isSetListStage3Pending, seams.isSetListStage3Pending);
-  app::takeSeamEntry(g_seams.applySetListStage3, t.applySetListStage3, seams.applySetListStage3);
+void installSystemPageSeams(const SystemPageSeams& seams) { g_seams = seams; }
+int reportMissingSystemPageSeams() {
+  return reportMissingEntries("SystemPageSeams", g_seams, kSystemPageSeamsNames);
 }
-
-void resetSystemPageSeams() { g_seams = standIns(); }
 
 }  // namespace ui
 }  // namespace m52600

@@ -1,8 +1,8 @@
 #pragma once
 // What the small pages call of services that other parts own: the factory reset of the user
-// data and the set list's third recall stage. One table of the real functions
-// (SystemPageSeams.cpp); tests install recorders. Install before the UI thread starts; null
-// entries keep the stand-ins.
+// data and the set list's third recall stage. The composition root installs the services' own
+// functions (systemPageFunctions) before the UI thread starts; no entry has a default. Tests
+// install recorders.
 namespace m52600 {
 namespace ui {
 
@@ -16,8 +16,10 @@ struct SystemPageSeams {
 };
 
 const SystemPageSeams& systemPageSeams();
+SystemPageSeams systemPageFunctions();
 void installSystemPageSeams(const SystemPageSeams& seams);
-void resetSystemPageSeams();
+// Prints "[Start] SystemPageSeams.<entry> is not installed" for each entry left out; their count.
+int reportMissingSystemPageSeams();
 
 }  // namespace ui
 }  // namespace m52600

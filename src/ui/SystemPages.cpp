@@ -7,11 +7,11 @@
 #include "services/PanelCommands.h"
 #include "services/Pedal.h"
 #include "services/Version.h"
-#include "ui/LcdModel.h"
-#include "ui/PageId.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SystemPageSeams.h"
 
 namespace m52600 {

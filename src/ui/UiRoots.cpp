@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ui/MusicStylePage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/StyleTransport.h"
 #include "ui/UiServices.h"
 
@@ -34,6 +35,13 @@ bool dispatchCommon(ProductController& controller, const QueueEntry& entry) {
   }
 }
 }  // namespace
+
+Interface::~Interface() { closeQueue(m_queue); }
+
+void Interface::markReady() {
+  m_ready.store(true, std::memory_order_release);
+  openQueue(m_queue);
+}
 
 NormalOperationUi::NormalOperationUi(bool startWithVersionPage) {
   m_controller.startUp(startWithVersionPage);

@@ -4,21 +4,22 @@
 #include <atomic>
 
 #include "ui/FrontController.h"
-#include "ui/MessageQueue.h"
+#include "ui/core/MessageQueue.h"
 
 namespace m52600 {
 namespace ui {
 
 class Interface {
  public:
-  virtual ~Interface() = default;
+  virtual ~Interface();
   bool isReady() const { return m_ready.load(std::memory_order_acquire); }
   ui_core::MessageQueue& getQueue() { return m_queue; }
   // Drains the queue (UI thread).
   virtual void process() = 0;
 
  protected:
-  void markReady() { m_ready.store(true, std::memory_order_release); }
+  // Opens the queue to posts from every thread.
+  void markReady();
 
  private:
   std::atomic<bool> m_ready{false};

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "ui/PageManager.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace m52600 {
 namespace ui {

@@ -10,7 +10,7 @@
 
 #include "app/sequencer/SequencerApi.h"
 #include "audio/player/AudioPlayer.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace m52600 {
 namespace ui {

@@ -15,7 +15,7 @@ std::vector<std::string> g_calls;
 int g_timeSigCalls = 0;
 
 apiCommands::ScriptApi recordingApi() {
-  apiCommands::ScriptApi api = apiCommands::scriptApiStandIns();
+  apiCommands::ScriptApi api = apiCommands::scriptApiFunctions();
   api.getTrackNumber = [](int part) { return uint8_t(part + 5); };  // a byte to box
   api.tempoChange = [](int t) { g_calls.push_back("tempoChange(" + std::to_string(t) + ")"); };
   api.typeValue = [](int v, int d) { g_calls.push_back("typeValue(" + std::to_string(v) + "," + std::to_string(d) + ")"); };
@@ -58,7 +58,7 @@ struct PkbdShellTest : ::testing::Test {
   ~PkbdShellTest() override {
     lua_close(L);
     apiCommands::setExtraRows(nullptr, 0);
-    apiCommands::installScriptApi(apiCommands::scriptApiStandIns());
+    apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
   }
   // "OK" and the results, or "ERR" and the message, as tostring shows them.
   std::string run(const char* chunk) {

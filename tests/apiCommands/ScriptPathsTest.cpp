@@ -34,7 +34,7 @@ class ScriptPathsTest : public testing::Test {
     EXPECT_TRUE(app::setBoardRoot((m_sTop + "/board").c_str()));
     EXPECT_TRUE(app::enterPresetFolder());
     initSongSequencer();
-    apiCommands::installScriptApi(apiCommands::scriptApiStandIns());
+    apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
     L = apiCommands::createLuaState();
   }
   ~ScriptPathsTest() override {

@@ -91,7 +91,7 @@ std::vector<unsigned char> g_bytes;
 
 struct ShellFunctionsTest : ::testing::Test {
   ShellFunctionsTest() {
-    apiCommands::installScriptApi(apiCommands::scriptApiStandIns());
+    apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
     test::installArrangerByteRecorder([](unsigned char b) { g_bytes.push_back(b); });
     L = apiCommands::createLuaState();
   }

@@ -4,7 +4,7 @@
 #include "app/EngineCallbacks.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/MetronomeApi.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 TEST(EngineCallbacksTest, TimeSignatureReachesMetronomeAndBeatsPerMeasureWithinTheirLimits) {
   notifyTimeSignature(3, 3);

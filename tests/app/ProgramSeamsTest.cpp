@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "support/app/LoggingPage.h"
 #include "app/ProgramSeams.h"
 #include "app/state/PerformanceSeams.h"
 #include "app/style/StyleSeams.h"
@@ -61,7 +62,7 @@ TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
             (Entries{ENTRY(U, postMessage), ENTRY(U, isDemoMode), ENTRY(U, userSetting), ENTRY(U, currentMode),
                      ENTRY(U, currentPage), ENTRY(U, isStyleRunning), ENTRY(U, requestSongTransport),
                      ENTRY(U, applySpeakerEq)}));
-  ui::setPageFactory(nullptr);
+  ui::setPageFactory(&m52600::ui::buildLoggingPage);
 }
 
 }  // namespace

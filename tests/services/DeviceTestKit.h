@@ -17,7 +17,7 @@
 #include "app/BoardRoot.h"
 #include "app/ServiceTables.h"
 #include "services/DeviceSeams.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
 

@@ -17,8 +17,8 @@
 #include "hostboard/PanelSimulator.h"
 #include "hostboard/PanelSwitches.h"
 #include "hostboard/Screen.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "DeviceTestKit.h"
 #include "services/PanelCommands.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 namespace {
 struct SCase {

@@ -9,8 +9,8 @@
 #include "services/DeviceTestKit.h"
 #include "services/SettingItems.h"
 #include "services/SettingsStore.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/app/LoggingPage.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
@@ -26,8 +27,8 @@
 #include "services/Power.h"
 #include "ui/FrontController.h"
 #include "ui/FrontRecorder.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/PageManager.h"
 #include "ui/SwitchState.h"
 #include "ui/diag/DiagPages.h"
@@ -62,7 +63,7 @@ class DiagBench {
     g_replies.clear();
   }
   ~DiagBench() {
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
     diag::setJigReplySink(nullptr);
   }
   void post(uint32_t kind, intptr_t param, intptr_t value = 0) {

@@ -16,8 +16,8 @@
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
 #include "support/JigKit.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The diagnosis test sequences through the diagnosis root with placeholder pages: the first
+// The diagnosis test sequences through the diagnosis root with logging pages: the first
 // page of each boot mode, selectTest / nextTest / step rules, the CATEGORY navigation and the
 // page ids the controller refuses. Jig requests from another thread meet operator presses
 // without a race.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/app/LoggingPage.h"
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
 #include "app/BoardRoot.h"
@@ -16,9 +17,9 @@
 #include "services/KeyScannerLink.h"
 #include "ui/FrontController.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
 #include "FrontRecorder.h"
@@ -352,7 +353,7 @@ TEST(FrontControllerTest, WithoutAPageOnlyTheControllersOwnWorkHappens) {
   // The style change is over even with no page to tell, and the kept code is gone.
   EXPECT_FALSE(ui::isStyleChanging());
   EXPECT_EQ(0, ui::deferredZoneActivity().flag.load());
-  ui::setPageFactory(nullptr);
+  ui::setPageFactory(&m52600::ui::buildLoggingPage);
   kit.post(ui_core::Message_PageChange, 1, 0);
   kit.post(ui_core::Message_ZoneActivity, 3, 0);
   EXPECT_EQ((Lines{"page 1: built", "page 1: onZoneActivity(3)"}), kit.take());

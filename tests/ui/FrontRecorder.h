@@ -1,13 +1,13 @@
 #pragma once
 // Recording tables for the services the front controller and the part helpers call: each
-// call is logged in the UI call log ("power reset", "metronome high") beside the placeholder
+// call is logged in the UI call log ("power reset", "metronome high") beside the logging
 // pages' lines, so one list shows the order of the controller's own work and its forwarding.
 // The answers the services give are fields.
 #include <atomic>
 
 #include "app/synth/Scales.h"
 #include "ui/FrontSeams.h"
-#include "ui/PlaceholderPage.h"
+#include "support/app/LoggingPage.h"
 #include "ui/UiServices.h"
 
 namespace test {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/app/LoggingPage.h"
 #include "app/BoardRoot.h"
 #include "app/midi/RawMidi.h"
 #include "app/midi/SysExRouter.h"
@@ -62,7 +63,7 @@ class JigBench {
     m_stop = true;
     m_input.join();
     m_kit.reset();
-    m52600::ui::setPageFactory(nullptr);
+    m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
   }
   bool ready() const { return s_made && s_outputOpened && m_jig->listening(); }
   jigkit::CJig& jig() { return *m_jig; }

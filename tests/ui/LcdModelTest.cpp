@@ -10,8 +10,9 @@
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
+#include "ui/core/DisplayCalls.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -44,6 +45,29 @@ std::string Filled(uint8_t byCommand, int nColumns, uint8_t byValue) {
   for (int i = 0; i < nColumns; ++i) v[size_t(4 + i)] = byValue;
   return hostboard::PanelSimulator::hex(v);
 }
+
+// The display's calls as the program has them, with the transpose setting given by the test
+// and the sound-name blink delay's cancels counted.
+class DisplayRecorder {
+ public:
+  DisplayRecorder() : m_tSaved(ui_core::displayCalls()) {
+    s_po = this;
+    ui_core::DisplayCalls t = m_tSaved;
+    t.transposeSetting = [] { return s_po->m_nTranspose; };
+    t.cancelSoundNameBlinkDelay = [] { ++s_po->m_nCancels; };
+    ui_core::installDisplayCalls(t);
+  }
+  ~DisplayRecorder() {
+    ui_core::installDisplayCalls(m_tSaved);
+    s_po = nullptr;
+  }
+  int m_nTranspose = 0;
+  int m_nCancels = 0;
+
+ private:
+  static inline DisplayRecorder* s_po = nullptr;
+  ui_core::DisplayCalls m_tSaved;
+};
 
 void RunCases(test::PanelRig& roRig, const SCase* pkCases, size_t uCount) {
   for (size_t i = 0; i < uCount; ++i) {
@@ -143,6 +167,7 @@ LINK_TEST(LcdModelTest, SettersAndTheFramesOfTheNextUpdate) {
 
 LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
   test::RecordingSeams oSeams;
+  DisplayRecorder oDisplay;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
   lcd::resetLcdModel();
@@ -175,7 +200,7 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
   };
   for (const STranspose& rk : kaTransposes) {
     SCOPED_TRACE(rk.m_pszFrame);
-    oSeams.m_nTranspose = rk.m_nKey;
+    oDisplay.m_nTranspose = rk.m_nKey;
     lcd::setHalfTone(lcd::HalfTone(rk.m_nHalfTone));
     lcd::setHalfTone(lcd::HalfTone(7));  // ignored
     lcd::transpose(rk.m_nOctave);
@@ -184,7 +209,7 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
   }
 }
 
-// The transpose field reads the application state's transpose through the device seams.
+// The transpose field reads the application state's transpose through the display's calls.
 LINK_TEST(LcdModelTest, TheTransposeFieldShowsTheApplicationStatesTranspose) {
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
@@ -236,6 +261,7 @@ LINK_TEST(LcdModelTest, UpdateSendsEveryMarkedElementOnceInTheDisplaysOrder) {
 
 LINK_TEST(LcdModelTest, AsyncTextsRenderCentredAndSendAtOnce) {
   test::RecordingSeams oSeams;
+  DisplayRecorder oDisplay;
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
   lcd::resetLcdModel();
@@ -248,7 +274,8 @@ LINK_TEST(LcdModelTest, AsyncTextsRenderCentredAndSendAtOnce) {
   uint8_t abyExpected[65] = {};
   api::lcd::renderText("I", abyExpected, 65, 1, 1);
   EXPECT_TRUE(std::equal(abyExpected, abyExpected + 65, vFrames[1].begin() + 4));
-  EXPECT_EQ(std::vector<std::string>{"cancel blink delay"}, oSeams.take());
+  EXPECT_EQ(1, oDisplay.m_nCancels);
+  EXPECT_TRUE(oSeams.take().empty());
   lcd::displayTitleAsync(nullptr);  // a null text is an empty line
   EXPECT_EQ(std::vector<std::string>{Filled(0x14, 0, 0)}, oRig.hexFrames());
 }

@@ -14,8 +14,8 @@
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/UsbMedia.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/PanelMode.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdTextRenderer.h"
 
 namespace {
 using Columns = std::vector<uint8_t>;

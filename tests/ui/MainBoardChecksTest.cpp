@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ServiceTables.h"
+#include "support/app/LoggingPage.h"
 #include "app/midi/RawMidi.h"
 #include "hostboard/KeyScannerSimulator.h"
 #include "hostboard/PanelSimulator.h"
@@ -21,7 +22,7 @@
 #include "services/PanelLink.h"
 #include "services/UsbMedia.h"
 #include "ui/FrontController.h"
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/SwitchState.h"
 #include "ui/diag/DiagPages.h"
@@ -288,7 +289,7 @@ void RunMainBoardPage(const test::MadeBoard& board, const std::string& digest, c
     const hostboard::PanelModel model = panel.model();
     for (int led : kLeds) EXPECT_EQ(expected(led), model.ledLevel[led]) << "LED " << led;
   }
-  ui::setPageFactory(nullptr);
+  ui::setPageFactory(&m52600::ui::buildLoggingPage);
   stopKeyScannerThread();
   keyScannerLink.join();
 }

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "support/app/LoggingPage.h"
 #include "services/DeviceTestKit.h"
 #include "services/SystemUpdate.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/MediaPage.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
@@ -75,7 +76,7 @@ class Bench {
     std::remove(g_systemBin.c_str());
     ui::resetMediaActions();
     api::systemUpdate::resetSystemUpdate();
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
   }
   // The media page afresh (from the style page), the answers at their start.
   void open() {

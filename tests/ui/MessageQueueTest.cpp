@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/MessageQueue.h"
+#include "ui/core/MessageQueue.h"
 
 namespace {
 ui_core::QueueEntry entryOf(uint32_t kind, uintptr_t param, uintptr_t value = 0) {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ui/PageManager.h"
-#include "ui/PlaceholderPage.h"
+#include "support/app/LoggingPage.h"
 
 using namespace m52600::ui;
 
@@ -13,7 +13,7 @@ struct PageManagerTest : ::testing::Test {
   ~PageManagerTest() override {
     delete page;
     setUiCallLog(nullptr);
-    setPageFactory(nullptr);
+    setPageFactory(&m52600::ui::buildLoggingPage);
     resetPageManager();
   }
   std::vector<std::string> log;
@@ -23,7 +23,7 @@ struct PageManagerTest : ::testing::Test {
 bool g_throw = true;
 ProductController* throwingFactory(int id) {
   if (g_throw) throw std::runtime_error("no memory for the page");
-  return new PlaceholderPage(id);
+  return new LoggingPage(id);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/app/LoggingPage.h"
 #include "app/BoardRoot.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
@@ -25,12 +26,12 @@
 #include "services/DeviceTestKit.h"
 #include "smffix/SmfFixture.h"
 #include "ui/FrontSeams.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/QuickPopups.h"
 #include "ui/SongPage.h"
 #include "ui/SongTransport.h"
@@ -129,7 +130,7 @@ struct Installs {
     ui::installSongTransportPeers(song);
   }
   ~Installs() {
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
     test::installStyleStandIns();
     ui::resetStyleTransport();
     ui::resetSongTransportForTests();

@@ -18,13 +18,13 @@
 #include "presetfix/DemoPresets.h"
 #include "presetfix/PresetFiles.h"
 #include "services/DeviceTestKit.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/FunctionEffectPage.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/MusicStylePage.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
-#include "ui/PlaceholderPage.h"
+#include "support/app/LoggingPage.h"
 #include "ui/PartHelpers.h"
 #include "ui/QuickPopups.h"
 #include "ui/StylePage.h"
@@ -82,7 +82,7 @@ struct Installs {
     ui::installStyleTransportPeers(quiet);
   }
   ~Installs() {
-    ui::setPageFactory(nullptr);
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
     test::installArrangerByteRecorder(nullptr);
     test::installStyleStandIns();
     ui::resetStyleTransport();
@@ -465,7 +465,7 @@ namespace {
 
 // One log for the order of a page's construction and destruction: the arranger's commands
 // ("arr B5 52 7E"), the transport's LEDs ("led 1,13"), the set-list indicators and the
-// front controller's services, beside the placeholder pages' lines.
+// front controller's services, beside the logging pages' lines.
 std::vector<unsigned char> g_command;
 void loggedArrangerByte(unsigned char byte) {
   g_command.push_back(byte);
@@ -647,10 +647,10 @@ LINK_TEST(StylePageTest, AMusicStyleFromMidiIsSelectedOnTheUiThread) {
       {"no music styles (last: the tables stay empty)", ui::PageId_MusicStyle, false, true, 2, 0, 0},
   };
   Bench bench;
-  // The song page stands in as a placeholder: only its main mode matters here, and the real
+  // The song page is a logging page: only its main mode matters here, and the real
   // one leaves at once without songs.
   ui::setPageFactory([](int id) -> ui::ProductController* {
-    return id == ui::PageId_Song ? new ui::PlaceholderPage(id) : ui::buildPerformancePage(id);
+    return id == ui::PageId_Song ? new ui::LoggingPage(id) : ui::buildPerformancePage(id);
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

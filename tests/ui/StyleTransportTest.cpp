@@ -14,7 +14,7 @@
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/state/AppState.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/StyleTransport.h"
 #include "ui/UiTestKit.h"
 #include "support/app/SeamStandIns.h"

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/app/LoggingPage.h"
 #include "app/BoardRoot.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/DemoSongs.h"
@@ -24,12 +25,12 @@
 #include "services/SettingItems.h"
 #include "services/SettingsStore.h"
 #include "services/Version.h"
-#include "ui/LcdModel.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/LcdTextRenderer.h"
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/PartHelpers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
@@ -82,8 +83,8 @@ struct BoardFiles {
     ui::installStylePageFunctions();
   }
   ~BoardFiles() {
-    ui::setPageFactory(nullptr);
-    ui::resetSystemPageSeams();
+    ui::setPageFactory(&m52600::ui::buildLoggingPage);
+    ui::installSystemPageSeams(ui::systemPageFunctions());
   }
 };
 
@@ -167,7 +168,7 @@ LINK_TEST(SystemPagesTest, ErrorPopupAndVersionPageShowTheirTextsAndLeave) {
 
   int nStage3 = 0;
   static int* s_pnStage3 = &nStage3;
-  ui::SystemPageSeams tSeams{};
+  ui::SystemPageSeams tSeams = ui::systemPageFunctions();
   tSeams.isSetListStage3Pending = [] { return *s_pnStage3 == 0; };
   tSeams.applySetListStage3 = [] { ++*s_pnStage3; };
   ui::installSystemPageSeams(tSeams);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 
+#include "support/app/LoggingPage.h"
 #include "services/PanelLink.h"
 #include "ui/FrontController.h"
+#include "ui/MediaPage.h"
 #include "ui/PageManager.h"
 #include "ui/UiServices.h"
 #include "ui/UiTestKit.h"
@@ -148,14 +150,14 @@ namespace {
 // A first page that posts while the root is being built: the root is not current yet.
 m52600::ui::ProductController* postingFactory(int id) {
   m52600::ui::postSwitch(9, 1);
-  return new m52600::ui::PlaceholderPage(id);
+  return new m52600::ui::LoggingPage(id);
 }
 }  // namespace
 
 TEST(UiRuntimeTest, APostFromTheFirstPagesConstructorIsDropped) {
   m52600::ui::setPageFactory(&postingFactory);
   test::UiRootKit kit(0, true);
-  m52600::ui::setPageFactory(nullptr);
+  m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
   EXPECT_EQ(Calls{"page 33: built"}, kit.take());
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// A UI root built in the test's thread with the placeholder pages' call log attached; the
+// A UI root built in the test's thread with the logging pages' call log attached; the
 // root and the page manager are reset when it goes.
 #include <string>
 #include <vector>
 
-#include "ui/LcdModel.h"
-#include "ui/PlaceholderPage.h"
-#include "ui/PostMessage.h"
+#include "ui/core/LcdModel.h"
+#include "support/app/LoggingPage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/UiRuntime.h"
 
 namespace test {

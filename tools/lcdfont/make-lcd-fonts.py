@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes src/ui/LcdFonts.cpp: the display's two bitmap fonts, drawn here as pixel rows.
+"""Writes src/ui/core/LcdFonts.cpp: the display's two bitmap fonts, drawn here as pixel rows.
 
 normal: codes 0, 32..127 and 160; 5x7 capitals (bits 7..1 of a column), descenders of
         g j p q y one row lower (bit 0). small: codes 32..127 and 160..255; 3x5 capitals
         (bits 5..1), accents above in bits 7..6, cedillas below in bit 0.
 Each glyph is trimmed to its inked columns: advance = width + 1, space 3 (normal) or 2 (small).
-   tools/lcdfont/make-lcd-fonts.py > src/ui/LcdFonts.cpp
+   tools/lcdfont/make-lcd-fonts.py > src/ui/core/LcdFonts.cpp
 With --panel OUTPUT it writes the host board's own table instead, which the build makes: each
 glyph as the dot columns it lights on a display line, so the panel side reads the lines from
 the drawings and never from the instrument's renderer.
@@ -343,7 +343,7 @@ def main():
     assert len(normal) == 98 and len(small) == 192 and len(KERNING) == 42
     print("// The display's two bitmap fonts and the kerning pairs of font 1.")
     print("// Written by tools/lcdfont/make-lcd-fonts.py; edit the drawings there.")
-    print('#include "ui/LcdTextRenderer.h"\n')
+    print('#include "ui/core/LcdTextRenderer.h"\n')
     print("namespace {")
     print(emit("Normal", normal))
     print(emit("Small", small))

@@ -8,7 +8,7 @@
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 #include "app/hub/MidiApi.h"
 #include "app/sequencer/SequencerPeers.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace app {
 namespace sequencer {

@@ -15,8 +15,8 @@
 #include "app/style/StyleSeams.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
-#include "ui/LcdModel.h"
-#include "ui/PostMessage.h"
+#include "ui/core/LcdModel.h"
+#include "ui/core/PostMessage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "audio/fx/CFx.h"
 #include "audio/fx/FxEffectGroup.h"
 #include "tonegen/ToneGenerator.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "audio/player/AudioFileFeeder.h"
 #include "audio/player/Mp3Player.h"
 #include "audio/player/WavPlayer.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace audio {
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "services/PanelLink.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 namespace m52600 {
 namespace ui {

@@ -13,7 +13,7 @@
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
 #include "services/Version.h"
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
 

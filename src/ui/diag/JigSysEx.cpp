@@ -7,7 +7,7 @@
 #include "app/midi/SysExRouter.h"
 #include "services/Gpio.h"
 #include "services/Version.h"
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 #include "ui/diag/DiagSequence.h"
 
 namespace m52600 {

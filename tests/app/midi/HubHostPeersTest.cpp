@@ -3,7 +3,7 @@
 
 #include "app/hub/HubPeers.h"
 #include "app/state/AppState.h"
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "app/ProgramSeams.h"
 

@@ -22,7 +22,7 @@
 #include "audio/fx/CFx.h"
 #include "tests/app/midi/PumpKit.h"
 #include "tests/app/style/StyleKit.h"
-#include "ui/PageId.h"
+#include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "app/ProgramSeams.h"
 #include "support/app/SeamStandIns.h"

@@ -9,6 +9,8 @@
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
 #include "app/tempo/GlobalTempo.h"
+#include "support/app/LoggingPage.h"
+#include "ui/PageManager.h"
 
 namespace test {
 namespace {
@@ -107,7 +109,9 @@ void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte)) {
 void installTestSeams() {
   app::installServices(app::programServices());
   app::installProgramPeers();
+  app::installProgramCalls();
   app::installServiceCalls();
+  m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
   installPerformanceStandIns();
   installStyleStandIns();
 }

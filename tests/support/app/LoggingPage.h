@@ -1,7 +1,7 @@
 #pragma once
-// The default page factory's page, for every id until main installs the program's factory (and
-// in the tests that keep it): it does nothing but note each call it receives in the UI call
-// log, when one is attached.
+// The tests' page for every id: it does nothing but note each call it receives in the UI call
+// log, when one is attached. buildLoggingPage is the page factory of every test executable
+// until a test installs another.
 #include <string>
 #include <vector>
 
@@ -15,10 +15,10 @@ namespace ui {
 void setUiCallLog(std::vector<std::string>* log);
 void logUiCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-class PlaceholderPage : public ProductController {
+class LoggingPage : public ProductController {
  public:
-  explicit PlaceholderPage(int id);
-  ~PlaceholderPage() override;
+  explicit LoggingPage(int id);
+  ~LoggingPage() override;
   int id() const { return m_id; }
 
   M52600_UI_MESSAGE_OVERRIDES;
@@ -26,6 +26,9 @@ class PlaceholderPage : public ProductController {
  private:
   int m_id;
 };
+
+// A logging page for every id that names a page, else null.
+ProductController* buildLoggingPage(int id);
 
 }  // namespace ui
 }  // namespace m52600

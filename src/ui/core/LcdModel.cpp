@@ -1,12 +1,12 @@
-#include "ui/LcdModel.h"
+#include "ui/core/LcdModel.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "app/hub/ChordData.h"
-#include "services/DeviceSeams.h"
-#include "services/PanelCommands.h"
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdTextRenderer.h"
+#include "ui/core/ChordData.h"
+#include "ui/core/DisplayCalls.h"
+#include "ui/core/LcdCommands.h"
 
 namespace {
 
@@ -107,10 +107,13 @@ uint8_t* Line(int nLine) { return nLine == 1 ? g_tLcd.m_abyLowerLine : g_tLcd.m_
 void MarkLine(int nLine) { (nLine == 1 ? g_tLcd.m_bLowerLineMarked : g_tLcd.m_bUpperLineMarked) = true; }
 
 // Frames, built whole and handed to the panel's transmit buffer.
-void Send1(uint8_t byCommand, uint8_t byValue) { panelSendFrame(PanelGroup_Lcd, byCommand, &byValue, 1); }
+void Frame(uint8_t byCommand, const uint8_t* pbyData, size_t uLength) {
+  ui_core::displayCalls().sendLcdFrame(byCommand, pbyData, uLength);
+}
+void Send1(uint8_t byCommand, uint8_t byValue) { Frame(byCommand, &byValue, 1); }
 void Send2(uint8_t byCommand, uint8_t by1, uint8_t by2) {
   const uint8_t aby[2] = {by1, by2};
-  panelSendFrame(PanelGroup_Lcd, byCommand, aby, 2);
+  Frame(byCommand, aby, 2);
 }
 void PutCode(uint8_t* pby, uint16_t w) {
   pby[0] = uint8_t(w & 0xFF);
@@ -123,7 +126,7 @@ void SendField(uint8_t byCommand, SField& rt, const uint8_t* pbyExtra = nullptr)
   size_t uLength = 6;
   if (pbyExtra) aby[uLength++] = *pbyExtra;
   rt.m_abMarked[0] = rt.m_abMarked[1] = rt.m_abMarked[2] = false;
-  panelSendFrame(PanelGroup_Lcd, byCommand, aby, uLength);
+  Frame(byCommand, aby, uLength);
 }
 
 // Sends every marked element in the display's order. Called under the model lock.
@@ -161,7 +164,7 @@ void SendMarked() {
     PutCode(aby, t.m_wChordRoot);
     PutCode(aby + 2, t.m_wChordBass);
     for (int i = 0; i < 4; ++i) aby[4 + i] = uint8_t(t.m_dwChordFlags >> (8 * i));
-    panelSendFrame(PanelGroup_Lcd, PanelLcd_Chord, aby, 8);
+    Frame(PanelLcd_Chord, aby, 8);
   }
   if (t.m_bBankMarked) {
     t.m_bBankMarked = false;
@@ -183,11 +186,11 @@ void SendMarked() {
   }
   if (t.m_bLowerLineMarked) {
     t.m_bLowerLineMarked = false;
-    panelSendFrame(PanelGroup_Lcd, PanelLcd_ValueText, t.m_abyLowerLine, kLcdLineColumns);
+    Frame(PanelLcd_ValueText, t.m_abyLowerLine, kLcdLineColumns);
   }
   if (t.m_bUpperLineMarked) {
     t.m_bUpperLineMarked = false;
-    panelSendFrame(PanelGroup_Lcd, PanelLcd_TitleText, t.m_abyUpperLine, kLcdLineColumns);
+    Frame(PanelLcd_TitleText, t.m_abyUpperLine, kLcdLineColumns);
   }
   if (t.m_bNameBlinkMarked) {
     t.m_bNameBlinkMarked = false;
@@ -204,7 +207,7 @@ void SendMarked() {
   if (t.m_bClearAllMarked) {
     t.m_bClearAllMarked = false;
     t.m_byClearAll = 0;
-    panelSendLcdClearAll();
+    ui_core::displayCalls().sendLcdClearAll();
   }
   if (t.m_bBarsMarked || t.m_bAlertMarked) {
     t.m_bBarsMarked = t.m_bAlertMarked = false;
@@ -258,10 +261,10 @@ void displayTitleAsync(const char* text) {
 void displayValueAsync(const char* text) {
   RenderLine(text, 1, 1, 1);
   updateLcd();
-  deviceSeams().cancelSoundNameBlinkDelay();
+  ui_core::displayCalls().cancelSoundNameBlinkDelay();
 }
 
-void sendClearAllNow() { panelSendLcdClearAll(); }
+void sendClearAllNow() { ui_core::displayCalls().sendLcdClearAll(); }
 
 void clearAll() { SetByte(g_tLcd.m_byClearAll, g_tLcd.m_bClearAllMarked, 1); }
 void allOnMode(bool on) { SetByte(g_tLcd.m_byAllOn, g_tLcd.m_bAllOnMarked, on); }
@@ -368,7 +371,7 @@ void valueToMeasureTranspose(int n) {
 }
 
 void transpose(int octave) {
-  int t = deviceSeams().getTransposeSetting();
+  int t = ui_core::displayCalls().transposeSetting();
   t = t < -12 ? -12 : (t > 12 ? 12 : t);
   Guard oGuard(g_oLcdLock);
   LcdCharCode w1;
@@ -568,12 +571,8 @@ void clearLcdLowerDispNumber() { LOWER(kBlank, kBlank, kBlank); }
 
 void cursors(int mask) { SetByte(g_tLcd.m_byCursors, g_tLcd.m_bCursorsMarked, mask & 0x0F); }
 
-void keyboard(int key, bool on) {
-  if (on)
-    panelSendLcdKeyOn(key);
-  else
-    panelSendLcdKeyOff(key);
-}
+// Sent at once.
+void keyboard(int key, bool on) { Send1(on ? PanelLcd_KeyOn : PanelLcd_KeyOff, uint8_t(key)); }
 
 void keyboardOutline(int code) { SetByte(g_tLcd.m_byOutline, g_tLcd.m_bOutlineMarked, code); }
 void splitPoint(int key) { SetByte(g_tLcd.m_bySplit, g_tLcd.m_bSplitMarked, key < 0 ? 255 : key); }

@@ -1,4 +1,4 @@
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdTextRenderer.h"
 
 #include <cstring>
 

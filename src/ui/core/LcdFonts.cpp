@@ -1,6 +1,6 @@
 // The display's two bitmap fonts and the kerning pairs of font 1.
 // Written by tools/lcdfont/make-lcd-fonts.py; edit the drawings there.
-#include "ui/LcdTextRenderer.h"
+#include "ui/core/LcdTextRenderer.h"
 
 namespace {
 const uint8_t kNormalBitmaps[][8] = {

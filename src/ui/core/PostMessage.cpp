@@ -1,15 +1,15 @@
-#include "ui/PostMessage.h"
+#include "ui/core/PostMessage.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "Utility/ByteSpinLock.h"
-#include "ui/PageId.h"
-#include "ui/UiRuntime.h"
-#include "ui/UiServices.h"
+#include "ui/core/MessageQueue.h"
+#include "ui/core/PageId.h"
 
 namespace {
+std::atomic<ui_core::MessageQueue*> g_openQueue{nullptr};
 std::atomic<uint8_t> g_styleChanging{0};
 char g_popup[32] = "";
 CByteSpinLock g_popupLock;
@@ -24,15 +24,17 @@ void post(uint32_t kind, int param, int value) {
 namespace m52600 {
 namespace ui {
 
+void openQueue(ui_core::MessageQueue& queue) { g_openQueue.store(&queue, std::memory_order_release); }
+void closeQueue(ui_core::MessageQueue& queue) {
+  ui_core::MessageQueue* expected = &queue;
+  g_openQueue.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
 void postMessage(const ui_core::QueueEntry& entry) {
-  Interface* root = currentRoot();
-  if (root && root->isReady()) root->getQueue().push(entry);
+  if (ui_core::MessageQueue* queue = g_openQueue.load(std::memory_order_acquire)) queue->push(entry);
 }
 
 void requestPage(int pageId) { post(ui_core::Message_PageChange, pageId, 0); }
-void requestMediaPage(int pageId) {
-  if (uiServices().getUsbMediaState() == 2) requestPage(pageId);
-}
 void postDigitValue(int value) { post(ui_core::Message_DigitValue, value, 0); }
 void suspendInput() { post(ui_core::Message_Suspend, 0, 0); }
 void resumeInput() { post(ui_core::Message_Resume, 0, 0); }

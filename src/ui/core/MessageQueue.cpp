@@ -1,4 +1,4 @@
-#include "ui/MessageQueue.h"
+#include "ui/core/MessageQueue.h"
 
 namespace ui_core {
 namespace {

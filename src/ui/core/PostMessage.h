@@ -1,17 +1,24 @@
 #pragma once
 // The one way into the user interface from other threads: each post copies an entry into the
-// current root's queue, or drops it when there is no ready root or no room. Nothing blocks.
+// queue of the UI root that is ready, or drops it when there is none or no room. Nothing blocks.
 #include <string>
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
 
+namespace ui_core {
+class MessageQueue;
+}
+
 namespace m52600 {
 namespace ui {
 
+// A UI root opens its queue once it is ready and closes it before it goes; closing a queue
+// that is not the open one does nothing.
+void openQueue(ui_core::MessageQueue& queue);
+void closeQueue(ui_core::MessageQueue& queue);
+
 void postMessage(const ui_core::QueueEntry& entry);
 void requestPage(int pageId);
-// Posts only while USB media is ready (state 2).
-void requestMediaPage(int pageId);
 void postDigitValue(int value);
 void suspendInput();
 void resumeInput();
