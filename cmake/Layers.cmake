@@ -52,58 +52,50 @@ set(M52600_LAYER_composition_FILES
   common_source/Varix/Kernel/ModBase/KernelConfig.cpp)
 set(M52600_LAYER_composition_USES arranger arrlib adapter midiio kernel public)
 
-# The application layers (src/). They see only the engine's public headers. A layer marked
-# REPORT has its includes across forbidden edges between these layers printed but not yet
-# failing the build; an include of an engine header other than a public one always fails.
+# The application layers (src/). They see only the engine's public headers; an include across
+# a forbidden edge between them, or of an engine header other than a public one, fails the
+# build. (A layer marked REPORT ON would have the first kind printed only, while it is being
+# brought into line; none is.)
 
 # Shared utilities: the chunk-file reader, file helpers, MD5.
 set(M52600_LAYER_utility_DIRS src/Utility)
 set(M52600_LAYER_utility_USES)
-set(M52600_LAYER_utility_REPORT ON)
 
 # The user interface's hand-over surface that every layer may use: the message queue with its
 # post functions and the display model.
 set(M52600_LAYER_uicore_DIRS src/ui/core)
 set(M52600_LAYER_uicore_USES utility public)
-set(M52600_LAYER_uicore_REPORT ON)
 
 # The effects processor: its DSP base and classes, conversions and effect variations.
 set(M52600_LAYER_audiofx_DIRS src/audio/fx)
 set(M52600_LAYER_audiofx_FILES src/audio/FlushDenormals.h src/audio/FlushDenormals.cpp)
 set(M52600_LAYER_audiofx_USES utility)
-set(M52600_LAYER_audiofx_REPORT ON)
 
 # The tone generator and its sound data.
 set(M52600_LAYER_tonegen_DIRS src/tonegen)
 set(M52600_LAYER_tonegen_USES audiofx utility)
-set(M52600_LAYER_tonegen_REPORT ON)
 
 # The audio engine around the effects: the audio thread, engine rendering and resampling, the
 # metronome click, the energizer, api::audio and the audio-file players.
 set(M52600_LAYER_audio_DIRS src/audio)
 set(M52600_LAYER_audio_USES tonegen audiofx uicore utility public)
-set(M52600_LAYER_audio_REPORT ON)
 
 # The application core: the engine pump, MIDI devices and hub, the song sequencer, the
 # performance API, presets, the application state and the MIDI port drivers.
 set(M52600_LAYER_appcore_DIRS src/app src/Drivers)
 set(M52600_LAYER_appcore_USES audio tonegen audiofx uicore utility public)
-set(M52600_LAYER_appcore_REPORT ON)
 
 # Device and system services.
 set(M52600_LAYER_services_DIRS src/services)
 set(M52600_LAYER_services_USES appcore audio uicore utility public)
-set(M52600_LAYER_services_REPORT ON)
 
 # The user interface: runtime, controllers, pages, media state machines and diagnosis.
 set(M52600_LAYER_ui_DIRS src/ui)
 set(M52600_LAYER_ui_USES services appcore audio uicore utility public)
-set(M52600_LAYER_ui_REPORT ON)
 
 # The script binding.
 set(M52600_LAYER_apicommands_DIRS src/apiCommands)
 set(M52600_LAYER_apicommands_USES ui services appcore audio uicore utility public)
-set(M52600_LAYER_apicommands_REPORT ON)
 
 # The composition root: start-up, the program's services and seam entries, main.
 set(M52600_LAYER_root_DIRS)
@@ -120,13 +112,11 @@ set(M52600_LAYER_root_FILES
   src/app/ServiceTables.h
   src/app/ServiceTables.cpp)
 set(M52600_LAYER_root_USES apicommands ui services appcore audio tonegen audiofx uicore utility public)
-set(M52600_LAYER_root_REPORT ON)
 
 # The host-only tools: the host board kit and the fixture builders, encoders of their own that
 # use nothing of the program.
 set(M52600_LAYER_tools_DIRS tools)
 set(M52600_LAYER_tools_USES)
-set(M52600_LAYER_tools_REPORT ON)
 
 # The layer that owns a file (path relative to the source root): the first layer with a
 # matching exclusive file, else the layer with the longest matching folder; "" for none.
