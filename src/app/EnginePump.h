@@ -4,6 +4,18 @@
 // since the pump started, frames the kernel's output into "MIDIFromVarix", ticks the song
 // sequencer and the beat clock, frames the sequencer's output into "MIDIFromSeq" and applies
 // a pending style request.
+//
+// Threads: the pump is the main thread, and it alone touches the kernel, which is single
+// threaded; the kernel's callbacks (hub, tone generator, metronome, the UI's chord, bar and
+// lamp messages posted to the UI queue) run on it inside the tick. Other threads reach the
+// kernel only as bytes: the hub's producers fill "MIDIToVarix" under the port's byte spin
+// lock, and the chord-variation commands write the kernel's input buffer under the arranger
+// command lock (ArrangerCommandLock.h), which the pump takes around feeding, starting and
+// stopping the kernel. A style request is one atomic word that the next cycle takes with one
+// exchange; any other change to state the pump works on is handed to it between two cycles
+// (PumpHandOff.h). The pump marks itself as a thread that never waits for the audio thread.
+// The request functions and isEnginePumpRunning are for any thread; runEnginePump and the
+// class's steps belong to the pump's thread. Never call any of them from the audio thread.
 #include <cstdint>
 #include <memory>
 

@@ -7,6 +7,18 @@
 //
 // Faults are counted and posted as events (AudioDiagnostics.h), never printed here. Without
 // the first playback device the periods are paced on CLOCK_MONOTONIC.
+//
+// Threads: audioThreadMain is the audio thread. It owns the engine (tone generator, effects
+// processor, metronome click), the PCM handles and every period buffer. Its set-up (the
+// engine with its sound data, the hub's start values through engineBuilt, the devices) runs
+// before it takes SCHED_FIFO; from then on a period never allocates, locks a mutex, prints or
+// opens a file. No other thread calls into the engine: notes and SysEx go through the tone
+// generator's input ring, effect changes through the effects processor's command ring, the
+// master volume and levels are atomic words read once per period, and the player's blocks come
+// ready-decoded through the feeder's ring. The other way, a program's effects are posted to the
+// engine pump (PumpHandOff.h) and faults to the diagnostics ring, which the application's
+// diagnostics drain prints. The flags and counters below may be read from any thread;
+// runPeriodCallback and buildPipeline are for tests while no audio thread runs.
 #include <alsa/asoundlib.h>
 
 #include <atomic>

@@ -10,6 +10,14 @@
 // not passed on, apart from FC (power off, at once) and FE (ignored). The power-off sequence
 // runs on a thread of its own, so the line is read on while it runs; power frames that arrive
 // meanwhile are ignored.
+//
+// Threads: the key-scanner thread owns the line, the parser and the staged bytes, and hands
+// each message on from there: a key to the hub's keyboard router, to the UI queue and to the
+// LCD model's key marks (under the model's lock); pedal data, battery, DC jack and version to
+// their modules (each guards its own state); POWER as a switch message to the UI queue.
+// Any thread may call keyScannerSend: the command is copied under a byte spin lock and an
+// eventfd wakes the thread, which writes it. stopKeyScannerThread and the flags are atomics.
+// The audio thread never talks to the key scanner.
 #include <cstddef>
 #include <cstdint>
 

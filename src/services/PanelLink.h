@@ -6,6 +6,15 @@
 //
 // Framing: a byte with bit 7 set starts a message (status, d1, d2); a data byte where a status
 // is due is dropped, so one lost byte costs one message, never the stream.
+//
+// Threads: the start-up thread owns the line until ready (open, boot mode, version, flashing,
+// and a reopen that hands the new line to the other two through atomics). The receive thread
+// alone reads the line and owns the parser's state; what it parses it hands on from there:
+// switches and analog values as messages to the UI queue, panel MIDI to the hub's keyboard
+// router, the master volume as an atomic word. The transmit thread alone writes the line and
+// owns its staging bytes. Any thread may call panelSend and the counters: the pending bytes
+// sit under one byte spin lock held only for a copy, with room reserved once. The audio
+// thread never talks to the panel.
 #include <cstddef>
 #include <cstdint>
 

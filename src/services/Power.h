@@ -5,10 +5,12 @@
 //
 // Threads: the key-scanner thread stores the readings and the DC jack, and its FC frame starts
 // the power-off on a thread of its own; the UI thread runs the ticks and resets the idle counter; the script calls any of
-// them. The ring and its average are under one small lock, every other value is atomic. One
+// them. The ring and its average are under one byte spin lock, every other value is atomic. One
 // power-off sequence runs at a time: a trigger while one runs returns at once. Once a
 // sequence has run, the ticks do not start it again (the power is about to go); powerOff
-// itself (the power button, the script) repeats every step.
+// itself (the power button, the script) repeats every step. The sequence blocks its caller
+// for seconds (shell commands, a 2 s wait), and the auto power-off runs it on the UI thread.
+// It stops the audio thread through its flag; the audio thread itself calls nothing here.
 #include <cstdint>
 
 namespace api {

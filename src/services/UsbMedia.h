@@ -9,7 +9,8 @@
 // alike: one mutex guards the file list, the current song and the cached texts, and texts are
 // copied out under it (the const char* results point into a copy of the calling thread's own,
 // valid until that thread's next such call). One media operation runs at a time; another
-// one meanwhile gets -11.
+// one meanwhile gets -11. They run shell commands and file copies and so block for as long
+// as these take: the engine pump and the audio thread never call them.
 //
 // The device and the mount point are read fresh from their files for every command, and used
 // only when the device is an absolute path of A-Z a-z 0-9 . _ / - without "..", naming an

@@ -5,15 +5,16 @@
 // Threads: every thread sends channel messages with putMidiMessage, SysEx with putSysEx and
 // the system resets with gmSystemOn, xgSystemOn and gsReset; all of them go through the input
 // ring, which render executes on the audio thread every 11 samples. No producer waits for the
-// audio thread while holding the ring's lock, and the engine pump never waits at all: an event
+// audio thread while holding the ring's byte spin lock, and the engine pump never waits: an event
 // of the pump's that finds the ring full (the audio thread stalled or stopped, or a burst
 // larger than the ring) is kept in the ring's overflow and executed, in order, at the next
 // execution, or dropped once the overflow is full too; both are counted. A producer on another
 // thread that finds the ring full waits (without the lock) while render makes room, so a flood
 // from it loses nothing and leaves the overflow to the pump; once render has stopped it is
 // treated as the pump is (Utility/RealTimeThread.h). Nothing that changes sound state runs off
-// the audio thread. The fields marked shared are read and
-// written by other threads without a lock; everything else belongs to the audio thread.
+// the audio thread. The fields marked shared are read and written by other threads without a
+// lock; everything else belongs to the audio thread. Only the audio thread calls render,
+// setPartProgram and probeKey; it never calls partProgramName, which allocates.
 #pragma once
 
 #include <atomic>
@@ -87,7 +88,8 @@ class CToneGenerator {
   void setMasterFineTune(uint8_t lsb, uint8_t msb);
   // Audio thread (construction, resets, ring execution): selects a program (parts 0-19).
   void setPartProgram(int part, int msb, int lsb, int program);
-  // Audio thread: effect slots of a group back to the default reverb and chorus.
+  // Any thread: effect slots of a group back to the default reverb and chorus (off the audio
+  // thread the effects processor posts the change to its command ring).
   void resetEffectPair(int group);
   // The highest part whose receive channel is `channel`, -1 when none.
   int findPartByChannel(int channel) const;

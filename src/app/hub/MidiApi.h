@@ -3,6 +3,9 @@
 // transpose, part channels and the song mode, mutes, octaves, volumes and sends, local
 // control, touch, per-part settings of a PXS, the all-notes-off family and the selection
 // messages to MIDI out. Index arguments are limited to their range rather than refused.
+// They run on the caller's thread (UI, script, and the pump's inside updateStyleData) and
+// share the hub's state through its atomics and byte spin locks (MidiHub.h); init alone also
+// runs once on the audio thread, in its set-up.
 #include <cstdint>
 
 #include "app/hub/MidiHub.h"

@@ -15,6 +15,18 @@
 // list operations and never while calling out; no code calls a router while holding the
 // lock that router takes for the same source.
 //
+// Threads: the hub has no thread of its own; each router runs on its caller's thread. The
+// keyboard router is called by the key-scanner thread (keys, pedals), the panel receive thread
+// and the MIDI input thread; the generated router by the engine pump (the arranger's and the
+// song player's output), the ensemble generator inside the keyboard router and the diagnosis;
+// the pages and the script change and send through api::midi (MidiApi.h) under the same locks.
+// All of them share the state below: settings as relaxed atomics, note lists and held keys
+// under the byte spin locks above. What leaves the hub goes, still under the source's lock, to
+// the tone generator's input ring (a full ring makes any caller but the pump wait), the MIDI out
+// writer (a slow device holds a message for about 2 ms), "MIDIToVarix" (the port's byte spin
+// lock; the pump empties it) and the song recorder's record ring. The audio thread calls only
+// api::midi::init, once in its set-up before it turns real time; it never routes.
+//
 // Callers hand one complete message, status first. A source outside 0-11, a message shorter
 // than its status needs or a data byte of 0x80 or more is refused and counted; nothing is
 // read past the message.

@@ -2,9 +2,13 @@
 // The raw MIDI devices of the process: the device table, the MIDI input thread that reads
 // every input every millisecond, and the MIDI out writer.
 //
-// Threads: the table is filled by main before any thread starts; the inputs are opened and
-// read by the input thread alone; writeMidiOutput and openMidiOutput may be called from any
-// thread.
+// Threads: main fills the table before any other thread starts and only reads it after. The
+// MIDI input thread alone opens and reads the inputs and owns their assemblers; it hands each
+// message on, on its own thread: channel messages to the hub's keyboard router, SysEx to the
+// SysEx router, the timing clock to the clock detector (which owns its interval ring there).
+// The outputs belong to the one writer (MidiOutputWriter.h): writeMidiOutput and
+// openMidiOutput may be called from any thread and take turns on the writer's byte spin lock;
+// a slow device may hold a caller for about 2 ms, so the audio thread never writes MIDI.
 #include <atomic>
 #include <memory>
 #include <vector>

@@ -1,7 +1,11 @@
 #pragma once
 // api::sequencer: the song sequencer's face to the pages and the shell script. Each function
 // forwards to the global SongSequencer or works on the user-song list; they run on the
-// caller's thread. Channel bit sets select MIDI channel i with bit i.
+// caller's thread: the transport and recorder calls take the sequencer's locks and mostly leave
+// a request for the pump's next tick (SongSequencer.h); the user-song list and its file are
+// under a mutex of their own. Loading and saving read and write files: the engine pump calls
+// only setSeqTimeSignature and tellArrangerBeatPosition (from the kernel's callbacks), the
+// audio thread nothing. Channel bit sets select MIDI channel i with bit i.
 #include <cstddef>
 #include <cstdint>
 #include <string>

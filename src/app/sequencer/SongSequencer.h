@@ -8,6 +8,9 @@
 // next tick carries out. The recorder (the hub's threads) takes no object lock: it writes the
 // record ring, whose writers are serialised by the ring's own lock, and leaves the start from
 // standby as a request. The fields other threads read without the lock are atomic.
+// The output ring is the pump's alone: the tick fills it and the pump drains it in the same
+// cycle. What the tick tells the pages goes to the UI queue; its notify callbacks run on the
+// pump's thread. The audio thread never calls the sequencer.
 #include <atomic>
 #include <cstdint>
 

@@ -12,7 +12,9 @@
 //
 // The UI, script, MIDI-in and pump threads share the record without a lock: the accessors
 // read and write each field with a relaxed atomic access of its own width, and no reader
-// needs two fields to agree. The record itself stays plain 80-byte data.
+// needs two fields to agree. The record itself stays plain 80-byte data. A set function
+// applies on its caller's thread (on the pump's inside updateStyleData), through the hub's
+// locks and the tone generator's and effects processor's rings; the audio thread calls none.
 #include <cstdint>
 
 // Panel part indices as in api::midi::TrackIndex: Upper1 0 .. Lower 3, Drum 4, Perc 5,

@@ -5,7 +5,8 @@
 // while the audio thread drains, unless it is the engine pump or the audio thread has stopped:
 // its command is then kept in the overflow and applied, in order, at the next drain, or
 // dropped once the overflow is full too. Both are counted. The consumer, the audio thread,
-// takes no lock.
+// takes no lock and never pushes: the processor applies the audio thread's own calls at once
+// (CFx::post), so only drain runs there.
 #include <cstdint>
 
 #include "Utility/ByteSpinLock.h"

@@ -3,7 +3,15 @@
 // The script and the media pages open it, start, pause and stop it, seek by two seconds and set
 // A-B loops or a time loop over the last 1..9 seconds; the audio thread takes one 64-frame
 // block per period with fillAudioBuffer. Positions (tell, A, B) count the frames delivered to
-// the audio thread. Every call but fillAudioBuffer may block briefly on the feeder.
+// the audio thread.
+//
+// Threads: the feeder's own thread owns the current player and does every open, seek, loop
+// jump and delete (AudioFileFeeder.h); the script and UI threads hand it one command at a
+// time and wait for it, so every call but fillAudioBuffer may block briefly. The audio thread
+// calls only fillAudioBuffer: it copies a ready block out of the feeder's ring and reads the
+// state, volume and loop words (atomics); it never waits, locks or touches a player. The end
+// of the file is posted from the audio thread to the sink below (the UI queue, which takes no
+// lock). Never call any other function here from the audio thread.
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
