@@ -105,6 +105,8 @@ set(M52600_LAYER_root_FILES
   src/app/Startup.cpp
   src/app/ProgramServices.cpp
   src/app/ProgramPeers.cpp
+  src/app/FrontTables.h
+  src/app/FrontTables.cpp
   src/app/ProgramSeams.h
   src/app/ProgramSeams.cpp
   src/app/RequiredEntries.h

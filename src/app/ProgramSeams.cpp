@@ -1,6 +1,7 @@
 #include "app/ProgramSeams.h"
 
 #include "apiCommands/ScriptApi.h"
+#include "app/FrontTables.h"
 #include "app/ServiceTables.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
@@ -33,12 +34,14 @@ void installProgramCalls() {
 }
 
 // The services and peers first, then the calls of the display, the UI services, the system
-// pages and the script functions; then, in this order, the part helpers', the style page's and
-// the song page's entries, each on top of the ones before.
+// pages and the script functions, and the front controller's tables; then, in this order, the
+// part helpers', the style page's and the song page's entries, each on top of the ones before,
+// and last the services' tables (the set-list keys and USB media).
 void installProgramSeams() {
   installServices(programServices());
   installProgramPeers();
   installProgramCalls();
+  installFrontTables();
   m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();

@@ -15,6 +15,7 @@
 #include "services/SettingsStore.h"
 #include "services/UiCalls.h"
 #include "services/UsbMedia.h"
+#include "ui/FrontSeams.h"
 #include "ui/PageManager.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
@@ -38,6 +39,7 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingUiServices();
   nMissing += m52600::ui::reportMissingPageFactory();
   nMissing += m52600::ui::reportMissingSystemPageSeams();
+  nMissing += m52600::ui::reportMissingFrontSeams();
   nMissing += apiCommands::reportMissingScriptApi();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();

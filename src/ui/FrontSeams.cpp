@@ -1,143 +1,97 @@
 #include "ui/FrontSeams.h"
 
-#include <atomic>
-#include <cstddef>
-#include <cstring>
-
-#include "app/sequencer/DemoSongs.h"
-#include "app/sequencer/SequencerApi.h"
-#include "app/tempo/BeatClock.h"
-#include "audio/MetronomeApi.h"
-#include "services/DigitalAmp.h"
-#include "services/Power.h"
-#include "ui/SongList.h"
-#include "ui/StyleTransport.h"
-#include "ui/UsbMediaStandIn.h"
+#include "Utility/EntryTable.h"
 
 namespace m52600 {
 namespace ui {
 namespace {
 
-// The song sequencer and the metronome are the real ones.
-SongSequencerSeam sequencerFunctions() {
-  SongSequencerSeam t{};
-  t.initializeSeqFolder = &api::sequencer::initializeSeqFolder;
-  t.getSeqFileList = [] { api::sequencer::getSeqFileList(); };
-  t.loadDemoSongList = &::loadDemoSongList;
-  t.isPlaying = [] { return api::sequencer::isPlaying() != 0; };
-  t.goToTop = &api::sequencer::goToTop;
-  return t;
-}
+SongSequencerSeam g_sequencer{};
+MetronomeSeam g_metronome{};
+PowerSeam g_power{};
+SetListKeysSeam g_setList{};
+UsbMediaSeam g_usb{};
+SpeakerEqSeam g_speakerEq{};
+PageFunctionsSeam g_pages{};
+BeatClockSeam g_beatClock{};
 
-MetronomeSeam metronomeFunctions() {
-  MetronomeSeam t{};
-  t.initialize = &api::metronome::initialize;
-  t.isMetronomeOn = &api::metronome::isMetronomeOn;
-  t.setMetronomeOffOn = &api::metronome::setMetronomeOffOn;
-  t.selectedClickLow = &api::metronome::selectedClickLow;
-  t.selectedClickHi = &api::metronome::selectedClickHi;
-  t.lowTrigger = &api::metronome::lowTrigger;
-  t.highTrigger = &api::metronome::highTrigger;
-  t.setLevel = &api::metronome::setLevel;
-  t.getTimeSigText = [] { return reinterpret_cast<const char*>(api::metronome::getTimeSigText()); };
-  t.advanceTimeSigIndex = [](int delta) { api::metronome::advanceTimeSigIndex(delta); };
-  t.restart = &api::metronome::restart;
-  return t;
-}
+const SEntryName kSongSequencerSeamNames[] = {
+    ENTRY_NAME(SongSequencerSeam, initializeSeqFolder), ENTRY_NAME(SongSequencerSeam, getSeqFileList),
+    ENTRY_NAME(SongSequencerSeam, loadDemoSongList),    ENTRY_NAME(SongSequencerSeam, isPlaying),
+    ENTRY_NAME(SongSequencerSeam, goToTop),
+};
 
-// The power service's own.
-PowerSeam powerStandIns() {
-  PowerSeam t{};
-  t.autoPowerOffTick = &api::power::autoPowerOffTick;
-  t.batteryTick = &api::power::batteryTick;
-  t.resetAutoPowerOffCounter = &api::power::resetAutoPowerOffCounter;
-  t.isDcJackConnected = &api::power::isDcJackConnected;
-  t.getBatteryIndicationLevel = [] { return int(api::power::getBatteryIndicationLevel()); };
-  t.initBatteryLevelBuffer = &api::power::batteryLevelBuffer::init;
-  t.requestDcJackData = &api::power::requestDcJackData;
-  t.requestBatteryData = &api::power::requestBatteryData;
-  return t;
-}
+const SEntryName kMetronomeSeamNames[] = {
+    ENTRY_NAME(MetronomeSeam, initialize),     ENTRY_NAME(MetronomeSeam, isMetronomeOn),
+    ENTRY_NAME(MetronomeSeam, setMetronomeOffOn), ENTRY_NAME(MetronomeSeam, selectedClickLow),
+    ENTRY_NAME(MetronomeSeam, selectedClickHi), ENTRY_NAME(MetronomeSeam, lowTrigger),
+    ENTRY_NAME(MetronomeSeam, highTrigger),    ENTRY_NAME(MetronomeSeam, setLevel),
+    ENTRY_NAME(MetronomeSeam, getTimeSigText), ENTRY_NAME(MetronomeSeam, advanceTimeSigIndex),
+    ENTRY_NAME(MetronomeSeam, restart),
+};
 
-SetListKeysSeam setListStandIns() { return {[](int, int) {}}; }
-UsbMediaSeam usbStandIns() { return usbMediaStandIns(); }
+const SEntryName kPowerSeamNames[] = {
+    ENTRY_NAME(PowerSeam, autoPowerOffTick),       ENTRY_NAME(PowerSeam, batteryTick),
+    ENTRY_NAME(PowerSeam, resetAutoPowerOffCounter), ENTRY_NAME(PowerSeam, isDcJackConnected),
+    ENTRY_NAME(PowerSeam, getBatteryIndicationLevel), ENTRY_NAME(PowerSeam, initBatteryLevelBuffer),
+    ENTRY_NAME(PowerSeam, requestDcJackData),      ENTRY_NAME(PowerSeam, requestBatteryData),
+};
 
-SpeakerEqSeam speakerEqStandIns() {
-  SpeakerEqSeam t{};
-  // The amplifier's presets whose names start-up read.
-  t.numberOfEq = &digitalAmp::loadedEqNameCount;
-  t.eqName = &digitalAmp::eqNameText;
-  t.setEq = [](int n) { api::digitalAmp::setEq(n); };
-  return t;
-}
+const SEntryName kSetListKeysSeamNames[] = {ENTRY_NAME(SetListKeysSeam, setListPanelKey)};
 
-PageFunctionsSeam pageStandIns() {
-  PageFunctionsSeam t{};
-  t.songTransportState = &m52600::ui::songTransportState;
-  t.synchroState = &m52600::ui::synchroState;
-  t.showStyleTransportMarks = &m52600::ui::showStyleTransportMarks;
-  t.songPlayState = [] { return 0; };
-  t.isSongLoopOn = [] { return false; };
-  t.isSongAbLoopActive = [] { return false; };
-  t.stopSongPlayback = [] {};
-  t.refreshSongState = [] {};
-  t.showSongTransportMarks = [] {};
-  t.setLoopLengthValue = [](int) {};
-  t.stepLoopLength = [](int) { return false; };
-  t.maxLoopLength = [] { return 0; };
-  t.showLoopLength = [](const char*) { return false; };
-  t.isCurrentSongOnUsbMedia = [] { return false; };
-  t.forgetCurrentSong = &m52600::ui::forgetCurrentSong;
-  t.showSongFields = [] {};
-  t.isUserSongSelected = [] { return false; };
-  t.isCurrentSongReadyMidi = [] { return false; };
-  t.songTrackMute = [](int) { return false; };
-  t.selectSongByNumber = [](int) {};
-  t.songNumberInCategory = [] { return 0; };
-  t.categorySongMax = [] { return -1; };
-  t.deleteCurrentUserSong = [] {};
-  t.showStyleFields = [] {};
-  t.showMusicStyleFields = [] {};
-  t.showKeyboardSetOrPxsName = [] {};
-  t.selectMusicStyleFromPanel = [](int) {};
-  t.currentMusicStyleIndex = [] { return 0; };
-  t.setCurrentEffectVariation = [](int) {};
-  t.currentEffectVariation = [] { return 0; };
-  return t;
-}
+const SEntryName kUsbMediaSeamNames[] = {
+    ENTRY_NAME(UsbMediaSeam, pollUsbMediaConnection), ENTRY_NAME(UsbMediaSeam, getFileListSize),
+    ENTRY_NAME(UsbMediaSeam, setCurrentSong),         ENTRY_NAME(UsbMediaSeam, getCurrentSongName),
+    ENTRY_NAME(UsbMediaSeam, getCurrentSongType),     ENTRY_NAME(UsbMediaSeam, openCurrentSong),
+};
 
-BeatClockSeam beatClockFunctions() {
-  BeatClockSeam t{};
-  t.restart = &beatClockRestart;
-  t.snapToBeat = &beatClockSnapToBeat;
-  t.syncToArrangerBeat = [] { beatClockSyncToArrangerBeat(); };
-  return t;
-}
+const SEntryName kSpeakerEqSeamNames[] = {
+    ENTRY_NAME(SpeakerEqSeam, numberOfEq),
+    ENTRY_NAME(SpeakerEqSeam, eqName),
+    ENTRY_NAME(SpeakerEqSeam, setEq),
+};
 
-SongSequencerSeam g_sequencer = sequencerFunctions();
-MetronomeSeam g_metronome = metronomeFunctions();
-PowerSeam g_power = powerStandIns();
-SetListKeysSeam g_setList = setListStandIns();
-UsbMediaSeam g_usb = usbStandIns();
-SpeakerEqSeam g_speakerEq = speakerEqStandIns();
-PageFunctionsSeam g_pages = pageStandIns();
-BeatClockSeam g_beatClock = beatClockFunctions();
+#define PAGE_FUNCTION(name) ENTRY_NAME(PageFunctionsSeam, name)
+const SEntryName kPageFunctionsSeamNames[] = {
+    PAGE_FUNCTION(songTransportState),
+    PAGE_FUNCTION(synchroState),
+    PAGE_FUNCTION(showStyleTransportMarks),
+    PAGE_FUNCTION(songPlayState),
+    PAGE_FUNCTION(isSongLoopOn),
+    PAGE_FUNCTION(isSongAbLoopActive),
+    PAGE_FUNCTION(stopSongPlayback),
+    PAGE_FUNCTION(refreshSongState),
+    PAGE_FUNCTION(showSongTransportMarks),
+    PAGE_FUNCTION(setLoopLengthValue),
+    PAGE_FUNCTION(stepLoopLength),
+    PAGE_FUNCTION(maxLoopLength),
+    PAGE_FUNCTION(showLoopLength),
+    PAGE_FUNCTION(isCurrentSongOnUsbMedia),
+    PAGE_FUNCTION(forgetCurrentSong),
+    PAGE_FUNCTION(showSongFields),
+    PAGE_FUNCTION(isUserSongSelected),
+    PAGE_FUNCTION(isCurrentSongReadyMidi),
+    PAGE_FUNCTION(songTrackMute),
+    PAGE_FUNCTION(selectSongByNumber),
+    PAGE_FUNCTION(songNumberInCategory),
+    PAGE_FUNCTION(categorySongMax),
+    PAGE_FUNCTION(deleteCurrentUserSong),
+    PAGE_FUNCTION(showStyleFields),
+    PAGE_FUNCTION(showMusicStyleFields),
+    PAGE_FUNCTION(showKeyboardSetOrPxsName),
+    PAGE_FUNCTION(selectMusicStyleFromPanel),
+    PAGE_FUNCTION(currentMusicStyleIndex),
+    PAGE_FUNCTION(setCurrentEffectVariation),
+    PAGE_FUNCTION(currentEffectVariation),
+};
+#undef PAGE_FUNCTION
 
-// Copies the table entry by entry, keeping the stand-in wherever the given entry is null.
-// Every entry is a function pointer of one size, so each is copied as its bytes.
-template <class Seam>
-void take(Seam& current, const Seam& standIns, const Seam& given) {
-  using Entry = void (*)();
-  static_assert(sizeof(Seam) % sizeof(Entry) == 0, "a seam holds function pointers only");
-  unsigned char* out = reinterpret_cast<unsigned char*>(&current);
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(&given);
-  const unsigned char* fallback = reinterpret_cast<const unsigned char*>(&standIns);
-  for (size_t at = 0; at < sizeof(Seam); at += sizeof(Entry)) {
-    Entry entry;
-    std::memcpy(&entry, in + at, sizeof entry);
-    std::memcpy(out + at, entry ? in + at : fallback + at, sizeof entry);
-  }
-}
+const SEntryName kBeatClockSeamNames[] = {
+    ENTRY_NAME(BeatClockSeam, restart),
+    ENTRY_NAME(BeatClockSeam, snapToBeat),
+    ENTRY_NAME(BeatClockSeam, syncToArrangerBeat),
+};
+
 }  // namespace
 
 const SongSequencerSeam& songSequencer() { return g_sequencer; }
@@ -149,25 +103,26 @@ const SpeakerEqSeam& speakerEq() { return g_speakerEq; }
 const PageFunctionsSeam& pageFunctions() { return g_pages; }
 const BeatClockSeam& beatClock() { return g_beatClock; }
 
-void installSongSequencerSeam(const SongSequencerSeam& seam) { take(g_sequencer, sequencerFunctions(), seam); }
-void installMetronomeSeam(const MetronomeSeam& seam) { take(g_metronome, metronomeFunctions(), seam); }
-void installPowerSeam(const PowerSeam& seam) { take(g_power, powerStandIns(), seam); }
-void installSetListKeysSeam(const SetListKeysSeam& seam) { take(g_setList, setListStandIns(), seam); }
-void installUsbMediaSeam(const UsbMediaSeam& seam) { take(g_usb, usbStandIns(), seam); }
-void installSpeakerEqSeam(const SpeakerEqSeam& seam) { take(g_speakerEq, speakerEqStandIns(), seam); }
-void installPageFunctionsSeam(const PageFunctionsSeam& seam) { take(g_pages, pageStandIns(), seam); }
-void installBeatClockSeam(const BeatClockSeam& seam) { take(g_beatClock, beatClockFunctions(), seam); }
+void installSongSequencerSeam(const SongSequencerSeam& seam) { g_sequencer = seam; }
+void installMetronomeSeam(const MetronomeSeam& seam) { g_metronome = seam; }
+void installPowerSeam(const PowerSeam& seam) { g_power = seam; }
+void installSetListKeysSeam(const SetListKeysSeam& seam) { g_setList = seam; }
+void installUsbMediaSeam(const UsbMediaSeam& seam) { g_usb = seam; }
+void installSpeakerEqSeam(const SpeakerEqSeam& seam) { g_speakerEq = seam; }
+void installPageFunctionsSeam(const PageFunctionsSeam& seam) { g_pages = seam; }
+void installBeatClockSeam(const BeatClockSeam& seam) { g_beatClock = seam; }
 
-void resetFrontSeams() {
-  g_sequencer = sequencerFunctions();
-  g_metronome = metronomeFunctions();
-  g_power = powerStandIns();
-  g_setList = setListStandIns();
-  g_usb = usbStandIns();
-  resetUsbMediaStandIn();
-  g_speakerEq = speakerEqStandIns();
-  g_pages = pageStandIns();
-  g_beatClock = beatClockFunctions();
+int reportMissingFrontSeams() {
+  int missing = 0;
+  missing += reportMissingEntries("SongSequencerSeam", g_sequencer, kSongSequencerSeamNames);
+  missing += reportMissingEntries("MetronomeSeam", g_metronome, kMetronomeSeamNames);
+  missing += reportMissingEntries("PowerSeam", g_power, kPowerSeamNames);
+  missing += reportMissingEntries("SetListKeysSeam", g_setList, kSetListKeysSeamNames);
+  missing += reportMissingEntries("UsbMediaSeam", g_usb, kUsbMediaSeamNames);
+  missing += reportMissingEntries("SpeakerEqSeam", g_speakerEq, kSpeakerEqSeamNames);
+  missing += reportMissingEntries("PageFunctionsSeam", g_pages, kPageFunctionsSeamNames);
+  missing += reportMissingEntries("BeatClockSeam", g_beatClock, kBeatClockSeamNames);
+  return missing;
 }
 
 }  // namespace ui

@@ -2,10 +2,9 @@
 // What the front controller and the part and panel helpers call of services that other
 // parts of the system own: the song sequencer, the metronome, power and battery, the set-list
 // keys, USB media, the speaker EQ names and the page functions of the style, song, effect and
-// transport pages. One table a service; the defaults are the real functions (FrontSeams.cpp)
-// but for the set-list keys, USB media and the song and style pages' functions, which those
-// install at start-up (app::installProgramSeams); tests install recorders. Install before the
-// threads start; installing a table with null entries keeps the defaults for those.
+// transport pages. One table a service; every table starts empty and an install takes the
+// table exactly as given. The composition root fills them at start-up (app::installProgramSeams),
+// before the threads start; tests install recorders.
 namespace m52600 {
 namespace ui {
 
@@ -54,8 +53,7 @@ struct SetListKeysSeam {
 };
 
 // USB media: the media watch and the list of playable files on the stick, which the song page
-// shows after the demo and user songs: the USB media service's (src/services/UsbMedia.h) once
-// start-up installs it; the defaults list a folder of their own (UsbMediaStandIn.h).
+// shows after the demo and user songs: the USB media service's (src/services/UsbMedia.h).
 struct UsbMediaSeam {
   // True when the connection changed since the last poll (the watch then posts the USB media
   // message itself); the state is uiServices()'s.
@@ -122,8 +120,7 @@ struct PageFunctionsSeam {
   int (*currentEffectVariation)();
 };
 
-// The beat clock's corrections from the song player's beats: the application core's own
-// functions, a table so that tests can record them.
+// The beat clock's corrections from the song player's beats: the application core's.
 struct BeatClockSeam {
   void (*restart)();
   void (*snapToBeat)();
@@ -147,8 +144,9 @@ void installUsbMediaSeam(const UsbMediaSeam& seam);
 void installSpeakerEqSeam(const SpeakerEqSeam& seam);
 void installPageFunctionsSeam(const PageFunctionsSeam& seam);
 void installBeatClockSeam(const BeatClockSeam& seam);
-// Every table back to its stand-ins, and the stand-ins' state back to its start.
-void resetFrontSeams();
+// Prints "[Start] <table>.<entry> is not installed" for each entry of the eight tables left
+// null; their count.
+int reportMissingFrontSeams();
 
 }  // namespace ui
 }  // namespace m52600

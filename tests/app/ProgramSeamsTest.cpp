@@ -13,6 +13,7 @@
 #include "app/style/StyleSeams.h"
 #include "ui/FrontSeams.h"
 #include "ui/PageManager.h"
+#include "support/app/FrontStandIns.h"
 #include "support/app/SeamStandIns.h"
 
 namespace {
@@ -35,7 +36,7 @@ Entries Unchanged(const Seam& rkBefore, const Seam& rkAfter) {
 
 TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   namespace ui = m52600::ui;
-  ui::resetFrontSeams();
+  test::resetFrontSeams();
   test::installStyleStandIns();
   test::installPerformanceStandIns();
   const ui::PageFunctionsSeam tPages = ui::pageFunctions();

@@ -15,6 +15,7 @@
 #include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
+#include "ui/FrontSeams.h"
 
 namespace {
 
@@ -64,6 +65,19 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
        "[Start] StylePageSeam.resetSongMixer is not installed\n"},
       {[] { app::hub::installHubPeers(nullptr); }, "[Start] MidiHub.peers is not installed\n"},
       {[] { app::sequencer::installSequencerPeers(nullptr); }, "[Start] SongSequencer.peers is not installed\n"},
+      {[] {
+         m52600::ui::PowerSeam t = m52600::ui::power();
+         t.batteryTick = nullptr;
+         m52600::ui::installPowerSeam(t);
+       },
+       "[Start] PowerSeam.batteryTick is not installed\n"},
+      {[] {
+         m52600::ui::PageFunctionsSeam t = m52600::ui::pageFunctions();
+         t.deleteCurrentUserSong = nullptr;
+         m52600::ui::installPageFunctionsSeam(t);
+       },
+       "[Start] PageFunctionsSeam.deleteCurrentUserSong is not installed\n"},
+      {[] { m52600::ui::installSetListKeysSeam({}); }, "[Start] SetListKeysSeam.setListPanelKey is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/app/LoggingPage.h"
+#include "app/FrontTables.h"
 #include "app/midi/SysExRouter.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
@@ -176,7 +177,7 @@ LINK_TEST(DiagPagesTest, AutoPowerOffPageWaitsForTheAdapterThenPowersOff) {
   EXPECT_EQ(runs + 1, api::power::powerOffRuns()) << "3.5 s after OFF!!";
   // Reports: step 1 at entry, step 2 on the unplug, 2 and 3 on OCTAVE +, each after the test.
   EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), ReportedSteps());
-  ui::installPowerSeam(ui::PowerSeam{});
+  ui::installPowerSeam(app::programPowerSeam());
 }
 
 LINK_TEST(DiagPagesTest, PausePageReportsItsTestAndStepAndGoesOnWithOctaveUp) {
@@ -543,14 +544,14 @@ std::atomic<int> g_panelInputs{0};
 class PanelHands {
  public:
   explicit PanelHands(DiagBench& bench) : m_bench(bench) {
-    ui::PowerSeam seam{};
+    ui::PowerSeam seam = app::programPowerSeam();
     seam.resetAutoPowerOffCounter = [] {
       g_panelInputs.fetch_add(1);
       api::power::resetAutoPowerOffCounter();
     };
     ui::installPowerSeam(seam);
   }
-  ~PanelHands() { ui::installPowerSeam(ui::PowerSeam{}); }
+  ~PanelHands() { ui::installPowerSeam(app::programPowerSeam()); }
   void press(int id) {
     play(2, [&] {
       m_bench.simulator().pressSwitch(id, true);

@@ -7,6 +7,7 @@
 
 #include "app/synth/Scales.h"
 #include "ui/FrontSeams.h"
+#include "support/app/FrontStandIns.h"
 #include "support/app/LoggingPage.h"
 #include "ui/UiServices.h"
 
@@ -19,9 +20,9 @@ inline void setPowerStandInState(bool dcJackConnected, int indicationLevel) {
   g_powerDcJack.store(dcJackConnected, std::memory_order_relaxed);
   g_powerLevel.store(indicationLevel, std::memory_order_relaxed);
 }
-// Only the adapter and the level answer what was set; the other entries are the service's.
+// Only the adapter and the level answer what was set; the other entries stay as installed.
 inline void installSettablePower() {
-  m52600::ui::PowerSeam t{};
+  m52600::ui::PowerSeam t = m52600::ui::power();
   t.isDcJackConnected = [] { return g_powerDcJack.load(std::memory_order_relaxed); };
   t.getBatteryIndicationLevel = [] { return g_powerLevel.load(std::memory_order_relaxed); };
   m52600::ui::installPowerSeam(t);
@@ -80,7 +81,7 @@ class FrontRecorder {
     installPowerSeam(supply);
 
     installSetListKeysSeam({[](int id, int state) { logUiCall("set list %d,%d", id, state); }});
-    UsbMediaSeam usb{};
+    UsbMediaSeam usb = usbMedia();
     usb.pollUsbMediaConnection = [] { return s_answers.usbChanged; };
     installUsbMediaSeam(usb);
     m_savedUi = uiServices();
@@ -95,7 +96,7 @@ class FrontRecorder {
     eq.setEq = [](int n) { logUiCall("eq %d", n); };
     installSpeakerEqSeam(eq);
 
-    PageFunctionsSeam pages{};
+    PageFunctionsSeam pages = pageFunctions();
     pages.songTransportState = [] { return s_answers.transport; };
     pages.synchroState = [] { return s_answers.synchro; };
     pages.songPlayState = [] { return s_answers.songPlay; };
@@ -136,7 +137,7 @@ class FrontRecorder {
     installBeatClockSeam(clock);
   }
   ~FrontRecorder() {
-    m52600::ui::resetFrontSeams();
+    resetFrontSeams();
     m52600::ui::installUiServices(m_savedUi);
   }
   FrontAnswers& answers() { return s_answers; }

@@ -39,7 +39,7 @@
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
-#include "ui/UsbMediaStandIn.h"
+#include "support/app/UsbMediaStandIn.h"
 #include "FrontRecorder.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "support/app/SeamStandIns.h"

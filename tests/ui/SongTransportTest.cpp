@@ -22,7 +22,8 @@
 #include "ui/core/LcdTextRenderer.h"
 #include "ui/SongPage.h"
 #include "ui/SongTransport.h"
-#include "ui/UsbMediaStandIn.h"
+#include "support/app/FrontStandIns.h"
+#include "support/app/UsbMediaStandIn.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -105,7 +106,7 @@ class SongPageTransportTest : public ::testing::Test {
     std::ofstream(m_stick + "/Breeze.wav") << "RIFF";
     resetAppState();
     api::midi::init();
-    ui::resetFrontSeams();
+    test::resetFrontSeams();
     ui::resetSongPage();
     ui::resetSongTransportForTests();
     ui::installSongTransportPeers(recorders());
@@ -120,7 +121,7 @@ class SongPageTransportTest : public ::testing::Test {
   void TearDown() override {
     ui::resetSongTransportForTests();
     ui::resetSongPage();
-    ui::resetFrontSeams();
+    test::resetFrontSeams();
     std::system(("rm -rf '" + m_stick + "'").c_str());
   }
   void midiSong() {

@@ -9,6 +9,7 @@
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
 #include "app/tempo/GlobalTempo.h"
+#include "support/app/FrontStandIns.h"
 #include "support/app/LoggingPage.h"
 #include "ui/PageManager.h"
 
@@ -114,6 +115,7 @@ void installTestSeams() {
   m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
   installPerformanceStandIns();
   installStyleStandIns();
+  installFrontStandIns();
 }
 
 }  // namespace test

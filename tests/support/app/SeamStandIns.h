@@ -21,8 +21,9 @@ void installStyleStandIns();
 void installPerformanceStandIns();
 // The arranger commands' bytes one by one to a recorder; null gives the program's writer back.
 void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte));
-// The program's services, peers and calls, the logging pages as the page factory, and the
-// stand-ins above: what every test executable of the application starts with.
+// The program's services, peers and calls, the logging pages as the page factory, the
+// stand-ins above and the front controller's (FrontStandIns.h): what every test executable of
+// the application starts with.
 void installTestSeams();
 
 }  // namespace test

@@ -1,4 +1,4 @@
-#include "ui/UsbMediaStandIn.h"
+#include "support/app/UsbMediaStandIn.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

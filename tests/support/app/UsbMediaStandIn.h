@@ -1,6 +1,6 @@
 #pragma once
-// The USB media table's defaults, for the tests that install no USB media service (the
-// program installs src/services/UsbMedia.h): a stick is a folder. Choosing a
+// A USB media table for the tests that run without the USB media service (the program
+// installs src/services/UsbMedia.h): a stick is a folder. Choosing a
 // folder plugs the stick in and an empty one pulls it out; the next media poll notices, lists
 // the folder's playable files (by name: ".mid", ".midi", ".smf" SMF, ".wav", ".aif", ".aiff",
 // ".mp3", any letter case), clears the current USB song, stops the song playback and posts
@@ -15,7 +15,7 @@ namespace ui {
 
 UsbMediaSeam usbMediaStandIns();
 void setUsbStandInFolder(const std::string& folder);
-// No stick, an empty list, no current song (tests; resetFrontSeams calls it).
+// No stick, an empty list, no current song (test::resetFrontSeams calls it).
 void resetUsbMediaStandIn();
 
 }  // namespace ui
