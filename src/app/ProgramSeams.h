@@ -8,6 +8,11 @@
 namespace audio {
 struct AudioPeers;
 }
+namespace m52600 {
+namespace ui {
+struct SongTransportPeers;
+}
+}  // namespace m52600
 namespace app {
 struct SynthPeers;
 struct SynthSeam;
@@ -44,7 +49,9 @@ TempoDisplaySeam programTempoDisplaySeam();
 PerformanceUiSeam programPerformanceUiSeam();
 // The arranger commands' writer: the engine's MIDI input.
 void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
-// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
+// The song transport's peers: the song sequencer, the audio-file player, the beat clock, the LEDs.
+m52600::ui::SongTransportPeers programSongTransportPeers();
+// Installs the four peers, the song transport's, the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
 // entries the song and style pages add.
 void installProgramPeers();
 

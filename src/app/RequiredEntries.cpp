@@ -17,6 +17,7 @@
 #include "services/UsbMedia.h"
 #include "ui/FrontSeams.h"
 #include "ui/PageManager.h"
+#include "ui/SongTransport.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
@@ -40,6 +41,7 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingPageFactory();
   nMissing += m52600::ui::reportMissingSystemPageSeams();
   nMissing += m52600::ui::reportMissingFrontSeams();
+  nMissing += m52600::ui::reportMissingSongTransportPeers();
   nMissing += apiCommands::reportMissingScriptApi();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();

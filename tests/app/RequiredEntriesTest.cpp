@@ -16,6 +16,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
 #include "ui/FrontSeams.h"
+#include "ui/SongTransport.h"
 
 namespace {
 
@@ -78,6 +79,12 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
        },
        "[Start] PageFunctionsSeam.deleteCurrentUserSong is not installed\n"},
       {[] { m52600::ui::installSetListKeysSeam({}); }, "[Start] SetListKeysSeam.setListPanelKey is not installed\n"},
+      {[] {
+         m52600::ui::SongTransportPeers t = m52600::ui::songTransportPeers();
+         t.disableAbLoop = nullptr;
+         m52600::ui::installSongTransportPeers(t);
+       },
+       "[Start] SongTransportPeers.disableAbLoop is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();

@@ -11,6 +11,7 @@
 
 #include "support/app/LoggingPage.h"
 #include "app/BoardRoot.h"
+#include "app/ProgramSeams.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
@@ -122,7 +123,7 @@ struct Installs {
         style.beatClockRestart = [] {};
     ui::installStyleTransportPeers(style);
     ui::resetSongTransportForTests();
-    ui::SongTransportPeers song{};
+    ui::SongTransportPeers song = app::programSongTransportPeers();
     song.start = song.stop = song.pause = song.locate = song.rewind = song.fastForward = song.startLoop =
         song.stopLoop = song.markA = song.markB = song.startAbLoop = song.stopAbLoop = song.overdubStop =
             song.eraseStop = song.flushMidiBuffer = song.beatClockRestart = [] {};
@@ -134,6 +135,7 @@ struct Installs {
     test::installStyleStandIns();
     ui::resetStyleTransport();
     ui::resetSongTransportForTests();
+    ui::installSongTransportPeers(app::programSongTransportPeers());
     ui::resetSongPage();
     presets::clearPresetTables();
   }
