@@ -28,6 +28,7 @@
 #include "services/PanelCommands.h"
 #include "services/SettingsStore.h"
 #include "tonegen/ToneGenerator.h"
+#include "ui/FrontSeams.h"
 #include "ui/core/LcdModel.h"
 #include "ui/MusicStylePage.h"
 #include "ui/core/PageId.h"
@@ -285,6 +286,21 @@ m52600::ui::SongTransportPeers programSongTransportPeers() {
   return t;
 }
 
+// The style transport's LEDs at full level, the song recorder and the beat clock.
+m52600::ui::StyleTransportPeers programStyleTransportPeers() {
+  constexpr int kFullLedLevel = 127;
+  m52600::ui::StyleTransportPeers t{};
+  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLedLevel); };
+  t.isUserSongMax = &api::sequencer::isUserSongMax;
+  t.flushMidiBuffer = &api::sequencer::flushMidiBuffer;
+  t.clearSong = &api::sequencer::clearSong;
+  t.recAll = &api::sequencer::recAll;
+  t.recstopAll = &api::sequencer::recstopAll;
+  t.goToTop = &api::sequencer::goToTop;
+  t.beatClockRestart = [] { m52600::ui::beatClock().restart(); };
+  return t;
+}
+
 void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
   installSynthPeers(programSynthPeers());
@@ -297,6 +313,7 @@ void installProgramPeers() {
   hub::installHubPeers(&programHubPeers());
   sequencer::installSequencerPeers(&programSequencerPeers());
   m52600::ui::installSongTransportPeers(programSongTransportPeers());
+  m52600::ui::installStyleTransportPeers(programStyleTransportPeers());
 }
 
 }  // namespace app

@@ -6,6 +6,9 @@
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
+#include "services/SystemUpdate.h"
+#include "services/UsbMedia.h"
+#include "ui/MediaPage.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -14,6 +17,16 @@
 #include "ui/core/DisplayCalls.h"
 
 namespace app {
+
+// The media page's machines: the USB media service's and the system update's checks and runs.
+m52600::ui::MediaActions programMediaActions() {
+  namespace usb = api::usbMedia;
+  return {&usb::checkSetListBackUp, &usb::runSetListBackUp, &usb::checkSetListRestore, &usb::runSetListRestore,
+          &usb::checkSongConvert,   &usb::runSongConvertAll, &usb::runSongConvertCurrent, &usb::checkMediaFormat,
+          &usb::runMediaFormat,     &api::systemUpdate::checkSystemUpdate, &api::systemUpdate::runSystemUpdate};
+}
+
+
 
 void installProgramDisplayCalls() {
   ui_core::DisplayCalls calls;
@@ -31,6 +44,7 @@ void installProgramCalls() {
   m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
   m52600::ui::installSystemPageSeams(m52600::ui::systemPageFunctions());
   apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+  m52600::ui::installMediaActions(programMediaActions());
 }
 
 // The services and peers first, then the calls of the display, the UI services, the system

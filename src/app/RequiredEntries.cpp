@@ -16,8 +16,10 @@
 #include "services/UiCalls.h"
 #include "services/UsbMedia.h"
 #include "ui/FrontSeams.h"
+#include "ui/MediaPage.h"
 #include "ui/PageManager.h"
 #include "ui/SongTransport.h"
+#include "ui/StyleTransport.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
@@ -42,6 +44,8 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingSystemPageSeams();
   nMissing += m52600::ui::reportMissingFrontSeams();
   nMissing += m52600::ui::reportMissingSongTransportPeers();
+  nMissing += m52600::ui::reportMissingMediaActions();
+  nMissing += m52600::ui::reportMissingStyleTransportPeers();
   nMissing += apiCommands::reportMissingScriptApi();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();

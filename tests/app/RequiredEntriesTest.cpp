@@ -16,7 +16,9 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
 #include "ui/FrontSeams.h"
+#include "ui/MediaPage.h"
 #include "ui/SongTransport.h"
+#include "ui/StyleTransport.h"
 
 namespace {
 
@@ -85,6 +87,18 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
          m52600::ui::installSongTransportPeers(t);
        },
        "[Start] SongTransportPeers.disableAbLoop is not installed\n"},
+      {[] {
+         m52600::ui::StyleTransportPeers t = m52600::ui::styleTransportPeers();
+         t.goToTop = nullptr;
+         m52600::ui::installStyleTransportPeers(t);
+       },
+       "[Start] StyleTransportPeers.goToTop is not installed\n"},
+      {[] {
+         m52600::ui::MediaActions t = m52600::ui::mediaActions();
+         t.runSystemUpdate = nullptr;
+         m52600::ui::installMediaActions(t);
+       },
+       "[Start] MediaActions.runSystemUpdate is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();

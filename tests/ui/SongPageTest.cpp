@@ -117,7 +117,7 @@ struct Installs {
   static void plugStick(bool in) { ui::setUsbStandInFolder(in ? app::boardPath(kStick) : std::string()); }
   static void quietTransports() {
     ui::resetStyleTransport();
-    ui::StyleTransportPeers style{};
+    ui::StyleTransportPeers style = app::programStyleTransportPeers();
     style.isUserSongMax = [] { return false; };
     style.flushMidiBuffer = style.clearSong = style.recAll = style.recstopAll = style.goToTop =
         style.beatClockRestart = [] {};
@@ -134,6 +134,7 @@ struct Installs {
     ui::setPageFactory(&m52600::ui::buildLoggingPage);
     test::installStyleStandIns();
     ui::resetStyleTransport();
+    ui::installStyleTransportPeers(app::programStyleTransportPeers());
     ui::resetSongTransportForTests();
     ui::installSongTransportPeers(app::programSongTransportPeers());
     ui::resetSongPage();
