@@ -1,6 +1,9 @@
 #include "app/ProgramSeams.h"
 
 #include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptHost.h"
+#include "app/AppReady.h"
+#include "app/EnginePump.h"
 #include "app/FrontTables.h"
 #include "app/ServiceTables.h"
 #include "app/state/AppState.h"
@@ -17,6 +20,12 @@
 #include "ui/core/DisplayCalls.h"
 
 namespace app {
+namespace {
+// Until the pump has started the kernel, or for good in the special boot modes (no kernel).
+void waitForEngine() {
+  while (!isEnginePumpRunning() && !isSpecialBootMode()) services().clock->sleepMs(2);
+}
+}  // namespace
 
 // The media page's machines: the USB media service's and the system update's checks and runs.
 m52600::ui::MediaActions programMediaActions() {
@@ -44,6 +53,7 @@ void installProgramCalls() {
   m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
   m52600::ui::installSystemPageSeams(m52600::ui::systemPageFunctions());
   apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+  apiCommands::installScriptHostHooks({&::setApplicationReady, &::requestEnginePumpStop, &waitForEngine});
   m52600::ui::installMediaActions(programMediaActions());
 }
 

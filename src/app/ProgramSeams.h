@@ -33,8 +33,8 @@ void installProgramSeams();
 // sound-name blink delay.
 void installProgramDisplayCalls();
 // The tables that take the lower layers' functions as they are: the display model's calls,
-// the UI runtime's services, the small pages' services, the script API and the media page's
-// actions (part of
+// the UI runtime's services, the small pages' services, the script API and its host's hooks,
+// the media page's actions (part of
 // installProgramSeams; every test executable runs on them).
 void installProgramCalls();
 

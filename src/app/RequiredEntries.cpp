@@ -1,6 +1,7 @@
 #include "app/RequiredEntries.h"
 
 #include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptHost.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -47,6 +48,7 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingMediaActions();
   nMissing += m52600::ui::reportMissingStyleTransportPeers();
   nMissing += apiCommands::reportMissingScriptApi();
+  nMissing += apiCommands::reportMissingScriptHostHooks();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();
   nMissing += api::power::reportMissingPowerPeers();

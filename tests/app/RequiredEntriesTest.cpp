@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "apiCommands/ScriptHost.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
 #include "app/Services.h"
@@ -99,6 +100,12 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
          m52600::ui::installMediaActions(t);
        },
        "[Start] MediaActions.runSystemUpdate is not installed\n"},
+      {[] {
+         apiCommands::ScriptHostHooks t = apiCommands::scriptHostHooks();
+         t.waitForEngine = nullptr;
+         apiCommands::installScriptHostHooks(t);
+       },
+       "[Start] ScriptHostHooks.waitForEngine is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();
