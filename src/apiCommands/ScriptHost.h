@@ -16,13 +16,17 @@
 
 namespace apiCommands {
 
-// What the host calls of the application core (installed before the thread starts).
+// What the host calls of the application core: the composition root installs them before the
+// thread starts; an install takes the table as it is given.
 struct ScriptHostHooks {
   void (*setApplicationReady)();
   void (*requestEnginePumpStop)();
-  void (*waitForEngine)();  // null: nothing to wait for
+  void (*waitForEngine)();
 };
 void installScriptHostHooks(const ScriptHostHooks& hooks);
+const ScriptHostHooks& scriptHostHooks();
+// Prints "[Start] ScriptHostHooks.<entry> is not installed" for each entry left null; their count.
+int reportMissingScriptHostHooks();
 
 // "/home/root/tmp/src/script/shell.lua", under the board root on the host.
 void setShellScriptPath(const std::string& path);

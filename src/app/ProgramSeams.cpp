@@ -1,11 +1,17 @@
 #include "app/ProgramSeams.h"
 
 #include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptHost.h"
+#include "app/AppReady.h"
+#include "app/EnginePump.h"
 #include "app/FrontTables.h"
 #include "app/ServiceTables.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
+#include "services/SystemUpdate.h"
+#include "services/UsbMedia.h"
+#include "ui/MediaPage.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -14,6 +20,22 @@
 #include "ui/core/DisplayCalls.h"
 
 namespace app {
+namespace {
+// Until the pump has started the kernel, or for good in the special boot modes (no kernel).
+void waitForEngine() {
+  while (!isEnginePumpRunning() && !isSpecialBootMode()) services().clock->sleepMs(2);
+}
+}  // namespace
+
+// The media page's machines: the USB media service's and the system update's checks and runs.
+m52600::ui::MediaActions programMediaActions() {
+  namespace usb = api::usbMedia;
+  return {&usb::checkSetListBackUp, &usb::runSetListBackUp, &usb::checkSetListRestore, &usb::runSetListRestore,
+          &usb::checkSongConvert,   &usb::runSongConvertAll, &usb::runSongConvertCurrent, &usb::checkMediaFormat,
+          &usb::runMediaFormat,     &api::systemUpdate::checkSystemUpdate, &api::systemUpdate::runSystemUpdate};
+}
+
+
 
 void installProgramDisplayCalls() {
   ui_core::DisplayCalls calls;
@@ -31,6 +53,8 @@ void installProgramCalls() {
   m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
   m52600::ui::installSystemPageSeams(m52600::ui::systemPageFunctions());
   apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+  apiCommands::installScriptHostHooks({&::setApplicationReady, &::requestEnginePumpStop, &waitForEngine});
+  m52600::ui::installMediaActions(programMediaActions());
 }
 
 // The services and peers first, then the calls of the display, the UI services, the system

@@ -8,6 +8,13 @@
 namespace audio {
 struct AudioPeers;
 }
+namespace m52600 {
+namespace ui {
+struct SongTransportPeers;
+struct MediaActions;
+struct StyleTransportPeers;
+}
+}  // namespace m52600
 namespace app {
 struct SynthPeers;
 struct SynthSeam;
@@ -26,10 +33,13 @@ void installProgramSeams();
 // sound-name blink delay.
 void installProgramDisplayCalls();
 // The tables that take the lower layers' functions as they are: the display model's calls,
-// the UI runtime's services, the small pages' services and the script API (part of
+// the UI runtime's services, the small pages' services, the script API and its host's hooks,
+// the media page's actions (part of
 // installProgramSeams; every test executable runs on them).
 void installProgramCalls();
 
+// The media page's actions: the USB media service's and the system update's.
+m52600::ui::MediaActions programMediaActions();
 // The program's own services (every field set) and peers.
 Services programServices();
 const audio::AudioPeers& programAudioPeers();
@@ -44,7 +54,11 @@ TempoDisplaySeam programTempoDisplaySeam();
 PerformanceUiSeam programPerformanceUiSeam();
 // The arranger commands' writer: the engine's MIDI input.
 void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
-// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
+// The song transport's peers: the song sequencer, the audio-file player, the beat clock, the LEDs.
+m52600::ui::SongTransportPeers programSongTransportPeers();
+// The style transport's: the LEDs, the song recorder, the beat clock.
+m52600::ui::StyleTransportPeers programStyleTransportPeers();
+// Installs the four peers, the song and style transports', the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
 // entries the song and style pages add.
 void installProgramPeers();
 

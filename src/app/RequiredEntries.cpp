@@ -1,6 +1,7 @@
 #include "app/RequiredEntries.h"
 
 #include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptHost.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -16,7 +17,10 @@
 #include "services/UiCalls.h"
 #include "services/UsbMedia.h"
 #include "ui/FrontSeams.h"
+#include "ui/MediaPage.h"
 #include "ui/PageManager.h"
+#include "ui/SongTransport.h"
+#include "ui/StyleTransport.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
@@ -40,7 +44,11 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingPageFactory();
   nMissing += m52600::ui::reportMissingSystemPageSeams();
   nMissing += m52600::ui::reportMissingFrontSeams();
+  nMissing += m52600::ui::reportMissingSongTransportPeers();
+  nMissing += m52600::ui::reportMissingMediaActions();
+  nMissing += m52600::ui::reportMissingStyleTransportPeers();
   nMissing += apiCommands::reportMissingScriptApi();
+  nMissing += apiCommands::reportMissingScriptHostHooks();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();
   nMissing += api::power::reportMissingPowerPeers();

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "Utility/EntryTable.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/SystemUpdate.h"
-#include "services/UsbMedia.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -31,18 +31,15 @@ constexpr const char* kCompleted = "Completed  !";
 
 bool g_mediaShiftUsed = false;
 
-MediaActions ServiceActions() {
-  namespace usb = api::usbMedia;
-  return {&usb::checkSetListBackUp, &usb::runSetListBackUp, &usb::checkSetListRestore, &usb::runSetListRestore,
-          &usb::checkSongConvert,   &usb::runSongConvertAll, &usb::runSongConvertCurrent, &usb::checkMediaFormat,
-          &usb::runMediaFormat,     &api::systemUpdate::checkSystemUpdate, &api::systemUpdate::runSystemUpdate};
-}
-MediaActions g_actions = ServiceActions();
-
-template <class F>
-void Take(F& rTo, F from, F given) {
-  rTo = given ? given : from;
-}
+MediaActions g_actions = {};
+const SEntryName kMediaActionsNames[] = {
+    ENTRY_NAME(MediaActions, checkSetListBackUp), ENTRY_NAME(MediaActions, runSetListBackUp),
+    ENTRY_NAME(MediaActions, checkSetListRestore), ENTRY_NAME(MediaActions, runSetListRestore),
+    ENTRY_NAME(MediaActions, checkSongConvert), ENTRY_NAME(MediaActions, runSongConvertAll),
+    ENTRY_NAME(MediaActions, runSongConvertCurrent), ENTRY_NAME(MediaActions, checkMediaFormat),
+    ENTRY_NAME(MediaActions, runMediaFormat), ENTRY_NAME(MediaActions, checkSystemUpdate),
+    ENTRY_NAME(MediaActions, runSystemUpdate),
+};
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -56,21 +53,9 @@ int MainModePage() { return currentMode() == MainMode_DemoSong ? previousMode() 
 
 }  // namespace
 
-void installMediaActions(const MediaActions& rk) {
-  const MediaActions t = ServiceActions();
-  Take(g_actions.checkSetListBackUp, t.checkSetListBackUp, rk.checkSetListBackUp);
-  Take(g_actions.runSetListBackUp, t.runSetListBackUp, rk.runSetListBackUp);
-  Take(g_actions.checkSetListRestore, t.checkSetListRestore, rk.checkSetListRestore);
-  Take(g_actions.runSetListRestore, t.runSetListRestore, rk.runSetListRestore);
-  Take(g_actions.checkSongConvert, t.checkSongConvert, rk.checkSongConvert);
-  Take(g_actions.runSongConvertAll, t.runSongConvertAll, rk.runSongConvertAll);
-  Take(g_actions.runSongConvertCurrent, t.runSongConvertCurrent, rk.runSongConvertCurrent);
-  Take(g_actions.checkMediaFormat, t.checkMediaFormat, rk.checkMediaFormat);
-  Take(g_actions.runMediaFormat, t.runMediaFormat, rk.runMediaFormat);
-  Take(g_actions.checkSystemUpdate, t.checkSystemUpdate, rk.checkSystemUpdate);
-  Take(g_actions.runSystemUpdate, t.runSystemUpdate, rk.runSystemUpdate);
-}
-void resetMediaActions() { g_actions = ServiceActions(); }
+void installMediaActions(const MediaActions& actions) { g_actions = actions; }
+const MediaActions& mediaActions() { return g_actions; }
+int reportMissingMediaActions() { return reportMissingEntries("MediaActions", g_actions, kMediaActionsNames); }
 
 void requestMediaPage(int pageId) {
   if (uiServices().getUsbMediaState() == 2) requestPage(pageId);

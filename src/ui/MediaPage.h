@@ -25,8 +25,8 @@ enum MediaFunction : int {
 // Requests the media page (pageId) only while USB media is ready (state 2).
 void requestMediaPage(int pageId);
 
-// What the machines run: the media service's checks and run steps (tests install their own;
-// null entries keep the service's).
+// What the machines run: the media service's checks and run steps, installed by the
+// composition root (tests install their own; an install takes the table as it is given).
 struct MediaActions {
   int (*checkSetListBackUp)();
   int (*runSetListBackUp)();
@@ -41,7 +41,9 @@ struct MediaActions {
   int (*runSystemUpdate)();
 };
 void installMediaActions(const MediaActions& actions);
-void resetMediaActions();
+const MediaActions& mediaActions();
+// Prints "[Start] MediaActions.<entry> is not installed" for each entry left null; their count.
+int reportMissingMediaActions();
 
 namespace mediaPageStms {
 

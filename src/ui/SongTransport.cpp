@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/SeamEntry.h"
-#include "app/sequencer/SequencerApi.h"
-#include "app/tempo/BeatClock.h"
+#include "Utility/EntryTable.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/player/AudioPlayer.h"
 #include "services/PanelCommands.h"
@@ -24,7 +22,6 @@ namespace {
 
 constexpr int kLedLoop = 6, kLedAbLoop = 8, kLedRewind = 9, kLedForward = 10, kLedPaused = 12;
 constexpr int kLedStartStop = 13, kLedErasing = 14, kLedRec = 16;
-constexpr int kFullLevel = 127;
 constexpr int kMarkStopped = 8, kMarkRunning = 9;
 constexpr uint16_t kEditTracks = 15, kAllTracks = 0xFFFF;
 constexpr int kMinAudioLoop = 1, kMaxAudioLoop = 9;
@@ -42,51 +39,7 @@ int g_lastBeat = 0;
 bool g_timeLoop = false;
 int g_audioAb = Ab_Off;
 
-SongTransportPeers realPeers() {
-  namespace seq = api::sequencer;
-  namespace player = api::audioPlayer;
-  SongTransportPeers t{};
-  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLevel); };
-  t.start = &seq::start;
-  t.stop = &seq::stop;
-  t.pause = &seq::pause;
-  t.locate = &seq::locate;
-  t.rewind = &seq::rewind;
-  t.fastForward = &seq::fastForward;
-  t.startLoop = &seq::startLoop;
-  t.stopLoop = &seq::stopLoop;
-  t.setLoopLength = &seq::setLoopLength;
-  t.getLoopLength = &seq::getLoopLength;
-  t.getMaxLoopLength = &seq::getMaxLoopLength;
-  t.advanceLoopLength = &seq::advanceLoopLength;
-  t.getLoopEnabled = [] { return seq::getLoopEnabled() != 0; };
-  t.markA = &seq::markA;
-  t.markB = &seq::markB;
-  t.startAbLoop = &seq::startAbLoop;
-  t.stopAbLoop = &seq::stopAbLoop;
-  t.recstop = &seq::recstop;
-  t.overdubStart = &seq::overdubStart;
-  t.overdubStop = &seq::overdubStop;
-  t.eraseStart = &seq::eraseStart;
-  t.eraseStop = &seq::eraseStop;
-  t.flushMidiBuffer = &seq::flushMidiBuffer;
-  t.beatClockRestart = &::beatClockRestart;
-  t.playerState = [] { return int(player::getState()); };
-  t.togglePlayPause = [] { player::togglePlayPause(); };
-  t.playerStop = [] { player::stop(); };
-  t.playerRewind = &player::rewind;
-  t.playerFastForward = &player::fastForward;
-  t.enableTimeLoop = &player::enableTimeLoop;
-  t.disableTimeLoop = &player::disableTimeLoop;
-  t.setTimeLoopLength = &player::setTimeLoopLength;
-  t.getTimeLoopLength = &player::getTimeLoopLength;
-  t.getTimeLoopEnabled = &player::getTimeLoopEnabled;
-  t.setAbLoopStartPoint = &player::setAbLoopStartPoint;
-  t.setAbLoopEndPoint = &player::setAbLoopEndPoint;
-  t.disableAbLoop = &player::disableAbLoop;
-  return t;
-}
-SongTransportPeers g_peers = realPeers();
+SongTransportPeers g_peers = {};
 const SongTransportPeers& P() { return g_peers; }
 
 void led(int command, int index) { g_peers.led(command, index); }
@@ -209,6 +162,47 @@ void flashForBeat() {
   if (isSongWaiting() || isAudioPaused()) flash(kLedStartStop);
   if (g_ab == Ab_PointA || g_audioAb == Ab_PointA) flash(kLedAbLoop);
 }
+
+const SEntryName kSongTransportPeersNames[] = {
+    ENTRY_NAME(SongTransportPeers, led),
+    ENTRY_NAME(SongTransportPeers, start),
+    ENTRY_NAME(SongTransportPeers, stop),
+    ENTRY_NAME(SongTransportPeers, pause),
+    ENTRY_NAME(SongTransportPeers, locate),
+    ENTRY_NAME(SongTransportPeers, rewind),
+    ENTRY_NAME(SongTransportPeers, fastForward),
+    ENTRY_NAME(SongTransportPeers, startLoop),
+    ENTRY_NAME(SongTransportPeers, stopLoop),
+    ENTRY_NAME(SongTransportPeers, setLoopLength),
+    ENTRY_NAME(SongTransportPeers, getLoopLength),
+    ENTRY_NAME(SongTransportPeers, getMaxLoopLength),
+    ENTRY_NAME(SongTransportPeers, advanceLoopLength),
+    ENTRY_NAME(SongTransportPeers, getLoopEnabled),
+    ENTRY_NAME(SongTransportPeers, markA),
+    ENTRY_NAME(SongTransportPeers, markB),
+    ENTRY_NAME(SongTransportPeers, startAbLoop),
+    ENTRY_NAME(SongTransportPeers, stopAbLoop),
+    ENTRY_NAME(SongTransportPeers, recstop),
+    ENTRY_NAME(SongTransportPeers, overdubStart),
+    ENTRY_NAME(SongTransportPeers, overdubStop),
+    ENTRY_NAME(SongTransportPeers, eraseStart),
+    ENTRY_NAME(SongTransportPeers, eraseStop),
+    ENTRY_NAME(SongTransportPeers, flushMidiBuffer),
+    ENTRY_NAME(SongTransportPeers, beatClockRestart),
+    ENTRY_NAME(SongTransportPeers, playerState),
+    ENTRY_NAME(SongTransportPeers, togglePlayPause),
+    ENTRY_NAME(SongTransportPeers, playerStop),
+    ENTRY_NAME(SongTransportPeers, playerRewind),
+    ENTRY_NAME(SongTransportPeers, playerFastForward),
+    ENTRY_NAME(SongTransportPeers, enableTimeLoop),
+    ENTRY_NAME(SongTransportPeers, disableTimeLoop),
+    ENTRY_NAME(SongTransportPeers, setTimeLoopLength),
+    ENTRY_NAME(SongTransportPeers, getTimeLoopLength),
+    ENTRY_NAME(SongTransportPeers, getTimeLoopEnabled),
+    ENTRY_NAME(SongTransportPeers, setAbLoopStartPoint),
+    ENTRY_NAME(SongTransportPeers, setAbLoopEndPoint),
+    ENTRY_NAME(SongTransportPeers, disableAbLoop),
+};
 
 }  // namespace
 
@@ -618,26 +612,13 @@ void songTransportBeat(int beat) {
   api::lcd::beat(getBeatsPerMeasure() - 1, beat);
 }
 
-void installSongTransportPeers(const SongTransportPeers& peers) {
-  // Entry by entry: a null entry keeps the real function.
-  const SongTransportPeers real = realPeers();
-#define M52600_TAKE(entry) app::takeSeamEntry(g_peers.entry, real.entry, peers.entry)
-  M52600_TAKE(led); M52600_TAKE(start); M52600_TAKE(stop); M52600_TAKE(pause); M52600_TAKE(locate);
-  M52600_TAKE(rewind); M52600_TAKE(fastForward); M52600_TAKE(startLoop); M52600_TAKE(stopLoop);
-  M52600_TAKE(setLoopLength); M52600_TAKE(getLoopLength); M52600_TAKE(getMaxLoopLength);
-  M52600_TAKE(advanceLoopLength); M52600_TAKE(getLoopEnabled); M52600_TAKE(markA); M52600_TAKE(markB);
-  M52600_TAKE(startAbLoop); M52600_TAKE(stopAbLoop); M52600_TAKE(recstop); M52600_TAKE(overdubStart);
-  M52600_TAKE(overdubStop); M52600_TAKE(eraseStart); M52600_TAKE(eraseStop); M52600_TAKE(flushMidiBuffer);
-  M52600_TAKE(beatClockRestart); M52600_TAKE(playerState); M52600_TAKE(togglePlayPause);
-  M52600_TAKE(playerStop); M52600_TAKE(playerRewind); M52600_TAKE(playerFastForward);
-  M52600_TAKE(enableTimeLoop); M52600_TAKE(disableTimeLoop); M52600_TAKE(setTimeLoopLength);
-  M52600_TAKE(getTimeLoopLength); M52600_TAKE(getTimeLoopEnabled); M52600_TAKE(setAbLoopStartPoint);
-  M52600_TAKE(setAbLoopEndPoint); M52600_TAKE(disableAbLoop);
-#undef M52600_TAKE
+void installSongTransportPeers(const SongTransportPeers& peers) { g_peers = peers; }
+const SongTransportPeers& songTransportPeers() { return g_peers; }
+int reportMissingSongTransportPeers() {
+  return reportMissingEntries("SongTransportPeers", g_peers, kSongTransportPeersNames);
 }
 
 void resetSongTransportForTests() {
-  g_peers = realPeers();
   resetSongPlayState();
   clearAudioLoopFlags();
   g_lastBeat = 0;

@@ -77,8 +77,8 @@ void songTransportBarHead(int measure);
 void songTransportBeat(int beat);
 
 // What the transport calls of the song sequencer, the audio-file player, the beat clock and
-// the LEDs: the real functions by default; tests install recorders (null entries keep the
-// real ones). Install before the threads start.
+// the LEDs: the composition root installs the program's, tests their recorders; an install
+// takes the table as it is given. Install before the threads start.
 struct SongTransportPeers {
   void (*led)(int command, int index);
   // Song sequencer.
@@ -122,7 +122,10 @@ struct SongTransportPeers {
   void (*disableAbLoop)();
 };
 void installSongTransportPeers(const SongTransportPeers& peers);
-// Every state and the peers back to their start (tests).
+const SongTransportPeers& songTransportPeers();
+// Prints "[Start] SongTransportPeers.<entry> is not installed" for each entry left null; their count.
+int reportMissingSongTransportPeers();
+// Every state back to its start; the peers stay as installed (tests).
 void resetSongTransportForTests();
 
 }  // namespace ui

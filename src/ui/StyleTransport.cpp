@@ -2,10 +2,9 @@
 
 #include <atomic>
 
+#include "Utility/EntryTable.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/state/AppState.h"
-#include "app/sequencer/SequencerApi.h"
-#include "app/tempo/BeatClock.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/PanelCommands.h"
 #include "ui/FrontSeams.h"
@@ -21,7 +20,6 @@ namespace {
 constexpr int kLedVari12Red = 5, kLedVari12Green = 6, kLedVari34Red = 7, kLedVari34Green = 8;
 constexpr int kLedStartStop = 13, kLedSynchroRed = 14, kLedSynchroGreen = 15, kLedRec = 16;
 constexpr int kNoLed = 38;
-constexpr int kFullLevel = 127;
 constexpr int kMarkStopped = 8, kMarkRunning = 9;
 constexpr int kNoElement = -1;
 constexpr int kIntro1 = 4, kFill1 = 6, kEnding1 = 8, kEnding2 = 9, kFurtherEnding = 12;
@@ -51,19 +49,17 @@ std::atomic<int> g_introToggle{kIntro1};
 std::atomic<int> g_endingToggle{kEnding1};
 int g_lastBeat = -1;  // the UI thread's
 
-StyleTransportPeers realPeers() {
-  StyleTransportPeers t{};
-  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLevel); };
-  t.isUserSongMax = &api::sequencer::isUserSongMax;
-  t.flushMidiBuffer = &api::sequencer::flushMidiBuffer;
-  t.clearSong = &api::sequencer::clearSong;
-  t.recAll = &api::sequencer::recAll;
-  t.recstopAll = &api::sequencer::recstopAll;
-  t.goToTop = &api::sequencer::goToTop;
-  t.beatClockRestart = [] { beatClock().restart(); };
-  return t;
-}
-StyleTransportPeers g_peers = realPeers();
+StyleTransportPeers g_peers = {};
+const SEntryName kStyleTransportPeersNames[] = {
+    ENTRY_NAME(StyleTransportPeers, led),
+    ENTRY_NAME(StyleTransportPeers, isUserSongMax),
+    ENTRY_NAME(StyleTransportPeers, flushMidiBuffer),
+    ENTRY_NAME(StyleTransportPeers, clearSong),
+    ENTRY_NAME(StyleTransportPeers, recAll),
+    ENTRY_NAME(StyleTransportPeers, recstopAll),
+    ENTRY_NAME(StyleTransportPeers, goToTop),
+    ENTRY_NAME(StyleTransportPeers, beatClockRestart),
+};
 
 void led(int command, int index) {
   if (index != kNoLed) g_peers.led(command, index);
@@ -546,20 +542,13 @@ void applyRequestedSongTransport() {
   if (r >= 0) applySongTransport(r);
 }
 
-void installStyleTransportPeers(const StyleTransportPeers& peers) {
-  const StyleTransportPeers real = realPeers();
-  g_peers.led = peers.led ? peers.led : real.led;
-  g_peers.isUserSongMax = peers.isUserSongMax ? peers.isUserSongMax : real.isUserSongMax;
-  g_peers.flushMidiBuffer = peers.flushMidiBuffer ? peers.flushMidiBuffer : real.flushMidiBuffer;
-  g_peers.clearSong = peers.clearSong ? peers.clearSong : real.clearSong;
-  g_peers.recAll = peers.recAll ? peers.recAll : real.recAll;
-  g_peers.recstopAll = peers.recstopAll ? peers.recstopAll : real.recstopAll;
-  g_peers.goToTop = peers.goToTop ? peers.goToTop : real.goToTop;
-  g_peers.beatClockRestart = peers.beatClockRestart ? peers.beatClockRestart : real.beatClockRestart;
+void installStyleTransportPeers(const StyleTransportPeers& peers) { g_peers = peers; }
+const StyleTransportPeers& styleTransportPeers() { return g_peers; }
+int reportMissingStyleTransportPeers() {
+  return reportMissingEntries("StyleTransportPeers", g_peers, kStyleTransportPeersNames);
 }
 
 void resetStyleTransport() {
-  g_peers = realPeers();
   resetSongTransport();
   g_requested.store(-1, std::memory_order_relaxed);
   g_playing = 0;

@@ -85,8 +85,8 @@ void requestSongTransport(int state);
 void applyRequestedSongTransport();
 
 // What the transport calls beside the arranger commands: the LEDs, the song recorder and the
-// beat clock. The real functions by default; tests install recorders (null entries keep the
-// real ones). Install before the threads start.
+// beat clock: the composition root installs the program's, tests their recorders; an install
+// takes the table as it is given. Install before the threads start.
 struct StyleTransportPeers {
   void (*led)(int command, int index);
   bool (*isUserSongMax)();
@@ -98,7 +98,10 @@ struct StyleTransportPeers {
   void (*beatClockRestart)();
 };
 void installStyleTransportPeers(const StyleTransportPeers& peers);
-// Every state and the peers back to their start (tests).
+const StyleTransportPeers& styleTransportPeers();
+// Prints "[Start] StyleTransportPeers.<entry> is not installed" for each entry left null; their count.
+int reportMissingStyleTransportPeers();
+// Every state back to its start; the peers stay as installed (tests).
 void resetStyleTransport();
 
 }  // namespace ui

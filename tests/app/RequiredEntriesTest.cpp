@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "apiCommands/ScriptHost.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
 #include "app/Services.h"
@@ -16,6 +17,9 @@
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
 #include "ui/FrontSeams.h"
+#include "ui/MediaPage.h"
+#include "ui/SongTransport.h"
+#include "ui/StyleTransport.h"
 
 namespace {
 
@@ -78,6 +82,30 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
        },
        "[Start] PageFunctionsSeam.deleteCurrentUserSong is not installed\n"},
       {[] { m52600::ui::installSetListKeysSeam({}); }, "[Start] SetListKeysSeam.setListPanelKey is not installed\n"},
+      {[] {
+         m52600::ui::SongTransportPeers t = m52600::ui::songTransportPeers();
+         t.disableAbLoop = nullptr;
+         m52600::ui::installSongTransportPeers(t);
+       },
+       "[Start] SongTransportPeers.disableAbLoop is not installed\n"},
+      {[] {
+         m52600::ui::StyleTransportPeers t = m52600::ui::styleTransportPeers();
+         t.goToTop = nullptr;
+         m52600::ui::installStyleTransportPeers(t);
+       },
+       "[Start] StyleTransportPeers.goToTop is not installed\n"},
+      {[] {
+         m52600::ui::MediaActions t = m52600::ui::mediaActions();
+         t.runSystemUpdate = nullptr;
+         m52600::ui::installMediaActions(t);
+       },
+       "[Start] MediaActions.runSystemUpdate is not installed\n"},
+      {[] {
+         apiCommands::ScriptHostHooks t = apiCommands::scriptHostHooks();
+         t.waitForEngine = nullptr;
+         apiCommands::installScriptHostHooks(t);
+       },
+       "[Start] ScriptHostHooks.waitForEngine is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();

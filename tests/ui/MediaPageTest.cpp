@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramSeams.h"
 #include "support/app/LoggingPage.h"
 #include "services/DeviceTestKit.h"
 #include "services/SystemUpdate.h"
@@ -74,7 +75,7 @@ class Bench {
   }
   ~Bench() {
     std::remove(g_systemBin.c_str());
-    ui::resetMediaActions();
+    ui::installMediaActions(app::programMediaActions());
     api::systemUpdate::resetSystemUpdate();
     ui::setPageFactory(&m52600::ui::buildLoggingPage);
   }

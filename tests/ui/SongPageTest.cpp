@@ -11,6 +11,7 @@
 
 #include "support/app/LoggingPage.h"
 #include "app/BoardRoot.h"
+#include "app/ProgramSeams.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
@@ -116,13 +117,13 @@ struct Installs {
   static void plugStick(bool in) { ui::setUsbStandInFolder(in ? app::boardPath(kStick) : std::string()); }
   static void quietTransports() {
     ui::resetStyleTransport();
-    ui::StyleTransportPeers style{};
+    ui::StyleTransportPeers style = app::programStyleTransportPeers();
     style.isUserSongMax = [] { return false; };
     style.flushMidiBuffer = style.clearSong = style.recAll = style.recstopAll = style.goToTop =
         style.beatClockRestart = [] {};
     ui::installStyleTransportPeers(style);
     ui::resetSongTransportForTests();
-    ui::SongTransportPeers song{};
+    ui::SongTransportPeers song = app::programSongTransportPeers();
     song.start = song.stop = song.pause = song.locate = song.rewind = song.fastForward = song.startLoop =
         song.stopLoop = song.markA = song.markB = song.startAbLoop = song.stopAbLoop = song.overdubStop =
             song.eraseStop = song.flushMidiBuffer = song.beatClockRestart = [] {};
@@ -133,7 +134,9 @@ struct Installs {
     ui::setPageFactory(&m52600::ui::buildLoggingPage);
     test::installStyleStandIns();
     ui::resetStyleTransport();
+    ui::installStyleTransportPeers(app::programStyleTransportPeers());
     ui::resetSongTransportForTests();
+    ui::installSongTransportPeers(app::programSongTransportPeers());
     ui::resetSongPage();
     presets::clearPresetTables();
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramSeams.h"
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
 #include "audio/player/AudioPlayer.h"
@@ -120,6 +121,7 @@ class SongPageTransportTest : public ::testing::Test {
   }
   void TearDown() override {
     ui::resetSongTransportForTests();
+    ui::installSongTransportPeers(app::programSongTransportPeers());
     ui::resetSongPage();
     test::resetFrontSeams();
     std::system(("rm -rf '" + m_stick + "'").c_str());

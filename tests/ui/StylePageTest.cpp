@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ProgramSeams.h"
 #include "app/EnginePump.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -71,7 +72,7 @@ struct Installs {
   }
   static void quietRecorder() {
     ui::resetStyleTransport();
-    ui::StyleTransportPeers quiet{};
+    ui::StyleTransportPeers quiet = app::programStyleTransportPeers();
     quiet.isUserSongMax = [] { return false; };
     quiet.flushMidiBuffer = [] {};
     quiet.clearSong = [] {};
@@ -86,6 +87,7 @@ struct Installs {
     test::installArrangerByteRecorder(nullptr);
     test::installStyleStandIns();
     ui::resetStyleTransport();
+    ui::installStyleTransportPeers(app::programStyleTransportPeers());
     presets::clearPresetTables();
   }
   void load(int (*append)(const char*), const std::vector<uint8_t>& bytes) {
@@ -478,7 +480,7 @@ struct OrderLog {
   OrderLog() {
     g_command.clear();
     test::installArrangerByteRecorder(&loggedArrangerByte);
-    ui::StyleTransportPeers peers{};
+    ui::StyleTransportPeers peers = app::programStyleTransportPeers();
     peers.led = [](int command, int index) { ui::logUiCall("led %d,%d", command, index); };
     ui::installStyleTransportPeers(peers);
     app::SetListStageSeam setList = app::setListStageSeam();
@@ -486,7 +488,10 @@ struct OrderLog {
     setList.clearSetListIndicators = [] { ui::logUiCall("set list cleared"); };
     app::installSetListStageSeam(setList);
   }
-  ~OrderLog() { test::installArrangerByteRecorder(&arrangerByte); }
+  ~OrderLog() {
+    test::installArrangerByteRecorder(&arrangerByte);
+    ui::installStyleTransportPeers(app::programStyleTransportPeers());
+  }
 };
 
 std::string joined(const std::vector<std::string>& lines) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ProgramSeams.h"
 #include "app/BoardRoot.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/sequencer/SequencerApi.h"
@@ -72,6 +73,7 @@ class StyleTransportTest : public ::testing::Test {
   void TearDown() override {
     test::installArrangerByteRecorder(nullptr);
     ui::resetStyleTransport();
+    ui::installStyleTransportPeers(app::programStyleTransportPeers());
   }
   // Drives the transport into a state by the panel's own transitions.
   void reach(int transport) {
@@ -320,7 +322,7 @@ TEST_F(StyleTransportTest, SongMaxWith999UserSongs) {
   ASSERT_EQ(std::system(("mkdir -p " + root + "/home/root/tmp/rec").c_str()), 0);
   ASSERT_TRUE(app::setBoardRoot(root.c_str()));
   ASSERT_TRUE(app::enterPresetFolder());
-  ui::StyleTransportPeers real{};
+  ui::StyleTransportPeers real = app::programStyleTransportPeers();
   real.led = [](int command, int index) {
     char text[16];
     std::snprintf(text, sizeof text, "led %d,%d", command, index);
