@@ -106,7 +106,7 @@ RowTable rowTable(const Row (&rows)[N]) {
 }
 
 // The module's rows, one table per area, and the overloads; tests may add rows of their own.
-RowTable functionRows();   // PkbdShellFunctions.cpp: the first rows and the remaining stand-ins
+RowTable functionRows();   // PkbdShellFunctions.cpp: the first rows, through the script API table
 RowTable arrangerRows();   // PkbdShellArranger.cpp: arranger, style, ensemble, metronome, tempo
 RowTable sequencerRows();  // PkbdShellSequencer.cpp: the song sequencer
 RowTable midiRows();       // PkbdShellMidi.cpp: the MIDI hub
