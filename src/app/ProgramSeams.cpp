@@ -35,8 +35,6 @@ m52600::ui::MediaActions programMediaActions() {
           &usb::runMediaFormat,     &api::systemUpdate::checkSystemUpdate, &api::systemUpdate::runSystemUpdate};
 }
 
-
-
 void installProgramDisplayCalls() {
   ui_core::DisplayCalls calls;
   calls.sendLcdFrame = [](uint8_t command, const uint8_t* data, size_t length) {
