@@ -12,15 +12,15 @@
 #include "Varix/Libs/ArrLib/DecProp.h"
 #include "Varix/Libs/ArrLib/PatBase.h"
 
-CPatSeekPoints CPatSeekPoints::sm_oShared;
-
 namespace {
-// The scans' own tracer: the players' shared extractor may be in the middle of a seek.
-CNoteTracer& ScanNotes() {
-  static CNoteTracer s_oNotes(0);
-  return s_oNotes;
-}
+// The scans' own tracer: the players' shared extractor may be in the middle of a seek. Made
+// before main, as the shared extractor is, so that it outlives whatever stops the engine's
+// threads at exit (a tracer first made on the pump's thread would go before them).
+CNoteTracer s_oScanNotes(0);
+CNoteTracer& ScanNotes() { return s_oScanNotes; }
 }  // namespace
+
+CPatSeekPoints CPatSeekPoints::sm_oShared;
 
 void CPatSeekPoints::Clear() {
   for (SStream& rt : m_atStreams) rt = SStream();
