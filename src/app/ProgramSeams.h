@@ -8,13 +8,9 @@
 namespace audio {
 struct AudioPeers;
 }
-namespace m52600 {
-namespace ui {
-struct SongTransportPeers;
-struct MediaActions;
-struct StyleTransportPeers;
+namespace apiCommands {
+struct ScriptCalls;
 }
-}  // namespace m52600
 namespace app {
 struct SynthPeers;
 struct SynthSeam;
@@ -32,14 +28,12 @@ void installProgramSeams();
 // The display model's calls: the panel link's LCD frames, the transpose setting and the
 // sound-name blink delay.
 void installProgramDisplayCalls();
-// The tables that take the lower layers' functions as they are: the display model's calls,
-// the UI runtime's services, the small pages' services, the script API and its host's hooks,
-// the media page's actions (part of
-// installProgramSeams; every test executable runs on them).
+// What the script binding calls: the script API's functions and the script host's hand-over.
+apiCommands::ScriptCalls programScriptCalls();
+// The calls that take the lower layers' functions as they are: the display model's, the user
+// interface's (FrontTables.h) and the script binding's (part of installProgramSeams; every test
+// executable runs on them).
 void installProgramCalls();
-
-// The media page's actions: the USB media service's and the system update's.
-m52600::ui::MediaActions programMediaActions();
 // The program's own services (every field set) and peers.
 Services programServices();
 const audio::AudioPeers& programAudioPeers();
@@ -54,11 +48,7 @@ TempoDisplaySeam programTempoDisplaySeam();
 PerformanceUiSeam programPerformanceUiSeam();
 // The arranger commands' writer: the engine's MIDI input.
 void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
-// The song transport's peers: the song sequencer, the audio-file player, the beat clock, the LEDs.
-m52600::ui::SongTransportPeers programSongTransportPeers();
-// The style transport's: the LEDs, the song recorder, the beat clock.
-m52600::ui::StyleTransportPeers programStyleTransportPeers();
-// Installs the four peers, the song and style transports', the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
+// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
 // entries the song and style pages add.
 void installProgramPeers();
 

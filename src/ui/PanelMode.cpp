@@ -12,7 +12,7 @@
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -99,7 +99,7 @@ void showEntryInField(PanelMode mode, const char* text) {
 // Applies a typed number to the item of the mode; the page-value mode only from the setting
 // pages' entry.
 void applyNumber(PanelMode mode, int n, bool postPageValue) {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (mode) {
     case PanelMode_Style: api::style::changeStyleData(n - 1); break;
     case PanelMode_Song:
@@ -121,7 +121,7 @@ void step(int delta) {
   clearDigitEntry();
   const PanelMode mode = panelMode();
   if (mode == PanelMode_None || mode == PanelMode_PageValue || panelModeLargestValue(mode) < 0) return;
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (mode) {
     case PanelMode_Style: api::style::changeStyleData(getStyleNumber() + delta); break;
     case PanelMode_Song:
@@ -237,7 +237,7 @@ void showPanelModeMarks(PanelMode mode) {
 }
 
 int panelModeLargestValue(PanelMode mode) {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (mode) {
     case PanelMode_Style: return api::style::size() - 1;
     case PanelMode_Song: return pages.isSongLoopOn() ? pages.maxLoopLength() : pages.categorySongMax();

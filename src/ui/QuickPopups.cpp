@@ -5,7 +5,7 @@
 
 #include "app/state/AppState.h"
 #include "services/Gpio.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -41,7 +41,7 @@ void showEqPreview() {
 }
 
 void restoreMainModeDisplay() {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (currentMode()) {
     case MainMode_Song:
       pages.showSongFields();

@@ -18,13 +18,14 @@
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
 #include "audio/player/AudioPlayer.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/LcdTextRenderer.h"
 #include "ui/SongPage.h"
 #include "ui/SongTransport.h"
 #include "support/app/FrontStandIns.h"
 #include "support/app/UsbMediaStandIn.h"
+#include "app/FrontTables.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -107,10 +108,10 @@ class SongPageTransportTest : public ::testing::Test {
     std::ofstream(m_stick + "/Breeze.wav") << "RIFF";
     resetAppState();
     api::midi::init();
-    test::resetFrontSeams();
+    test::resetFrontCalls();
     ui::resetSongPage();
     ui::resetSongTransportForTests();
-    ui::installSongTransportPeers(recorders());
+    test::editFrontCalls([&](auto& c) { c.songTransport = recorders(); });
     g_player = player::Stop;
     g_seqLoop = g_timeLoopEnabled = false;
     g_loopLength = 1;
@@ -121,9 +122,9 @@ class SongPageTransportTest : public ::testing::Test {
   }
   void TearDown() override {
     ui::resetSongTransportForTests();
-    ui::installSongTransportPeers(app::programSongTransportPeers());
+    test::editFrontCalls([&](auto& c) { c.songTransport = app::programFrontCalls().songTransport; });
     ui::resetSongPage();
-    test::resetFrontSeams();
+    test::resetFrontCalls();
     std::system(("rm -rf '" + m_stick + "'").c_str());
   }
   void midiSong() {

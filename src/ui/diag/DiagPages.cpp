@@ -16,14 +16,13 @@
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/core/PostMessage.h"
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
 #include "app/midi/RawMidi.h"
-#include "ui/UiServices.h"
 #include "ui/diag/DiagSequence.h"
 #include "ui/diag/InternalTestItems.h"
 #include "ui/diag/JigSysEx.h"
@@ -501,7 +500,7 @@ void DiagInternalTestPage::onTimer() {
     return;
   }
   if (g_internal.pageState == 1) {
-    const int usb = uiServices().getUsbMediaState();
+    const int usb = usbMedia().getUsbMediaState();
     const bool ready = usb == 2;
     if (ready) diag::setGoOnLed(true);
     if (usb != g_internal.lastUsbState) {
@@ -531,7 +530,7 @@ void DiagInternalTestPage::onSwitch(int id, int state) {
     } else {
       g_internal.pageState = 1;
     }
-  } else if (g_internal.pageState == 1 && uiServices().getUsbMediaState() == 2) {
+  } else if (g_internal.pageState == 1 && usbMedia().getUsbMediaState() == 2) {
     diag::setGoOnLed(false);
     postJigValue(2, 1);
     g_internal.pageState = 2;
