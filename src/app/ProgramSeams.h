@@ -48,8 +48,8 @@ TempoDisplaySeam programTempoDisplaySeam();
 PerformanceUiSeam programPerformanceUiSeam();
 // The arranger commands' writer: the engine's MIDI input.
 void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
-// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the program's performance seams but the
-// entries the song and style pages add.
+// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the
+// program's performance seams but the entries the song and style pages add.
 void installProgramPeers();
 
 }  // namespace app

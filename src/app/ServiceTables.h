@@ -1,6 +1,7 @@
 #pragma once
-// The device services' tables, filled with the functions of the layers above them. installProgramSeams calls it once, before any thread
-// starts; tests take the same tables (tests/support/program).
+// The device services' tables, filled with the functions of the layers above them.
+// installProgramSeams calls it once, before any thread starts; tests take the same tables
+// (tests/support/program).
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"

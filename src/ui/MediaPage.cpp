@@ -156,13 +156,15 @@ class SetListMachine : public MachineBase {
 class SetListBackupStateMachine final : public SetListMachine {
  public:
   SetListBackupStateMachine()
-      : SetListMachine("[SetListBackUp]", "Error.", mediaActions().checkSetListBackUp, mediaActions().runSetListBackUp) {}
+      : SetListMachine("[SetListBackUp]", "Error.", mediaActions().checkSetListBackUp,
+                       mediaActions().runSetListBackUp) {}
 };
 
 class SetListRestoreStateMachine final : public SetListMachine {
  public:
   SetListRestoreStateMachine()
-      : SetListMachine("[SetLstRestore]", "Error", mediaActions().checkSetListRestore, mediaActions().runSetListRestore) {}
+      : SetListMachine("[SetLstRestore]", "Error", mediaActions().checkSetListRestore,
+                       mediaActions().runSetListRestore) {}
 };
 
 // 0 entry, 1 ALL/Current, 2 confirm, 3 busy, 4 outcome.
@@ -178,7 +180,8 @@ class SongConvertStateMachine final : public MachineBase {
       case 2:
         if (key < 0) go(1);
         else if (m_secondChoice)
-          act(mediaActions().checkSongConvert, m_firstChoice ? mediaActions().runSongConvertAll : mediaActions().runSongConvertCurrent, 3, 4);
+          act(mediaActions().checkSongConvert,
+              m_firstChoice ? mediaActions().runSongConvertAll : mediaActions().runSongConvertCurrent, 3, 4);
         break;
       case 4:
         if (key > 0) go(0);

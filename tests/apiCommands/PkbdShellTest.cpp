@@ -51,7 +51,8 @@ const apiCommands::Row kThrowingRow{9999, "throwingCall", "api::test::throwingCa
 
 struct PkbdShellTest : ::testing::Test {
   PkbdShellTest() {
-    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls, [&](auto& c) { c.api = recordingApi(); });
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = recordingApi(); });
     apiCommands::setExtraRows(&kThrowingRow, 1);
     L = apiCommands::createLuaState();
     g_calls.clear();
@@ -60,7 +61,8 @@ struct PkbdShellTest : ::testing::Test {
   ~PkbdShellTest() override {
     lua_close(L);
     apiCommands::setExtraRows(nullptr, 0);
-    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls, [&](auto& c) { c.api = app::programScriptCalls().api; });
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = app::programScriptCalls().api; });
   }
   // "OK" and the results, or "ERR" and the message, as tostring shows them.
   std::string run(const char* chunk) {

@@ -36,7 +36,8 @@ class ScriptPathsTest : public testing::Test {
     EXPECT_TRUE(app::setBoardRoot((m_sTop + "/board").c_str()));
     EXPECT_TRUE(app::enterPresetFolder());
     initSongSequencer();
-    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls, [&](auto& c) { c.api = app::programScriptCalls().api; });
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = app::programScriptCalls().api; });
     L = apiCommands::createLuaState();
   }
   ~ScriptPathsTest() override {

@@ -93,7 +93,8 @@ std::vector<unsigned char> g_bytes;
 
 struct ShellFunctionsTest : ::testing::Test {
   ShellFunctionsTest() {
-    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls, [&](auto& c) { c.api = app::programScriptCalls().api; });
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = app::programScriptCalls().api; });
     test::installArrangerByteRecorder([](unsigned char b) { g_bytes.push_back(b); });
     L = apiCommands::createLuaState();
   }

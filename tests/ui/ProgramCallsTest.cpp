@@ -50,7 +50,9 @@ TEST(ProgramCallsTest, TheRootFillsEveryEntryAndStartUpNamesOneLeftOut) {
                          [](ui::FrontCalls& c) { c.usbMedia.getUsbMediaState = nullptr; });
        }},
       {"[Start] SystemCalls.buildPage is not installed\n",
-       [] { test::editCalls(&ui::systemCalls, &ui::installSystemCalls, [](ui::SystemCalls& c) { c.buildPage = nullptr; }); }},
+       [] {
+         test::editCalls(&ui::systemCalls, &ui::installSystemCalls, [](ui::SystemCalls& c) { c.buildPage = nullptr; });
+       }},
       {"[Start] SystemCalls.systemPages.applySetListStage3 is not installed\n",
        [] {
          test::editCalls(&ui::systemCalls, &ui::installSystemCalls,

@@ -95,7 +95,8 @@ struct Installs {
     ui::installStylePageFunctions();
     ui::installSongPageFunctions();
     test::useSongPages();
-    test::editFrontCalls([&](auto& c) { c.usbMedia = ui::usbMediaStandIns(); });  // the front recorder's poll is a fixed answer
+    // The front recorder's poll is a fixed answer.
+    test::editFrontCalls([&](auto& c) { c.usbMedia = ui::usbMediaStandIns(); });
     quietTransports();
     presets::clearPresetTables();
 
