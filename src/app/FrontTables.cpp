@@ -138,8 +138,7 @@ PageFunctions programPageFunctions() {
   return t;
 }
 
-// The song transport's LEDs at full level, the song sequencer, the beat clock and the
-// audio-file player.
+// The song transport's LEDs at full level, the song sequencer and the audio-file player.
 SongTransportPeers programSongTransportPeers() {
   namespace seq = api::sequencer;
   namespace player = api::audioPlayer;
@@ -168,7 +167,6 @@ SongTransportPeers programSongTransportPeers() {
   t.eraseStart = &seq::eraseStart;
   t.eraseStop = &seq::eraseStop;
   t.flushMidiBuffer = &seq::flushMidiBuffer;
-  t.beatClockRestart = &::beatClockRestart;
   t.playerState = [] { return int(player::getState()); };
   t.togglePlayPause = [] { player::togglePlayPause(); };
   t.playerStop = [] { player::stop(); };
@@ -185,8 +183,7 @@ SongTransportPeers programSongTransportPeers() {
   return t;
 }
 
-// The style transport's LEDs at full level, the song recorder and the beat clock (the front
-// calls' own).
+// The style transport's LEDs at full level and the song recorder.
 StyleTransportPeers programStyleTransportPeers() {
   StyleTransportPeers t{};
   t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLedLevel); };
@@ -195,8 +192,6 @@ StyleTransportPeers programStyleTransportPeers() {
   t.clearSong = &api::sequencer::clearSong;
   t.recAll = &api::sequencer::recAll;
   t.recstopAll = &api::sequencer::recstopAll;
-  t.goToTop = &api::sequencer::goToTop;
-  t.beatClockRestart = [] { m52600::ui::beatClock().restart(); };
   return t;
 }
 

@@ -111,7 +111,6 @@ const SEntryName kSongTransportPeersNames[] = {
     ENTRY_NAME(SongTransportPeers, eraseStart),
     ENTRY_NAME(SongTransportPeers, eraseStop),
     ENTRY_NAME(SongTransportPeers, flushMidiBuffer),
-    ENTRY_NAME(SongTransportPeers, beatClockRestart),
     ENTRY_NAME(SongTransportPeers, playerState),
     ENTRY_NAME(SongTransportPeers, togglePlayPause),
     ENTRY_NAME(SongTransportPeers, playerStop),
@@ -134,8 +133,6 @@ const SEntryName kStyleTransportPeersNames[] = {
     ENTRY_NAME(StyleTransportPeers, clearSong),
     ENTRY_NAME(StyleTransportPeers, recAll),
     ENTRY_NAME(StyleTransportPeers, recstopAll),
-    ENTRY_NAME(StyleTransportPeers, goToTop),
-    ENTRY_NAME(StyleTransportPeers, beatClockRestart),
 };
 
 }  // namespace

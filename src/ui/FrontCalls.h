@@ -132,8 +132,8 @@ struct BeatClockCalls {
   void (*syncToArrangerBeat)();
 };
 
-// The song page's transport: the song sequencer, the audio-file player, the beat clock and
-// the LEDs (ui/SongTransport.h).
+// The song page's transport: the song sequencer, the audio-file player and the LEDs
+// (ui/SongTransport.h); it restarts the beat clock through beatClock.
 struct SongTransportPeers {
   void (*led)(int command, int index);
   // Song sequencer.
@@ -160,7 +160,6 @@ struct SongTransportPeers {
   void (*eraseStart)(uint16_t tracks);
   void (*eraseStop)();
   void (*flushMidiBuffer)();
-  void (*beatClockRestart)();
   // Audio-file player.
   int (*playerState)();
   void (*togglePlayPause)();
@@ -177,8 +176,9 @@ struct SongTransportPeers {
   void (*disableAbLoop)();
 };
 
-// The style transport beside the arranger commands: the LEDs, the song recorder and the beat
-// clock (ui/StyleTransport.h).
+// The style transport beside the arranger commands: the LEDs and the song recorder
+// (ui/StyleTransport.h); it locates the song through songs and restarts the beat clock through
+// beatClock.
 struct StyleTransportPeers {
   void (*led)(int command, int index);
   bool (*isUserSongMax)();
@@ -186,8 +186,6 @@ struct StyleTransportPeers {
   void (*clearSong)();
   void (*recAll)();
   void (*recstopAll)();
-  void (*goToTop)();
-  void (*beatClockRestart)();
 };
 
 struct FrontCalls {

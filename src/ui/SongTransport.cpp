@@ -103,7 +103,7 @@ void beginOverdub() {
   const int from = state();
   P().flushMidiBuffer();
   if (from == SongPlay_OverdubStandby) {
-    P().beatClockRestart();
+    beatClock().restart();
     P().overdubStart(kEditTracks);
     P().start();
     ledOn(kLedStartStop);
@@ -243,7 +243,7 @@ void showAudioTransportLeds() {
 void songStartStop() {
   switch (state()) {
     case SongPlay_Stopped:
-      P().beatClockRestart();
+      beatClock().restart();
       P().start();
       ledOn(kLedStartStop);
       setState(SongPlay_Playing);

@@ -73,9 +73,9 @@ void stoppedMarks() {
 }
 
 void start() {
-  styleTransportPeers().beatClockRestart();
+  beatClock().restart();
   api::chordVariation::function(0);
-  styleTransportPeers().goToTop();
+  songSequencer().goToTop();
   ledOn(kLedStartStop);
   setTransport(SongTransport_Playing);
   runningMarks();
@@ -90,7 +90,7 @@ bool startRecording() {
   styleTransportPeers().flushMidiBuffer();
   const bool fromStandby = transport() == SongTransport_RecordStandby;
   if (fromStandby) {
-    styleTransportPeers().beatClockRestart();
+    beatClock().restart();
     api::chordVariation::function(0);
   }
   styleTransportPeers().clearSong();
@@ -217,9 +217,9 @@ void applySongTransport(int r) {
         redisplayFields();
         ledOff(kLedRec);
       } else {
-        styleTransportPeers().beatClockRestart();
+        beatClock().restart();
         api::chordVariation::function(0);
-        styleTransportPeers().goToTop();
+        songSequencer().goToTop();
         ledOn(kLedStartStop);
       }
       break;
@@ -237,7 +237,7 @@ void applySongTransport(int r) {
       }
       styleTransportPeers().flushMidiBuffer();
       if (from == SongTransport_RecordStandby) {
-        styleTransportPeers().beatClockRestart();
+        beatClock().restart();
         api::chordVariation::function(0);
         ledOn(kLedStartStop);
       } else {

@@ -90,9 +90,9 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
        "[Start] FrontCalls.songTransport.disableAbLoop is not installed\n"},
       {[] {
          test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
-                         [](m52600::ui::FrontCalls& c) { c.styleTransport.goToTop = nullptr; });
+                         [](m52600::ui::FrontCalls& c) { c.styleTransport.recstopAll = nullptr; });
        },
-       "[Start] FrontCalls.styleTransport.goToTop is not installed\n"},
+       "[Start] FrontCalls.styleTransport.recstopAll is not installed\n"},
       {[] {
          test::editCalls(&m52600::ui::systemCalls, &m52600::ui::installSystemCalls,
                          [](m52600::ui::SystemCalls& c) { c.media.runSystemUpdate = nullptr; });

@@ -123,14 +123,17 @@ struct Installs {
     ui::resetStyleTransport();
     ui::StyleTransportPeers style = app::programFrontCalls().styleTransport;
     style.isUserSongMax = [] { return false; };
-    style.flushMidiBuffer = style.clearSong = style.recAll = style.recstopAll = style.goToTop =
-        style.beatClockRestart = [] {};
-    test::editFrontCalls([&](auto& c) { c.styleTransport = style; });
+    style.flushMidiBuffer = style.clearSong = style.recAll = style.recstopAll = [] {};
+    test::editFrontCalls([&](auto& c) {
+      c.styleTransport = style;
+      c.songs.goToTop = [] {};
+      c.beatClock.restart = [] {};
+    });
     ui::resetSongTransportForTests();
     ui::SongTransportPeers song = app::programFrontCalls().songTransport;
     song.start = song.stop = song.pause = song.locate = song.rewind = song.fastForward = song.startLoop =
         song.stopLoop = song.markA = song.markB = song.startAbLoop = song.stopAbLoop = song.overdubStop =
-            song.eraseStop = song.flushMidiBuffer = song.beatClockRestart = [] {};
+            song.eraseStop = song.flushMidiBuffer = [] {};
     song.playerState = [] { return int(api::audioPlayer::Stop); };
     test::editFrontCalls([&](auto& c) { c.songTransport = song; });
   }
@@ -138,7 +141,12 @@ struct Installs {
     test::installPageFactory(&m52600::ui::buildLoggingPage);
     test::installStyleStandIns();
     ui::resetStyleTransport();
-    test::editFrontCalls([&](auto& c) { c.styleTransport = app::programFrontCalls().styleTransport; });
+    test::editFrontCalls([&](auto& c) {
+      const ui::FrontCalls program = app::programFrontCalls();
+      c.styleTransport = program.styleTransport;
+      c.songs.goToTop = program.songs.goToTop;
+      c.beatClock.restart = program.beatClock.restart;
+    });
     ui::resetSongTransportForTests();
     test::editFrontCalls([&](auto& c) { c.songTransport = app::programFrontCalls().songTransport; });
     ui::resetSongPage();

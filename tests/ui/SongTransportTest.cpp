@@ -65,7 +65,6 @@ ui::SongTransportPeers recorders() {
   p.eraseStart = [](uint16_t tracks) { note(tracks == 15 ? "erase" : "erase?"); };
   p.eraseStop = [] { note("erasestop"); };
   p.flushMidiBuffer = [] { note("flush"); };
-  p.beatClockRestart = [] { note("clock"); };
   p.playerState = [] { return g_player; };
   p.togglePlayPause = [] { g_player = g_player == player::Play ? player::Pause : player::Play, note("toggle"); };
   p.playerStop = [] { g_player = player::Stop, note("pstop"); };
@@ -111,7 +110,10 @@ class SongPageTransportTest : public ::testing::Test {
     test::resetFrontCalls();
     ui::resetSongPage();
     ui::resetSongTransportForTests();
-    test::editFrontCalls([&](auto& c) { c.songTransport = recorders(); });
+    test::editFrontCalls([&](auto& c) {
+      c.songTransport = recorders();
+      c.beatClock.restart = [] { note("clock"); };
+    });
     g_player = player::Stop;
     g_seqLoop = g_timeLoopEnabled = false;
     g_loopLength = 1;
@@ -122,7 +124,6 @@ class SongPageTransportTest : public ::testing::Test {
   }
   void TearDown() override {
     ui::resetSongTransportForTests();
-    test::editFrontCalls([&](auto& c) { c.songTransport = app::programFrontCalls().songTransport; });
     ui::resetSongPage();
     test::resetFrontCalls();
     std::system(("rm -rf '" + m_stick + "'").c_str());

@@ -81,16 +81,23 @@ struct Installs {
     quiet.clearSong = [] {};
     quiet.recAll = [] {};
     quiet.recstopAll = [] {};
-    quiet.goToTop = [] {};
-    quiet.beatClockRestart = [] {};
-    test::editFrontCalls([&](auto& c) { c.styleTransport = quiet; });
+    test::editFrontCalls([&](auto& c) {
+      c.styleTransport = quiet;
+      c.songs.goToTop = [] {};
+      c.beatClock.restart = [] {};
+    });
   }
   ~Installs() {
     test::installPageFactory(&m52600::ui::buildLoggingPage);
     test::installArrangerByteRecorder(nullptr);
     test::installStyleStandIns();
     ui::resetStyleTransport();
-    test::editFrontCalls([&](auto& c) { c.styleTransport = app::programFrontCalls().styleTransport; });
+    test::editFrontCalls([&](auto& c) {
+      const ui::FrontCalls program = app::programFrontCalls();
+      c.styleTransport = program.styleTransport;
+      c.songs.goToTop = program.songs.goToTop;
+      c.beatClock.restart = program.beatClock.restart;
+    });
     presets::clearPresetTables();
   }
   void load(int (*append)(const char*), const std::vector<uint8_t>& bytes) {

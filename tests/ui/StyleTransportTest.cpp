@@ -66,16 +66,18 @@ class StyleTransportTest : public ::testing::Test {
     peers.clearSong = [] { note("clear"); };
     peers.recAll = [] { note("rec"); };
     peers.recstopAll = [] { note("recstop"); };
-    peers.goToTop = [] { note("top"); };
-    peers.beatClockRestart = [] { note("clock"); };
-    test::editFrontCalls([&](auto& c) { c.styleTransport = peers; });
+    test::editFrontCalls([&](auto& c) {
+      c.styleTransport = peers;
+      c.songs.goToTop = [] { note("top"); };
+      c.beatClock.restart = [] { note("clock"); };
+    });
     test::installArrangerByteRecorder(&arrangerByte);
     take();
   }
   void TearDown() override {
     test::installArrangerByteRecorder(nullptr);
     ui::resetStyleTransport();
-    test::editFrontCalls([&](auto& c) { c.styleTransport = app::programFrontCalls().styleTransport; });
+    test::resetFrontCalls();
   }
   // Drives the transport into a state by the panel's own transitions.
   void reach(int transport) {
