@@ -1,8 +1,9 @@
 #pragma once
 // The composition root's installs: the program's services, the peers of the audio engine, the
-// synth API, the MIDI hub and the song sequencer, and the entries the pages and services put
-// into the application core's and the front controller's tables. main calls installProgramSeams once,
-// before any thread starts, and then checks that no entry is left out.
+// synth API, the MIDI hub and the song sequencer, the calls of the display model, the user
+// interface and the script binding, and the entries the pages and services put into the
+// application core's tables. main calls installProgramSeams once, before any thread starts,
+// and then checks that no entry is left out.
 #include "app/Services.h"
 
 namespace audio {
