@@ -26,14 +26,14 @@ constexpr int kModeLedLevel = 80;
 constexpr int kMaxDigits = 3;
 
 // The last three digits typed, oldest first.
-struct DigitStore {
-  int digits[kMaxDigits] = {};
-  int count = 0;
+struct SDigits {
+  int m_anDigits[kMaxDigits] = {};
+  int m_nCount = 0;
 };
 
-int decimal(const DigitStore& entry) {
+int decimal(const SDigits& entry) {
   int n = 0;
-  for (int i = 0; i < entry.count; ++i) n = n * 10 + entry.digits[i];
+  for (int i = 0; i < entry.m_nCount; ++i) n = n * 10 + entry.m_anDigits[i];
   return n;
 }
 
@@ -48,15 +48,15 @@ class PanelSelection {
 
   void append(int digit) {
     CByteSpinGuard guard(m_oLock);
-    if (m_oDigits.count == kMaxDigits) {
-      m_oDigits.digits[0] = m_oDigits.digits[1];
-      m_oDigits.digits[1] = m_oDigits.digits[2];
-      m_oDigits.count = kMaxDigits - 1;
+    if (m_oDigits.m_nCount == kMaxDigits) {
+      m_oDigits.m_anDigits[0] = m_oDigits.m_anDigits[1];
+      m_oDigits.m_anDigits[1] = m_oDigits.m_anDigits[2];
+      m_oDigits.m_nCount = kMaxDigits - 1;
     }
-    m_oDigits.digits[m_oDigits.count++] = digit;
+    m_oDigits.m_anDigits[m_oDigits.m_nCount++] = digit;
   }
 
-  DigitStore snapshot() {
+  SDigits snapshot() {
     CByteSpinGuard guard(m_oLock);
     return m_oDigits;
   }
@@ -64,38 +64,38 @@ class PanelSelection {
   // Takes the typed number and empties the store in one step; false when nothing was typed.
   bool takeNumber(int& n) {
     CByteSpinGuard guard(m_oLock);
-    if (m_oDigits.count == 0) return false;
+    if (m_oDigits.m_nCount == 0) return false;
     n = decimal(m_oDigits);
-    m_oDigits.count = 0;
+    m_oDigits.m_nCount = 0;
     return true;
   }
 
   void clear() {
     CByteSpinGuard guard(m_oLock);
-    m_oDigits.count = 0;
+    m_oDigits.m_nCount = 0;
   }
 
  private:
   std::atomic<int8_t> m_nMode{PanelMode_Style};
-  DigitStore m_oDigits;
+  SDigits m_oDigits;
   CByteSpinLock m_oLock;
 };
 
 PanelSelection g_selection;
 
 void append(int digit) { g_selection.append(digit); }
-DigitStore snapshot() { return g_selection.snapshot(); }
+SDigits snapshot() { return g_selection.snapshot(); }
 bool takeNumber(int& n) { return g_selection.takeNumber(n); }
 
 int digitsNeeded(int largest) { return largest < 10 ? 1 : largest < 100 ? 2 : 3; }
 
 // "_  " style text: d places right-aligned in three characters, typed digits from the left.
-void entryText(const DigitStore& entry, int needed, char (&text)[4]) {
-  const int shown = entry.count < needed ? entry.count : needed;
-  const int first = entry.count - shown;
+void entryText(const SDigits& entry, int needed, char (&text)[4]) {
+  const int shown = entry.m_nCount < needed ? entry.m_nCount : needed;
+  const int first = entry.m_nCount - shown;
   for (int i = 0; i < 3; ++i) {
     const int place = i - (3 - needed);
-    text[i] = place < 0 ? ' ' : place < shown ? char('0' + entry.digits[first + place] % 10) : '_';
+    text[i] = place < 0 ? ' ' : place < shown ? char('0' + entry.m_anDigits[first + place] % 10) : '_';
   }
   text[3] = '\0';
 }
@@ -292,8 +292,8 @@ void pushDigitWithRange(int digit, int max, int base, bool showOnLowerLine, bool
   const bool first = digitEntryCount() == 0;
   append(first && forceFirst ? firstValue : digit);
   const int needed = digitsNeeded(max);
-  const DigitStore entry = snapshot();
-  if (entry.count >= needed) {
+  const SDigits entry = snapshot();
+  if (entry.m_nCount >= needed) {
     int n = 0;
     if (takeNumber(n)) applyNumber(panelMode(), base + n, true);
     return;
@@ -306,9 +306,9 @@ void pushDigitWithRange(int digit, int max, int base, bool showOnLowerLine, bool
 
 void clearDigitEntry() { g_selection.clear(); }
 
-int digitEntryCount() { return snapshot().count; }
+int digitEntryCount() { return snapshot().m_nCount; }
 int digitEntryValue() {
-  const DigitStore entry = snapshot();
+  const SDigits entry = snapshot();
   return decimal(entry);
 }
 
@@ -345,11 +345,11 @@ void push(int digit) {
   }
   append(digit);
   const int needed = digitsNeeded(largest);
-  const DigitStore entry = snapshot();
+  const SDigits entry = snapshot();
   char text[4];
   entryText(entry, needed, text);
   showEntryInField(mode, text);
-  if (entry.count < needed) return;
+  if (entry.m_nCount < needed) return;
   int n = 0;
   if (takeNumber(n)) applyNumber(mode, n, false);
 }

@@ -12,57 +12,57 @@ struct SDiagPageState {
   static constexpr int kKeys = 61;
 
   struct SMainBoard {
-    int ticks = 0;
-    uint8_t finished = 0;
-    bool checkRunning = false;
+    int m_nTicks = 0;
+    uint8_t m_byFinished = 0;
+    bool m_bCheckRunning = false;
   };
   struct SPowerOff {
-    int state = 0;  // 0 unplug, 1 push, 2 off
-    int ticks = 0;
+    int m_nState = 0;  // 0 unplug, 1 push, 2 off
+    int m_nTicks = 0;
   };
   struct SAudio {
-    int settle = 0, level = 0, noise = 0;
-    uint8_t done = 0;
+    int m_nSettle = 0, m_nLevel = 0, m_nNoise = 0;
+    uint8_t m_byDone = 0;
   };
   struct SInternalTest {
-    int pageState = 0;  // 0 waiting for the start, 1 waiting for the USB memory, 2 running
-    uint8_t uniqueIdDone = 0, batteryHighDone = 0, startBattery = 0, errorShown = 0, startPending = 0;
-    int lastUsbState = -1;
+    int m_nPageState = 0;  // 0 waiting for the start, 1 waiting for the USB memory, 2 running
+    uint8_t m_byUniqueIdDone = 0, m_byBatteryHighDone = 0, m_byStartBattery = 0, m_byErrorShown = 0, m_byStartPending = 0;
+    int m_nLastUsbState = -1;
   };
   struct SKeyTest {
-    int expected = 60, prompt = 60, sounding = 0;
-    uint8_t held[kKeys] = {}, soundingKey[kKeys] = {};
-    uint8_t done = 0;
+    int m_nExpected = 60, m_nPrompt = 60, m_nSounding = 0;
+    uint8_t m_abyHeld[kKeys] = {}, m_abySoundingKey[kKeys] = {};
+    uint8_t m_byDone = 0;
   };
   struct SPedal {
-    int phase = 0;  // 0 up, 1 down, 2 up again
-    int countDown = 0, countUp = 0, ticks = 0;
-    uint8_t done = 0;
+    int m_nPhase = 0;  // 0 up, 1 down, 2 up again
+    int m_nCountDown = 0, m_nCountUp = 0, m_nTicks = 0;
+    uint8_t m_byDone = 0;
   };
   struct SJoystick {
-    int step[2] = {-1, -1};  // the test page's, the calibration page's
-    uint8_t done = 0;
+    int m_anStep[2] = {-1, -1};  // the test page's, the calibration page's
+    uint8_t m_byDone = 0;
   };
   struct SVolume {
-    int state = 0;  // 0..2 the slider, 3 the dial's zero, 4 up 24, 5 down 24
-    int position = 0;
-    uint8_t requested = 0;
+    int m_nState = 0;  // 0..2 the slider, 3 the dial's zero, 4 up 24, 5 down 24
+    int m_nPosition = 0;
+    uint8_t m_byRequested = 0;
   };
   struct SLcd {
-    int step = 0;
-    int ticks = 0;
+    int m_nStep = 0;
+    int m_nTicks = 0;
   };
 
-  SMainBoard mainBoard;
-  SPowerOff powerOff;
-  SAudio audio;
-  SInternalTest internalTest;
-  SKeyTest keyTest;
-  SPedal pedal;
-  SJoystick joystick;
-  SVolume volume;
-  SLcd lcd;
-  int switchRow = 0;
+  SMainBoard m_oMainBoard;
+  SPowerOff m_oPowerOff;
+  SAudio m_oAudio;
+  SInternalTest m_oInternalTest;
+  SKeyTest m_oKeyTest;
+  SPedal m_oPedal;
+  SJoystick m_oJoystick;
+  SVolume m_oVolume;
+  SLcd m_oLcd;
+  int m_nSwitchRow = 0;
 };
 
 }  // namespace diag

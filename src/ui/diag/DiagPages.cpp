@@ -73,15 +73,15 @@ constexpr int kCheckLeds[diag::BoardCheck_Count] = {20, 17, 18, 19, 21, 22, 23};
 constexpr int kMainBoardLeds[] = {29, 17, 18, 19, 20, 21, 22, 23, 13};
 
 diag::SDiagPageState& pageState() { return diag::diagnosis().pages(); }
-diag::SDiagPageState::SMainBoard& mainBoard() { return pageState().mainBoard; }
-diag::SDiagPageState::SPowerOff& powerOff() { return pageState().powerOff; }
-diag::SDiagPageState::SAudio& audio() { return pageState().audio; }
-diag::SDiagPageState::SInternalTest& internalTest() { return pageState().internalTest; }
-diag::SDiagPageState::SKeyTest& keyTest() { return pageState().keyTest; }
-diag::SDiagPageState::SPedal& pedal() { return pageState().pedal; }
-diag::SDiagPageState::SJoystick& joystick() { return pageState().joystick; }
-diag::SDiagPageState::SVolume& volume() { return pageState().volume; }
-diag::SDiagPageState::SLcd& lcd() { return pageState().lcd; }
+diag::SDiagPageState::SMainBoard& mainBoard() { return pageState().m_oMainBoard; }
+diag::SDiagPageState::SPowerOff& powerOff() { return pageState().m_oPowerOff; }
+diag::SDiagPageState::SAudio& audio() { return pageState().m_oAudio; }
+diag::SDiagPageState::SInternalTest& internalTest() { return pageState().m_oInternalTest; }
+diag::SDiagPageState::SKeyTest& keyTest() { return pageState().m_oKeyTest; }
+diag::SDiagPageState::SPedal& pedal() { return pageState().m_oPedal; }
+diag::SDiagPageState::SJoystick& joystick() { return pageState().m_oJoystick; }
+diag::SDiagPageState::SVolume& volume() { return pageState().m_oVolume; }
+diag::SDiagPageState::SLcd& lcd() { return pageState().m_oLcd; }
 
 }  // namespace
 
@@ -161,8 +161,8 @@ void DiagKisPausePage::onJigStep(int step) {
 }
 
 DiagMainBoardInternalTestPage::DiagMainBoardInternalTestPage() {
-  mainBoard().ticks = 0;
-  mainBoard().finished = 0;
+  mainBoard().m_nTicks = 0;
+  mainBoard().m_byFinished = 0;
   diag::resetInternalTestResults();
   for (int led : kMainBoardLeds) panelSendLedCommand(1, led, 127);
   diag::showLine("Internal", 0);
@@ -173,8 +173,8 @@ DiagMainBoardInternalTestPage::~DiagMainBoardInternalTestPage() {
 }
 
 void DiagMainBoardInternalTestPage::onSwitch(int id, int state) {
-  if (!pressed(state) || mainBoard().checkRunning) return;
-  mainBoard().checkRunning = true;
+  if (!pressed(state) || mainBoard().m_bCheckRunning) return;
+  mainBoard().m_bCheckRunning = true;
   switch (id) {
     case kSwitchStartStop:
       for (int check = 0; check < diag::BoardCheck_Count; ++check) diag::runInternalTest(check);
@@ -189,18 +189,18 @@ void DiagMainBoardInternalTestPage::onSwitch(int id, int state) {
     case kSwitchOctaveUp: requestPage(PageId_DiagDcJackDetection); break;
     default: break;
   }
-  mainBoard().checkRunning = false;
+  mainBoard().m_bCheckRunning = false;
 }
 
 void DiagMainBoardInternalTestPage::onTimer() {
-  if (mainBoard().finished || ++mainBoard().ticks % 3 != 0) return;
+  if (mainBoard().m_byFinished || ++mainBoard().m_nTicks % 3 != 0) return;
   int passed = 0;
   for (int check = 0; check < diag::BoardCheck_Count; ++check)
     if (diag::internalTestResult(check)) {
       panelSendLedCommand(0, kCheckLeds[check], 127);
       ++passed;
     }
-  if (passed == diag::BoardCheck_Count) mainBoard().finished = 1;
+  if (passed == diag::BoardCheck_Count) mainBoard().m_byFinished = 1;
 }
 
 DiagDcJackDetectionPage::DiagDcJackDetectionPage() {
@@ -245,23 +245,23 @@ void DiagDcJackDetectionPage::onSwitch(int id, int state) {
 
 DiagAutoPowerOffPage::DiagAutoPowerOffPage() {
   diag::showLine("Power Off", 0);
-  powerOff().state = 0;
+  powerOff().m_nState = 0;
   diag::reportStep(1);
   enter(0);
 }
 
 void DiagAutoPowerOffPage::enter(int state) {
-  powerOff().state = state;
+  powerOff().m_nState = state;
   switch (state) {
     case 0:
       diag::showLine("Unplug Adptr", 1);
       diag::setGoOnLed(false);
-      powerOff().ticks = 0;
+      powerOff().m_nTicks = 0;
       return;
     case 1:
       diag::showLine("Push [#]", 1);
       diag::setGoOnLed(true);
-      powerOff().ticks = 0;
+      powerOff().m_nTicks = 0;
       return;
     default:
       diag::showLine("OFF!!", 1);
@@ -271,24 +271,24 @@ void DiagAutoPowerOffPage::enter(int state) {
 }
 
 void DiagAutoPowerOffPage::onTimer() {
-  if (powerOff().state == 0 && !power().isDcJackConnected()) {
+  if (powerOff().m_nState == 0 && !power().isDcJackConnected()) {
     diag::reportStep(2);
     enter(1);
-  } else if (powerOff().state == 2 && ++powerOff().ticks == 70) {
+  } else if (powerOff().m_nState == 2 && ++powerOff().m_nTicks == 70) {
     api::power::powerOff();
   }
 }
 
 void DiagAutoPowerOffPage::onSwitch(int id, int state) {
   if (!pressed(state)) return;
-  if (id == kSwitchOctaveDown && powerOff().state >= 1) {
-    const int to = powerOff().state - 1;
+  if (id == kSwitchOctaveDown && powerOff().m_nState >= 1) {
+    const int to = powerOff().m_nState - 1;
     diag::reportStep(to + 1);
     enter(to);
   } else if (id == kSwitchOctaveUp) {
-    diag::reportStep(powerOff().state + 1);
-    if (powerOff().state + 1 <= 2) {
-      const int to = powerOff().state + 1;
+    diag::reportStep(powerOff().m_nState + 1);
+    if (powerOff().m_nState + 1 <= 2) {
+      const int to = powerOff().m_nState + 1;
       diag::reportStep(to + 1);
       enter(to);
     }
@@ -301,7 +301,7 @@ void DiagAutoPowerOffPage::onJigStep(int step) {
   enter(step - 1);
 }
 
-int autoPowerOffPageState() { return powerOff().state; }
+int autoPowerOffPageState() { return powerOff().m_nState; }
 
 namespace {
 constexpr const char* kAudioPrompts[19] = {
@@ -332,7 +332,7 @@ DiagAudioPage::DiagAudioPage() {
   api::test::soundSetParamManualFreq(1000);
   api::test::soundStart();
   m_toneRunning = true;
-  audio().done = 0;
+  audio().m_byDone = 0;
 }
 
 DiagAudioPage::~DiagAudioPage() {
@@ -344,7 +344,7 @@ DiagAudioPage::~DiagAudioPage() {
 void DiagAudioPage::setStep(int step) {
   m_step = step;
   diag::showLine(kAudioPrompts[step], 1);
-  audio().settle = audio().level = audio().noise = 0;
+  audio().m_nSettle = audio().m_nLevel = audio().m_nNoise = 0;
   switch (step) {
     case 5: case 8: case 13: case 16:
       api::test::soundSetParamVolume(50);
@@ -366,8 +366,8 @@ void DiagAudioPage::readDetectors() {
 }
 
 void DiagAudioPage::levelTick(bool good) {
-  audio().level = good ? audio().level + 1 : 0;
-  if (audio().level > 5) setStep(m_step + 1);
+  audio().m_nLevel = good ? audio().m_nLevel + 1 : 0;
+  if (audio().m_nLevel > 5) setStep(m_step + 1);
 }
 
 void DiagAudioPage::onTimer() {
@@ -385,34 +385,34 @@ void DiagAudioPage::onTimer() {
     case 2: if (!m_audioIn) setStep(3); return;
     case 3: if (m_audioIn) setStep(4); return;
     case 4:
-      if (++audio().settle > 5) diag::setGoOnLed(true);
+      if (++audio().m_nSettle > 5) diag::setGoOnLed(true);
       return;
     case 5: case 6: case 7: case 8: case 13: case 14: case 15: case 16:
-      if (++audio().settle <= 2) return;  // two settling ticks first
+      if (++audio().m_nSettle <= 2) return;  // two settling ticks first
       if (step == 5 || step == 13) levelTick(inWindow(left));
       else if (step == 6 || step == 14) levelTick(left <= kSilent);
       else if (step == 7 || step == 15) levelTick(inWindow(right));
       else levelTick(right <= kSilent);
       return;
     case 9: case 17:
-      audio().noise = left < kNoise && right < kNoise ? audio().noise + 1 : 0;
-      if (audio().noise > 5) setStep(step + 1);
+      audio().m_nNoise = left < kNoise && right < kNoise ? audio().m_nNoise + 1 : 0;
+      if (audio().m_nNoise > 5) setStep(step + 1);
       return;
     case 10:
-      audio().settle = !m_phones ? audio().settle + 1 : 0;
-      if (audio().settle > 2) setStep(11);
+      audio().m_nSettle = !m_phones ? audio().m_nSettle + 1 : 0;
+      if (audio().m_nSettle > 2) setStep(11);
       return;
     case 11:
-      audio().settle = !m_audioIn ? audio().settle + 1 : 0;
-      if (audio().settle > 2) {
+      audio().m_nSettle = !m_audioIn ? audio().m_nSettle + 1 : 0;
+      if (audio().m_nSettle > 2) {
         diag::setGoOnLed(true);
         setStep(12);
       }
       return;
     case 18:
-      if (!m_phones && !m_audioIn && !audio().done) {
+      if (!m_phones && !m_audioIn && !audio().m_byDone) {
         diag::setGoOnLed(true);
-        audio().done = 1;
+        audio().m_byDone = 1;
       }
       return;
     default: return;
@@ -434,13 +434,13 @@ void DiagAudioPage::onSwitch(int id, int state) {
       }
       return;
     case kSwitchOctaveUp:
-      if (m_step == 4 && audio().settle > 5) {
+      if (m_step == 4 && audio().m_nSettle > 5) {
         setStep(5);
         diag::setGoOnLed(false);
       } else if (m_step == 12 && m_audioIn && !m_phones) {
         diag::setGoOnLed(false);
         setStep(13);
-      } else if (m_step == 18 && audio().done) {
+      } else if (m_step == 18 && audio().m_byDone) {
         diag::showLine("", 1);
         diag::setGoOnLed(false);
         diag::nextTest();
@@ -475,34 +475,34 @@ void DiagInternalTestPage::restart() {
   diag::showLine("Silk&Color", 1, 1);
   diag::setGoOnLed(true);
   if (getBootMode() == 13) api::lcd::menuDisp(3, 0);
-  internalTest().startPending = 1;
+  internalTest().m_byStartPending = 1;
 }
 
 void DiagInternalTestPage::onTimer() {
-  if (internalTest().startPending) {
+  if (internalTest().m_byStartPending) {
     if (isMidiInputThreadReady()) {
       diag::sendItemFrame(1);
-      internalTest().startPending = 0;
+      internalTest().m_byStartPending = 0;
     }
     return;
   }
   if (getBootMode() == 1) {
-    if (internalTest().startBattery) {
-      internalTest().startBattery = 0;
+    if (internalTest().m_byStartBattery) {
+      internalTest().m_byStartBattery = 0;
       postJigValue(8, 1);
     }
     return;
   }
-  if (internalTest().pageState == 1) {
+  if (internalTest().m_nPageState == 1) {
     const int usb = uiServices().getUsbMediaState();
     const bool ready = usb == 2;
     if (ready) diag::setGoOnLed(true);
-    if (usb != internalTest().lastUsbState) {
-      internalTest().lastUsbState = usb;
+    if (usb != internalTest().m_nLastUsbState) {
+      internalTest().m_nLastUsbState = usb;
       diag::showLine("USB Memory", 0, 1);
       diag::showLine(ready ? "Push [#]" : "Plug USB Mem", 1, 1);
     }
-  } else if (internalTest().pageState == 2 && diag::isUniqueIdSent() && internalTest().uniqueIdDone) {
+  } else if (internalTest().m_nPageState == 2 && diag::isUniqueIdSent() && internalTest().m_byUniqueIdDone) {
     diag::selectTest(1, 1);
   }
 }
@@ -510,29 +510,29 @@ void DiagInternalTestPage::onTimer() {
 void DiagInternalTestPage::onSwitch(int id, int state) {
   if (!pressed(state)) return;
   if (id == kSwitchOctaveDown) {
-    if (internalTest().errorShown) restart();
+    if (internalTest().m_byErrorShown) restart();
     return;
   }
   if (id != kSwitchOctaveUp) return;
-  if (internalTest().pageState == 0) {
+  if (internalTest().m_nPageState == 0) {
     diag::setGoOnLed(false);
     diag::sendItemResult(1, 1, 0);
     diag::setInternalTestIdle(false);
     if (getBootMode() == 1) {
-      internalTest().startBattery = 1;
-      internalTest().pageState = 2;
+      internalTest().m_byStartBattery = 1;
+      internalTest().m_nPageState = 2;
     } else {
-      internalTest().pageState = 1;
+      internalTest().m_nPageState = 1;
     }
-  } else if (internalTest().pageState == 1 && uiServices().getUsbMediaState() == 2) {
+  } else if (internalTest().m_nPageState == 1 && uiServices().getUsbMediaState() == 2) {
     diag::setGoOnLed(false);
     postJigValue(2, 1);
-    internalTest().pageState = 2;
-  } else if (internalTest().batteryHighDone) {
+    internalTest().m_nPageState = 2;
+  } else if (internalTest().m_byBatteryHighDone) {
     diag::setGoOnLed(false);
-    internalTest().batteryHighDone = 0;
+    internalTest().m_byBatteryHighDone = 0;
     postJigValue(8, 2);
-  } else if (internalTest().uniqueIdDone) {
+  } else if (internalTest().m_byUniqueIdDone) {
     diag::setGoOnLed(false);
     diag::selectTest(1, 1);
   }
@@ -569,7 +569,7 @@ void DiagInternalTestPage::onJigValue(int item, int subtype) {
       return;
     }
     showFailure(item, subtype, result);
-    if (mode != 1) internalTest().errorShown = 1;
+    if (mode != 1) internalTest().m_byErrorShown = 1;
     return;
   }
   if (mode == 1 || mode == 13) {
@@ -578,14 +578,14 @@ void DiagInternalTestPage::onJigValue(int item, int subtype) {
   }
   // A value the jig sent or a test it selected meanwhile decides what comes next.
   if (diag::hasPendingJigValue() || diag::isTestSelectedByJig()) return;
-  internalTest().uniqueIdDone = 0;
-  internalTest().batteryHighDone = 0;
+  internalTest().m_byUniqueIdDone = 0;
+  internalTest().m_byBatteryHighDone = 0;
   if (item == 13) {
     diag::setGoOnLed(true);
-    internalTest().uniqueIdDone = 1;
+    internalTest().m_byUniqueIdDone = 1;
   } else if (item == 8 && subtype == 1) {
     diag::setGoOnLed(true);
-    internalTest().batteryHighDone = 1;
+    internalTest().m_byBatteryHighDone = 1;
   } else {
     postNext(item, subtype);
   }
@@ -672,41 +672,41 @@ DiagPedalPage::DiagPedalPage() {
 }
 
 void DiagPedalPage::onTimer() {
-  if (++pedal().ticks % 2 != 0) return;
+  if (++pedal().m_nTicks % 2 != 0) return;
   requestPedalValue();
   const int raw = api::pedal::getRawData();
   diag::showLine(std::to_string(255 - raw).c_str(), 1);
   diag::SDiagPageState::SPedal& p = pedal();
-  if (p.phase == 0 || p.phase == 2) {
-    p.countUp = raw >= kPedalUp ? p.countUp + 1 : 0;
-    if (p.phase == 0 && p.countUp > 3) {
-      p.countUp = p.countDown = 0;
-      p.phase = 1;
+  if (p.m_nPhase == 0 || p.m_nPhase == 2) {
+    p.m_nCountUp = raw >= kPedalUp ? p.m_nCountUp + 1 : 0;
+    if (p.m_nPhase == 0 && p.m_nCountUp > 3) {
+      p.m_nCountUp = p.m_nCountDown = 0;
+      p.m_nPhase = 1;
       api::lcd::soundNumberString("Max", 0);
-    } else if (p.phase == 2 && p.countUp > 5 && !p.done) {
+    } else if (p.m_nPhase == 2 && p.m_nCountUp > 5 && !p.m_byDone) {
       api::lcd::soundNumberString("   ", 0);
       diag::setGoOnLed(true);
-      p.done = 1;
+      p.m_byDone = 1;
       diag::nextTest();
     }
   } else {
-    p.countDown = raw <= kPedalDown ? p.countDown + 1 : 0;
-    if (p.countDown > 5) {
-      p.countUp = p.countDown = 0;
-      p.phase = 2;
+    p.m_nCountDown = raw <= kPedalDown ? p.m_nCountDown + 1 : 0;
+    if (p.m_nCountDown > 5) {
+      p.m_nCountUp = p.m_nCountDown = 0;
+      p.m_nPhase = 2;
       api::lcd::soundNumberString("min", 0);
     }
   }
 }
 
 void DiagPedalPage::onSwitch(int id, int state) {
-  if (id == kSwitchOctaveUp && pressed(state) && pedal().done) diag::nextTest();
+  if (id == kSwitchOctaveUp && pressed(state) && pedal().m_byDone) diag::nextTest();
 }
 
 void DiagPedalPage::onJigStep(int step) {
   if (step < 1 || step > 3) return;
-  pedal().phase = step - 1;
-  pedal().countUp = pedal().countDown = 0;
+  pedal().m_nPhase = step - 1;
+  pedal().m_nCountUp = pedal().m_nCountDown = 0;
   if (step == 2) {
     api::lcd::soundNumberString("Max", 0);
   } else {
@@ -720,11 +720,11 @@ constexpr int kKeys = diag::SDiagPageState::kKeys;
 
 void keyToneOn(int key) {
   api::test::soundNoteOn(key + 36);
-  ++keyTest().sounding;
+  ++keyTest().m_nSounding;
 }
 void keyToneOff() {
-  if (--keyTest().sounding <= 0) {
-    keyTest().sounding = 0;
+  if (--keyTest().m_nSounding <= 0) {
+    keyTest().m_nSounding = 0;
     api::test::soundNoteOff();
   }
 }
@@ -760,37 +760,37 @@ void startKeyTest() {
 void keyTestNote(int key, bool on, int velocity) {
   if (key < 0 || key >= kKeys) return;
   diag::SDiagPageState::SKeyTest& k = keyTest();
-  k.held[key] = on ? 1 : 0;
+  k.m_abyHeld[key] = on ? 1 : 0;
   const int low = keyTestVelocityMin(), high = keyTestVelocityMax();
   if (low < 0 || high < 0) return;
   if (!on) {
-    if (k.soundingKey[key]) {
+    if (k.m_abySoundingKey[key]) {
       keyToneOff();
-      k.soundingKey[key] = 0;
+      k.m_abySoundingKey[key] = 0;
     }
-    if (key == 0 && k.expected < 0) k.done = 1;
+    if (key == 0 && k.m_nExpected < 0) k.m_byDone = 1;
     return;
   }
   int lowest = -1;
   for (int i = 0; i <= 59 && lowest < 0; ++i)
-    if (k.held[i]) lowest = i;
+    if (k.m_abyHeld[i]) lowest = i;
   if (lowest >= 0 && lowest <= 57) {
     for (int i = 59; i >= lowest + 2; --i)
-      if (k.held[i]) {
+      if (k.m_abyHeld[i]) {
         api::lcd::soundNumber(i);  // two keys that are not neighbours are down
         return;
       }
   }
-  if (key == k.expected && velocity >= low && velocity <= high) {
-    k.soundingKey[key] = 1;
+  if (key == k.m_nExpected && velocity >= low && velocity <= high) {
+    k.m_abySoundingKey[key] = 1;
     keyToneOn(key);
-    --k.expected;
-    k.prompt = k.expected < 0 ? 0 : k.expected;
+    --k.m_nExpected;
+    k.m_nPrompt = k.m_nExpected < 0 ? 0 : k.m_nExpected;
   }
 }
 
-bool isKeyTestDone() { return keyTest().done != 0; }
-int keyTestPromptKey() { return keyTest().prompt; }
+bool isKeyTestDone() { return keyTest().m_byDone != 0; }
+int keyTestPromptKey() { return keyTest().m_nPrompt; }
 }  // namespace diag
 
 DiagKeyScannerPage::DiagKeyScannerPage() {
@@ -869,7 +869,7 @@ constexpr DiagSwitchLedRow kSwitchRows[kDiagSwitchRows] = {
 constexpr int kNoLed = 38;
 constexpr int kNoLedMark[] = {0, 1, 25, 3, 4, 20, 17, 18, 19, 21, 22, 23, 24, 5, 7, 9,
                               10, 11, 13, 14, 16, 30, 31, 32, 33, 26, 27, 34, 35, 28, 29};
-int& switchRow() { return pageState().switchRow; }
+int& switchRow() { return pageState().m_nSwitchRow; }
 }  // namespace
 
 const DiagSwitchLedRow& diagSwitchLedRow(int row) { return kSwitchRows[row >= 0 && row < kDiagSwitchRows ? row : 0]; }
@@ -929,8 +929,8 @@ void DiagPanelSwitchesPage::onJigStep(int step) {
   if (step >= 1 && step <= kDiagSwitchRows) showRow(step - 1);
 }
 
-int DiagJoystickTestPage::joystickStep(bool calibration) { return joystick().step[calibration ? 1 : 0]; }
-int& DiagJoystickTestPage::step() { return joystick().step[m_calibration ? 1 : 0]; }
+int DiagJoystickTestPage::joystickStep(bool calibration) { return joystick().m_anStep[calibration ? 1 : 0]; }
+int& DiagJoystickTestPage::step() { return joystick().m_anStep[m_calibration ? 1 : 0]; }
 
 DiagJoystickTestPage::DiagJoystickTestPage(bool calibration) : m_calibration(calibration) {
   if (calibration) {
@@ -939,7 +939,7 @@ DiagJoystickTestPage::DiagJoystickTestPage(bool calibration) : m_calibration(cal
   } else {
     step() = -1;
   }
-  joystick().done = 0;
+  joystick().m_byDone = 0;
   api::lcd::clearAll();
   api::lcd::updateLcd();
   diag::allLedsOff();
@@ -988,7 +988,7 @@ void DiagJoystickTestPage::onAnalog(int id, int value) {
 void DiagJoystickTestPage::onTimer() {
   if (++m_ticks % 3 != 0) return;
   m_started = true;
-  if (joystick().done || step() < 0 || step() > 3) return;
+  if (joystick().m_byDone || step() < 0 || step() > 3) return;
   const int axis = step() < 2 ? 0 : 1;
   const int other = m_value[1 - axis];
   if (other > 0 && (other < 4096 || other > 12288)) return;  // the other axis off its centre
@@ -1016,7 +1016,7 @@ void DiagJoystickTestPage::onTimer() {
 }
 
 void DiagJoystickTestPage::onSwitch(int id, int state) {
-  if (id != kSwitchOctaveUp || !pressed(state) || joystick().done) return;
+  if (id != kSwitchOctaveUp || !pressed(state) || joystick().m_byDone) return;
   if (step() == 1 && m_centre[0]) {
     enter(2);
     return;
@@ -1029,7 +1029,7 @@ void DiagJoystickTestPage::onSwitch(int id, int state) {
     enter(0);
     return;
   }
-  joystick().done = 1;
+  joystick().m_byDone = 1;
   if (getBootMode() != 10) {
     diag::nextTest();
   } else {
@@ -1044,7 +1044,7 @@ void DiagJoystickTestPage::onJigStep(int n) {
   else if (n == 2) enter(2);
 }
 
-int DiagPanelMasterVolumePage::state() { return volume().state; }
+int DiagPanelMasterVolumePage::state() { return volume().m_nState; }
 
 DiagPanelMasterVolumePage::DiagPanelMasterVolumePage() {
   volume() = diag::SDiagPageState::SVolume();
@@ -1069,68 +1069,68 @@ void DiagPanelMasterVolumePage::onAnalog(int id, int value) {
 }
 
 void DiagPanelMasterVolumePage::onTimer() {
-  if (!volume().requested) {
+  if (!volume().m_byRequested) {
     panelRepostMasterVolume();
-    volume().requested = 1;
+    volume().m_byRequested = 1;
     return;
   }
   const int v = m_value;
-  if (volume().state > 2 || v == m_handled) return;
+  if (volume().m_nState > 2 || v == m_handled) return;
   api::lcd::volumeLevelDisp(v < 2 ? v : (v - 1) >> 1, 1);
-  const int before = volume().state;
+  const int before = volume().m_nState;
   if (before == 0 && v == 0) {
-    volume().state = 1;
+    volume().m_nState = 1;
     api::lcd::volumeLevelDisp(0, 1);
     diag::showLine("Volume", 0);
     api::lcd::cursors(8);
   } else if (before == 1 && v == 255) {
-    volume().state = 2;
+    volume().m_nState = 2;
     api::lcd::volumeLevelDisp(127, 1);
     diag::showLine("Volume", 0);
     api::lcd::cursors(13);
   } else if (before == 2 && v == 0) {
     api::lcd::cursors(0);
-    volume().state = 3;
+    volume().m_nState = 3;
     diag::reportStep(2);
     diag::showLine("Encoder", 0, 1);
     diag::showLine("ZeroPosition", 1, 1);
     diag::setGoOnLed(true);
   }
-  if (volume().state != before) api::lcd::measureTransposeString("   ");
+  if (volume().m_nState != before) api::lcd::measureTransposeString("   ");
   m_handled = v;
 }
 
 void DiagPanelMasterVolumePage::dialDisplay() {
-  api::lcd::valueToMeasureTranspose(volume().position);
-  api::lcd::encoderCountDisp(volume().position, 1);
-  const int target = volume().state == 4 ? 24 : -24;
-  const bool there = volume().position == target;
+  api::lcd::valueToMeasureTranspose(volume().m_nPosition);
+  api::lcd::encoderCountDisp(volume().m_nPosition, 1);
+  const int target = volume().m_nState == 4 ? 24 : -24;
+  const bool there = volume().m_nPosition == target;
   diag::setGoOnLed(there);
-  api::lcd::cursors(there ? 15 : volume().state == 4 ? 8 : 4);
+  api::lcd::cursors(there ? 15 : volume().m_nState == 4 ? 8 : 4);
   api::lcd::soundNumberString(there ? " OK" : "   ", 0);
 }
 
 void DiagPanelMasterVolumePage::onDial(int id, int delta) {
   if (id != 0) return;
-  volume().position += dialDelta(delta);
-  if (volume().state == 4 || volume().state == 5) dialDisplay();
+  volume().m_nPosition += dialDelta(delta);
+  if (volume().m_nState == 4 || volume().m_nState == 5) dialDisplay();
 }
 
 void DiagPanelMasterVolumePage::onSwitch(int id, int state) {
   if (id != kSwitchOctaveUp || !pressed(state)) return;
-  if (volume().state == 3) {
-    volume().position = 0;
-    volume().state = 4;
+  if (volume().m_nState == 3) {
+    volume().m_nPosition = 0;
+    volume().m_nState = 4;
     diag::showLine("Encoder", 0);
     diag::setGoOnLed(false);
     dialDisplay();
-  } else if (volume().state == 4 && volume().position == 24) {
-    volume().state = 5;
+  } else if (volume().m_nState == 4 && volume().m_nPosition == 24) {
+    volume().m_nState = 5;
     diag::reportStep(3);
-    volume().position = 0;
+    volume().m_nPosition = 0;
     diag::showLine("Encoder", 0);
     dialDisplay();
-  } else if (volume().state == 5 && volume().position == -24) {
+  } else if (volume().m_nState == 5 && volume().m_nPosition == -24) {
     diag::setGoOnLed(false);
     api::lcd::cursors(0);
     diag::nextTest();
@@ -1139,14 +1139,14 @@ void DiagPanelMasterVolumePage::onSwitch(int id, int state) {
 
 void DiagPanelMasterVolumePage::onJigStep(int step) {
   if (step == 1) {
-    volume().state = 0;
+    volume().m_nState = 0;
     diag::showLine("Volume", 0);
     diag::reportStep(1);
     api::lcd::volumeLevelDisp(0, 1);
     api::lcd::cursors(4);
     api::lcd::measureTransposeString("   ");
   } else if (step == 2) {
-    volume().state = 3;
+    volume().m_nState = 3;
     diag::reportStep(2);
     diag::showLine("Encoder", 0, 1);
     diag::showLine("ZeroPosition", 1, 1);
@@ -1154,9 +1154,9 @@ void DiagPanelMasterVolumePage::onJigStep(int step) {
     diag::setGoOnLed(true);
     api::lcd::measureTransposeString("   ");
   } else if (step == 3) {
-    volume().state = 5;
+    volume().m_nState = 5;
     diag::reportStep(3);
-    volume().position = 0;
+    volume().m_nPosition = 0;
     diag::showLine("Encoder", 0);
     api::lcd::cursors(4);
     diag::setGoOnLed(false);
@@ -1200,7 +1200,7 @@ void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n <
 DiagPanelLcdPage::DiagPanelLcdPage() { enter(0); }
 
 void DiagPanelLcdPage::enter(int step) {
-  lcd().step = step;
+  lcd().m_nStep = step;
   diag::reportStep(step + 1);
   panelSendLedCommand(0, 14, 127);
   panelSendLedCommand(0, 16, 127);
@@ -1216,13 +1216,13 @@ void DiagPanelLcdPage::enter(int step) {
   } else {
     api::lcd::allOnMode(true);
     api::lcd::clearAll();
-    lcd().ticks = 0;
+    lcd().m_nTicks = 0;
     diag::setGoOnLed(false);
   }
 }
 
 void DiagPanelLcdPage::onTimer() {
-  if (lcd().step != 2 || m_done || ++lcd().ticks % 4 != 0) return;
+  if (lcd().m_nStep != 2 || m_done || ++lcd().m_nTicks % 4 != 0) return;
   // 0, 2, 4, 6, 7, 8, 9, 10, then done.
   if (m_pattern == 10) {
     m_pattern = 0;
@@ -1241,8 +1241,8 @@ void DiagPanelLcdPage::onSwitch(int id, int state) {
     setLcdTestPattern(5);
     diag::setGoOnLed(false);
     diag::nextTest();
-  } else if (lcd().step <= 1) {
-    enter(lcd().step + 1);
+  } else if (lcd().m_nStep <= 1) {
+    enter(lcd().m_nStep + 1);
   }
 }
 
