@@ -1,7 +1,6 @@
 #include "ui/diag/DiagPages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
