@@ -9,10 +9,10 @@
 // moves the sequence (under the sequence's lock) and writes the jig's atomics; every page
 // change or step that follows is posted to the UI queue, so pages are built and destroyed on
 // the UI thread only. The audio thread only reads the output-gain flag (relaxed atomic, set
-// by the speaker and key-scanner pages); the main-board checks run on the thread of the page
-// that starts them and leave atomic result bytes. Any other thread hands work to the
-// diagnosis through the free functions of DiagSequence.h and JigSysEx.h, which post to the
-// UI queue.
+// by the speaker and key-scanner pages); the main-board checks run on their caller's thread
+// (start-up's key-scanner check on the main thread, the pages' on the UI thread) and leave
+// atomic result bytes. Any other thread hands work to the diagnosis through the free
+// functions of DiagSequence.h and JigSysEx.h, which post to the UI queue.
 //
 // Lifetime. The jig's requests may arrive and the audio thread reads the flag from start-up
 // on, before the UI thread builds its root, and no thread is joined at exit; so the one

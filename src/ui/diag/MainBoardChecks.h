@@ -55,9 +55,14 @@ struct DdrRegion {
 };
 DdrRegion defaultDdrRegion();
 void setDdrRegion(const DdrRegion& region);
-// The checks' result bytes and settings: the results are atomic bytes (the page that runs a
-// check and the page that shows it may be on different threads); the expected digest and
-// the DDR region are read and written under one lock.
+// The board's region and no expected NAND digest, as at start (tests).
+void resetMainBoardCheckSettings();
+// The check on a region: true only after a complete pass.
+bool runDdrCheck(const DdrRegion& region);
+
+// The checks' result bytes and settings. The results are atomic bytes: start-up runs the
+// key-scanner check on the main thread, the pages run and read them on the UI thread; the
+// expected digest and the DDR region are read and written under one lock.
 class MainBoardChecks {
  public:
   constexpr MainBoardChecks() = default;
@@ -79,11 +84,6 @@ class MainBoardChecks {
   bool m_bRegionSet = false;         // false: the board's region
   DdrRegion m_oRegion = {};
 };
-
-// The board's region and no expected NAND digest, as at start (tests).
-void resetMainBoardCheckSettings();
-// The check on a region: true only after a complete pass.
-bool runDdrCheck(const DdrRegion& region);
 
 }  // namespace diag
 }  // namespace ui
