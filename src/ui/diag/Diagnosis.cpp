@@ -1,5 +1,7 @@
 #include "ui/diag/Diagnosis.h"
 
+#include <type_traits>
+
 namespace m52600 {
 namespace ui {
 namespace diag {

@@ -20,7 +20,6 @@
 // and needs no destruction.
 #include <atomic>
 #include <cstdint>
-#include <type_traits>
 
 #include "ui/diag/DiagPageState.h"
 #include "ui/diag/DiagSequence.h"
