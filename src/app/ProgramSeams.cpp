@@ -9,6 +9,7 @@
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
+#include "services/SetListControl.h"
 #include "services/SystemUpdate.h"
 #include "services/UsbMedia.h"
 #include "ui/MediaPage.h"
@@ -55,16 +56,25 @@ void installProgramCalls() {
   m52600::ui::installMediaActions(programMediaActions());
 }
 
+CorePeers composedCorePeers() {
+  CorePeers t = programCorePeers();
+  m52600::ui::addPartHelperEntries(t);
+  m52600::ui::addStylePageEntries(t);
+  m52600::ui::addSongPageEntries(t);
+  addSetListEntries(t);
+  return t;
+}
+
 // The services and peers first, then the calls of the display, the UI services, the system
-// pages and the script functions, and the front controller's tables; then, in this order, the
-// part helpers', the style page's and the song page's entries, each on top of the ones before,
-// and last the services' tables (the set-list keys and USB media).
+// pages and the script functions, and the front controller's tables; then the style and song
+// pages' functions, the song page's on top of the style page's, and last the services' tables
+// (the set-list keys and USB media).
 void installProgramSeams() {
   installServices(programServices());
+  installCorePeers(composedCorePeers());
   installProgramPeers();
   installProgramCalls();
   installFrontTables();
-  m52600::ui::installPartHelperSeams();
   m52600::ui::installStylePageFunctions();
   m52600::ui::installSongPageFunctions();
   installServiceTables();

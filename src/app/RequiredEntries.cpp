@@ -2,14 +2,8 @@
 
 #include "apiCommands/ScriptApi.h"
 #include "apiCommands/ScriptHost.h"
+#include "app/CorePeers.h"
 #include "app/Services.h"
-#include "app/arranger/ChordVariationCommands.h"
-#include "app/hub/HubPeers.h"
-#include "app/sequencer/SequencerPeers.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
-#include "app/synth/SynthPeers.h"
-#include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
@@ -31,14 +25,8 @@ namespace app {
 int reportUninstalledEntries() {
   int nMissing = 0;
   nMissing += reportUninstalledServices();
+  nMissing += reportUninstalledCorePeers();
   nMissing += audio::reportUninstalledAudioPeers();
-  nMissing += reportUninstalledSynthPeers();
-  nMissing += reportUninstalledTapClock();
-  nMissing += reportUninstalledArrangerCommandWriter();
-  nMissing += reportUninstalledPerformanceSeams();
-  nMissing += reportUninstalledStyleSeams();
-  nMissing += hub::reportUninstalledHubPeers();
-  nMissing += sequencer::reportUninstalledSequencerPeers();
   nMissing += ui_core::reportMissingDisplayCalls();
   nMissing += m52600::ui::reportMissingUiServices();
   nMissing += m52600::ui::reportMissingPageFactory();

@@ -19,6 +19,7 @@
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
 #include "updatefix/UpdateFixture.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -57,7 +58,7 @@ class Bench {
  public:
   Bench() : m_kit(0) {
     ui::resetPartHelpers();
-    ui::installPartHelperSeams();
+    test::installStylePageEntries();
     ui::installStylePageFunctions();
     ui::installMediaActions({[] { return check("check backup"); }, [] { return run("backup"); },
                              [] { return check("check restore"); }, [] { return run("restore"); },

@@ -19,7 +19,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/UserSongs.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/synth/SynthApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "presetfix/DemoPresets.h"
@@ -89,7 +89,8 @@ struct Installs {
     ui::resetQuickPopups();
     ui::resetStylePages();
     ui::resetSongPage();
-    ui::installPartHelperSeams();
+    test::installStylePageEntries();
+    test::installSongPageEntries();
     ui::installStylePageFunctions();
     ui::installSongPageFunctions();
     ui::installUsbMediaSeam(ui::usbMediaStandIns());  // the front recorder's poll is a fixed answer

@@ -38,6 +38,7 @@
 #include "ui/SystemPages.h"
 #include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -79,7 +80,7 @@ struct BoardFiles {
     api::midi::init();
     ui::resetPartHelpers();
     ui::resetStylePages();
-    ui::installPartHelperSeams();
+    test::installStylePageEntries();
     ui::installStylePageFunctions();
   }
   ~BoardFiles() {

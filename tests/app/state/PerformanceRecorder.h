@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/arranger/ChordVariationCommands.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "support/app/SeamStandIns.h"
 #include "app/ProgramSeams.h"
 
@@ -21,23 +21,23 @@ class Recorder {
   Recorder() {
     s_po = this;
     test::installArrangerByteRecorder(&Byte);
-    app::SynthSeam tSynth = app::programSynthSeam();
+    app::SynthCalls tSynth = app::programSynthCalls();
     tSynth.setSoundToTrack = [](int a, int b, int c) { s_po->add("synthSound %d %d %d", a, b, c); };
     tSynth.setEffectVariation = [](int a, int b) { s_po->add("effectVariation %d %d", a, b); };
     tSynth.setTempo = [](int a) { s_po->add("synthTempo %d", a); };
-    app::installSynthSeam(tSynth);
-    app::SequencerTempoSeam tSeq = app::programSequencerTempoSeam();
+    test::replaceCorePeers(&app::CorePeers::synthApi, tSynth);
+    app::SequencerTempoCalls tSeq = app::programSequencerTempoCalls();
     tSeq.setSeqtempo = [](int a) { s_po->add("seqTempo %d", a); };
     tSeq.requestRecTempo = [](int a) { s_po->add("recTempo %d", a); };
     tSeq.useManualTempo = [](int a) { s_po->add("manualTempo %d", a); };
     tSeq.isPlayingOrRecording = []() { return s_po->seqPlaying; };
-    app::installSequencerTempoSeam(tSeq);
-    app::TempoDisplaySeam tLcd = app::programTempoDisplaySeam();
+    test::replaceCorePeers(&app::CorePeers::sequencerTempo, tSeq);
+    app::TempoDisplayCalls tLcd = app::programTempoDisplayCalls();
     tLcd.tempo = [](int a) { s_po->add("lcdTempo %d", a); };
     tLcd.tempoDataString = [](const char* psz, int d) { s_po->add("lcdText %s %d", psz, d); };
     tLcd.tempoLock = [](bool b) { s_po->add("lcdLock %d", int(b)); };
-    app::installTempoDisplaySeam(tLcd);
-    app::PerformanceUiSeam tUi = test::performanceUiStandIns();
+    test::replaceCorePeers(&app::CorePeers::tempoDisplay, tLcd);
+    app::PerformanceUiCalls tUi = test::performanceUiStandIns();
     tUi.postMessage = [](int k, int p, int v) { s_po->add("ui %d %d %d", k, p, v); };
     tUi.isDemoMode = []() { return s_po->demo; };
     tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? s_po->settings[n] : 0; };
@@ -49,7 +49,7 @@ class Recorder {
     tUi.requestSongTransport = [](int s) { s_po->add("transport %d", s); };
     tUi.currentMusicStyleIndex = []() { return s_po->musicStyle; };
     tUi.applySpeakerEq = [](int e) { s_po->add("speakerEq %d", e); };
-    app::installPerformanceUiSeam(tUi);
+    test::replaceCorePeers(&app::CorePeers::ui, tUi);
   }
   ~Recorder() {
     test::installArrangerByteRecorder(nullptr);

@@ -16,8 +16,8 @@
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetRecords.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
+#include "app/state/PerformanceCalls.h"
+#include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthPeers.h"
@@ -64,35 +64,35 @@ inline void installRecordingSeams() {
   r.recording = false;
   r.setListPending = false;
   r.take();
-  app::PerformanceUiSeam tUi = test::performanceUiStandIns();
+  app::PerformanceUiCalls tUi = test::performanceUiStandIns();
   tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? peers().settings[n].load() : 0; };
   tUi.isDemoMode = [] { return peers().demo.load(); };
   tUi.currentMode = [] { return peers().mode.load(); };
   tUi.currentPage = [] { return peers().page.load(); };
   tUi.currentMusicStyleIndex = [] { return peers().musicStyle.load(); };
-  app::installPerformanceUiSeam(tUi);
-  app::StylePageSeam tPage = test::stylePageStandIns();
+  test::replaceCorePeers(&app::CorePeers::ui, tUi);
+  app::StylePageCalls tPage = test::stylePageStandIns();
   tPage.showCurrentStyle = [] { peers().add("showCurrentStyle"); };
   tPage.resetStylePageState = [] { peers().add("resetStylePageState"); };
   tPage.applyStyleTempo = [](int n) { peers().add("applyStyleTempo " + std::to_string(n)); };
   tPage.applyMusicStyleTempo = [] { peers().add("applyMusicStyleTempo"); };
   tPage.isSongRecording = [] { return peers().recording.load(); };
   tPage.resetSongMixer = [] { peers().add("resetSongMixer"); };
-  app::installStylePageSeam(tPage);
-  app::SetListStageSeam tSetList = test::setListStageStandIns();
+  test::replaceCorePeers(&app::CorePeers::stylePages, tPage);
+  app::SetListStageCalls tSetList = test::setListStageStandIns();
   tSetList.isSetListStage2Pending = [] { return peers().setListPending.load(); };
   tSetList.applySetListStage2 = [] { peers().add("applySetListStage2"); };
   tSetList.clearSetListPending = [] { peers().add("clearSetListPending"); };
-  app::installSetListStageSeam(tSetList);
+  test::replaceCorePeers(&app::CorePeers::setLists, tSetList);
   app::SynthPeers tSynth = app::programSynthPeers();
   tSynth.copyPartCCsToKeyVoices = [](int channel) { peers().add("copyCCs " + std::to_string(channel)); };
-  app::installSynthPeers(tSynth);
+  test::replaceCorePeers(&app::CorePeers::synth, tSynth);
 }
 
 inline void resetSeams() {
   test::installPerformanceStandIns();
   test::installStyleStandIns();
-  app::installSynthPeers(app::programSynthPeers());
+  test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
   app::style::resetStyleSelection();
   app::synth::resetQuarterTone();
 }
