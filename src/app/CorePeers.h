@@ -35,7 +35,8 @@ struct CorePeers {
   // Style selection's (the UI thread's, and the pump's for a style the engine took).
   StylePageCalls stylePages;
   SetListStageCalls setLists;
-  // The MIDI hub's (its sources' threads) and the song sequencer's (the pump's, the UI's).
+  // The MIDI hub's (its routers' callers' threads) and the song sequencer's (the pump's, the
+  // song API's callers').
   hub::HubPeers* hub;
   sequencer::SequencerPeers* sequencer;
 };

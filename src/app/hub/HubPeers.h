@@ -4,7 +4,8 @@
 // the energizer, the user settings, the key scanner's touch command and the user interface's
 // queries and messages. One interface, part of the application core's peers (app/CorePeers.h):
 // the composition root installs the program's own before the threads start, and tests install
-// recording fakes. Called on the threads of the hub's sources (MIDI input, keyboard, pump).
+// recording fakes. Called on the routers' callers' threads (key scanner, panel receive, MIDI
+// input, engine pump, script; MidiHub.h).
 #include <cstdint>
 
 namespace app {
