@@ -2,6 +2,7 @@
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/CorePeers.h"
 #include "app/EnginePump.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -12,7 +13,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -139,16 +140,16 @@ class ProgramSequencerPeers final : public SequencerPeers {
 // mode are the sequencer's own; the display calls reach the panel's display model; the user
 // interface's queries answer from the page manager, the MIDI hub's peers and the style
 // transport; the speaker EQ is the quick popups' (the amplifier).
-SynthSeam programSynthSeam() {
-  SynthSeam t{};
+SynthCalls programSynthCalls() {
+  SynthCalls t{};
   t.setSoundToTrack = &api::synth::setSoundToTrack;
   t.setEffectVariation = [](int slot, int variation) { api::synth::setEffectVariation(slot, variation); };
   t.setTempo = &api::synth::setTempo;
   return t;
 }
 
-SequencerTempoSeam programSequencerTempoSeam() {
-  SequencerTempoSeam t{};
+SequencerTempoCalls programSequencerTempoCalls() {
+  SequencerTempoCalls t{};
   t.setSeqtempo = [](int bpm) { api::sequencer::setSeqtempo(bpm); };
   // The sequencer records its own tempo, which the global tempo has just set.
   t.requestRecTempo = [](int) { api::sequencer::requestRecTempo(); };
@@ -159,17 +160,17 @@ SequencerTempoSeam programSequencerTempoSeam() {
   return t;
 }
 
-TempoDisplaySeam programTempoDisplaySeam() {
-  TempoDisplaySeam t{};
+TempoDisplayCalls programTempoDisplayCalls() {
+  TempoDisplayCalls t{};
   t.tempo = [](int bpm) { api::lcd::tempo(bpm); };
   t.tempoDataString = [](const char* text, int dots) { api::lcd::tempoDataString(text, dots); };
   t.tempoLock = [](bool on) { api::lcd::tempoLock(on); };
   return t;
 }
 
-// The song page's and the style page's answers are theirs (installProgramSeams adds them).
-PerformanceUiSeam programPerformanceUiSeam() {
-  PerformanceUiSeam t{};
+// The song page's and the style page's answers are theirs.
+PerformanceUiCalls programPerformanceUiCalls() {
+  PerformanceUiCalls t{};
   t.postMessage = [](int kind, int param, int value) {
     ui_core::QueueEntry tEntry{};
     tEntry.set(uint32_t(kind), uintptr_t(param), uintptr_t(value));
@@ -237,17 +238,23 @@ sequencer::SequencerPeers& programSequencerPeers() {
   return s_oPeers;
 }
 
+// The pages' and the set lists' entries are theirs (installProgramSeams adds them).
+CorePeers programCorePeers() {
+  CorePeers t{};
+  t.synth = programSynthPeers();
+  t.tapClock = &bootTimeMs;
+  t.writeArrangerCommand = &writeArrangerCommandToEngine;
+  t.synthApi = programSynthCalls();
+  t.sequencerTempo = programSequencerTempoCalls();
+  t.tempoDisplay = programTempoDisplayCalls();
+  t.ui = programPerformanceUiCalls();
+  t.hub = &programHubPeers();
+  t.sequencer = &programSequencerPeers();
+  return t;
+}
+
 void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
-  installSynthPeers(programSynthPeers());
-  installTapClock(&bootTimeMs);
-  installArrangerCommandWriter(&writeArrangerCommandToEngine);
-  installSynthSeam(programSynthSeam());
-  installSequencerTempoSeam(programSequencerTempoSeam());
-  installTempoDisplaySeam(programTempoDisplaySeam());
-  installPerformanceUiSeam(programPerformanceUiSeam());
-  hub::installHubPeers(&programHubPeers());
-  sequencer::installSequencerPeers(&programSequencerPeers());
 }
 
 }  // namespace app

@@ -15,6 +15,9 @@
 #include "services/PanelCommands.h"
 #include "services/Pedal.h"
 #include "services/Version.h"
+#include "services/SetListControl.h"
+#include "services/SystemUpdate.h"
+#include "services/UsbMedia.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
@@ -86,16 +89,23 @@ void installProgramCalls() {
   apiCommands::installScriptCalls(programScriptCalls());
 }
 
-// The services and peers first, then the calls of the display, the user interface and the
-// script binding; then, in this order, the part helpers', the style page's and the song page's
-// entries, each on top of the ones before, and last the services' tables.
+CorePeers composedCorePeers() {
+  CorePeers t = programCorePeers();
+  m52600::ui::addPartHelperEntries(t);
+  m52600::ui::addStylePageEntries(t);
+  m52600::ui::addSongPageEntries(t);
+  addSetListEntries(t);
+  return t;
+}
+
+// The services and the application core's peers (with the part helpers', the style and song
+// pages' and the set lists' entries) first, then the audio engine's peers, the calls of the
+// display, the user interface and the script binding, and last the services' tables.
 void installProgramSeams() {
   installServices(programServices());
+  installCorePeers(composedCorePeers());
   installProgramPeers();
   installProgramCalls();
-  m52600::ui::installPartHelperSeams();
-  m52600::ui::installStylePageFunctions();
-  m52600::ui::installSongPageFunctions();
   installServiceTables();
 }
 

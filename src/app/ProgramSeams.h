@@ -1,9 +1,10 @@
 #pragma once
-// The composition root's installs: the program's services, the peers of the audio engine, the
-// synth API, the MIDI hub and the song sequencer, the calls of the display model, the user
-// interface and the script binding, and the entries the pages and services put into the
-// application core's tables. main calls installProgramSeams once, before any thread starts,
-// and then checks that no entry is left out.
+// The composition root's installs: the program's services, the peers of the audio engine and
+// of the application core, the calls of the display model, the user interface and the script
+// binding, and the entries the pages and services put into the application core's peers. main
+// calls installProgramSeams once, before any thread starts, and then checks that no entry is
+// left out.
+#include "app/CorePeers.h"
 #include "app/Services.h"
 
 namespace audio {
@@ -13,11 +14,6 @@ namespace apiCommands {
 struct ScriptCalls;
 }
 namespace app {
-struct SynthPeers;
-struct SynthSeam;
-struct SequencerTempoSeam;
-struct TempoDisplaySeam;
-struct PerformanceUiSeam;
 namespace hub {
 class HubPeers;
 }
@@ -41,16 +37,20 @@ const audio::AudioPeers& programAudioPeers();
 const SynthPeers& programSynthPeers();
 hub::HubPeers& programHubPeers();
 sequencer::SequencerPeers& programSequencerPeers();
-// The program's performance seams; the user interface's leaves the song and style pages' answers
-// (isSongRunning, isAudioFileBusy, currentMusicStyleIndex) to them.
-SynthSeam programSynthSeam();
-SequencerTempoSeam programSequencerTempoSeam();
-TempoDisplaySeam programTempoDisplaySeam();
-PerformanceUiSeam programPerformanceUiSeam();
+// The application core's groups of the program; the user interface's leaves the song and style
+// pages' answers (isSongRunning, isAudioFileBusy, currentMusicStyleIndex) to them.
+SynthCalls programSynthCalls();
+SequencerTempoCalls programSequencerTempoCalls();
+TempoDisplayCalls programTempoDisplayCalls();
+PerformanceUiCalls programPerformanceUiCalls();
+// The application core's peers of the program but the pages' and the set lists' entries.
+CorePeers programCorePeers();
+// The same with the part helpers', the style and song pages' and the set lists' entries: what
+// installProgramSeams installs.
+CorePeers composedCorePeers();
 // The arranger commands' writer: the engine's MIDI input.
 void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
-// Installs the four peers, the tap tempo's clock, the arranger commands' writer and the
-// program's performance seams but the entries the song and style pages add.
+// Installs the audio engine's peers.
 void installProgramPeers();
 
 }  // namespace app

@@ -1,14 +1,8 @@
 #include "app/RequiredEntries.h"
 
 #include "apiCommands/ScriptCalls.h"
+#include "app/CorePeers.h"
 #include "app/Services.h"
-#include "app/arranger/ChordVariationCommands.h"
-#include "app/hub/HubPeers.h"
-#include "app/sequencer/SequencerPeers.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
-#include "app/synth/SynthPeers.h"
-#include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
@@ -25,14 +19,8 @@ namespace app {
 int reportUninstalledEntries() {
   int nMissing = 0;
   nMissing += reportUninstalledServices();
+  nMissing += reportUninstalledCorePeers();
   nMissing += audio::reportUninstalledAudioPeers();
-  nMissing += reportUninstalledSynthPeers();
-  nMissing += reportUninstalledTapClock();
-  nMissing += reportUninstalledArrangerCommandWriter();
-  nMissing += reportUninstalledPerformanceSeams();
-  nMissing += reportUninstalledStyleSeams();
-  nMissing += hub::reportUninstalledHubPeers();
-  nMissing += sequencer::reportUninstalledSequencerPeers();
   nMissing += ui_core::reportMissingDisplayCalls();
   nMissing += m52600::ui::reportMissingFrontCalls();
   nMissing += m52600::ui::reportMissingSystemCalls();

@@ -6,7 +6,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "app/synth/SynthApi.h"
 #include "audio/AudioThread.h"
 #include "audio/player/AudioPlayer.h"
@@ -101,7 +101,7 @@ api::power::PowerPeers programPowerPeers() {
   };
   t.isPlaybackActive = [] {
     const int nStyle = m52600::ui::pageFunctions().songTransportState();
-    const PerformanceUiSeam& rk = performanceUiSeam();
+    const PerformanceUiCalls& rk = performanceUiCalls();
     return nStyle == 1 || nStyle == 3 || rk.isSongRunning() || ::isDemoMode() || rk.isAudioFileBusy();
   };
   t.keyScannerSend = [](const uint8_t* pbyBytes, int nCount) { ::keyScannerSend(pbyBytes, size_t(nCount)); };
@@ -133,7 +133,6 @@ void installServiceCalls() {
 
 void installServiceTables() {
   installServiceCalls();
-  installSetListSeams();
 }
 
 }  // namespace app

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <string>
 
+#include "app/CorePeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
@@ -353,22 +353,20 @@ void hideScaleKeys() {
   api::lcd::keyboardOutline(255);
 }
 
-void installPartHelperSeams() {
-  // On top of what is installed; the style and song pages add their entries after these.
-  app::StylePageSeam seam = app::stylePageSeam();
-  seam.loadUpperPartSounds = &loadUpperPartSounds;
-  seam.loadPartMutes = &loadPartMutes;
-  seam.loadPartOctaves = &loadPartOctaves;
-  seam.showSelectedPartSound = &showSelectedPartSound;
-  seam.showUpperPartLeds = &showUpperPartLeds;
-  seam.setEnsembleLed = &setEnsembleLed;
-  seam.refreshTransportMarks = &refreshTransportMarks;
-  seam.panelMode = [] { return int(panelMode()); };
-  seam.setPanelMode = [](int mode) { setPanelMode(PanelMode(mode)); };
-  seam.showPanelModeMarks = [] { showPanelModeMarks(panelMode()); };
-  seam.selectedPart = &selectedPart;
-  seam.clearSelectedPart = &clearSelectedPart;
-  app::installStylePageSeam(seam);
+void addPartHelperEntries(app::CorePeers& rPeers) {
+  app::StylePageCalls& style = rPeers.stylePages;
+  style.loadUpperPartSounds = &loadUpperPartSounds;
+  style.loadPartMutes = &loadPartMutes;
+  style.loadPartOctaves = &loadPartOctaves;
+  style.showSelectedPartSound = &showSelectedPartSound;
+  style.showUpperPartLeds = &showUpperPartLeds;
+  style.setEnsembleLed = &setEnsembleLed;
+  style.refreshTransportMarks = &refreshTransportMarks;
+  style.panelMode = [] { return int(panelMode()); };
+  style.setPanelMode = [](int mode) { setPanelMode(PanelMode(mode)); };
+  style.showPanelModeMarks = [] { showPanelModeMarks(panelMode()); };
+  style.selectedPart = &selectedPart;
+  style.clearSelectedPart = &clearSelectedPart;
 }
 
 void resetPartHelpers() { clearSelectedPart(); }

@@ -4,14 +4,13 @@
 #include <atomic>
 #include <string>
 
+#include "app/CorePeers.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -599,14 +598,10 @@ void SongPage::onUsbMediaState(int state) {
   setPanelMode(PanelMode_Song);
 }
 
-void installSongPageFunctions() {
-  app::StylePageSeam style = app::stylePageSeam();
-  style.resetSongMixer = &resetSongMixer;
-  app::installStylePageSeam(style);
-  app::PerformanceUiSeam performance = app::performanceUiSeam();
-  performance.isSongRunning = &isSongRunning;
-  performance.isAudioFileBusy = &isAudioFileBusy;
-  app::installPerformanceUiSeam(performance);
+void addSongPageEntries(app::CorePeers& rPeers) {
+  rPeers.stylePages.resetSongMixer = &resetSongMixer;
+  rPeers.ui.isSongRunning = &isSongRunning;
+  rPeers.ui.isAudioFileBusy = &isAudioFileBusy;
 }
 
 void resetSongPage() {

@@ -9,8 +9,8 @@
 
 #include "support/app/LoggingPage.h"
 #include "app/ProgramSeams.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
+#include "app/state/PerformanceCalls.h"
+#include "app/style/StyleCalls.h"
 #include "ui/FrontCalls.h"
 #include "ui/PageManager.h"
 #include "support/app/FrontStandIns.h"
@@ -42,9 +42,9 @@ TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   const ui::PageFunctions tPages = ui::pageFunctions();
   const ui::SetListKeyCalls tKeys = ui::setListKeys();
   const ui::UsbMediaCalls tUsb = ui::usbMedia();
-  const app::StylePageSeam tStyle = app::stylePageSeam();
-  const app::SetListStageSeam tStages = app::setListStageSeam();
-  const app::PerformanceUiSeam tUi = app::performanceUiSeam();
+  const app::StylePageCalls tStyle = app::stylePageCalls();
+  const app::SetListStageCalls tStages = app::setListStageCalls();
+  const app::PerformanceUiCalls tUi = app::performanceUiCalls();
 
   app::installProgramSeams();
 
@@ -55,12 +55,12 @@ TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   EXPECT_EQ(Unchanged(tKeys, ui::setListKeys()), Entries{});
   // The tests' USB media answers the service's own state.
   EXPECT_EQ(Unchanged(tUsb, ui::usbMedia()), Entries{ENTRY(ui::UsbMediaCalls, getUsbMediaState)});
-  EXPECT_EQ(Unchanged(tStyle, app::stylePageSeam()), Entries{});
-  EXPECT_EQ(Unchanged(tStages, app::setListStageSeam()), Entries{});
+  EXPECT_EQ(Unchanged(tStyle, app::stylePageCalls()), Entries{});
+  EXPECT_EQ(Unchanged(tStages, app::setListStageCalls()), Entries{});
   // The queue, the demo songs, the settings, the page manager, the style transport and the
   // quick popups are the defaults already; the song and style pages bring the rest.
-  using U = app::PerformanceUiSeam;
-  EXPECT_EQ(Unchanged(tUi, app::performanceUiSeam()),
+  using U = app::PerformanceUiCalls;
+  EXPECT_EQ(Unchanged(tUi, app::performanceUiCalls()),
             (Entries{ENTRY(U, postMessage), ENTRY(U, isDemoMode), ENTRY(U, userSetting), ENTRY(U, currentMode),
                      ENTRY(U, currentPage), ENTRY(U, isStyleRunning), ENTRY(U, requestSongTransport),
                      ENTRY(U, applySpeakerEq)}));

@@ -7,14 +7,8 @@
 #include "apiCommands/ScriptCalls.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
+#include "app/CorePeers.h"
 #include "app/Services.h"
-#include "app/arranger/ChordVariationCommands.h"
-#include "app/hub/HubPeers.h"
-#include "app/sequencer/SequencerPeers.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
-#include "app/synth/SynthPeers.h"
-#include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
 #include "ui/FrontCalls.h"
 #include "ui/SystemCalls.h"
@@ -27,6 +21,13 @@ std::pair<int, std::string> Report() {
   testing::internal::CaptureStdout();
   const int nMissing = app::reportUninstalledEntries();
   return {nMissing, testing::internal::GetCapturedStdout()};
+}
+
+// The application core's peers as installed, one entry cleared.
+void LeaveOut(void (*pfnClear)(app::CorePeers& rt)) {
+  app::CorePeers t = app::corePeers();
+  pfnClear(t);
+  app::installCorePeers(t);
 }
 
 TEST(RequiredEntries, TheComposedProgramHasEveryEntry) {
@@ -46,28 +47,26 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
          audio::installAudioPeers(t);
        },
        "[Start] AudioPeers.songBeatNote is not installed\n"},
-      {[] {
-         app::SynthPeers t = app::synthPeers();
-         t.effects = nullptr;
-         app::installSynthPeers(t);
-       },
-       "[Start] SynthPeers.effects is not installed\n"},
-      {[] { app::installTapClock(nullptr); }, "[Start] TapTempo.clock is not installed\n"},
-      {[] { app::installArrangerCommandWriter(nullptr); }, "[Start] ArrangerCommands.writer is not installed\n"},
-      {[] {
-         app::PerformanceUiSeam t = app::performanceUiSeam();
-         t.isSongRunning = nullptr;
-         app::installPerformanceUiSeam(t);
-       },
-       "[Start] PerformanceUiSeam.isSongRunning is not installed\n"},
-      {[] {
-         app::StylePageSeam t = app::stylePageSeam();
-         t.resetSongMixer = nullptr;
-         app::installStylePageSeam(t);
-       },
-       "[Start] StylePageSeam.resetSongMixer is not installed\n"},
-      {[] { app::hub::installHubPeers(nullptr); }, "[Start] MidiHub.peers is not installed\n"},
-      {[] { app::sequencer::installSequencerPeers(nullptr); }, "[Start] SongSequencer.peers is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.synth.effects = nullptr; }); },
+       "[Start] CorePeers.synth.effects is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.tapClock = nullptr; }); }, "[Start] CorePeers.tapClock is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.writeArrangerCommand = nullptr; }); },
+       "[Start] CorePeers.writeArrangerCommand is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.synthApi.setTempo = nullptr; }); },
+       "[Start] CorePeers.synthApi.setTempo is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.sequencerTempo.useManualTempo = nullptr; }); },
+       "[Start] CorePeers.sequencerTempo.useManualTempo is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.tempoDisplay.tempoLock = nullptr; }); },
+       "[Start] CorePeers.tempoDisplay.tempoLock is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.ui.isSongRunning = nullptr; }); },
+       "[Start] CorePeers.ui.isSongRunning is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.stylePages.resetSongMixer = nullptr; }); },
+       "[Start] CorePeers.stylePages.resetSongMixer is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.setLists.applySetListStage3 = nullptr; }); },
+       "[Start] CorePeers.setLists.applySetListStage3 is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.hub = nullptr; }); }, "[Start] CorePeers.hub is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.sequencer = nullptr; }); },
+       "[Start] CorePeers.sequencer is not installed\n"},
       {[] {
          test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
                          [](m52600::ui::FrontCalls& c) { c.power.batteryTick = nullptr; });

@@ -21,6 +21,7 @@
 #include "updatefix/UpdateFixture.h"
 #include "support/app/FrontStandIns.h"
 #include "app/FrontTables.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -59,8 +60,7 @@ class Bench {
  public:
   Bench() : m_kit(0) {
     ui::resetPartHelpers();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
+    test::installStylePageEntries();
     test::useStylePages();
     test::editSystemCalls([&](auto& c) { c.media = {[] { return check("check backup"); }, [] { return run("backup"); },
                              [] { return check("check restore"); }, [] { return run("restore"); },

@@ -19,7 +19,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/UserSongs.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/synth/SynthApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "presetfix/DemoPresets.h"
@@ -91,9 +91,8 @@ struct Installs {
     ui::resetQuickPopups();
     ui::resetStylePages();
     ui::resetSongPage();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
-    ui::installSongPageFunctions();
+    test::installStylePageEntries();
+    test::installSongPageEntries();
     test::useSongPages();
     // The front recorder's poll is a fixed answer.
     test::editFrontCalls([&](auto& c) { c.usbMedia = ui::usbMediaStandIns(); });

@@ -14,7 +14,7 @@
 #include "app/presets/PresetTables.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "presetfix/DemoPresets.h"
 #include "presetfix/PresetFiles.h"
@@ -63,8 +63,7 @@ struct Installs {
     ui::resetPartHelpers();
     ui::resetQuickPopups();
     ui::resetStylePages();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
+    test::installStylePageEntries();
     test::useStylePages();
     quietRecorder();
     test::installArrangerByteRecorder(&arrangerByte);
@@ -493,10 +492,10 @@ struct OrderLog {
     ui::StyleTransportPeers peers = app::programFrontCalls().styleTransport;
     peers.led = [](int command, int index) { ui::logUiCall("led %d,%d", command, index); };
     test::editFrontCalls([&](auto& c) { c.styleTransport = peers; });
-    app::SetListStageSeam setList = app::setListStageSeam();
+    app::SetListStageCalls setList = app::setListStageCalls();
     setList.showSetListIndicators = [] { ui::logUiCall("set list shown"); };
     setList.clearSetListIndicators = [] { ui::logUiCall("set list cleared"); };
-    app::installSetListStageSeam(setList);
+    test::replaceCorePeers(&app::CorePeers::setLists, setList);
   }
   ~OrderLog() {
     test::installArrangerByteRecorder(&arrangerByte);

@@ -40,6 +40,7 @@
 #include "ui/UiTestKit.h"
 #include "support/app/FrontStandIns.h"
 #include "app/FrontTables.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -81,8 +82,7 @@ struct BoardFiles {
     api::midi::init();
     ui::resetPartHelpers();
     ui::resetStylePages();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
+    test::installStylePageEntries();
     test::useStylePages();
   }
   ~BoardFiles() {
