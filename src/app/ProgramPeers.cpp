@@ -303,6 +303,7 @@ m52600::ui::StyleTransportPeers programStyleTransportPeers() {
 
 void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
+  audio::installAudioPlayerPeers({&m52600::ui::postMessage});
   installSynthPeers(programSynthPeers());
   installTapClock(&bootTimeMs);
   installArrangerCommandWriter(&writeArrangerCommandToEngine);

@@ -2,6 +2,7 @@
 
 #include "apiCommands/ScriptApi.h"
 #include "apiCommands/ScriptHost.h"
+#include "app/ProgramAudio.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -11,6 +12,7 @@
 #include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
+#include "audio/player/AudioPlayer.h"
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
@@ -32,6 +34,8 @@ int reportUninstalledEntries() {
   int nMissing = 0;
   nMissing += reportUninstalledServices();
   nMissing += audio::reportUninstalledAudioPeers();
+  nMissing += audio::reportMissingAudioThreadOptions(programAudioThreadOptions());
+  nMissing += audio::reportUninstalledAudioPlayerPeers();
   nMissing += reportUninstalledSynthPeers();
   nMissing += reportUninstalledTapClock();
   nMissing += reportUninstalledArrangerCommandWriter();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apiCommands/ScriptHost.h"
+#include "app/ProgramAudio.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
 #include "app/Services.h"
@@ -16,6 +17,8 @@
 #include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
+#include "audio/AudioThread.h"
+#include "audio/player/AudioPlayer.h"
 #include "ui/FrontSeams.h"
 #include "ui/MediaPage.h"
 #include "ui/SongTransport.h"
@@ -47,6 +50,7 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
          audio::installAudioPeers(t);
        },
        "[Start] AudioPeers.songBeatNote is not installed\n"},
+      {[] { audio::installAudioPlayerPeers({}); }, "[Start] AudioPlayerPeers.postMessage is not installed\n"},
       {[] {
          app::SynthPeers t = app::synthPeers();
          t.effects = nullptr;
@@ -111,6 +115,32 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
     app::installProgramSeams();
     rk.leaveOut();
     EXPECT_EQ(Report(), std::make_pair(1, std::string(rk.line)));
+  }
+}
+
+// The audio thread's options, as the program makes them, each with one entry left out.
+TEST(RequiredEntries, AnAudioThreadEntryLeftOutIsNamed) {
+  using Options = audio::SAudioThreadOptions;
+  const struct {
+    void (*leaveOut)(Options&);
+    const char* name;
+  } kCases[] = {
+      {[](Options& t) { t.audioInLevel = nullptr; }, "audioInLevel"},
+      {[](Options& t) { t.diagnosisOutputGainOn = nullptr; }, "diagnosisOutputGainOn"},
+      {[](Options& t) { t.fillPlayer = nullptr; }, "fillPlayer"},
+      {[](Options& t) { t.testSignal = nullptr; }, "testSignal"},
+      {[](Options& t) { t.testPatternActive = nullptr; }, "testPatternActive"},
+      {[](Options& t) { t.energizer = nullptr; }, "energizer"},
+      {[](Options& t) { t.setScheduling = nullptr; }, "setScheduling"},
+      {[](Options& t) { t.engineBuilt = nullptr; }, "engineBuilt"},
+  };
+  for (const auto& rk : kCases) {
+    Options t = app::programAudioThreadOptions();
+    rk.leaveOut(t);
+    testing::internal::CaptureStdout();
+    const int nMissing = audio::reportMissingAudioThreadOptions(t);
+    EXPECT_EQ(std::make_pair(1, "[Start] AudioThreadOptions." + std::string(rk.name) + " is not installed\n"),
+              std::make_pair(nMissing, testing::internal::GetCapturedStdout()));
   }
 }
 

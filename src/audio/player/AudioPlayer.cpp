@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "Utility/EntryTable.h"
 #include "audio/player/AudioFileFeeder.h"
 #include "audio/player/Mp3Player.h"
 #include "audio/player/WavPlayer.h"
-#include "ui/core/PostMessage.h"
 
 namespace audio {
 namespace {
@@ -23,7 +23,7 @@ constexpr float kMinTimeLoop = 1.0f;
 std::atomic<uint8_t> g_state{api::audioPlayer::NoFile};
 std::atomic<float> g_timeLoopLength{1.0f};
 std::atomic<int32_t> g_gain{32767};
-std::atomic<void (*)(const ui_core::QueueEntry&)> g_post{&m52600::ui::postMessage};
+std::atomic<void (*)(const ui_core::QueueEntry&)> g_post{nullptr};
 SLoopPoints g_loop;
 
 // Made on first use and kept for the run: its thread serves every later call.
@@ -73,8 +73,12 @@ int32_t audioPlayerLoopA() { return g_loop.a.load(); }
 int32_t audioPlayerLoopB() { return g_loop.b.load(); }
 int32_t audioPlayerGain() { return g_gain.load(); }
 uint32_t audioPlayerUnderruns() { return existingFeeder() ? existingFeeder()->underruns() : 0; }
-void setAudioPlayerMessageSink(void (*post)(const ui_core::QueueEntry& entry)) {
-  g_post.store(post ? post : &m52600::ui::postMessage);
+void installAudioPlayerPeers(const AudioPlayerPeers& rkPeers) { g_post.store(rkPeers.postMessage); }
+
+int reportUninstalledAudioPlayerPeers() {
+  const AudioPlayerPeers kInstalled{g_post.load()};
+  const SEntryName kNames[] = {ENTRY_NAME(AudioPlayerPeers, postMessage)};
+  return reportMissingEntries("AudioPlayerPeers", kInstalled, kNames);
 }
 
 void resetAudioPlayer() {
