@@ -28,7 +28,6 @@
 #include "services/PanelCommands.h"
 #include "services/SettingsStore.h"
 #include "tonegen/ToneGenerator.h"
-#include "ui/FrontSeams.h"
 #include "ui/core/LcdModel.h"
 #include "ui/MusicStylePage.h"
 #include "ui/core/PageId.h"
@@ -238,69 +237,6 @@ sequencer::SequencerPeers& programSequencerPeers() {
   return s_oPeers;
 }
 
-// The song transport's LEDs at full level, the song sequencer, the beat clock and the
-// audio-file player.
-m52600::ui::SongTransportPeers programSongTransportPeers() {
-  namespace seq = api::sequencer;
-  namespace player = api::audioPlayer;
-  constexpr int kFullLedLevel = 127;
-  m52600::ui::SongTransportPeers t{};
-  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLedLevel); };
-  t.start = &seq::start;
-  t.stop = &seq::stop;
-  t.pause = &seq::pause;
-  t.locate = &seq::locate;
-  t.rewind = &seq::rewind;
-  t.fastForward = &seq::fastForward;
-  t.startLoop = &seq::startLoop;
-  t.stopLoop = &seq::stopLoop;
-  t.setLoopLength = &seq::setLoopLength;
-  t.getLoopLength = &seq::getLoopLength;
-  t.getMaxLoopLength = &seq::getMaxLoopLength;
-  t.advanceLoopLength = &seq::advanceLoopLength;
-  t.getLoopEnabled = [] { return seq::getLoopEnabled() != 0; };
-  t.markA = &seq::markA;
-  t.markB = &seq::markB;
-  t.startAbLoop = &seq::startAbLoop;
-  t.stopAbLoop = &seq::stopAbLoop;
-  t.recstop = &seq::recstop;
-  t.overdubStart = &seq::overdubStart;
-  t.overdubStop = &seq::overdubStop;
-  t.eraseStart = &seq::eraseStart;
-  t.eraseStop = &seq::eraseStop;
-  t.flushMidiBuffer = &seq::flushMidiBuffer;
-  t.beatClockRestart = &::beatClockRestart;
-  t.playerState = [] { return int(player::getState()); };
-  t.togglePlayPause = [] { player::togglePlayPause(); };
-  t.playerStop = [] { player::stop(); };
-  t.playerRewind = &player::rewind;
-  t.playerFastForward = &player::fastForward;
-  t.enableTimeLoop = &player::enableTimeLoop;
-  t.disableTimeLoop = &player::disableTimeLoop;
-  t.setTimeLoopLength = &player::setTimeLoopLength;
-  t.getTimeLoopLength = &player::getTimeLoopLength;
-  t.getTimeLoopEnabled = &player::getTimeLoopEnabled;
-  t.setAbLoopStartPoint = &player::setAbLoopStartPoint;
-  t.setAbLoopEndPoint = &player::setAbLoopEndPoint;
-  t.disableAbLoop = &player::disableAbLoop;
-  return t;
-}
-
-// The style transport's LEDs at full level, the song recorder and the beat clock.
-m52600::ui::StyleTransportPeers programStyleTransportPeers() {
-  constexpr int kFullLedLevel = 127;
-  m52600::ui::StyleTransportPeers t{};
-  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLedLevel); };
-  t.isUserSongMax = &api::sequencer::isUserSongMax;
-  t.flushMidiBuffer = &api::sequencer::flushMidiBuffer;
-  t.clearSong = &api::sequencer::clearSong;
-  t.recAll = &api::sequencer::recAll;
-  t.recstopAll = &api::sequencer::recstopAll;
-  t.goToTop = &api::sequencer::goToTop;
-  t.beatClockRestart = [] { m52600::ui::beatClock().restart(); };
-  return t;
-}
-
 void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
   audio::installAudioPlayerPeers({&m52600::ui::postMessage});
@@ -313,8 +249,6 @@ void installProgramPeers() {
   installPerformanceUiSeam(programPerformanceUiSeam());
   hub::installHubPeers(&programHubPeers());
   sequencer::installSequencerPeers(&programSequencerPeers());
-  m52600::ui::installSongTransportPeers(programSongTransportPeers());
-  m52600::ui::installStyleTransportPeers(programStyleTransportPeers());
 }
 
 }  // namespace app

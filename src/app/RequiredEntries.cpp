@@ -1,7 +1,6 @@
 #include "app/RequiredEntries.h"
 
-#include "apiCommands/ScriptApi.h"
-#include "apiCommands/ScriptHost.h"
+#include "apiCommands/ScriptCalls.h"
 #include "app/ProgramAudio.h"
 #include "app/Services.h"
 #include "app/arranger/ChordVariationCommands.h"
@@ -18,13 +17,8 @@
 #include "services/SettingsStore.h"
 #include "services/UiCalls.h"
 #include "services/UsbMedia.h"
-#include "ui/FrontSeams.h"
-#include "ui/MediaPage.h"
-#include "ui/PageManager.h"
-#include "ui/SongTransport.h"
-#include "ui/StyleTransport.h"
-#include "ui/SystemPageSeams.h"
-#include "ui/UiServices.h"
+#include "ui/FrontCalls.h"
+#include "ui/SystemCalls.h"
 #include "ui/core/DisplayCalls.h"
 
 namespace app {
@@ -44,15 +38,9 @@ int reportUninstalledEntries() {
   nMissing += hub::reportUninstalledHubPeers();
   nMissing += sequencer::reportUninstalledSequencerPeers();
   nMissing += ui_core::reportMissingDisplayCalls();
-  nMissing += m52600::ui::reportMissingUiServices();
-  nMissing += m52600::ui::reportMissingPageFactory();
-  nMissing += m52600::ui::reportMissingSystemPageSeams();
-  nMissing += m52600::ui::reportMissingFrontSeams();
-  nMissing += m52600::ui::reportMissingSongTransportPeers();
-  nMissing += m52600::ui::reportMissingMediaActions();
-  nMissing += m52600::ui::reportMissingStyleTransportPeers();
-  nMissing += apiCommands::reportMissingScriptApi();
-  nMissing += apiCommands::reportMissingScriptHostHooks();
+  nMissing += m52600::ui::reportMissingFrontCalls();
+  nMissing += m52600::ui::reportMissingSystemCalls();
+  nMissing += apiCommands::reportMissingScriptCalls();
   nMissing += services::reportMissingUiCalls();
   nMissing += reportMissingDeviceSeams();
   nMissing += api::power::reportMissingPowerPeers();

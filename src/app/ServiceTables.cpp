@@ -18,7 +18,7 @@
 #include "services/SetListControl.h"
 #include "services/ShellCommand.h"
 #include "services/Version.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
@@ -26,7 +26,6 @@
 #include "ui/SongList.h"
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
-#include "ui/UiServices.h"
 
 namespace app {
 
@@ -124,21 +123,6 @@ UsbMediaPeers programUsbMediaPeers() {
   return t;
 }
 
-void installUsbMediaSeams() {
-  namespace usb = api::usbMedia;
-  m52600::ui::UsbMediaSeam t{};
-  t.pollUsbMediaConnection = &usb::pollUsbMediaConnection;
-  t.getFileListSize = &usb::getFileListSize;
-  t.setCurrentSong = &usb::setCurrentSong;
-  t.getCurrentSongName = [] { return reinterpret_cast<const char*>(usb::getCurrentSongName()); };
-  t.getCurrentSongType = &usb::getCurrentSongType;
-  t.openCurrentSong = &usb::openCurrentSong;
-  m52600::ui::installUsbMediaSeam(t);
-  m52600::ui::UiServices tServices = m52600::ui::uiServices();
-  tServices.getUsbMediaState = &usb::getUsbMediaState;
-  m52600::ui::installUiServices(tServices);
-}
-
 void installServiceCalls() {
   services::installUiCalls(programUiCalls());
   installDeviceSeams(programDeviceSeams());
@@ -150,8 +134,6 @@ void installServiceCalls() {
 void installServiceTables() {
   installServiceCalls();
   installSetListSeams();
-  m52600::ui::installSetListKeysSeam({&setListPanelKey});
-  installUsbMediaSeams();
 }
 
 }  // namespace app

@@ -1,7 +1,7 @@
 #pragma once
-// The device services' tables, filled with the functions of the layers above them, and the
-// services' functions in the UI's tables. installProgramSeams calls it once, before any thread
-// starts; tests take the same tables (tests/support/program).
+// The device services' tables, filled with the functions of the layers above them.
+// installProgramSeams calls it once, before any thread starts; tests take the same tables
+// (tests/support/program).
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
@@ -20,9 +20,7 @@ SettingApplySeam programSettingApplySeam();
 UsbMediaPeers programUsbMediaPeers();
 // The tables above, each filled with the program's functions.
 void installServiceCalls();
-// USB media's functions in the song page's and the UI's tables.
-void installUsbMediaSeams();
-// The service calls, the set-list stages and keys and USB media's seams.
+// The service calls and the set-list stages.
 void installServiceTables();
 
 }  // namespace app

@@ -78,8 +78,8 @@ class SongPage : public PerformancePage {
   bool dialModifiers(int delta);
 };
 
-// Hands the front controller, digit entry, the part helpers and the application core the
-// song page's and the song transport's functions. main calls it before any thread starts.
+// Hands the application core the song page's and the song transport's functions. main calls
+// it before any thread starts.
 void installSongPageFunctions();
 // The song list's selection, the part-channel mode and the mixer back to their start (tests).
 void resetSongPage();

@@ -13,7 +13,7 @@
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/FunctionEffectPage.h"
 #include "ui/diag/DiagPages.h"
 #include "ui/core/LcdModel.h"
@@ -387,16 +387,6 @@ void installStylePageFunctions() {
   app::PerformanceUiSeam performance = app::performanceUiSeam();
   performance.currentMusicStyleIndex = &currentMusicStyleIndex;
   app::installPerformanceUiSeam(performance);
-  PageFunctionsSeam pages = pageFunctions();
-  pages.showStyleFields = &showStyleFields;
-  pages.showMusicStyleFields = &showMusicStyleFields;
-  pages.showKeyboardSetOrPxsName = &showKeyboardSetOrPxsName;
-  pages.selectMusicStyleFromPanel = &selectMusicStyleFromPanel;
-  pages.currentMusicStyleIndex = &currentMusicStyleIndex;
-  pages.setCurrentEffectVariation = &setCurrentEffectVariation;
-  pages.currentEffectVariation = &currentEffectVariation;
-  installPageFunctionsSeam(pages);
-  setPageFactory(&buildPerformancePage);
 }
 
 void resetStylePages() {

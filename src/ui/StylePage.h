@@ -54,10 +54,10 @@ class StylePage : public PerformancePage {
   bool m_styleNumberEntered = false;
 };
 
-// Builds the page of every id that names one (null for the others): the UI's page factory.
+// Builds the page of every id that names one (null for the others): the UI's page builder.
 ProductController* buildPerformancePage(int id);
-// Hands style selection the style page's display and tempo functions, the transport state
-// and sets the page factory. main calls it before any thread starts.
+// Hands style selection the style page's display and tempo functions and the transport state.
+// main calls it before any thread starts.
 void installStylePageFunctions();
 // The first-construction flag back to its start (tests).
 void resetStylePages();

@@ -11,7 +11,7 @@
 #include "app/ProgramSeams.h"
 #include "app/state/PerformanceSeams.h"
 #include "app/style/StyleSeams.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/PageManager.h"
 #include "support/app/FrontStandIns.h"
 #include "support/app/SeamStandIns.h"
@@ -36,12 +36,12 @@ Entries Unchanged(const Seam& rkBefore, const Seam& rkAfter) {
 
 TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   namespace ui = m52600::ui;
-  test::resetFrontSeams();
+  test::resetFrontCalls();
   test::installStyleStandIns();
   test::installPerformanceStandIns();
-  const ui::PageFunctionsSeam tPages = ui::pageFunctions();
-  const ui::SetListKeysSeam tKeys = ui::setListKeys();
-  const ui::UsbMediaSeam tUsb = ui::usbMedia();
+  const ui::PageFunctions tPages = ui::pageFunctions();
+  const ui::SetListKeyCalls tKeys = ui::setListKeys();
+  const ui::UsbMediaCalls tUsb = ui::usbMedia();
   const app::StylePageSeam tStyle = app::stylePageSeam();
   const app::SetListStageSeam tStages = app::setListStageSeam();
   const app::PerformanceUiSeam tUi = app::performanceUiSeam();
@@ -49,11 +49,12 @@ TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   app::installProgramSeams();
 
   // Defaults that are the real functions: the style transport's and the song list's own.
-  using P = ui::PageFunctionsSeam;
+  using P = ui::PageFunctions;
   EXPECT_EQ(Unchanged(tPages, ui::pageFunctions()), (Entries{ENTRY(P, songTransportState), ENTRY(P, synchroState),
                                                              ENTRY(P, showStyleTransportMarks), ENTRY(P, forgetCurrentSong)}));
   EXPECT_EQ(Unchanged(tKeys, ui::setListKeys()), Entries{});
-  EXPECT_EQ(Unchanged(tUsb, ui::usbMedia()), Entries{});
+  // The tests' USB media answers the service's own state.
+  EXPECT_EQ(Unchanged(tUsb, ui::usbMedia()), Entries{ENTRY(ui::UsbMediaCalls, getUsbMediaState)});
   EXPECT_EQ(Unchanged(tStyle, app::stylePageSeam()), Entries{});
   EXPECT_EQ(Unchanged(tStages, app::setListStageSeam()), Entries{});
   // The queue, the demo songs, the settings, the page manager, the style transport and the
@@ -63,7 +64,7 @@ TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
             (Entries{ENTRY(U, postMessage), ENTRY(U, isDemoMode), ENTRY(U, userSetting), ENTRY(U, currentMode),
                      ENTRY(U, currentPage), ENTRY(U, isStyleRunning), ENTRY(U, requestSongTransport),
                      ENTRY(U, applySpeakerEq)}));
-  ui::setPageFactory(&m52600::ui::buildLoggingPage);
+  test::installPageFactory(&m52600::ui::buildLoggingPage);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "apiCommands/ScriptHost.h"
+#include "apiCommands/ScriptCalls.h"
 #include "app/ProgramAudio.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
@@ -19,10 +19,9 @@
 #include "audio/AudioPeers.h"
 #include "audio/AudioThread.h"
 #include "audio/player/AudioPlayer.h"
-#include "ui/FrontSeams.h"
-#include "ui/MediaPage.h"
-#include "ui/SongTransport.h"
-#include "ui/StyleTransport.h"
+#include "ui/FrontCalls.h"
+#include "ui/SystemCalls.h"
+#include "support/app/EditCalls.h"
 
 namespace {
 
@@ -74,42 +73,40 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
       {[] { app::hub::installHubPeers(nullptr); }, "[Start] MidiHub.peers is not installed\n"},
       {[] { app::sequencer::installSequencerPeers(nullptr); }, "[Start] SongSequencer.peers is not installed\n"},
       {[] {
-         m52600::ui::PowerSeam t = m52600::ui::power();
-         t.batteryTick = nullptr;
-         m52600::ui::installPowerSeam(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.power.batteryTick = nullptr; });
        },
-       "[Start] PowerSeam.batteryTick is not installed\n"},
+       "[Start] FrontCalls.power.batteryTick is not installed\n"},
       {[] {
-         m52600::ui::PageFunctionsSeam t = m52600::ui::pageFunctions();
-         t.deleteCurrentUserSong = nullptr;
-         m52600::ui::installPageFunctionsSeam(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.pages.deleteCurrentUserSong = nullptr; });
        },
-       "[Start] PageFunctionsSeam.deleteCurrentUserSong is not installed\n"},
-      {[] { m52600::ui::installSetListKeysSeam({}); }, "[Start] SetListKeysSeam.setListPanelKey is not installed\n"},
+       "[Start] FrontCalls.pages.deleteCurrentUserSong is not installed\n"},
       {[] {
-         m52600::ui::SongTransportPeers t = m52600::ui::songTransportPeers();
-         t.disableAbLoop = nullptr;
-         m52600::ui::installSongTransportPeers(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.setList.setListPanelKey = nullptr; });
        },
-       "[Start] SongTransportPeers.disableAbLoop is not installed\n"},
+       "[Start] FrontCalls.setList.setListPanelKey is not installed\n"},
       {[] {
-         m52600::ui::StyleTransportPeers t = m52600::ui::styleTransportPeers();
-         t.goToTop = nullptr;
-         m52600::ui::installStyleTransportPeers(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.songTransport.disableAbLoop = nullptr; });
        },
-       "[Start] StyleTransportPeers.goToTop is not installed\n"},
+       "[Start] FrontCalls.songTransport.disableAbLoop is not installed\n"},
       {[] {
-         m52600::ui::MediaActions t = m52600::ui::mediaActions();
-         t.runSystemUpdate = nullptr;
-         m52600::ui::installMediaActions(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.styleTransport.recstopAll = nullptr; });
        },
-       "[Start] MediaActions.runSystemUpdate is not installed\n"},
+       "[Start] FrontCalls.styleTransport.recstopAll is not installed\n"},
       {[] {
-         apiCommands::ScriptHostHooks t = apiCommands::scriptHostHooks();
-         t.waitForEngine = nullptr;
-         apiCommands::installScriptHostHooks(t);
+         test::editCalls(&m52600::ui::systemCalls, &m52600::ui::installSystemCalls,
+                         [](m52600::ui::SystemCalls& c) { c.media.runSystemUpdate = nullptr; });
        },
-       "[Start] ScriptHostHooks.waitForEngine is not installed\n"},
+       "[Start] SystemCalls.media.runSystemUpdate is not installed\n"},
+      {[] {
+         test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                         [](apiCommands::ScriptCalls& c) { c.host.waitForEngine = nullptr; });
+       },
+       "[Start] ScriptCalls.host.waitForEngine is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();

@@ -10,8 +10,6 @@
 #include "app/state/AppState.h"
 #include "app/tempo/GlobalTempo.h"
 #include "support/app/FrontStandIns.h"
-#include "support/app/LoggingPage.h"
-#include "ui/PageManager.h"
 
 namespace test {
 namespace {
@@ -112,7 +110,6 @@ void installTestSeams() {
   app::installProgramPeers();
   app::installProgramCalls();
   app::installServiceCalls();
-  m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
   installPerformanceStandIns();
   installStyleStandIns();
   installFrontStandIns();
