@@ -22,6 +22,7 @@
 #include "Percentiles.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "support/app/AudioThreadStandIns.h"
 #include "audio/Energizer.h"
 #include "audio/FlushDenormals.h"
 #include "audio/MetronomeApi.h"
@@ -63,7 +64,7 @@ void TimePeriods(benchmark::State& state, F&& period) {
 void PeriodPipelineAlone(benchmark::State& state) {
   flushDenormalsOnThisThread();
   CSilence silence;
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.source = &silence;
   CAudioThread thread(options);
   thread.buildPipeline();
@@ -74,7 +75,7 @@ BENCHMARK(PeriodPipelineAlone);
 void PeriodWithEngine(benchmark::State& state) {
   flushDenormalsOnThisThread();
   sinkkit::CSinkBoard board;
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.boardRoot = board.root();
   CAudioThread thread(options);
   thread.buildPipeline();
@@ -111,7 +112,7 @@ void BM_AudioPeriodWorst(benchmark::State& state) {
   api::energizer::setSw(1);
   api::energizer::setMix(64);
   resetAudioPlayer();
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.boardRoot = board.root();
   options.energizer = &energizerPeriod;
   options.fillPlayer = &fillPlayerBlock;
@@ -241,7 +242,7 @@ void NoteOnToFirstSampleWritten(benchmark::State& state) {
   sinkkit::CSinkBoard board;
   CStepVoices voices;
   SLatency latency;
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.boardRoot = board.root();
   if (!realVoices) options.engine.voices = &voices;
   options.afterPeriod = AfterPeriod;
@@ -279,7 +280,7 @@ void ThreadStartToFirstPeriodWritten(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     sinkkit::CSinkBoard board;
-    SAudioThreadOptions options;
+    SAudioThreadOptions options = test::audioThreadStandIns();
     options.engine.boardRoot = board.root();
     CAudioThread thread(options);
     const int64_t t0 = NowNs();

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::atomic<FileWriteFaultHook> g_pfnFaultHook{nullptr};
-
 constexpr const char* kUnfinishedPrefix = ".m52600-part-";
 
 // Sixteen hex digits drawn once per process (from the clock and the process id should the
@@ -45,12 +43,6 @@ std::string RunToken() {
 
 const char* const kapszStepNames[FileWriteStep_Count] = {"create", "write", "fsync", "close", "rename",
                                                          "fsync folder"};
-
-// The seam's errno for the step, 0 to go on.
-int InjectedFault(EFileWriteStep eStep) {
-  const FileWriteFaultHook pfnHook = g_pfnFaultHook.load(std::memory_order_acquire);
-  return pfnHook ? pfnHook(eStep) : 0;
-}
 
 bool Fail(EFileWriteStep eStep, const std::string& sPath, int nErrno) {
   std::printf("[File] %s failed for %s: %s\n", kapszStepNames[eStep], sPath.c_str(), std::strerror(nErrno));
@@ -136,9 +128,8 @@ int writeFileIn(int nFolderFd, const std::string& rksName, const void* pkvData, 
     Fail(eStep, rksShown, nErrno);
     return nErrno;
   };
-  int nErr = InjectedFault(FileWriteStep_Open);
-  const int fd = nErr ? -1 : openat(nFolderFd, sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return Failed(FileWriteStep_Open, nErr ? nErr : errno);
+  const int fd = openat(nFolderFd, sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Failed(FileWriteStep_Open, errno);
 
   // From here a failure removes the temporary file; the target has not been touched.
   auto Abandon = [&](EFileWriteStep eStep, int nErrno, bool bOpen) {
@@ -148,10 +139,7 @@ int writeFileIn(int nFolderFd, const std::string& rksName, const void* pkvData, 
   };
   const char* pch = static_cast<const char*>(pkvData);
   std::size_t uLeft = uSize;
-  do {
-    nErr = InjectedFault(FileWriteStep_Write);
-    if (nErr) return Abandon(FileWriteStep_Write, nErr, true);
-    if (uLeft == 0) break;
+  while (uLeft > 0) {
     const ssize_t nWritten = write(fd, pch, uLeft);
     if (nWritten < 0) {
       if (errno == EINTR) continue;
@@ -159,20 +147,15 @@ int writeFileIn(int nFolderFd, const std::string& rksName, const void* pkvData, 
     }
     pch += nWritten;
     uLeft -= std::size_t(nWritten);
-  } while (uLeft > 0);
-  nErr = InjectedFault(FileWriteStep_Sync);
-  if (nErr || fsync(fd) != 0) return Abandon(FileWriteStep_Sync, nErr ? nErr : errno, true);
-  nErr = InjectedFault(FileWriteStep_Close);
-  if (nErr) return Abandon(FileWriteStep_Close, nErr, true);
-  nErr = CloseChecked(fd);
+  }
+  if (fsync(fd) != 0) return Abandon(FileWriteStep_Sync, errno, true);
+  const int nErr = CloseChecked(fd);
   if (nErr) return Abandon(FileWriteStep_Close, nErr, false);
-  nErr = InjectedFault(FileWriteStep_Rename);
-  if (nErr || renameat(nFolderFd, sTemp.c_str(), nFolderFd, rksName.c_str()) != 0)
-    return Abandon(FileWriteStep_Rename, nErr ? nErr : errno, false);
+  if (renameat(nFolderFd, sTemp.c_str(), nFolderFd, rksName.c_str()) != 0)
+    return Abandon(FileWriteStep_Rename, errno, false);
 
   // The new file is in place; the folder's fsync makes the rename itself survive a power cut.
-  nErr = InjectedFault(FileWriteStep_SyncDir);
-  if (nErr || fsync(nFolderFd) != 0) return Failed(FileWriteStep_SyncDir, nErr ? nErr : errno);
+  if (fsync(nFolderFd) != 0) return Failed(FileWriteStep_SyncDir, errno);
   return 0;
 }
 
@@ -216,5 +199,3 @@ int removeUnfinishedWrites(int nFolderFd) {
   }
   return nRemoved;
 }
-
-void setFileWriteFaultHook(FileWriteFaultHook pfnHook) { g_pfnFaultHook.store(pfnHook, std::memory_order_release); }

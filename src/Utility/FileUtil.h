@@ -56,8 +56,3 @@ std::string unfinishedWriteName();
 bool isUnfinishedWriteName(const char* pszName);
 // Removes the temporary files that other processes left in the open folder: how many went.
 int removeUnfinishedWrites(int nFolderFd);
-
-// The fault seam of the atomic writers (tests): called before each step; a non-zero result is
-// taken as that step's errno and the step fails. Null (the default) lets every step run.
-using FileWriteFaultHook = int (*)(EFileWriteStep eStep);
-void setFileWriteFaultHook(FileWriteFaultHook pfnHook);

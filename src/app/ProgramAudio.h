@@ -1,7 +1,7 @@
 #pragma once
 // The options the program's audio thread runs with: the board root for its preset files, the
-// boot mode, and the player, test signal, energizer, diagnosis gain and audio-in level of the
-// neighbouring subsystems.
+// boot mode, and every entry of the neighbouring subsystems (the player, test signal,
+// energizer, diagnosis gain, audio-in level, scheduling and the hub's start values).
 #include "audio/AudioThread.h"
 
 namespace app {

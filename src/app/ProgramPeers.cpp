@@ -255,6 +255,7 @@ CorePeers programCorePeers() {
 
 void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
+  audio::installAudioPlayerPeers({&m52600::ui::postMessage});
 }
 
 }  // namespace app

@@ -62,6 +62,7 @@ audio::SAudioThreadOptions programAudioThreadOptions() {
   tOptions.testPatternActive = &isTestPatternActive;
   tOptions.diagnosisOutputGainOn = &m52600::ui::diag::isOutputGainOn;
   tOptions.audioInLevel = [] { return uint8_t(settingDataValues.get(SettingByte_AudioInLevel)); };
+  tOptions.setScheduling = &audio::setThreadScheduling;
   return tOptions;
 }
 

@@ -2,8 +2,10 @@
 
 #include "apiCommands/ScriptCalls.h"
 #include "app/CorePeers.h"
+#include "app/ProgramAudio.h"
 #include "app/Services.h"
 #include "audio/AudioPeers.h"
+#include "audio/player/AudioPlayer.h"
 #include "services/DeviceSeams.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
@@ -21,6 +23,8 @@ int reportUninstalledEntries() {
   nMissing += reportUninstalledServices();
   nMissing += reportUninstalledCorePeers();
   nMissing += audio::reportUninstalledAudioPeers();
+  nMissing += audio::reportMissingAudioThreadOptions(programAudioThreadOptions());
+  nMissing += audio::reportUninstalledAudioPlayerPeers();
   nMissing += ui_core::reportMissingDisplayCalls();
   nMissing += m52600::ui::reportMissingFrontCalls();
   nMissing += m52600::ui::reportMissingSystemCalls();

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "Utility/EntryTable.h"
 #include "Utility/RealTimeThread.h"
 #include "audio/AudioApi.h"
 #include "audio/AudioDiagnostics.h"
@@ -43,6 +44,22 @@ int RemainingMs(int64_t deadlineNs) {
 
 }  // namespace
 
+int reportMissingAudioThreadOptions(const SAudioThreadOptions& rkOptions) {
+  using Options = SAudioThreadOptions;
+  static const SEntryName kNames[] = {
+      ENTRY_NAME(Options, audioInLevel), ENTRY_NAME(Options, diagnosisOutputGainOn),
+      ENTRY_NAME(Options, fillPlayer),   ENTRY_NAME(Options, testSignal),
+      ENTRY_NAME(Options, testPatternActive), ENTRY_NAME(Options, energizer),
+      ENTRY_NAME(Options, setScheduling), ENTRY_NAME(Options, engineBuilt)};
+  return reportMissingEntries("AudioThreadOptions", &rkOptions, kNames, sizeof kNames / sizeof kNames[0]);
+}
+
+int setThreadScheduling(int policy, int priority) {
+  sched_param param{};
+  param.sched_priority = priority;
+  return pthread_setschedparam(pthread_self(), policy, &param);
+}
+
 CAudioThread::CAudioThread(const SAudioThreadOptions& options) : m_options(options) {}
 
 CAudioThread::~CAudioThread() {
@@ -55,7 +72,7 @@ void CAudioThread::buildPipeline() {
   m_diagnosis = m_options.specialBootMode;
   if (!m_diagnosis && !m_engine) {
     m_engine = std::make_unique<CAudioEngine>(m_options.engine);
-    if (m_options.engineBuilt) m_options.engineBuilt();
+    m_options.engineBuilt();
   }
 }
 
@@ -116,15 +133,7 @@ void CAudioThread::prepareStreams() {
 }
 
 void CAudioThread::setRealTimePriority() {
-  const int priority = sched_get_priority_min(SCHED_FIFO);
-  int err;
-  if (m_options.setScheduling) {
-    err = m_options.setScheduling(SCHED_FIFO, priority);
-  } else {
-    sched_param param{};
-    param.sched_priority = priority;
-    err = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-  }
+  const int err = m_options.setScheduling(SCHED_FIFO, sched_get_priority_min(SCHED_FIFO));
   if (err != 0) postAudioEvent(AudioEvent_NoRealTime, Stream_None, -err);
 }
 
@@ -257,7 +266,7 @@ void CAudioThread::runPeriodCallback() {
 }
 
 bool CAudioThread::writeTestPattern() {
-  if (!m_options.testPatternActive || !m_options.testPatternActive()) return false;
+  if (!m_options.testPatternActive()) return false;
   for (int i = 0; i < kPeriodFrames; ++i)
     for (int32_t* words : m_writeWords) {
       words[2 * i] = m_render.left[i];
@@ -268,15 +277,11 @@ bool CAudioThread::writeTestPattern() {
 
 void CAudioThread::audioPeriodCallback() {
   deinterleaveCapture(m_captureWords, m_input.block(), m_framesRead);
-  const uint8_t level = m_options.audioInLevel ? m_options.audioInLevel() : 128;
-  scaleInputLevel(m_input.block(), m_scaledInput.block(), level);
+  scaleInputLevel(m_input.block(), m_scaledInput.block(), m_options.audioInLevel());
   renderEngineAndPlayer(m_render.block());
   if (writeTestPattern()) return;
   mixBlocks(m_render.block(), m_scaledInput.block(), m_sum.block());
-  if (m_options.energizer)
-    m_options.energizer(m_sum.block(), m_energizer.block());
-  else
-    copyBlock(m_sum.block(), m_energizer.block());
+  m_options.energizer(m_sum.block(), m_energizer.block());
   const int32_t gain = masterGain();
   applyMasterVolume(m_sum.block(), m_output[0].block(), gain);
   negateBlock(m_output[0].block(), m_output[0].block());
@@ -289,7 +294,7 @@ void CAudioThread::diagnosisAudioPeriodCallback() {
   deinterleaveCapture(m_captureWords, m_input.block(), m_framesRead);
   renderInputThruAndTest(m_input.block(), m_render.block());
   if (writeTestPattern()) return;
-  const bool gainOn = m_options.diagnosisOutputGainOn && m_options.diagnosisOutputGainOn();
+  const bool gainOn = m_options.diagnosisOutputGainOn();
   for (SStereoBuffer& out : m_output) {
     if (gainOn)
       applyMasterVolume(m_render.block(), out.block(), masterGain());
@@ -305,9 +310,9 @@ void CAudioThread::renderEngineAndPlayer(StereoBlock out) {
     m_engine->renderEngineBlock(out);
   else
     zeroBlock(out);
-  if (m_options.fillPlayer) m_options.fillPlayer(m_player.block());
+  m_options.fillPlayer(m_player.block());
   mixBlocks(out, m_player.block(), out);
-  if (m_options.testSignal) m_options.testSignal(out);
+  m_options.testSignal(out);
 }
 
 void CAudioThread::renderInputThruAndTest(StereoBlock source, StereoBlock out) {
@@ -317,7 +322,7 @@ void CAudioThread::renderInputThruAndTest(StereoBlock source, StereoBlock out) {
     out.left[i] = int32_t(uint32_t(m_player.left[i]) + uint32_t(thru * source.left[i]));
     out.right[i] = int32_t(uint32_t(m_player.right[i]) + uint32_t(thru * source.right[i]));
   }
-  if (m_options.testSignal) m_options.testSignal(out);
+  m_options.testSignal(out);
 }
 
 namespace {

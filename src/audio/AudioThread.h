@@ -32,35 +32,44 @@
 
 namespace audio {
 
-// What the pipeline takes of the neighbouring subsystems: the program gives all of them
-// (ProgramServices.cpp); an entry left empty, as the thread's tests leave most, has the default
-// its comment names.
+// What the pipeline takes of the neighbouring subsystems. Every entry but afterPeriod is
+// required and called as it stands: the program gives them all (ProgramServices.cpp), tests and
+// benchmarks theirs from tests/support (audioThreadStandIns), and start-up names one left out
+// (reportMissingAudioThreadOptions).
 struct SAudioThreadOptions {
   SAudioEngineOptions engine;
   bool specialBootMode = false;
   const char* playback[2] = {"plughw:0,0", "plughw:1,0"};
   const char* capture = "plughw:0,0";
-  uint8_t (*audioInLevel)() = nullptr;         // settings byte 21; none: 128 (unity)
-  bool (*diagnosisOutputGainOn)() = nullptr;   // none: off
-  void (*fillPlayer)(StereoBlock block) = nullptr;    // none: silence
-  void (*testSignal)(StereoBlock block) = nullptr;    // none: nothing added
+  uint8_t (*audioInLevel)() = nullptr;         // settings byte 21 (128: unity)
+  bool (*diagnosisOutputGainOn)() = nullptr;
+  void (*fillPlayer)(StereoBlock block) = nullptr;    // the audio-file player's block
+  void (*testSignal)(StereoBlock block) = nullptr;    // added to the rendered block
   // True while the test signal sets its byte-lane pattern over the block: both devices then
-  // get the rendered words as they stand (no mix, gain or 24-bit saturation). None: never.
+  // get the rendered words as they stand (no mix, gain or 24-bit saturation).
   bool (*testPatternActive)() = nullptr;
-  void (*energizer)(StereoBlock in, StereoBlock out) = nullptr;  // none: off (a copy)
-  // Sets the calling thread's policy and priority: 0 or an errno (none: pthread_setschedparam).
+  void (*energizer)(StereoBlock in, StereoBlock out) = nullptr;
+  // Sets the calling thread's policy and priority: 0 or an errno (setThreadScheduling).
   int (*setScheduling)(int policy, int priority) = nullptr;
   // Called on the audio thread once the engine and its tone generator exist (the MIDI hub's
-  // start values); none: nothing.
+  // start values).
   void (*engineBuilt)() = nullptr;
-  // Called on the audio thread after each period's writes (tests and benchmarks).
+  // Optional: called on the audio thread after each period's writes, with its context. Tests
+  // and benchmarks observe the thread there (its pace, the heap, the first sound written).
   void (*afterPeriod)(void* context) = nullptr;
   void* afterPeriodContext = nullptr;
 };
 
+// Prints "[Start] AudioThreadOptions.<entry> is not installed" for each required entry left
+// null; their count.
+int reportMissingAudioThreadOptions(const SAudioThreadOptions& rkOptions);
+
+// The calling thread's policy and priority through pthread_setschedparam: 0 or an errno.
+int setThreadScheduling(int policy, int priority);
+
 class CAudioThread {
  public:
-  explicit CAudioThread(const SAudioThreadOptions& options = SAudioThreadOptions());
+  explicit CAudioThread(const SAudioThreadOptions& options);
   ~CAudioThread();
   CAudioThread(const CAudioThread&) = delete;
   CAudioThread& operator=(const CAudioThread&) = delete;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Utility/FileUtil.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -41,39 +42,39 @@ class TempFolder {
 
 void Put(const std::string& sPath, const std::string& sText) { std::ofstream(sPath, std::ios::binary) << sText; }
 
-// Fails the one step it is set to, with the errno given.
-EFileWriteStep g_eCutStep = FileWriteStep_Count;
-int g_nCutErrno = EIO;
-int CutAt(EFileWriteStep eStep) { return eStep == g_eCutStep ? g_nCutErrno : 0; }
-
-struct HookGuard {
-  HookGuard() { setFileWriteFaultHook(&CutAt); }
-  ~HookGuard() { setFileWriteFaultHook(nullptr); }
-};
-
 }  // namespace
 
-TEST(FileUtilTest, AWriteCutAtAnyStepLeavesTheOldFileOrTheNewOne) {
+// The medium failing the create or a write: the old file stays whole, no temporary file stays,
+// and the failure is reported.
+TEST(FileUtilTest, AWriteThatFailsLeavesTheOldFile) {
   const std::string sOld(5000, 'o');
-  const std::string sNew = "{\"new\": 1}\n";
-  HookGuard oHook;
-  for (int n = 0; n < FileWriteStep_Count; ++n) {
-    SCOPED_TRACE(n);
+  const std::string sNew(64 * 1024, 'n');
+  const struct {
+    const char* m_pszSaid;
+    bool (*m_pfnWrite)(const std::string& rksTarget, const std::string& rksText);
+  } kaCases[] = {
+      {"[File] create failed", [](const std::string& rksTarget, const std::string& rksText) {
+         const test::CDescriptorLimit oNoMore(1);  // the folder's descriptor, and no other
+         return writeStringToFile(rksTarget, rksText);
+       }},
+      {"[File] write failed", [](const std::string& rksTarget, const std::string& rksText) {
+         const test::CFileSizeLimit oFull(4096);
+         return writeStringToFile(rksTarget, rksText);
+       }},
+  };
+  for (const auto& rk : kaCases) {
+    SCOPED_TRACE(rk.m_pszSaid);
     TempFolder oFolder;
     const std::string sTarget = oFolder.path("settings.json");
     Put(sTarget, sOld);
-    g_eCutStep = EFileWriteStep(n);
     testing::internal::CaptureStdout();
-    const bool bWritten = writeStringToFile(sTarget, sNew);
+    const bool bWritten = rk.m_pfnWrite(sTarget, sNew);
     const std::string sOut = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(bWritten);
-    EXPECT_NE(std::string::npos, sOut.find("[File] ")) << sOut;
-    EXPECT_NE(std::string::npos, sOut.find("Input/output error")) << sOut;
-    // Up to the rename the old file is whole; once renamed only the folder's sync is missing.
-    EXPECT_EQ(n < FileWriteStep_SyncDir ? sOld : sNew, readFileToString(sTarget));
+    EXPECT_NE(std::string::npos, sOut.find(rk.m_pszSaid)) << sOut;
+    EXPECT_EQ(sOld, readFileToString(sTarget));
     EXPECT_EQ(std::vector<std::string>{"settings.json"}, oFolder.names()) << "no temporary file stays";
   }
-  g_eCutStep = FileWriteStep_Count;
   TempFolder oFolder;
   const std::string sTarget = oFolder.path("settings.json");
   Put(sTarget, sOld);

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "apiCommands/ScriptCalls.h"
+#include "app/ProgramAudio.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
 #include "app/CorePeers.h"
 #include "app/Services.h"
 #include "audio/AudioPeers.h"
+#include "audio/AudioThread.h"
+#include "audio/player/AudioPlayer.h"
 #include "ui/FrontCalls.h"
 #include "ui/SystemCalls.h"
 #include "support/app/EditCalls.h"
@@ -67,6 +70,7 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
       {[] { LeaveOut([](app::CorePeers& t) { t.hub = nullptr; }); }, "[Start] CorePeers.hub is not installed\n"},
       {[] { LeaveOut([](app::CorePeers& t) { t.sequencer = nullptr; }); },
        "[Start] CorePeers.sequencer is not installed\n"},
+      {[] { audio::installAudioPlayerPeers({}); }, "[Start] AudioPlayerPeers.postMessage is not installed\n"},
       {[] {
          test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
                          [](m52600::ui::FrontCalls& c) { c.power.batteryTick = nullptr; });
@@ -107,6 +111,32 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
     app::installProgramSeams();
     rk.leaveOut();
     EXPECT_EQ(Report(), std::make_pair(1, std::string(rk.line)));
+  }
+}
+
+// The audio thread's options, as the program makes them, each with one entry left out.
+TEST(RequiredEntries, AnAudioThreadEntryLeftOutIsNamed) {
+  using Options = audio::SAudioThreadOptions;
+  const struct {
+    void (*leaveOut)(Options&);
+    const char* name;
+  } kCases[] = {
+      {[](Options& t) { t.audioInLevel = nullptr; }, "audioInLevel"},
+      {[](Options& t) { t.diagnosisOutputGainOn = nullptr; }, "diagnosisOutputGainOn"},
+      {[](Options& t) { t.fillPlayer = nullptr; }, "fillPlayer"},
+      {[](Options& t) { t.testSignal = nullptr; }, "testSignal"},
+      {[](Options& t) { t.testPatternActive = nullptr; }, "testPatternActive"},
+      {[](Options& t) { t.energizer = nullptr; }, "energizer"},
+      {[](Options& t) { t.setScheduling = nullptr; }, "setScheduling"},
+      {[](Options& t) { t.engineBuilt = nullptr; }, "engineBuilt"},
+  };
+  for (const auto& rk : kCases) {
+    Options t = app::programAudioThreadOptions();
+    rk.leaveOut(t);
+    testing::internal::CaptureStdout();
+    const int nMissing = audio::reportMissingAudioThreadOptions(t);
+    EXPECT_EQ(std::make_pair(1, "[Start] AudioThreadOptions." + std::string(rk.name) + " is not installed\n"),
+              std::make_pair(nMissing, testing::internal::GetCapturedStdout()));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "audio/AudioApi.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "support/app/AudioThreadStandIns.h"
 #include "audio/Energizer.h"
 #include "audio/MetronomeApi.h"
 #include "audio/player/AudioPlayer.h"
@@ -50,7 +51,7 @@ std::string writeUsbWav(const CSinkBoard& board) {
 }
 
 audio::SAudioThreadOptions programOptions(const CSinkBoard& board) {
-  audio::SAudioThreadOptions options;
+  audio::SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.boardRoot = board.root();
   options.fillPlayer = &audio::fillPlayerBlock;
   options.energizer = &audio::energizerPeriod;

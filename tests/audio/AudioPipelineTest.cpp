@@ -7,6 +7,7 @@
 
 #include "audio/AudioApi.h"
 #include "audio/AudioThread.h"
+#include "support/app/AudioThreadStandIns.h"
 #include "audio/StereoBlock.h"
 
 namespace {
@@ -116,7 +117,7 @@ void Capture(CAudioThread& thread, int32_t left, int32_t right, int frames) {
 TEST(AudioPeriod, FirstOutputIsTheNegatedScaledSumAndSecondTheScaledSum) {
   resetAudioApi();
   CSilence silence;
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.source = &silence;
   options.testSignal = TestSignal;
   options.audioInLevel = Level;
@@ -160,7 +161,7 @@ TEST(AudioPeriod, FirstOutputIsTheNegatedScaledSumAndSecondTheScaledSum) {
 
 TEST(AudioPeriod, DiagnosisPassesTheInputWithTheMeterAndTheGainFlag) {
   resetAudioApi();
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.specialBootMode = true;
   options.diagnosisOutputGainOn = GainOn;
   CAudioThread thread(options);

@@ -70,7 +70,7 @@ void Record(const ui_core::QueueEntry& entry) {
 struct SPlayer {
   SPlayer() {
     audio::resetAudioPlayer();
-    audio::setAudioPlayerMessageSink(&Record);
+    audio::installAudioPlayerPeers({&Record});
     g_ended.store(0);
   }
   ~SPlayer() { audio::resetAudioPlayer(); }

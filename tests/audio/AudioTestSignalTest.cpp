@@ -9,6 +9,7 @@
 
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "support/app/AudioThreadStandIns.h"
 #include "ui/diag/TestSignalGenerator.h"
 
 namespace {
@@ -22,7 +23,7 @@ using sinkkit::Pitch;
 // Runs the program's generator on a thread for about a second in one boot-mode path.
 std::array<std::vector<int32_t>, 2> PlayFor(bool diagnosis, uint32_t periods = 700) {
   CSinkBoard board;
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.boardRoot = board.root();
   options.specialBootMode = diagnosis;
   options.testSignal = &renderTestSignal;

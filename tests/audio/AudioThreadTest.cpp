@@ -12,6 +12,7 @@
 #include "audio/AudioDiagnostics.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "support/app/AudioThreadStandIns.h"
 #include "audio/FlushDenormals.h"
 #include "support/AllocCounter.h"
 #include "tonegen/ToneGenerator.h"
@@ -38,7 +39,7 @@ void Tone(StereoBlock out) {
 }
 
 SAudioThreadOptions Options(const CSinkBoard& board) {
-  SAudioThreadOptions options;
+  SAudioThreadOptions options = test::audioThreadStandIns();
   options.engine.boardRoot = board.root();
   return options;
 }

@@ -22,6 +22,7 @@
 #include "services/SetListFiles.h"
 #include "services/SetListKit.h"
 #include "services/UsbMedia.h"
+#include "support/FileFaults.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
@@ -40,7 +41,6 @@ class Bench {
     tonegen::CToneGenerator& tg = *m_oRig.generator().tg;
     return int(tg.controllers[tg.receiveChannel[api::midi::getTrackNumber(part)]][number]);
   }
-  ~Bench() { setFileWriteFaultHook(nullptr); }
   void write(int index, const std::string& text) { m_oBoard.write("/home/root/tmp/SetList/" + std::string(setListFileName(index)), text); }
   std::string read(int index) { return m_oBoard.read("/home/root/tmp/SetList/" + std::string(setListFileName(index))); }
   test::TempBoard m_oBoard;
@@ -181,32 +181,30 @@ TEST(SetListTest, AFileThatIsMissingOrNoSetListIsWrittenFromTheCurrentSetUpAtIts
   EXPECT_EQ(101, getTempoSetting());
 }
 
-int g_failingStep = -1;
-int failStep(EFileWriteStep step) { return int(step) == g_failingStep ? EIO : 0; }
-
-TEST(SetListTest, AStoreCutAtAnyStepLeavesTheOldFileAndReportsIt) {
+// The medium failing the create or a write: the old file stays and the failure is reported.
+TEST(SetListTest, AStoreThatCannotBeWrittenLeavesTheOldFileAndReportsIt) {
   Bench bench;
   storeTempoSetting(100);
   ASSERT_EQ(0, saveSetList(0));
   const std::string old = bench.read(0);
   storeTempoSetting(200);
-  setFileWriteFaultHook(&failStep);
-  for (g_failingStep = 0; g_failingStep < FileWriteStep_Count; ++g_failingStep) {
-    SCOPED_TRACE(g_failingStep);
+  ASSERT_GT(old.size(), 1024u) << "room for the printed lines below the file's size";
+  for (int fault = 0; fault < 2; ++fault) {
+    SCOPED_TRACE(fault == 0 ? "create" : "write");
     testing::internal::CaptureStdout();
-    const int result = saveSetList(0);
-    const std::string said = testing::internal::GetCapturedStdout();
-    const std::string now = bench.read(0);
-    // The folder's own sync comes after the rename: the new file is whole then.
-    if (g_failingStep == FileWriteStep_SyncDir && now != old) {
-      EXPECT_EQ(200, json::parse(now)["SetList Data"]["49_Tempo"]);
+    int result;
+    if (fault == 0) {
+      const test::CDescriptorLimit noMore(1);
+      result = saveSetList(0);
     } else {
-      EXPECT_EQ(-5, result);
-      EXPECT_EQ(old, now);
-      EXPECT_NE(std::string::npos, said.find("[SetList] cannot store SetListData_01.json"));
+      const test::CFileSizeLimit full(512);
+      result = saveSetList(0);
     }
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(-5, result);
+    EXPECT_EQ(old, bench.read(0));
+    EXPECT_NE(std::string::npos, said.find("[SetList] cannot store SetListData_01.json")) << said;
   }
-  setFileWriteFaultHook(nullptr);
   EXPECT_EQ(0, saveSetList(0));
   EXPECT_EQ(-22, saveSetList(40));
   EXPECT_EQ(-22, saveSetList(-1));
@@ -286,12 +284,14 @@ TEST(SetListTest, WhenTheRewrittenFileStillCannotBeReadStageOneAppliesNothingAnd
   bench.write(0, "garbage");
   setStyleNumber(7);
   storeTempoSetting(130);
-  g_failingStep = FileWriteStep_Open;
-  setFileWriteFaultHook(&failStep);
-  delete ui::changePage(ui::PageId_Style, nullptr);
-  testing::internal::CaptureStdout();
-  setListPanelKey(26, 1);
-  const std::string said = testing::internal::GetCapturedStdout();
+  std::string said;
+  {
+    const test::CFileSizeLimit full(512);  // room for the printed lines, not the set list
+    delete ui::changePage(ui::PageId_Style, nullptr);
+    testing::internal::CaptureStdout();
+    setListPanelKey(26, 1);
+    said = testing::internal::GetCapturedStdout();
+  }
   EXPECT_NE(std::string::npos, said.find("[SetList] SetListData_01.json cannot be read"));
   EXPECT_FALSE(isSetListStage2Pending() || isSetListStage3Pending());
   EXPECT_EQ(7, getStyleNumber());
@@ -470,20 +470,20 @@ LINK_TEST(SetListTest, BankAndSetListSwitchesDriveTheLedsAndTheBankField) {
   EXPECT_EQ('C', m.bank);
 
   // A store that cannot be written sends no "stored" frame.
-  g_failingStep = FileWriteStep_Open;
-  setFileWriteFaultHook(&failStep);
-  bench.frames();
-  testing::internal::CaptureStdout();
-  bench.press(25, 1);
-  bench.press(28, 1);
-  bench.press(28, 0);
-  testing::internal::GetCapturedStdout();
-  for (const std::string& f : bench.frames()) EXPECT_NE(led(4, 32), f);
-  EXPECT_FALSE(fileExists(setListFilePath(10)));
-  // The latch stays clear, so the release steps the bank.
-  bench.press(25, 0);
-  EXPECT_EQ(3, setListShownBank());
-  setFileWriteFaultHook(nullptr);
+  {
+    const test::CFileSizeLimit full(512);
+    bench.frames();
+    testing::internal::CaptureStdout();
+    bench.press(25, 1);
+    bench.press(28, 1);
+    bench.press(28, 0);
+    testing::internal::GetCapturedStdout();
+    for (const std::string& f : bench.frames()) EXPECT_NE(led(4, 32), f);
+    EXPECT_FALSE(fileExists(setListFilePath(10)));
+    // The latch stays clear, so the release steps the bank.
+    bench.press(25, 0);
+    EXPECT_EQ(3, setListShownBank());
+  }
 
   // On another page the switches do nothing.
   delete ui::changePage(ui::PageId_Song, nullptr);

@@ -15,6 +15,7 @@
 #include "app/synth/Scales.h"
 #include "services/DeviceTestKit.h"
 #include "services/SettingsStore.h"
+#include "support/FileFaults.h"
 #include "support/app/SeamStandIns.h"
 
 namespace {
@@ -234,11 +235,15 @@ TEST(SettingsStoreTest, AFailedSaveKeepsTheOldFile) {
   SettingsRig oRig;
   const std::string sOld = SettingsFile({{"27_AutoPowerOff", "1"}});
   oRig.m_oBoard.write(kFile, sOld);
-  setFileWriteFaultHook([](EFileWriteStep e) { return e == FileWriteStep_Sync ? 28 : 0; });  // ENOSPC
+  ASSERT_TRUE(saveSettingData(defaultSettingData));
+  const size_t uSize = oRig.m_oBoard.read(kFile).size();
+  oRig.m_oBoard.write(kFile, sOld);
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(saveSettingData(defaultSettingData));
+  {
+    const test::CFileSizeLimit oFull(uSize / 2);  // room for the printed lines, not the file
+    EXPECT_FALSE(saveSettingData(defaultSettingData));
+  }
   const std::string sOut = testing::internal::GetCapturedStdout();
-  setFileWriteFaultHook(nullptr);
   EXPECT_NE(std::string::npos, sOut.find("[Setting] the settings were not saved")) << sOut;
   EXPECT_EQ(sOld, oRig.m_oBoard.read(kFile));
 }

@@ -18,6 +18,7 @@
 #include "app/midi/SysExRouter.h"
 #include "audio/AudioSinkKit.h"
 #include "audio/AudioThread.h"
+#include "support/app/AudioThreadStandIns.h"
 #include "hostboard/InstrumentRun.h"
 #include "audio/AudioApi.h"
 #include "audio/StereoBlock.h"
@@ -692,7 +693,7 @@ LINK_TEST(DiagPagesTest, AudioPageMeasuresACaptureFileThroughTheAudioThreadAndPl
     sinkkit::CSinkBoard sound;
     const std::vector<int32_t> capture = CaptureTone(c.left, c.right, 10);
     sound.writeCapture(capture);
-    audio::SAudioThreadOptions options;
+    audio::SAudioThreadOptions options = test::audioThreadStandIns();
     options.engine.boardRoot = sound.root();
     options.specialBootMode = true;
     options.testSignal = &renderTestSignal;

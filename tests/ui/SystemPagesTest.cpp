@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "services/KeyScannerLink.h"
 #include "services/Pedal.h"
 #include "Utility/FileUtil.h"
+#include "support/FileFaults.h"
 #include "services/SettingItems.h"
 #include "services/SettingsStore.h"
 #include "services/Version.h"
@@ -254,9 +256,10 @@ LINK_TEST(SystemPagesTest, PedalCalibrationEndToEndInItsBootMode) {
 }
 
 // The real reset of the user data: a user song, a preset set list and the settings file; a set
-// list that cannot be written (the file writer's fault seam) is a failed step.
+// list that cannot be written (a medium without room for it) is a failed step.
 LINK_TEST(SystemPagesTest, FactoryResetReportsCompletedOnlyWithoutAFailedStep) {
   Bench bench(8);
+  const std::string kPreset = "{\"preset\":1,\"name\":\"" + std::string(2000, 'p') + "\"}";
   struct SCase {
     bool m_bWriteFails;
     std::vector<int> m_vDial;
@@ -272,10 +275,10 @@ LINK_TEST(SystemPagesTest, FactoryResetReportsCompletedOnlyWithoutAFailedStep) {
   for (const SCase& rk : kaCases) {
     SCOPED_TRACE(rk.m_pszEnd);
     writeBoardFile("/home/root/tmp/rec/UserSong_3", tinySmf());
-    writeBoardFile("/home/root/tmp/Preset_SetList/SetListData_01.json", "{\"preset\":1}");
+    writeBoardFile("/home/root/tmp/Preset_SetList/SetListData_01.json", kPreset);
     writeBoardFile("/home/root/tmp/SetList/SetListData_01.json", "{\"user\":1}");
-    const FileWriteFaultHook pfnReadOnly = [](EFileWriteStep) { return EROFS; };
-    setFileWriteFaultHook(rk.m_bWriteFails ? pfnReadOnly : nullptr);
+    // A medium with room for the printed lines but not for the preset set list.
+    std::unique_ptr<test::CFileSizeLimit> full(rk.m_bWriteFails ? new test::CFileSizeLimit(1024) : nullptr);
     bench.page(ui::PageId_Style);
     bench.page(ui::PageId_FactoryReset);
     EXPECT_LINES(bench, "Factory Preload", "No", 1, 0);
@@ -286,12 +289,12 @@ LINK_TEST(SystemPagesTest, FactoryResetReportsCompletedOnlyWithoutAFailedStep) {
     bench.press(kStartStop);
     bench.tick();
     testing::internal::GetCapturedStdout();
-    setFileWriteFaultHook(nullptr);
+    full.reset();
     EXPECT_LINES(bench, nullptr, rk.m_pszEnd, 1, 0);
     const bool bRan = rk.m_pszEnd != std::string("No");
     EXPECT_EQ(bRan ? 2 : 0, ui::factoryResetState());
     EXPECT_EQ(bRan, access(app::boardPath("/home/root/tmp/rec/UserSong_3").c_str(), F_OK) != 0);
-    EXPECT_EQ(bRan && !rk.m_bWriteFails ? "{\"preset\":1}" : "{\"user\":1}", readBoard("/home/root/tmp/SetList/SetListData_01.json"));
+    EXPECT_EQ(bRan && !rk.m_bWriteFails ? kPreset : "{\"user\":1}", readBoard("/home/root/tmp/SetList/SetListData_01.json"));
   }
 }
 

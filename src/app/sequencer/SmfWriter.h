@@ -1,6 +1,6 @@
 #pragma once
 // The Standard MIDI File writer's parts: the track built from song events, and the file
-// written by the atomic writer (Utility/FileUtil.h, whose fault seam makes a write fail).
+// written by the atomic writer (Utility/FileUtil.h).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -10,8 +10,8 @@
 // time and wait for it, so every call but fillAudioBuffer may block briefly. The audio thread
 // calls only fillAudioBuffer: it copies a ready block out of the feeder's ring and reads the
 // state, volume and loop words (atomics); it never waits, locks or touches a player. The end
-// of the file is posted from the audio thread to the sink below (the UI queue, which takes no
-// lock). Never call any other function here from the audio thread.
+// of the file is posted from the audio thread through AudioPlayerPeers (the UI queue, which
+// takes no lock). Never call any other function here from the audio thread.
 #include <cstdint>
 
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
@@ -63,8 +63,15 @@ int32_t audioPlayerLoopA();
 int32_t audioPlayerLoopB();
 int32_t audioPlayerGain();
 uint32_t audioPlayerUnderruns();
-// Where the playback-ended messages go (the user interface's queue; tests record them).
-void setAudioPlayerMessageSink(void (*post)(const ui_core::QueueEntry& entry));
+// What the player calls above it: the user interface's queue, which takes the playback-ended
+// message. Filled by the composition root before any thread starts (tests put a recorder in);
+// start-up names an entry left out.
+struct AudioPlayerPeers {
+  void (*postMessage)(const ui_core::QueueEntry& entry);
+};
+void installAudioPlayerPeers(const AudioPlayerPeers& rkPeers);
+// Prints "[Start] AudioPlayerPeers.<entry> is not installed" for each entry left out; their count.
+int reportUninstalledAudioPlayerPeers();
 // No player, state NoFile, loops and volume at their start values (tests).
 void resetAudioPlayer();
 

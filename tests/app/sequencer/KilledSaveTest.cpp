@@ -1,10 +1,11 @@
-// A save killed by SIGKILL, at each step of its atomic writes and at random times: the next
+// A save killed by SIGKILL, before each of its system calls and at random times: the next
 // start (the song folder initialised, the list read) finds every song it lists whole, the song
 // it replaced old or new, and nothing a killed write left behind.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SequencerPeers.h"
@@ -39,15 +39,17 @@ void putSong(int nVelocity) {
   songSequencer().setSong(s.v.data(), int(s.v.size()));
 }
 
-// The kill point: before the given step of the n-th atomic write of the child (1 the song, 2
-// the list when the song writer is one of them).
-EFileWriteStep g_eKillStep = FileWriteStep_Count;
-int g_nKillWrite = 0;
-int g_nWrites = 0;
-int KillAt(EFileWriteStep eStep) {
-  if (eStep == FileWriteStep_Open) ++g_nWrites;
-  if (eStep == g_eKillStep && g_nWrites == g_nKillWrite) raise(SIGKILL);
-  return 0;
+constexpr int kNoTracing = 77;  // the child's exit status where it cannot be traced
+
+// Stops a traced child at its next system call's entry; false once it has ended.
+bool ToNextCall(pid_t nPid) {
+  for (int nSignal = 0;;) {
+    int nStatus = 0;
+    if (ptrace(PTRACE_SYSCALL, nPid, nullptr, reinterpret_cast<void*>(intptr_t(nSignal))) != 0) return false;
+    if (waitpid(nPid, &nStatus, 0) < 0 || !WIFSTOPPED(nStatus)) return false;
+    if (WSTOPSIG(nStatus) == (SIGTRAP | 0x80)) return true;
+    nSignal = WSTOPSIG(nStatus);  // a signal for the child: delivered as it goes on
+  }
 }
 
 class KilledSaveTest : public testing::Test {
@@ -67,22 +69,48 @@ class KilledSaveTest : public testing::Test {
     putSong(90);
   }
   void TearDown() override { test::replaceCorePeers(&app::CorePeers::sequencer, &app::programSequencerPeers()); }
-  // Runs fn in a child process and kills it there, or after the delay when it is still running;
-  // true when the kill ended it.
+  // Runs fn in a child process and kills it after the delay when it is still running; true
+  // when the kill ended it.
   template <class Fn>
   bool runKilled(Fn&& fn, int nDelayUs) {
+    const pid_t nPid = startChild(fn, false);
+    usleep(useconds_t(nDelayUs));
+    kill(nPid, SIGKILL);
+    return killedBySigkill(nPid);
+  }
+  // Runs fn in a child process traced by this one and kills it at the entry of its nCall-th
+  // system call, before the call runs: 1 when the kill ended it, 0 when fn ended first, -1
+  // where a process cannot be traced (an emulator).
+  template <class Fn>
+  int runKilledAtCall(Fn&& fn, int nCall) {
+    const pid_t nPid = startChild(fn, true);
+    int nStatus = 0;
+    if (waitpid(nPid, &nStatus, 0) < 0 || !WIFSTOPPED(nStatus)) return WEXITSTATUS(nStatus) == kNoTracing ? -1 : 0;
+    ptrace(PTRACE_SETOPTIONS, nPid, nullptr, reinterpret_cast<void*>(intptr_t(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)));
+    for (int n = 1; n <= nCall; ++n) {
+      if (!ToNextCall(nPid)) return 0;  // ended before that call
+      if (n < nCall && !ToNextCall(nPid)) return 0;  // the call's exit
+    }
+    kill(nPid, SIGKILL);
+    return killedBySigkill(nPid) ? 1 : 0;
+  }
+  template <class Fn>
+  pid_t startChild(Fn& fn, bool bTraced) {
     std::fflush(stdout);
     const pid_t nPid = fork();
     if (nPid == 0) {
       const int nNull = open("/dev/null", O_WRONLY);
       if (nNull >= 0) dup2(nNull, 1);
+      if (bTraced) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kNoTracing);
+        raise(SIGSTOP);
+      }
       fn();
       _exit(0);
     }
-    if (nDelayUs >= 0) {
-      usleep(useconds_t(nDelayUs));
-      kill(nPid, SIGKILL);
-    }
+    return nPid;
+  }
+  static bool killedBySigkill(pid_t nPid) {
     int nStatus = 0;
     while (waitpid(nPid, &nStatus, 0) < 0 && errno == EINTR) {
     }
@@ -121,41 +149,37 @@ class KilledSaveTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(KilledSaveTest, ANewSongKilledAtAnyStepLeavesNothingThatCountsAtTheNextStart) {
-  for (int nWrite = 1; nWrite <= 2; ++nWrite) {
-    for (int n = 0; n < FileWriteStep_Count; ++n) {
-      SCOPED_TRACE("write " + std::to_string(nWrite) + ", step " + std::to_string(n));
-      EXPECT_TRUE(runKilled(
-          [&] {
-            g_eKillStep = EFileWriteStep(n);
-            g_nKillWrite = nWrite;
-            setFileWriteFaultHook(&KillAt);
-            seq::saveRawSequence(true);
-          },
-          -1));
-      startAndCheck();
-    }
+TEST_F(KilledSaveTest, ANewSongKilledBeforeAnyOfItsCallsLeavesNothingThatCountsAtTheNextStart) {
+  int nCall = 1;
+  for (;; ++nCall) {
+    SCOPED_TRACE("killed before call " + std::to_string(nCall));
+    const int nKilled = runKilledAtCall([] { seq::saveRawSequence(true); }, nCall);
+    if (nKilled < 0) GTEST_SKIP() << "no process tracing here";
+    if (nKilled == 0) break;
+    startAndCheck();
   }
+  EXPECT_GT(nCall, 10) << "the song and the list written";
   EXPECT_GE(seq::getSeqFileListSize(), 1);
 }
 
-TEST_F(KilledSaveTest, ASongSavedOverKilledAtAnyStepIsTheOldOrTheNewOneWhole) {
+TEST_F(KilledSaveTest, ASongSavedOverKilledBeforeAnyOfItsCallsIsTheOldOrTheNewOneWhole) {
   ASSERT_EQ(0, seq::saveRawSequence(true));  // song 1, velocity 90
-  for (int n = 0; n < FileWriteStep_Count; ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_TRUE(runKilled(
-        [&] {
+  int nCall = 1;
+  for (;; ++nCall) {
+    SCOPED_TRACE("killed before call " + std::to_string(nCall));
+    const int nKilled = runKilledAtCall(
+        [] {
           putSong(40);
-          g_eKillStep = EFileWriteStep(n);
-          g_nKillWrite = 1;
-          setFileWriteFaultHook(&KillAt);
           seq::saveRawSequence(false);
         },
-        -1));
+        nCall);
+    if (nKilled < 0) GTEST_SKIP() << "no process tracing here";
+    if (nKilled == 0) break;
     startAndCheck();
     const Bytes v = readFile(m_sRoot + "/home/root/tmp/rec/UserSong_1");
     EXPECT_TRUE(v == m_avSong[0] || v == m_avSong[1]);
   }
+  EXPECT_GT(nCall, 5);
 }
 
 TEST_F(KilledSaveTest, SavesKilledAtRandomTimesLeaveNothingThatCounts) {

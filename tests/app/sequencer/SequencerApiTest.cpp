@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/FileFaults.h"
 #include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
 #include "app/hub/HubPeers.h"
@@ -160,12 +161,13 @@ TEST_F(SequencerApiTest, AFailedSaveListsNothingAndKeepsTheNumber) {
   EXPECT_EQ(0, seq::getSeqFileListSize());
   EXPECT_EQ(1, seq::nextSongNumber());
   EXPECT_NE(0, access(board("/home/root/tmp/recordedFiles.csv").c_str(), F_OK));
-  // A write that fails at the writer's file seam.
+  // A write that fails: a medium with room for less than the file's header.
   ASSERT_EQ(0, ::unlink(board("/home/root/tmp/rec").c_str()));
   seq::initializeSeqFolder();
-  setFileWriteFaultHook([](EFileWriteStep e) { return e == FileWriteStep_Write ? EIO : 0; });
-  EXPECT_EQ(-EIO, seq::saveRawSequence(true));
-  setFileWriteFaultHook(nullptr);
+  {
+    const test::CFileSizeLimit full(16);
+    EXPECT_EQ(-EFBIG, seq::saveRawSequence(true));
+  }
   EXPECT_EQ(0, seq::getSeqFileListSize());
   EXPECT_EQ("", text("/home/root/tmp/recordedFiles.csv"));
   EXPECT_TRUE(m_oPeers.vSelected.empty());

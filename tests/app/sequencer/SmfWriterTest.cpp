@@ -11,6 +11,7 @@
 
 #include "Utility/FileUtil.h"
 #include "app/sequencer/SmfWriter.h"
+#include "support/FileFaults.h"
 #include "tests/app/sequencer/SequencerKit.h"
 
 using namespace seqkit;
@@ -219,14 +220,18 @@ TEST(SmfWriterTest, AFailedSaveReportsItAndKeepsTheOldFile) {
   const std::string& sDir = oDir.path();
   Rig r;
   SongBuilder s;
-  s.mark(0).ev(Kind_NoteOn, 0, 60, 100).mark(1).end(2);
+  // Notes enough for a file larger than the medium's room (which the printed lines fit in).
+  s.mark(0);
+  for (int i = 0; i < 400; ++i) s.ev(Kind_NoteOn, i, 36 + i % 48, 100).ev(Kind_NoteOn, i + 1, 36 + i % 48, 0);
+  s.mark(1).end(2);
   r.seq->setSong(s.v.data(), int(s.v.size()));
   writeFile(sDir + "/old.mid", {1, 2, 3});
-  setFileWriteFaultHook([](EFileWriteStep e) { return e == FileWriteStep_Write ? ENOSPC : 0; });
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-ENOSPC, r.seq->saveSmf((sDir + "/old.mid").c_str()));
+  {
+    const test::CFileSizeLimit oFull(1024);
+    EXPECT_EQ(-EFBIG, r.seq->saveSmf((sDir + "/old.mid").c_str()));
+  }
   EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("[Seq] save of " + sDir + "/old.mid failed"));
-  setFileWriteFaultHook(nullptr);
   EXPECT_EQ((Bytes{1, 2, 3}), readFile(sDir + "/old.mid"));
   EXPECT_EQ(std::vector<std::string>{"old.mid"}, namesIn(sDir));
   // A folder that is a file.
