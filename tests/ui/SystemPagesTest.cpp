@@ -36,6 +36,7 @@
 #include "ui/SwitchState.h"
 #include "ui/SystemPageSeams.h"
 #include "ui/SystemPages.h"
+#include "ui/UiRoots.h"
 #include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
 
