@@ -2,10 +2,51 @@
 # table (cmake/Layers.cmake). Run as a script:
 #   cmake -DROOT=<source dir> -DLAYER=<name> -DSTAMP=<file> [-DREPORT=<file>] -P CheckLayerIncludes.cmake
 # Fails with one line per include that crosses a forbidden edge; touches STAMP when clean.
+# A header is resolved the way the compiler of the layer finds it: the includer's folder, the
+# engine's roots and, for an application layer, its own folders (the layer's private root),
+# the public roots of every application layer and last src/ (which the compiler of an
+# application layer does not see). An application layer may also not include a header its
+# own private root shows that another layer owns outside that layer's public folders (a
+# folder nested in the layer's: src/audio/fx in src/audio, src/ui/core in src/ui, the root's
+# files in src/app); the compiler would find that one.
 # For a layer marked REPORT the includes across forbidden edges between the application's
 # layers are printed and written to REPORT (one line each, none: an empty file) and the check
 # passes; an include of an engine header outside the layer's edges still fails.
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+
+set(public_roots "")
+foreach(layer ${M52600_APP_LAYERS})
+  m52600_public_roots(${layer} roots)
+  list(APPEND public_roots ${roots})
+endforeach()
+set(engine_roots ${M52600_INCLUDE_ROOTS})
+list(REMOVE_ITEM engine_roots src)
+list(FIND M52600_APP_LAYERS ${LAYER} app_layer)
+# What the layer's private root shows: the names of its folders and files under src/.
+set(own_names "")
+foreach(dir ${M52600_LAYER_${LAYER}_DIRS})
+  if(dir MATCHES "^src/(.*)")
+    list(APPEND own_names "${CMAKE_MATCH_1}/")
+  endif()
+endforeach()
+foreach(file ${M52600_LAYER_${LAYER}_FILES})
+  if(file MATCHES "^src/(.*\\.h)$")
+    list(APPEND own_names "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+# Whether rel (relative to the source root) lies in a public folder of the layer that owns it.
+function(in_public_folder rel layer out)
+  m52600_public_roots(${layer} roots)
+  foreach(root ${roots})
+    string(FIND "${rel}" "${root}/" at)
+    if(at EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
 
 set(failures "")
 set(reported "")
@@ -27,9 +68,28 @@ foreach(path ${files})
     file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+      # The roots in the compiler's order; "seen" says whether the compiler finds the header
+      # there (src/ is only the check's, to name an include of a layer outside the edges).
+      set(bases ${here} ${engine_roots})
+      set(seen TRUE)
+      if(app_layer EQUAL -1)
+        list(APPEND bases src ${public_roots})
+      else()
+        foreach(name ${own_names})
+          string(FIND "${inc}" "${name}" at)
+          if(at EQUAL 0)
+            list(APPEND bases src)
+            break()
+          endif()
+        endforeach()
+        list(APPEND bases ${public_roots} unseen src)
+      endif()
       set(target "")
-      foreach(base ${here} ${M52600_INCLUDE_ROOTS})
-        if(IS_ABSOLUTE ${base})
+      foreach(base ${bases})
+        if(base STREQUAL "unseen")
+          set(seen FALSE)
+          continue()
+        elseif(IS_ABSOLUTE ${base})
           set(candidate ${base}/${inc})
         else()
           set(candidate ${ROOT}/${base}/${inc})
@@ -48,7 +108,17 @@ foreach(path ${files})
         continue()
       endif()
       list(FIND M52600_LAYER_${LAYER}_USES ${to} allowed)
-      if(allowed EQUAL -1)
+      list(FIND M52600_APP_LAYERS ${to} to_app_layer)
+      set(private FALSE)
+      if(NOT app_layer EQUAL -1 AND NOT to_app_layer EQUAL -1)
+        in_public_folder(${target_rel} ${to} public)
+        if(NOT public)
+          set(private TRUE)
+        endif()
+      endif()
+      if(NOT allowed EQUAL -1 AND private AND seen)
+        list(APPEND failures "${rel}: layer ${LAYER} may not include \"${inc}\": it is private to layer ${to}")
+      elseif(allowed EQUAL -1)
         set(line "${rel}: layer ${LAYER} may not include \"${inc}\" (layer ${to})")
         list(FIND M52600_SRC_LAYERS ${to} between_src)
         if(M52600_LAYER_${LAYER}_REPORT AND NOT between_src EQUAL -1)
@@ -75,7 +145,8 @@ endif()
 
 if(failures)
   list(JOIN failures "\n" text)
-  message(FATAL_ERROR "include across a forbidden layer edge:\n${text}\n"
-                      "The allowed edges are in cmake/Layers.cmake (docs/layers.md).")
+  message(FATAL_ERROR "include across a forbidden layer edge or of a private header:\n${text}\n"
+                      "The allowed edges are in cmake/Layers.cmake, the public headers in each "
+                      "layer's public/ folders (docs/layers.md).")
 endif()
 file(TOUCH ${STAMP})

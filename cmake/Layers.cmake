@@ -55,7 +55,9 @@ set(M52600_LAYER_composition_USES arranger arrlib adapter midiio kernel public)
 # The application layers (src/). They see only the engine's public headers; an include across
 # a forbidden edge between them, or of an engine header other than a public one, fails the
 # build. (A layer marked REPORT ON would have the first kind printed only, while it is being
-# brought into line; none is.)
+# brought into line; none is.) Each folder <f> of a layer keeps the headers it offers other
+# layers in <f>/public/, by their usual include names (src/audio/public/audio/AudioApi.h is
+# "audio/AudioApi.h"); its other headers are private to the layer (m52600_public_roots).
 
 # Shared utilities: the chunk-file reader, file helpers, MD5.
 set(M52600_LAYER_utility_DIRS src/Utility)
@@ -68,7 +70,7 @@ set(M52600_LAYER_uicore_USES utility public)
 
 # The effects processor: its DSP base and classes, conversions and effect variations.
 set(M52600_LAYER_audiofx_DIRS src/audio/fx)
-set(M52600_LAYER_audiofx_FILES src/audio/FlushDenormals.h src/audio/FlushDenormals.cpp)
+set(M52600_LAYER_audiofx_FILES src/audio/FlushDenormals.cpp)
 set(M52600_LAYER_audiofx_USES utility)
 
 # The tone generator and its sound data.
@@ -119,6 +121,20 @@ set(M52600_LAYER_root_USES apicommands ui services appcore audio tonegen audiofx
 # use nothing of the program.
 set(M52600_LAYER_tools_DIRS tools)
 set(M52600_LAYER_tools_USES)
+
+# The application's layers, which have public folders: src/ but the host tools.
+set(M52600_APP_LAYERS ${M52600_SRC_LAYERS})
+list(REMOVE_ITEM M52600_APP_LAYERS tools)
+
+# The public include roots of an application layer (relative to the source root): public/ in
+# each of its folders.
+function(m52600_public_roots layer out)
+  set(roots "")
+  foreach(dir ${M52600_LAYER_${layer}_DIRS})
+    list(APPEND roots ${dir}/public)
+  endforeach()
+  set(${out} ${roots} PARENT_SCOPE)
+endfunction()
 
 # The layer that owns a file (path relative to the source root): the first layer with a
 # matching exclusive file, else the layer with the longest matching folder; "" for none.

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "ui/PageManager.h"
+#include "ui/UiRoots.h"
 #include "ui/core/PostMessage.h"
 
 namespace m52600 {

@@ -38,6 +38,7 @@
 #include "ui/SwitchState.h"
 #include "ui/SystemCalls.h"
 #include "ui/SystemPages.h"
+#include "ui/UiRoots.h"
 #include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
 #include "support/app/FrontStandIns.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The UI thread and the tick thread. The UI thread builds the root for the boot mode, then
 // drains its queue every 2.2 ms; the tick thread posts a tick every 50 ms.
-#include "ui/UiRoots.h"
-
 namespace m52600 {
 namespace ui {
+
+class Interface;
 
 // Blocks SIGALRM in the calling thread and in every thread it starts later; main calls it
 // before it starts any thread, so only the tick thread ever takes the timer's signal.
