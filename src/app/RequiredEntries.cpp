@@ -11,11 +11,8 @@
 #include "app/synth/SynthPeers.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
-#include "services/DeviceSeams.h"
-#include "services/Power.h"
-#include "services/SettingsStore.h"
+#include "services/ServicePeers.h"
 #include "services/UiCalls.h"
-#include "services/UsbMedia.h"
 #include "ui/FrontSeams.h"
 #include "ui/MediaPage.h"
 #include "ui/PageManager.h"
@@ -50,10 +47,7 @@ int reportUninstalledEntries() {
   nMissing += apiCommands::reportMissingScriptApi();
   nMissing += apiCommands::reportMissingScriptHostHooks();
   nMissing += services::reportMissingUiCalls();
-  nMissing += reportMissingDeviceSeams();
-  nMissing += api::power::reportMissingPowerPeers();
-  nMissing += reportMissingSettingApplySeam();
-  nMissing += reportMissingUsbMediaPeers();
+  nMissing += services::reportMissingServicePeers();
   return nMissing;
 }
 

@@ -16,8 +16,8 @@
 
 #include "Utility/ByteSpinLock.h"
 #include "app/BoardRoot.h"
-#include "services/DeviceSeams.h"
 #include "services/PanelLink.h"
+#include "services/ServicePeers.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PostMessage.h"
 
@@ -67,15 +67,15 @@ bool KeyMarksShown() {
 
 void Note(const uint8_t* pbyMessage) {
   const uint8_t abyMessage[3] = {uint8_t(pbyMessage[0] & 0xF0), pbyMessage[1], pbyMessage[2]};
-  deviceSeams().routeKeyboardMidiInput(0, abyMessage, 3);
+  services::servicePeers().links.routeKeyboardMidiInput(0, abyMessage, 3);
   ui_core::QueueEntry tEntry;
   tEntry.setNote(ui_core::Message_KeyboardNote, abyMessage[0], abyMessage[1], abyMessage[2]);
   m52600::ui::postMessage(tEntry);
   const int nNote = abyMessage[1];
   const bool bOn = abyMessage[0] == 0x90;
   if (nNote < 36 || nNote > 96 || !KeyMarksShown()) return;  // the display shows keys 36..96
-  if (bOn && deviceSeams().isDemoMode()) return;
-  if (nNote > 83 && deviceSeams().isQuarterTonePedalMode()) return;
+  if (bOn && services::servicePeers().links.isDemoMode()) return;
+  if (nNote > 83 && services::servicePeers().links.isQuarterTonePedalMode()) return;
   api::lcd::keyboard(nNote - 36, bOn);
 }
 
@@ -83,19 +83,19 @@ void Dispatch(const uint8_t* pbyMessage) {
   const uint8_t byStatus = pbyMessage[0];
   const int nValue14 = int(pbyMessage[1]) + int(pbyMessage[2]) * 128;
   if (byStatus >= 0x80 && byStatus <= 0x9F) return Note(pbyMessage);
-  if (byStatus == 0xE0) return deviceSeams().pedalDataInput(nValue14 >> 6);
+  if (byStatus == 0xE0) return services::servicePeers().links.pedalDataInput(nValue14 >> 6);
   if (byStatus >= 0xE1 && byStatus <= 0xEF) {
-    deviceSeams().setBatteryLevel(nValue14);
+    services::servicePeers().links.setBatteryLevel(nValue14);
     return Post(ui_core::Message_Battery, uintptr_t(nValue14), 0);
   }
   if (byStatus == 0xB0 && pbyMessage[1] == 0) {
-    deviceSeams().setDcJack(pbyMessage[2] != 0 ? 1 : 0);
+    services::servicePeers().links.setDcJack(pbyMessage[2] != 0 ? 1 : 0);
     return Post(ui_core::Message_DcJack, pbyMessage[2], 0);
   }
   if (byStatus == 0xB0) return Post(ui_core::Message_Switch, PanelSwitch_Power, pbyMessage[2] != 0 ? 1 : 0);
-  if (byStatus == 0xA0) return deviceSeams().setKeyScannerVersion(pbyMessage[2], pbyMessage[1]);
+  if (byStatus == 0xA0) return services::servicePeers().links.setKeyScannerVersion(pbyMessage[2], pbyMessage[1]);
   const uint8_t abyMessage[3] = {uint8_t(byStatus & 0xF0), pbyMessage[1], pbyMessage[2]};
-  deviceSeams().routeKeyboardMidiInput(0, abyMessage, 3);
+  services::servicePeers().links.routeKeyboardMidiInput(0, abyMessage, 3);
 }
 
 void TakePending() {
@@ -124,7 +124,7 @@ void Transmit(int nFd) {
 void PowerOffFromFrame() {
   if (g_byPowerOffRunning.exchange(1, std::memory_order_acq_rel) != 0) return;
   const auto fnRun = [] {
-    deviceSeams().powerOff();
+    services::servicePeers().links.powerOff();
     g_byPowerOffRunning.store(0, std::memory_order_release);
   };
   try {

@@ -15,8 +15,8 @@
 
 #include "Utility/ByteSpinLock.h"
 #include "app/BoardRoot.h"
-#include "services/DeviceSeams.h"
 #include "services/PanelCommands.h"
+#include "services/ServicePeers.h"
 #include "services/ShellCommand.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PostMessage.h"
@@ -105,14 +105,14 @@ void Post(uint32_t uKind, uintptr_t uParam, uintptr_t uValue) {
 
 void ToHub(uint8_t byStatus, uint8_t byData1, uint8_t byData2) {
   const uint8_t abyMessage[3] = {byStatus, byData1, byData2};
-  deviceSeams().routeKeyboardMidiInput(0, abyMessage, 3);
+  services::servicePeers().links.routeKeyboardMidiInput(0, abyMessage, 3);
 }
 
 void MasterVolume(uint8_t byData1, uint8_t byData2) {
   const int32_t v = (int32_t(byData1) * 128 + byData2) >> 6;
   if (v == g_nLastVolume.load(std::memory_order_relaxed)) return;
   g_nLastVolume.store(v, std::memory_order_relaxed);
-  deviceSeams().setMasterVolume(float(v) * 0.003921569f);
+  services::servicePeers().links.setMasterVolume(float(v) * 0.003921569f);
   Post(ui_core::Message_Analog, 0, uintptr_t(v));
 }
 
@@ -293,9 +293,9 @@ void panelLinkThread() {
   std::fflush(stdout);
   // Only an image whose header was read whole with the magic is flashed, also into a panel
   // that did not answer.
-  const bool bImage = deviceSeams().readPanelFirmwareVersion();
+  const bool bImage = services::servicePeers().links.readPanelFirmwareVersion();
   const bool bDue =
-      getBootMode() == kUnknownBootMode || getPanelVersionMajor() < 0 || deviceSeams().isPanelFirmwareNewer();
+      getBootMode() == kUnknownBootMode || getPanelVersionMajor() < 0 || services::servicePeers().links.isPanelFirmwareNewer();
   if (bDue && bImage)
     FlashPanel();
   else if (bDue)
@@ -304,8 +304,8 @@ void panelLinkThread() {
   const int nMode = getBootMode();
   if (nMode == 1 || nMode == 11 || nMode == 13) {
     char szVersion[32];
-    std::snprintf(szVersion, sizeof szVersion, "%d%d", deviceSeams().mainSystemVersionMajor(),
-                  deviceSeams().mainSystemVersionMinor());
+    std::snprintf(szVersion, sizeof szVersion, "%d%d", services::servicePeers().links.mainSystemVersionMajor(),
+                  services::servicePeers().links.mainSystemVersionMinor());
     api::lcd::tempoDataString(szVersion, 4);
     api::lcd::updateLcd();
   }

@@ -13,7 +13,7 @@
 #include "app/BoardRoot.h"
 #include "app/hub/MidiApi.h"
 #include "app/synth/Scales.h"
-#include "services/DeviceSeams.h"
+#include "services/ServicePeers.h"
 #include "services/UiCalls.h"
 #include "ui/core/LcdModel.h"
 
@@ -73,7 +73,7 @@ bool IsUsableRange(int nMin, int nMax) { return nMin >= 0 && nMax <= 255 && nMax
 
 void SendController(uint8_t byController, int nValue) {
   const uint8_t kaby[3] = {0xB0, byController, uint8_t(nValue)};
-  deviceSeams().routeKeyboardMidiInput(0, kaby, 3);
+  services::servicePeers().links.routeKeyboardMidiInput(0, kaby, 3);
 }
 
 // The mapped value 0..255, released to fully pressed. A travel that cannot divide (never

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Utility/ByteSpinLock.h"
-#include "Utility/EntryTable.h"
 #include "app/BoardRoot.h"
+#include "services/ServicePeers.h"
 #include "services/ShellCommand.h"
 
 namespace api {
@@ -42,9 +42,9 @@ std::atomic<uint8_t> g_bySequenceRunning{0};
 std::atomic<uint8_t> g_bySequenceRun{0};
 std::atomic<int> g_nRuns{0};
 
-PowerPeers g_tPeers{};
+const services::PowerPeers& Peers() { return services::servicePeers().power; }
 
-bool IsNiMh() { return g_tPeers.settingByte(kBatteryTypeSettingIndex) == 1; }
+bool IsNiMh() { return Peers().settingByte(kBatteryTypeSettingIndex) == 1; }
 int AlertLevel() { return IsNiMh() ? BatteryLevelNiMhEmptyAlert : BatteryLevelEmptyAlert; }
 int LowLevel() { return IsNiMh() ? BatteryLevelNiMhLow : BatteryLevelLow; }
 bool DcJack() { return g_byDcJack.load(std::memory_order_relaxed) != 0; }
@@ -76,39 +76,39 @@ void FeedAndUpdate(int nReading) {
 }
 
 bool ReadingsTaken() {
-  return g_byRingInitialised.load(std::memory_order_relaxed) != 0 || g_tPeers.isSpecialBootMode();
+  return g_byRingInitialised.load(std::memory_order_relaxed) != 0 || Peers().isSpecialBootMode();
 }
 
 bool SaveAllowed() {
-  if (g_tPeers.isSpecialBootMode()) return false;
+  if (Peers().isSpecialBootMode()) return false;
   return DcJack() || g_nAverage.load(std::memory_order_relaxed) >= AlertLevel();
 }
 
 void StopAudio() {
-  g_tPeers.stopAudioThread();
+  Peers().stopAudioThread();
   int nPolls = 0;
-  while (!g_tPeers.isAudioThreadStopped()) {
+  while (!Peers().isAudioThreadStopped()) {
     if (++nPolls > kAudioStopPolls) {
       std::printf("[Power] the audio thread did not stop within 500 ms; powering off without it\n");
       std::fflush(stdout);
       break;
     }
-    g_tPeers.sleepMs(1);
+    Peers().sleepMs(1);
   }
-  g_tPeers.deleteActivePlayer();
+  Peers().deleteActivePlayer();
 }
 
 void RunSequence() {
-  g_tPeers.showPowerOff();
-  if (SaveAllowed()) g_tPeers.saveSettings();
+  Peers().showPowerOff();
+  if (SaveAllowed()) Peers().saveSettings();
   StopAudio();
   const std::string sUmount = "umount " + shellQuote(app::boardPath("/home/root/usb"));
-  g_tPeers.runShellCommand("sync");
-  g_tPeers.runShellCommand("sync");
-  g_tPeers.runShellCommand(sUmount.c_str());
-  g_tPeers.sleepMs(2000);
-  g_tPeers.runShellCommand("sync");
-  g_tPeers.sendPowerOffCommands();
+  Peers().runShellCommand("sync");
+  Peers().runShellCommand("sync");
+  Peers().runShellCommand(sUmount.c_str());
+  Peers().sleepMs(2000);
+  Peers().runShellCommand("sync");
+  Peers().sendPowerOffCommands();
 }
 
 // One sequence at a time; a trigger while one runs returns at once. bFromTick: the ticks do
@@ -122,22 +122,7 @@ void PowerOff(bool bFromTick) {
   g_bySequenceRunning.store(0, std::memory_order_release);
 }
 
-#define POWER_PEER(name) ENTRY_NAME(PowerPeers, name)
-const SEntryName kPowerPeersNames[] = {
-    POWER_PEER(showPowerOff),       POWER_PEER(saveSettings),         POWER_PEER(settingByte),
-    POWER_PEER(isSpecialBootMode),  POWER_PEER(stopAudioThread),      POWER_PEER(isAudioThreadStopped),
-    POWER_PEER(deleteActivePlayer), POWER_PEER(runShellCommand),      POWER_PEER(sleepMs),
-    POWER_PEER(sendPowerOffCommands), POWER_PEER(isPlaybackActive),   POWER_PEER(keyScannerSend),
-};
-#undef POWER_PEER
-
 }  // namespace
-
-const PowerPeers& powerPeers() { return g_tPeers; }
-
-void installPowerPeers(const PowerPeers& rk) { g_tPeers = rk; }
-
-int reportMissingPowerPeers() { return reportMissingEntries("api::power::PowerPeers", g_tPeers, kPowerPeersNames); }
 
 void resetPowerState() {
   {
@@ -164,7 +149,7 @@ void resetPowerState() {
 void powerOff() { PowerOff(false); }
 
 void setAutoPowerOffTime() {
-  int nIndex = g_tPeers.settingByte(kAutoPowerOffSettingIndex);
+  int nIndex = Peers().settingByte(kAutoPowerOffSettingIndex);
   if (nIndex < 0) nIndex = 0;
   if (nIndex > 5) nIndex = 5;  // the table has six entries
   g_nAutoIndex.store(nIndex, std::memory_order_relaxed);
@@ -174,7 +159,7 @@ void setAutoPowerOffTime() {
 
 void autoPowerOffTick() {
   if (g_nAutoIndex.load(std::memory_order_relaxed) == 0) return;
-  if (g_tPeers.isPlaybackActive()) {
+  if (Peers().isPlaybackActive()) {
     g_nSeconds.store(0, std::memory_order_relaxed);
     return;
   }
@@ -211,12 +196,12 @@ bool isDcJackConnected() { return DcJack(); }
 
 void requestDcJackData() {
   const uint8_t aby[2] = {0xD1, 0x00};
-  g_tPeers.keyScannerSend(aby, 2);
+  Peers().keyScannerSend(aby, 2);
 }
 
 void requestBatteryData() {
   const uint8_t aby[2] = {0xD0, 0x01};
-  g_tPeers.keyScannerSend(aby, 2);
+  Peers().keyScannerSend(aby, 2);
 }
 
 void batteryTick() {

@@ -6,10 +6,10 @@
 #include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/tempo/GlobalTempo.h"
-#include "services/DeviceSeams.h"
 #include "services/DigitalAmp.h"
 #include "services/PanelCommands.h"
 #include "services/Power.h"
+#include "services/ServicePeers.h"
 #include "services/SetListFiles.h"
 #include "services/UiCalls.h"
 #include "ui/core/LcdModel.h"
@@ -139,7 +139,7 @@ void applySetListStage3() {
 
 void setListPanelKey(int id, int state) {
   const services::UiCalls& rkUi = services::uiCalls();
-  if (rkUi.currentPage() != kStylePage || deviceSeams().isDemoMode() || rkUi.isSongRecordArmed()) return;
+  if (rkUi.currentPage() != kStylePage || services::servicePeers().links.isDemoMode() || rkUi.isSongRecordArmed()) return;
   if (id == kSwitchBank && state == kSwitchReleased) {
     if (g_storeLatch.exchange(false, std::memory_order_relaxed)) return;
     StepBank(rkUi.isShiftDown());

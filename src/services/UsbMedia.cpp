@@ -12,7 +12,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
@@ -20,6 +19,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "services/Power.h"
+#include "services/ServicePeers.h"
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
 #include "services/UiCalls.h"
@@ -52,11 +52,7 @@ int g_currentSongIndex = -1;
 std::string g_mountPointText;
 std::string g_deviceText;
 
-app::UsbMediaPeers g_peers{};
-const SEntryName kUsbMediaPeersNames[] = {
-    ENTRY_NAME(app::UsbMediaPeers, stopAutoPowerOffCount),
-    ENTRY_NAME(app::UsbMediaPeers, startAutoPowerOffCount),
-};
+const services::UsbMediaPeers& Peers() { return services::servicePeers().usbMedia; }
 
 // What the const char* results point into: a copy per calling thread.
 thread_local std::string t_mountPoint, t_device, t_songName;
@@ -173,9 +169,9 @@ int TypeOfWord(const std::string& s) {
 
 template <class Action>
 int Bracketed(Action&& fnAction) {
-  g_peers.stopAutoPowerOffCount();
+  Peers().stopAutoPowerOffCount();
   const int n = fnAction();
-  g_peers.startAutoPowerOffCount();
+  Peers().startAutoPowerOffCount();
   return n;
 }
 
@@ -506,14 +502,6 @@ int runMediaFormat() {
 }  // namespace api
 
 namespace app {
-
-void installUsbMediaPeers(const UsbMediaPeers& rk) { api::usbMedia::g_peers = rk; }
-
-int reportMissingUsbMediaPeers() {
-  return reportMissingEntries("app::UsbMediaPeers", api::usbMedia::g_peers, api::usbMedia::kUsbMediaPeersNames);
-}
-
-const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
 
 void resetUsbMedia() {
   using namespace api::usbMedia;

@@ -116,17 +116,6 @@ bool isExportableName(const std::string& name);
 }  // namespace api
 
 namespace app {
-// What USB media calls of the power service: the auto power-off count around long operations
-// (api::power's own; tests record them): empty until the composition root installs them
-// (start-up names an entry left out). Install before the threads start.
-struct UsbMediaPeers {
-  void (*stopAutoPowerOffCount)();
-  void (*startAutoPowerOffCount)();
-};
-void installUsbMediaPeers(const UsbMediaPeers& peers);
-const UsbMediaPeers& usbMediaPeers();
-// Prints a line for each entry left out; their count.
-int reportMissingUsbMediaPeers();
 // The state, list and counters back to their start (tests; the peers stay installed).
 void resetUsbMedia();
 }  // namespace app
