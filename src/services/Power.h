@@ -11,6 +11,8 @@
 // itself (the power button, the script) repeats every step. The sequence blocks its caller
 // for seconds (shell commands, a 2 s wait), and the auto power-off runs it on the UI thread.
 // It stops the audio thread through its flag; the audio thread itself calls nothing here.
+//
+// The state these functions keep is one object's, CPower (PowerObject.h).
 
 namespace api {
 namespace power {

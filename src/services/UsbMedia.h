@@ -23,6 +23,8 @@
 // only from the song folder; the model folders are made and written beneath "/home/root/usb"
 // without following a link. When a stick appears, the temporary files that a killed write left
 // on it (on its top and in the model folders) are removed.
+//
+// The state these functions keep is one object's, CUsbMedia (UsbMediaObject.h).
 #include <string>
 #include <vector>
 
