@@ -6,7 +6,7 @@
 
 #include "app/presets/PresetTables.h"
 #include "app/tempo/BeatClock.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "presetfix/DemoPresets.h"
 #include "support/AllocCounter.h"
 #include "support/app/SeamStandIns.h"
@@ -53,9 +53,9 @@ BENCHMARK(PresetLoad400StylePerformances200KeyboardSets64MusicStyles)->Unit(benc
 // One pump cycle's step of 2 ms at 120 beats per minute; a beat is posted about every 250
 // steps (to a post that does nothing, so the step is what is timed).
 void BeatClockTick(benchmark::State& roState) {
-  app::PerformanceUiSeam tUi = test::performanceUiStandIns();
+  app::PerformanceUiCalls tUi = test::performanceUiStandIns();
   tUi.postMessage = [](int, int, int) {};
-  app::installPerformanceUiSeam(tUi);
+  test::replaceCorePeers(&app::CorePeers::ui, tUi);
   app::resetBeatClock();
   uint32_t uNow = 0;
   const std::size_t uAllocsBefore = test::HeapAllocations();

@@ -20,6 +20,7 @@
 #include "support/AllocCounter.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void BM_UpdateStyleData(benchmark::State& state) {
   g_poFx = &oFx;
   app::SynthPeers tPeers = app::programSynthPeers();
   tPeers.effects = [] { return g_poFx; };
-  app::installSynthPeers(tPeers);
+  test::replaceCorePeers(&app::CorePeers::synth, tPeers);
   resetAppState();
   api::midi::init();
   int nStyle = 0;
@@ -68,7 +69,7 @@ void BM_UpdateStyleData(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["allocs"] = benchmark::Counter(double(uAllocations), benchmark::Counter::kAvgIterations);
-  app::installSynthPeers(app::programSynthPeers());
+  test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
   g_poFx = nullptr;
 }
 BENCHMARK(BM_UpdateStyleData)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,9 @@
 //
 //   const SEntryName kStyleCallsNames[] = {ENTRY_NAME(StyleCalls, changeStyle), ...};
 //   nMissing += reportMissingEntries("StyleCalls", g_tStyleCalls, kStyleCallsNames);
+//
+// A table made of parts (structs of entries) reports each part under "<table>.<part>", and
+// isMadeOf checks that the parts reported are the whole table.
 #include <cstddef>
 
 struct SEntryName {
@@ -28,4 +31,11 @@ template <class Table, size_t N>
 int reportMissingEntries(const char* pszTable, const Table& rkTable, const SEntryName (&rkNames)[N]) {
   static_assert(N * sizeof(void*) == sizeof(Table), "every entry of the table is named");
   return reportMissingEntries(pszTable, &rkTable, rkNames, N);
+}
+
+// True when Table is exactly its Parts (and uExtra bytes of entries of its own): a
+// static_assert that no part of a table made of parts is left unreported.
+template <class Table, class... Parts>
+constexpr bool isMadeOf(size_t uExtra = 0) {
+  return sizeof(Table) == (sizeof(Parts) + ... + uExtra);
 }

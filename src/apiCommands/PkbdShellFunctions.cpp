@@ -1,7 +1,7 @@
 // The module's function rows. Each row names the Lua function, the API function it calls
 // with its declared argument types, and the result kind; the thunk converts nothing itself.
 #include "apiCommands/LuaWrappers.h"
-#include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptCalls.h"
 #include "app/hub/ChordData.h"
 
 namespace apiCommands {

@@ -3,17 +3,11 @@
 #include <atomic>
 #include <cstdio>
 
-#include "Utility/EntryTable.h"
 #include "apiCommands/PkbdShellModule.h"
+#include "apiCommands/ScriptCalls.h"
 
 namespace apiCommands {
 namespace {
-ScriptHostHooks g_hooks = {};
-const SEntryName kScriptHostHooksNames[] = {
-    ENTRY_NAME(ScriptHostHooks, setApplicationReady),
-    ENTRY_NAME(ScriptHostHooks, requestEnginePumpStop),
-    ENTRY_NAME(ScriptHostHooks, waitForEngine),
-};
 std::string g_scriptPath = "/home/root/tmp/src/script/shell.lua";
 std::atomic<bool> g_running{true};
 lua_State* g_state = nullptr;
@@ -34,11 +28,6 @@ void printError(lua_State* L) {
 }
 }  // namespace
 
-void installScriptHostHooks(const ScriptHostHooks& hooks) { g_hooks = hooks; }
-const ScriptHostHooks& scriptHostHooks() { return g_hooks; }
-int reportMissingScriptHostHooks() {
-  return reportMissingEntries("ScriptHostHooks", g_hooks, kScriptHostHooksNames);
-}
 void setShellScriptPath(const std::string& path) { g_scriptPath = path; }
 const std::string& shellScriptPath() { return g_scriptPath; }
 bool isScriptRunning() { return g_running.load(std::memory_order_acquire); }
@@ -70,11 +59,11 @@ void runShellScript(lua_State* L, const char* path) {
 
 void luaThreadMain() {
   g_state = createLuaState();
-  g_hooks.setApplicationReady();
-  g_hooks.waitForEngine();
+  scriptHostHooks().setApplicationReady();
+  scriptHostHooks().waitForEngine();
   if (g_state) runShellScript(g_state, g_scriptPath.c_str());
   g_running.store(false, std::memory_order_release);
-  g_hooks.requestEnginePumpStop();
+  scriptHostHooks().requestEnginePumpStop();
 }
 
 }  // namespace apiCommands

@@ -16,17 +16,7 @@
 
 namespace apiCommands {
 
-// What the host calls of the application core: the composition root installs them before the
-// thread starts; an install takes the table as it is given.
-struct ScriptHostHooks {
-  void (*setApplicationReady)();
-  void (*requestEnginePumpStop)();
-  void (*waitForEngine)();
-};
-void installScriptHostHooks(const ScriptHostHooks& hooks);
-const ScriptHostHooks& scriptHostHooks();
-// Prints "[Start] ScriptHostHooks.<entry> is not installed" for each entry left null; their count.
-int reportMissingScriptHostHooks();
+// What the host calls of the application core is ScriptCalls.host (apiCommands/ScriptCalls.h).
 
 // "/home/root/tmp/src/script/shell.lua", under the board root on the host.
 void setShellScriptPath(const std::string& path);

@@ -1,21 +1,19 @@
 #pragma once
-// The program's functions in the front controller's tables (ui/FrontSeams.h): the song
-// sequencer, the metronome, power and battery, the speaker EQ presets, the beat clock and the
-// page functions of the style transport and the song list. installProgramSeams installs them
-// before the style and song pages add theirs; the set-list keys and USB media are the
-// services' (installServiceTables).
-#include "ui/FrontSeams.h"
+// The program's functions in the user interface's two interfaces: the front controller's
+// (ui/FrontCalls.h: the song sequencer, the metronome, power and battery, the set-list keys,
+// USB media, the speaker EQ presets, the beat clock, the pages' functions and the song and
+// style transports' sequencer, player and LED calls) and the runtime's and system pages'
+// (ui/SystemCalls.h: the page builder, the ensemble's chord input, the factory reset, the set
+// list's third stage and the media page's actions). installProgramSeams installs each once,
+// before any thread starts.
+#include "ui/FrontCalls.h"
+#include "ui/SystemCalls.h"
 
 namespace app {
 
-m52600::ui::SongSequencerSeam programSongSequencerSeam();
-m52600::ui::MetronomeSeam programMetronomeSeam();
-m52600::ui::PowerSeam programPowerSeam();
-m52600::ui::SpeakerEqSeam programSpeakerEqSeam();
-m52600::ui::BeatClockSeam programBeatClockSeam();
-// Only the style transport's and the song list's entries; the style and song pages fill the rest.
-m52600::ui::PageFunctionsSeam programPageFunctionsSeam();
-// The six tables above, each installed.
+m52600::ui::FrontCalls programFrontCalls();
+m52600::ui::SystemCalls programSystemCalls();
+// Both, each installed.
 void installFrontTables();
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "Varix/Interfaces/TMI/KernelHostPort.h"
 #include "Varix/Interfaces/TMI/UiQueueEntry.h"
+#include "app/CorePeers.h"
 #include "app/EnginePump.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/HubPeers.h"
@@ -12,7 +13,7 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
@@ -27,7 +28,6 @@
 #include "services/PanelCommands.h"
 #include "services/SettingsStore.h"
 #include "tonegen/ToneGenerator.h"
-#include "ui/FrontSeams.h"
 #include "ui/core/LcdModel.h"
 #include "ui/MusicStylePage.h"
 #include "ui/core/PageId.h"
@@ -139,16 +139,16 @@ class ProgramSequencerPeers final : public SequencerPeers {
 // mode are the sequencer's own; the display calls reach the panel's display model; the user
 // interface's queries answer from the page manager, the MIDI hub's peers and the style
 // transport; the speaker EQ is the quick popups' (the amplifier).
-SynthSeam programSynthSeam() {
-  SynthSeam t{};
+SynthCalls programSynthCalls() {
+  SynthCalls t{};
   t.setSoundToTrack = &api::synth::setSoundToTrack;
   t.setEffectVariation = [](int slot, int variation) { api::synth::setEffectVariation(slot, variation); };
   t.setTempo = &api::synth::setTempo;
   return t;
 }
 
-SequencerTempoSeam programSequencerTempoSeam() {
-  SequencerTempoSeam t{};
+SequencerTempoCalls programSequencerTempoCalls() {
+  SequencerTempoCalls t{};
   t.setSeqtempo = [](int bpm) { api::sequencer::setSeqtempo(bpm); };
   // The sequencer records its own tempo, which the global tempo has just set.
   t.requestRecTempo = [](int) { api::sequencer::requestRecTempo(); };
@@ -159,17 +159,17 @@ SequencerTempoSeam programSequencerTempoSeam() {
   return t;
 }
 
-TempoDisplaySeam programTempoDisplaySeam() {
-  TempoDisplaySeam t{};
+TempoDisplayCalls programTempoDisplayCalls() {
+  TempoDisplayCalls t{};
   t.tempo = [](int bpm) { api::lcd::tempo(bpm); };
   t.tempoDataString = [](const char* text, int dots) { api::lcd::tempoDataString(text, dots); };
   t.tempoLock = [](bool on) { api::lcd::tempoLock(on); };
   return t;
 }
 
-// The song page's and the style page's answers are theirs (installProgramSeams adds them).
-PerformanceUiSeam programPerformanceUiSeam() {
-  PerformanceUiSeam t{};
+// The song page's and the style page's answers are theirs.
+PerformanceUiCalls programPerformanceUiCalls() {
+  PerformanceUiCalls t{};
   t.postMessage = [](int kind, int param, int value) {
     ui_core::QueueEntry tEntry{};
     tEntry.set(uint32_t(kind), uintptr_t(param), uintptr_t(value));
@@ -237,82 +237,23 @@ sequencer::SequencerPeers& programSequencerPeers() {
   return s_oPeers;
 }
 
-// The song transport's LEDs at full level, the song sequencer, the beat clock and the
-// audio-file player.
-m52600::ui::SongTransportPeers programSongTransportPeers() {
-  namespace seq = api::sequencer;
-  namespace player = api::audioPlayer;
-  constexpr int kFullLedLevel = 127;
-  m52600::ui::SongTransportPeers t{};
-  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLedLevel); };
-  t.start = &seq::start;
-  t.stop = &seq::stop;
-  t.pause = &seq::pause;
-  t.locate = &seq::locate;
-  t.rewind = &seq::rewind;
-  t.fastForward = &seq::fastForward;
-  t.startLoop = &seq::startLoop;
-  t.stopLoop = &seq::stopLoop;
-  t.setLoopLength = &seq::setLoopLength;
-  t.getLoopLength = &seq::getLoopLength;
-  t.getMaxLoopLength = &seq::getMaxLoopLength;
-  t.advanceLoopLength = &seq::advanceLoopLength;
-  t.getLoopEnabled = [] { return seq::getLoopEnabled() != 0; };
-  t.markA = &seq::markA;
-  t.markB = &seq::markB;
-  t.startAbLoop = &seq::startAbLoop;
-  t.stopAbLoop = &seq::stopAbLoop;
-  t.recstop = &seq::recstop;
-  t.overdubStart = &seq::overdubStart;
-  t.overdubStop = &seq::overdubStop;
-  t.eraseStart = &seq::eraseStart;
-  t.eraseStop = &seq::eraseStop;
-  t.flushMidiBuffer = &seq::flushMidiBuffer;
-  t.beatClockRestart = &::beatClockRestart;
-  t.playerState = [] { return int(player::getState()); };
-  t.togglePlayPause = [] { player::togglePlayPause(); };
-  t.playerStop = [] { player::stop(); };
-  t.playerRewind = &player::rewind;
-  t.playerFastForward = &player::fastForward;
-  t.enableTimeLoop = &player::enableTimeLoop;
-  t.disableTimeLoop = &player::disableTimeLoop;
-  t.setTimeLoopLength = &player::setTimeLoopLength;
-  t.getTimeLoopLength = &player::getTimeLoopLength;
-  t.getTimeLoopEnabled = &player::getTimeLoopEnabled;
-  t.setAbLoopStartPoint = &player::setAbLoopStartPoint;
-  t.setAbLoopEndPoint = &player::setAbLoopEndPoint;
-  t.disableAbLoop = &player::disableAbLoop;
-  return t;
-}
-
-// The style transport's LEDs at full level, the song recorder and the beat clock.
-m52600::ui::StyleTransportPeers programStyleTransportPeers() {
-  constexpr int kFullLedLevel = 127;
-  m52600::ui::StyleTransportPeers t{};
-  t.led = [](int command, int index) { panelSendLedCommand(command, index, kFullLedLevel); };
-  t.isUserSongMax = &api::sequencer::isUserSongMax;
-  t.flushMidiBuffer = &api::sequencer::flushMidiBuffer;
-  t.clearSong = &api::sequencer::clearSong;
-  t.recAll = &api::sequencer::recAll;
-  t.recstopAll = &api::sequencer::recstopAll;
-  t.goToTop = &api::sequencer::goToTop;
-  t.beatClockRestart = [] { m52600::ui::beatClock().restart(); };
+// The pages' and the set lists' entries are theirs (installProgramSeams adds them).
+CorePeers programCorePeers() {
+  CorePeers t{};
+  t.synth = programSynthPeers();
+  t.tapClock = &bootTimeMs;
+  t.writeArrangerCommand = &writeArrangerCommandToEngine;
+  t.synthApi = programSynthCalls();
+  t.sequencerTempo = programSequencerTempoCalls();
+  t.tempoDisplay = programTempoDisplayCalls();
+  t.ui = programPerformanceUiCalls();
+  t.hub = &programHubPeers();
+  t.sequencer = &programSequencerPeers();
   return t;
 }
 
 void installProgramPeers() {
   audio::installAudioPeers(programAudioPeers());
-  installSynthPeers(programSynthPeers());
-  installTapClock(&bootTimeMs);
-  installArrangerCommandWriter(&writeArrangerCommandToEngine);
-  installSynthSeam(programSynthSeam());
-  installSequencerTempoSeam(programSequencerTempoSeam());
-  installTempoDisplaySeam(programTempoDisplaySeam());
-  installPerformanceUiSeam(programPerformanceUiSeam());
-  hub::installHubPeers(&programHubPeers());
-  sequencer::installSequencerPeers(&programSequencerPeers());
-  m52600::ui::installSongTransportPeers(programSongTransportPeers());
-  m52600::ui::installStyleTransportPeers(programStyleTransportPeers());
 }
 
 }  // namespace app

@@ -1,23 +1,28 @@
 #include "app/ProgramSeams.h"
 
-#include "apiCommands/ScriptApi.h"
-#include "apiCommands/ScriptHost.h"
+#include "apiCommands/ScriptCalls.h"
 #include "app/AppReady.h"
 #include "app/EnginePump.h"
 #include "app/FrontTables.h"
 #include "app/ServiceTables.h"
+#include "app/arranger/ChordVariationCommands.h"
+#include "app/hub/MidiApi.h"
+#include "app/midi/SysExRouter.h"
+#include "app/sequencer/UserSongs.h"
 #include "app/state/AppState.h"
 #include "app/synth/SynthApi.h"
+#include "audio/MetronomeApi.h"
 #include "services/PanelCommands.h"
+#include "services/Pedal.h"
+#include "services/Version.h"
+#include "services/SetListControl.h"
 #include "services/SystemUpdate.h"
 #include "services/UsbMedia.h"
-#include "ui/MediaPage.h"
 #include "ui/PartHelpers.h"
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
-#include "ui/SystemPageSeams.h"
-#include "ui/UiServices.h"
 #include "ui/core/DisplayCalls.h"
+#include "ui/core/LcdModel.h"
 
 namespace app {
 namespace {
@@ -25,14 +30,46 @@ namespace {
 void waitForEngine() {
   while (!isEnginePumpRunning() && !isSpecialBootMode()) services().clock->sleepMs(2);
 }
+
+// The script API's rows: the subsystems' own functions.
+apiCommands::ScriptApi programScriptApi() {
+  apiCommands::ScriptApi api = {};
+  api.tempoChange = &api::chordVariation::tempoChange;
+  api.advanceTimeSigIndex = static_cast<void (*)(int)>(&api::metronome::advanceTimeSigIndex);
+  api.getTimeSigText = &api::metronome::getTimeSigText;
+  api.getSplitPoint = &api::midi::getSplitPoint;
+  api.setQuarterTonePedalState = [](bool on) { api::midi::setQuarterTonePedalState(on); };
+  api.getTrackNumber = [](int part) { return uint8_t(api::midi::getTrackNumber(part)); };
+  api.inSysEx = [](int source, uint8_t* data, size_t length) { api::midi::inSysEx(source, data, length); };
+  api.getMidiBankAndPcFromStylePerfIndex = &api::midi::getMidiBankAndPcFromStylePerfIndex;
+  api.rec = &api::sequencer::rec;
+  api.eventFromMidiIn = &api::sequencer::eventFromMidiIn;
+  // The box copies the entry; the copy here is taken under the list's lock, since the pages
+  // may rebuild the list meanwhile.
+  api.getSongInfo = [](int n) -> api::sequencer::SeqFileListItem* {
+    static api::sequencer::SeqFileListItem s_item;  // script thread only
+    return api::sequencer::copySongInfo(n, s_item) ? &s_item : nullptr;
+  };
+  api.setEffectGroup = [](SEffectGroup* group, int pair) {
+    api::synth::setEffectGroup(reinterpret_cast<const uint8_t*>(group), pair);
+  };
+  api.soundNumberString = [](const char* text, int dots) { api::lcd::soundNumberString(text, dots); };
+  api.styleNumberString = [](const char* text, int dots) { api::lcd::styleNumberString(text, dots); };
+  api.tempoDataString = [](const char* text, int dots) { api::lcd::tempoDataString(text, dots); };
+  api.typeValue = [](int value, int digits) { api::lcd::typeValue(value, digits); };
+  api.nameDispBytes = [](const unsigned char* text, int font, int align, int line) {
+    api::lcd::nameDisp(text, font, align, line);
+  };
+  api.nameDispText = [](const char* text, int font, int align, int line) { api::lcd::nameDisp(text, font, align, line); };
+  api.chord = &api::lcd::chord;
+  api.pedalInitialize = [](int mode) { api::pedal::initialize(api::pedal::OperationMode(mode)); };
+  api.uniqueIdGet = &api::uniqueId::getId;
+  return api;
+}
 }  // namespace
 
-// The media page's machines: the USB media service's and the system update's checks and runs.
-m52600::ui::MediaActions programMediaActions() {
-  namespace usb = api::usbMedia;
-  return {&usb::checkSetListBackUp, &usb::runSetListBackUp, &usb::checkSetListRestore, &usb::runSetListRestore,
-          &usb::checkSongConvert,   &usb::runSongConvertAll, &usb::runSongConvertCurrent, &usb::checkMediaFormat,
-          &usb::runMediaFormat,     &api::systemUpdate::checkSystemUpdate, &api::systemUpdate::runSystemUpdate};
+apiCommands::ScriptCalls programScriptCalls() {
+  return {programScriptApi(), {&::setApplicationReady, &::requestEnginePumpStop, &waitForEngine}};
 }
 
 void installProgramDisplayCalls() {
@@ -48,26 +85,28 @@ void installProgramDisplayCalls() {
 
 void installProgramCalls() {
   installProgramDisplayCalls();
-  m52600::ui::installUiServices(m52600::ui::uiServiceFunctions());
-  m52600::ui::installSystemPageSeams(m52600::ui::systemPageFunctions());
-  apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
-  apiCommands::installScriptHostHooks({&::setApplicationReady, &::requestEnginePumpStop, &waitForEngine});
-  m52600::ui::installMediaActions(programMediaActions());
+  installFrontTables();
+  apiCommands::installScriptCalls(programScriptCalls());
 }
 
-// The services and peers first, then the calls of the display, the UI services, the system
-// pages and the script functions, and the front controller's tables; then, in this order, the
-// part helpers', the style page's and the song page's entries, each on top of the ones before,
-// and last the services' tables (the set-list keys and USB media).
+CorePeers composedCorePeers() {
+  CorePeers t = programCorePeers();
+  m52600::ui::addPartHelperEntries(t);
+  m52600::ui::addStylePageEntries(t);
+  m52600::ui::addSongPageEntries(t);
+  addSetListEntries(t);
+  return t;
+}
+
+// The services and the application core's peers (with the part helpers', the style and song
+// pages' and the set lists' entries) first, then the audio engine's peers, the calls of the
+// display, the user interface and the script binding, and last the services' tables.
 void installProgramSeams() {
   installServices(programServices());
+  installCorePeers(composedCorePeers());
   installProgramPeers();
   installProgramCalls();
-  installFrontTables();
-  m52600::ui::installPartHelperSeams();
-  m52600::ui::installStylePageFunctions();
-  m52600::ui::installSongPageFunctions();
-  installServiceTables();
+  installServiceCalls();
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 #include "app/midi/MidiClockDetector.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "app/synth/SynthApi.h"
 #include "audio/AudioThread.h"
 #include "audio/player/AudioPlayer.h"
@@ -21,7 +21,7 @@
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
 #include "services/Version.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
@@ -106,7 +106,7 @@ services::PowerPeers programPowerPeers() {
   };
   t.isPlaybackActive = [] {
     const int nStyle = m52600::ui::pageFunctions().songTransportState();
-    const PerformanceUiSeam& rk = performanceUiSeam();
+    const PerformanceUiCalls& rk = performanceUiCalls();
     return nStyle == 1 || nStyle == 3 || rk.isSongRunning() || ::isDemoMode() || rk.isAudioFileBusy();
   };
   t.keyScannerSend = [](const uint8_t* pbyBytes, int nCount) { ::keyScannerSend(pbyBytes, size_t(nCount)); };
@@ -132,28 +132,9 @@ services::ServicePeers programServicePeers() {
   return t;
 }
 
-void installUsbMediaSeams() {
-  namespace usb = api::usbMedia;
-  m52600::ui::UsbMediaSeam t{};
-  t.pollUsbMediaConnection = &usb::pollUsbMediaConnection;
-  t.getFileListSize = &usb::getFileListSize;
-  t.setCurrentSong = &usb::setCurrentSong;
-  t.getCurrentSongName = [] { return reinterpret_cast<const char*>(usb::getCurrentSongName()); };
-  t.getCurrentSongType = &usb::getCurrentSongType;
-  t.openCurrentSong = &usb::openCurrentSong;
-  m52600::ui::installUsbMediaSeam(t);
-}
-
 void installServiceCalls() {
   services::installUiCalls(programUiCalls());
   services::installServicePeers(programServicePeers());
-}
-
-void installServiceTables() {
-  installServiceCalls();
-  installSetListSeams();
-  m52600::ui::installSetListKeysSeam({&setListPanelKey});
-  installUsbMediaSeams();
 }
 
 }  // namespace app

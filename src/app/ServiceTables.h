@@ -1,8 +1,7 @@
 #pragma once
 // The device services' two tables, filled with the program's functions (UiCalls up to the UI,
-// ServicePeers beside and below), and the services' functions in the UI's tables.
-// installProgramSeams calls it once, before any thread starts; tests take the same tables
-// (tests/support/app).
+// ServicePeers beside and below). installProgramSeams installs them once, before any thread
+// starts; tests take the same tables (tests/support/app).
 #include "services/ServicePeers.h"
 #include "services/UiCalls.h"
 
@@ -15,9 +14,5 @@ services::UiCalls programUiCalls();
 services::ServicePeers programServicePeers();
 // The two above, each installed once with the program's functions.
 void installServiceCalls();
-// USB media's functions in the song page's table.
-void installUsbMediaSeams();
-// The service calls, the set-list stages and keys and USB media's seams.
-void installServiceTables();
 
 }  // namespace app

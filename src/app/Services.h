@@ -5,7 +5,8 @@
 // preset loaders, the MIDI hub and its keyboard router, the ensemble generator, the global
 // tempo, the master volume and the diagnosis). Each is one interface; the process holds one
 // object of each, over the real subsystem (ProgramServices.cpp), and tests install recording
-// fakes. Install before the threads start: the pointers are read without a lock.
+// fakes. The composition root installs them once, before the threads start: the pointers are
+// read without a lock, on any thread (start-up, the engine pump, MIDI input, the hub's sources).
 #include <cstdint>
 
 namespace app {

@@ -2,7 +2,9 @@
 // What the audio engine takes of the application core, which sits above it: the metronome's
 // time-signature index in the application state, the beat clock's meter, the song's meter
 // from the song sequencer and the MIDI hub's sound-off of every part. One table, filled by the
-// composition root before any thread starts and read without a lock after.
+// composition root before any thread starts and read without a lock after; called by
+// api::metronome's callers (script, user interface, engine pump) and by the tone generator's
+// test commands' callers, never on the audio thread.
 namespace audio {
 
 struct AudioPeers {

@@ -1,7 +1,8 @@
 #include "services/SetListControl.h"
 
+#include "app/CorePeers.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/DigitalAmp.h"
@@ -179,16 +180,15 @@ void applySetupPanelState() {
   rkUi.applyMetronomeLevelSetting();
 }
 
-void installSetListSeams() {
-  app::SetListStageSeam tStages{};
-  tStages.isSetListStage2Pending = &isSetListStage2Pending;
-  tStages.applySetListStage2 = &applySetListStage2;
-  tStages.clearSetListPending = &clearSetListPending;
-  tStages.isSetListStage3Pending = &isSetListStage3Pending;
-  tStages.applySetListStage3 = &applySetListStage3;
-  tStages.showSetListIndicators = &showSetListIndicators;
-  tStages.clearSetListIndicators = &clearSetListIndicators;
-  app::installSetListStageSeam(tStages);
+void addSetListEntries(app::CorePeers& rPeers) {
+  app::SetListStageCalls& rtStages = rPeers.setLists;
+  rtStages.isSetListStage2Pending = &isSetListStage2Pending;
+  rtStages.applySetListStage2 = &applySetListStage2;
+  rtStages.clearSetListPending = &clearSetListPending;
+  rtStages.isSetListStage3Pending = &isSetListStage3Pending;
+  rtStages.applySetListStage3 = &applySetListStage3;
+  rtStages.showSetListIndicators = &showSetListIndicators;
+  rtStages.clearSetListIndicators = &clearSetListIndicators;
 }
 
 void resetSetListControl() { Selection().Reset(); }

@@ -12,6 +12,10 @@
 //
 // The state these functions keep is one object's, CSetListSelection (SetListSelection.h).
 
+namespace app {
+struct CorePeers;
+}
+
 // Bank A, slot 1 selected; makes the set-list folder. main, normal boot modes.
 void initSetList();
 // No slot selected, both banks A (after a restore); also clears both pending stages.
@@ -42,10 +46,11 @@ void applyAppState();
 void changeStyleFromAppState();
 void applySetupPanelState();
 
-// Hands style selection the recall stages and indicators (its seam); the composition root
-// hands the front controller setListPanelKey, and start-up calls initSetList and
-// recallCurrentSetList through its set-list service. Before any thread starts.
-void installSetListSeams();
+// Fills the application core's peers with the recall stages and indicators that style
+// selection calls; the composition root installs them, hands the front controller
+// setListPanelKey, and start-up calls initSetList and recallCurrentSetList through its
+// set-list service.
+void addSetListEntries(app::CorePeers& rPeers);
 
 // Selection, flags and latch back to their start (tests).
 void resetSetListControl();

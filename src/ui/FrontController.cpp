@@ -8,14 +8,13 @@
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "ui/core/PostMessage.h"
 #include "ui/SongPage.h"
 #include "ui/SwitchState.h"
-#include "ui/UiServices.h"
 #include "ui/diag/DiagSequence.h"
 
 namespace m52600 {
@@ -117,12 +116,12 @@ void FrontController::startUp(bool startWithVersionPage) {
   m_page = changePage(startWithVersionPage ? PageId_ShowVersion : PageId_Style, nullptr);
   metronome().initialize();
   api::lcd::initialDisplayLcd();
-  const SongSequencerSeam& songs = songSequencer();
+  const SongSequencerCalls& songs = songSequencer();
   songs.initializeSeqFolder();
   songs.getSeqFileList();
   songs.loadDemoSongList();
   // The key scanner answers later with Message_DcJack and Message_Battery.
-  const PowerSeam& supply = power();
+  const PowerCalls& supply = power();
   supply.initBatteryLevelBuffer();
   supply.requestDcJackData();
   supply.requestBatteryData();
@@ -131,7 +130,7 @@ void FrontController::startUp(bool startWithVersionPage) {
 void FrontController::onTimer() {
   repeatSwitches();
   if (usbMedia().pollUsbMediaConnection()) {
-    const int state = uiServices().getUsbMediaState();
+    const int state = usbMedia().getUsbMediaState();
     api::lcd::usbBlink(state == 1);
     api::lcd::usb(state == 1 || state == 2);
   }
@@ -174,7 +173,7 @@ void FrontController::onKeyboardNote(int note, bool isNoteOn, int velocity) {
 }
 
 void FrontController::refreshBatteryIndicator() {
-  const PowerSeam& supply = power();
+  const PowerCalls& supply = power();
   if (supply.isDcJackConnected()) {
     api::lcd::batteryLevel(0, false);
     return;
@@ -204,7 +203,7 @@ void FrontController::onChord(const application::chord::ChordData& chord) {
 
 bool FrontController::passBeatEvent(int source, bool barHead) {
   if (source == kBeatClockSource) {
-    const MetronomeSeam& click = metronome();
+    const MetronomeCalls& click = metronome();
     if (!click.isMetronomeOn()) return false;
     if (barHead) {
       if (click.selectedClickLow()) click.lowTrigger();
@@ -214,7 +213,7 @@ bool FrontController::passBeatEvent(int source, bool barHead) {
     }
     return false;
   }
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   if (isTransportRunning(pages.songTransportState())) {
     if (source != kStyleSource) return false;
   } else {
@@ -265,7 +264,7 @@ void FrontController::onStyleActivated() {
 }
 
 void FrontController::onUsbMediaState(int state) {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   if (m_page && state != 0 && pages.isCurrentSongOnUsbMedia()) {
     pages.stopSongPlayback();
     pages.forgetCurrentSong();
@@ -315,7 +314,7 @@ void FrontControllerForDiagnosis::startUp() {
 void FrontControllerForDiagnosis::onTimer() {
   repeatSwitches();
   if (usbMedia().pollUsbMediaConnection()) {
-    const int state = uiServices().getUsbMediaState();
+    const int state = usbMedia().getUsbMediaState();
     api::lcd::usb(state == 1 || state == 2);
     api::lcd::usbBlink(state == 1);
   }

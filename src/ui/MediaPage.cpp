@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Utility/EntryTable.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/SystemUpdate.h"
@@ -13,7 +12,8 @@
 #include "ui/PartHelpers.h"
 #include "ui/core/PostMessage.h"
 #include "ui/SwitchState.h"
-#include "ui/UiServices.h"
+#include "ui/FrontCalls.h"
+#include "ui/SystemCalls.h"
 
 namespace m52600 {
 namespace ui {
@@ -31,16 +31,6 @@ constexpr const char* kCompleted = "Completed  !";
 
 bool g_mediaShiftUsed = false;
 
-MediaActions g_actions = {};
-const SEntryName kMediaActionsNames[] = {
-    ENTRY_NAME(MediaActions, checkSetListBackUp), ENTRY_NAME(MediaActions, runSetListBackUp),
-    ENTRY_NAME(MediaActions, checkSetListRestore), ENTRY_NAME(MediaActions, runSetListRestore),
-    ENTRY_NAME(MediaActions, checkSongConvert), ENTRY_NAME(MediaActions, runSongConvertAll),
-    ENTRY_NAME(MediaActions, runSongConvertCurrent), ENTRY_NAME(MediaActions, checkMediaFormat),
-    ENTRY_NAME(MediaActions, runMediaFormat), ENTRY_NAME(MediaActions, checkSystemUpdate),
-    ENTRY_NAME(MediaActions, runSystemUpdate),
-};
-
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The dial's 7-bit two's-complement count.
@@ -53,12 +43,8 @@ int MainModePage() { return currentMode() == MainMode_DemoSong ? previousMode() 
 
 }  // namespace
 
-void installMediaActions(const MediaActions& actions) { g_actions = actions; }
-const MediaActions& mediaActions() { return g_actions; }
-int reportMissingMediaActions() { return reportMissingEntries("MediaActions", g_actions, kMediaActionsNames); }
-
 void requestMediaPage(int pageId) {
-  if (uiServices().getUsbMediaState() == 2) requestPage(pageId);
+  if (usbMedia().getUsbMediaState() == 2) requestPage(pageId);
 }
 
 namespace mediaPageStms {
@@ -170,13 +156,15 @@ class SetListMachine : public MachineBase {
 class SetListBackupStateMachine final : public SetListMachine {
  public:
   SetListBackupStateMachine()
-      : SetListMachine("[SetListBackUp]", "Error.", g_actions.checkSetListBackUp, g_actions.runSetListBackUp) {}
+      : SetListMachine("[SetListBackUp]", "Error.", mediaActions().checkSetListBackUp,
+                       mediaActions().runSetListBackUp) {}
 };
 
 class SetListRestoreStateMachine final : public SetListMachine {
  public:
   SetListRestoreStateMachine()
-      : SetListMachine("[SetLstRestore]", "Error", g_actions.checkSetListRestore, g_actions.runSetListRestore) {}
+      : SetListMachine("[SetLstRestore]", "Error", mediaActions().checkSetListRestore,
+                       mediaActions().runSetListRestore) {}
 };
 
 // 0 entry, 1 ALL/Current, 2 confirm, 3 busy, 4 outcome.
@@ -192,7 +180,8 @@ class SongConvertStateMachine final : public MachineBase {
       case 2:
         if (key < 0) go(1);
         else if (m_secondChoice)
-          act(g_actions.checkSongConvert, m_firstChoice ? g_actions.runSongConvertAll : g_actions.runSongConvertCurrent, 3, 4);
+          act(mediaActions().checkSongConvert,
+              m_firstChoice ? mediaActions().runSongConvertAll : mediaActions().runSongConvertCurrent, 3, 4);
         break;
       case 4:
         if (key > 0) go(0);
@@ -236,7 +225,7 @@ class MediaFormatStateMachine final : public MachineBase {
         break;
       case 2:
         if (key < 0) go(1);
-        else if (m_secondChoice) act(g_actions.checkMediaFormat, g_actions.runMediaFormat, 3, 4);
+        else if (m_secondChoice) act(mediaActions().checkMediaFormat, mediaActions().runMediaFormat, 3, 4);
         break;
       case 4:
         if (key > 0) go(0);
@@ -318,14 +307,14 @@ class SystemUpdateStateMachine final : public MachineBase {
   void check(int busy, int passed) {
     suspendInput();
     if (busy == 2) go(2);
-    m_result = g_actions.checkSystemUpdate();
+    m_result = mediaActions().checkSystemUpdate();
     if (m_result != 0) {
       m_state = 6;
     } else if (busy == 2) {
       m_state = passed;
     } else {
       go(5);
-      m_result = g_actions.runSystemUpdate();
+      m_result = mediaActions().runSystemUpdate();
       m_state = 6;
     }
     if (m_state == 6 && m_result == 0) {

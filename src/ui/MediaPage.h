@@ -25,25 +25,7 @@ enum MediaFunction : int {
 // Requests the media page (pageId) only while USB media is ready (state 2).
 void requestMediaPage(int pageId);
 
-// What the machines run: the media service's checks and run steps, installed by the
-// composition root (tests install their own; an install takes the table as it is given).
-struct MediaActions {
-  int (*checkSetListBackUp)();
-  int (*runSetListBackUp)();
-  int (*checkSetListRestore)();
-  int (*runSetListRestore)();
-  int (*checkSongConvert)();
-  int (*runSongConvertAll)();
-  int (*runSongConvertCurrent)();
-  int (*checkMediaFormat)();
-  int (*runMediaFormat)();
-  int (*checkSystemUpdate)();
-  int (*runSystemUpdate)();
-};
-void installMediaActions(const MediaActions& actions);
-const MediaActions& mediaActions();
-// Prints "[Start] MediaActions.<entry> is not installed" for each entry left null; their count.
-int reportMissingMediaActions();
+// What the machines run is SystemCalls.media (ui/SystemCalls.h).
 
 namespace mediaPageStms {
 

@@ -9,7 +9,7 @@
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/tempo/GlobalTempo.h"
 #include "ui/core/LcdModel.h"
@@ -98,7 +98,7 @@ bool selectMusicStyleFromMidi(int n) {
       loadPartOctaves();
       api::lcd::soundNumberString("PXS", 0);
       showMusicStylePxsName(n);
-      app::stylePageSeam().resetSongMixer();
+      app::stylePageCalls().resetSongMixer();
       showPartLeds();
       return true;
     default: return false;

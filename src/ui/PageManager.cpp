@@ -5,7 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
-#include "Utility/EntryTable.h"
+#include "ui/SystemCalls.h"
 
 namespace m52600 {
 namespace ui {
@@ -14,14 +14,6 @@ std::atomic<int> g_current{PageId_None};
 std::atomic<int> g_previous{PageId_None};
 std::atomic<int> g_mode{PageId_None};
 std::atomic<int> g_previousMode{PageId_None};
-
-PageFactory g_factory = nullptr;
-
-// The one installed entry, named as the start-up check names a table's.
-struct PageManagerEntries {
-  PageFactory pageFactory;
-};
-const SEntryName kPageManagerNames[] = {ENTRY_NAME(PageManagerEntries, pageFactory)};
 }  // namespace
 
 ProductController* changePage(int id, ProductController* page) {
@@ -34,7 +26,7 @@ ProductController* changePage(int id, ProductController* page) {
     g_mode.store(id, std::memory_order_relaxed);
   }
   try {
-    return g_factory(id);
+    return systemCalls().buildPage(id);
   } catch (const std::exception& e) {
     std::printf("[UI] page %d could not be built: %s\n", id, e.what());
   } catch (...) {
@@ -58,13 +50,6 @@ bool isPerformancePage() {
 
 void invalidatePageForMode(int mode) {
   if (mode != currentMode()) g_current.store(PageId_None, std::memory_order_relaxed);
-}
-
-void setPageFactory(PageFactory factory) { g_factory = factory; }
-
-int reportMissingPageFactory() {
-  const PageManagerEntries entries = {g_factory};
-  return reportMissingEntries("PageManager", entries, kPageManagerNames);
 }
 
 void resetPageManager() {

@@ -1,7 +1,8 @@
 #pragma once
-// The page manager: builds the page of a page id, destroying the one before it, and keeps the
-// current and previous page ids and main modes. changePage runs on the UI thread; the
-// accessors may be read from any thread.
+// The page manager: builds the page of a page id (with SystemCalls.buildPage, which the
+// composition root fills with the UI's builder, buildPerformancePage), destroying the one
+// before it, and keeps the current and previous page ids and main modes. changePage runs on
+// the UI thread; the accessors may be read from any thread.
 #include "ui/core/PageId.h"
 #include "ui/ProductController.h"
 
@@ -21,12 +22,6 @@ bool isPerformancePage();
 // With a mode other than the main mode, the next changePage builds even the current id.
 void invalidatePageForMode(int mode);
 
-// What builds the page of an id (null: none): the composition root installs the UI's builder
-// (buildPerformancePage) before the UI thread starts; there is no default.
-using PageFactory = ProductController* (*)(int id);
-void setPageFactory(PageFactory factory);
-// Prints "[Start] PageManager.pageFactory is not installed" when none is; 1 then, else 0.
-int reportMissingPageFactory();
 // All four ids back to 37 (tests that start the UI more than once).
 void resetPageManager();
 

@@ -1,9 +1,7 @@
 #include "ui/PanelMode.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "Utility/ByteSpinLock.h"
 #include "app/hub/MidiApi.h"
@@ -12,7 +10,7 @@
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -27,55 +25,77 @@ constexpr int kLedStyle = 0, kLedUserSong = 1, kLedSong = 2, kLedSetting = 3, kL
 constexpr int kModeLedLevel = 80;
 constexpr int kMaxDigits = 3;
 
-std::atomic<int8_t> g_mode{PanelMode_Style};
-
 // The last three digits typed, oldest first.
-struct DigitStore {
-  int digits[kMaxDigits] = {};
-  int count = 0;
+struct SDigits {
+  int m_anDigits[kMaxDigits] = {};
+  int m_nCount = 0;
 };
-DigitStore g_entry;
-CByteSpinLock g_entryLock;
 
-void append(int digit) {
-  CByteSpinGuard guard(g_entryLock);
-  if (g_entry.count == kMaxDigits) {
-    g_entry.digits[0] = g_entry.digits[1];
-    g_entry.digits[1] = g_entry.digits[2];
-    g_entry.count = kMaxDigits - 1;
-  }
-  g_entry.digits[g_entry.count++] = digit;
-}
-
-DigitStore snapshot() {
-  CByteSpinGuard guard(g_entryLock);
-  return g_entry;
-}
-
-int decimal(const DigitStore& entry) {
+int decimal(const SDigits& entry) {
   int n = 0;
-  for (int i = 0; i < entry.count; ++i) n = n * 10 + entry.digits[i];
+  for (int i = 0; i < entry.m_nCount; ++i) n = n * 10 + entry.m_anDigits[i];
   return n;
 }
 
-// Takes the typed number and empties the store in one step; false when nothing was typed.
-bool takeNumber(int& n) {
-  CByteSpinGuard guard(g_entryLock);
-  if (g_entry.count == 0) return false;
-  n = decimal(g_entry);
-  g_entry.count = 0;
-  return true;
-}
+// The panel mode and the digits typed so far. The UI thread and the script thread both set
+// the mode and type: the mode is atomic, the digits are kept under one byte spin lock.
+class PanelSelection {
+ public:
+  constexpr PanelSelection() = default;
+
+  PanelMode mode() const { return PanelMode(m_nMode.load(std::memory_order_relaxed)); }
+  void setMode(PanelMode mode) { m_nMode.store(int8_t(mode), std::memory_order_relaxed); }
+
+  void append(int digit) {
+    CByteSpinGuard guard(m_oLock);
+    if (m_oDigits.m_nCount == kMaxDigits) {
+      m_oDigits.m_anDigits[0] = m_oDigits.m_anDigits[1];
+      m_oDigits.m_anDigits[1] = m_oDigits.m_anDigits[2];
+      m_oDigits.m_nCount = kMaxDigits - 1;
+    }
+    m_oDigits.m_anDigits[m_oDigits.m_nCount++] = digit;
+  }
+
+  SDigits snapshot() {
+    CByteSpinGuard guard(m_oLock);
+    return m_oDigits;
+  }
+
+  // Takes the typed number and empties the store in one step; false when nothing was typed.
+  bool takeNumber(int& n) {
+    CByteSpinGuard guard(m_oLock);
+    if (m_oDigits.m_nCount == 0) return false;
+    n = decimal(m_oDigits);
+    m_oDigits.m_nCount = 0;
+    return true;
+  }
+
+  void clear() {
+    CByteSpinGuard guard(m_oLock);
+    m_oDigits.m_nCount = 0;
+  }
+
+ private:
+  std::atomic<int8_t> m_nMode{PanelMode_Style};
+  SDigits m_oDigits;
+  CByteSpinLock m_oLock;
+};
+
+PanelSelection g_selection;
+
+void append(int digit) { g_selection.append(digit); }
+SDigits snapshot() { return g_selection.snapshot(); }
+bool takeNumber(int& n) { return g_selection.takeNumber(n); }
 
 int digitsNeeded(int largest) { return largest < 10 ? 1 : largest < 100 ? 2 : 3; }
 
 // "_  " style text: d places right-aligned in three characters, typed digits from the left.
-void entryText(const DigitStore& entry, int needed, char (&text)[4]) {
-  const int shown = entry.count < needed ? entry.count : needed;
-  const int first = entry.count - shown;
+void entryText(const SDigits& entry, int needed, char (&text)[4]) {
+  const int shown = entry.m_nCount < needed ? entry.m_nCount : needed;
+  const int first = entry.m_nCount - shown;
   for (int i = 0; i < 3; ++i) {
     const int place = i - (3 - needed);
-    text[i] = place < 0 ? ' ' : place < shown ? char('0' + entry.digits[first + place] % 10) : '_';
+    text[i] = place < 0 ? ' ' : place < shown ? char('0' + entry.m_anDigits[first + place] % 10) : '_';
   }
   text[3] = '\0';
 }
@@ -99,7 +119,7 @@ void showEntryInField(PanelMode mode, const char* text) {
 // Applies a typed number to the item of the mode; the page-value mode only from the setting
 // pages' entry.
 void applyNumber(PanelMode mode, int n, bool postPageValue) {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (mode) {
     case PanelMode_Style: api::style::changeStyleData(n - 1); break;
     case PanelMode_Song:
@@ -121,7 +141,7 @@ void step(int delta) {
   clearDigitEntry();
   const PanelMode mode = panelMode();
   if (mode == PanelMode_None || mode == PanelMode_PageValue || panelModeLargestValue(mode) < 0) return;
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (mode) {
     case PanelMode_Style: api::style::changeStyleData(getStyleNumber() + delta); break;
     case PanelMode_Song:
@@ -188,35 +208,53 @@ void showModeLeds(PanelMode mode) {
   led(PanelLed_Blink, modeLed, 127);
 }
 
-MasterTuneEntry makeEntry(int step) {
+// 2 to the power of cents / 1200 for cents within +-50, summed from the exponential's series
+// (a constant expression has no std::pow); twelve terms are far inside a double's precision.
+constexpr double centsRatio(int cents) {
+  const double x = cents * 0.693147180559945309417 / 1200.0;
+  double term = 1.0, sum = 1.0;
+  for (int n = 1; n < 12; ++n) {
+    term *= x / n;
+    sum += term;
+  }
+  return sum;
+}
+
+constexpr MasterTuneEntry makeEntry(int step) {
   MasterTuneEntry entry{};
-  entry.tenthsOfHz = int(std::lround(4400.0 * std::pow(2.0, (step - 50) / 1200.0)));
+  entry.tenthsOfHz = int(4400.0 * centsRatio(step - 50) + 0.5);
   // 4275..4529 tenths: always three digits, a point and one.
   const int tenths = entry.tenthsOfHz;
-  const char text[6] = {char('0' + tenths / 1000), char('0' + tenths / 100 % 10), char('0' + tenths / 10 % 10), '.',
-                        char('0' + tenths % 10), '\0'};
-  std::memcpy(entry.text, text, sizeof text);
+  entry.text[0] = char('0' + tenths / 1000);
+  entry.text[1] = char('0' + tenths / 100 % 10);
+  entry.text[2] = char('0' + tenths / 10 % 10);
+  entry.text[3] = '.';
+  entry.text[4] = char('0' + tenths % 10);
+  entry.text[5] = '\0';
   return entry;
 }
 
 struct MasterTuneTable {
-  MasterTuneTable() {
-    for (int i = 0; i < kMasterTuneEntries; ++i) entries[i] = makeEntry(i);
-  }
   MasterTuneEntry entries[kMasterTuneEntries];
 };
-const MasterTuneTable& masterTuneTable() {
-  static const MasterTuneTable s_table;
-  return s_table;
+constexpr MasterTuneTable makeMasterTuneTable() {
+  MasterTuneTable table{};
+  for (int i = 0; i < kMasterTuneEntries; ++i) table.entries[i] = makeEntry(i);
+  return table;
 }
+constexpr MasterTuneTable kMasterTuneTable = makeMasterTuneTable();
+static_assert(kMasterTuneTable.entries[0].tenthsOfHz == 4275 && kMasterTuneTable.entries[50].tenthsOfHz == 4400 &&
+                  kMasterTuneTable.entries[100].tenthsOfHz == 4529,
+              "the master-tune table spans 427.5 to 452.9 Hz");
+const MasterTuneTable& masterTuneTable() { return kMasterTuneTable; }
 }  // namespace
 
-PanelMode panelMode() { return PanelMode(g_mode.load(std::memory_order_relaxed)); }
+PanelMode panelMode() { return g_selection.mode(); }
 
 void setPanelMode(PanelMode mode) {
   if (!isValidMode(mode)) return;
   clearDigitEntry();
-  g_mode.store(int8_t(mode), std::memory_order_relaxed);
+  g_selection.setMode(mode);
   showPanelModeMarks(mode);
   showModeLeds(mode);
 }
@@ -237,7 +275,7 @@ void showPanelModeMarks(PanelMode mode) {
 }
 
 int panelModeLargestValue(PanelMode mode) {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (mode) {
     case PanelMode_Style: return api::style::size() - 1;
     case PanelMode_Song: return pages.isSongLoopOn() ? pages.maxLoopLength() : pages.categorySongMax();
@@ -254,8 +292,8 @@ void pushDigitWithRange(int digit, int max, int base, bool showOnLowerLine, bool
   const bool first = digitEntryCount() == 0;
   append(first && forceFirst ? firstValue : digit);
   const int needed = digitsNeeded(max);
-  const DigitStore entry = snapshot();
-  if (entry.count >= needed) {
+  const SDigits entry = snapshot();
+  if (entry.m_nCount >= needed) {
     int n = 0;
     if (takeNumber(n)) applyNumber(panelMode(), base + n, true);
     return;
@@ -266,14 +304,11 @@ void pushDigitWithRange(int digit, int max, int base, bool showOnLowerLine, bool
   else showEntryInField(panelMode(), text);
 }
 
-void clearDigitEntry() {
-  CByteSpinGuard guard(g_entryLock);
-  g_entry.count = 0;
-}
+void clearDigitEntry() { g_selection.clear(); }
 
-int digitEntryCount() { return snapshot().count; }
+int digitEntryCount() { return snapshot().m_nCount; }
 int digitEntryValue() {
-  const DigitStore entry = snapshot();
+  const SDigits entry = snapshot();
   return decimal(entry);
 }
 
@@ -310,11 +345,11 @@ void push(int digit) {
   }
   append(digit);
   const int needed = digitsNeeded(largest);
-  const DigitStore entry = snapshot();
+  const SDigits entry = snapshot();
   char text[4];
   entryText(entry, needed, text);
   showEntryInField(mode, text);
-  if (entry.count < needed) return;
+  if (entry.m_nCount < needed) return;
   int n = 0;
   if (takeNumber(n)) applyNumber(mode, n, false);
 }

@@ -2,8 +2,9 @@
 // The panel selection mode: which item the digit keys, - and + act on, shown by the LCD menu
 // marks and the panel LEDs; the digit-key entry that collects up to three digits and applies
 // the number to that item; and the master-tune table with its frequency-to-step conversion.
-// The UI thread and the script thread both call the entry: the mode is atomic and the typed
-// digits are kept in a fixed store under one lock.
+// The UI thread and the script thread both call the entry: one object of PanelMode.cpp holds
+// the mode (atomic) and the typed digits (a fixed store under one byte spin lock). The
+// master-tune table is a constant, made at compile time.
 namespace m52600 {
 namespace ui {
 

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <string>
 
+#include "app/CorePeers.h"
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "services/PanelCommands.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -164,7 +164,7 @@ void showPartLeds() {
     for (int part = 0; part < PanelPart_Count; ++part) showPartLed(part);
   } else if (page == PageId_Song) {
     showUpperPartLeds();
-    const PageFunctionsSeam& song = pageFunctions();
+    const PageFunctions& song = pageFunctions();
     const bool ready = song.isCurrentSongReadyMidi();
     const bool userSong = ready && song.isUserSongSelected();
     for (int part = PanelPart_Drum; part < PanelPart_Count; ++part) {
@@ -230,14 +230,14 @@ void setSplitPointFromKey(int key) {
 void applySplitPointSetting() { setSplitPointFromKey(getSplitPointSetting()); }
 
 void toggleMetronome() {
-  const MetronomeSeam& click = metronome();
+  const MetronomeCalls& click = metronome();
   if (click.isMetronomeOn()) {
     stopMetronome();
     return;
   }
   click.setMetronomeOffOn(1);
   ledOnOff(kLedMetronome, true);
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   if (songSequencer().isPlaying() || isTransportRunning(pages.songTransportState()) ||
       isTransportRunning(pages.songPlayState()))
     return;
@@ -252,7 +252,7 @@ void stopMetronome() {
 }
 
 void showMetronomeBeatPopup() {
-  const MetronomeSeam& click = metronome();
+  const MetronomeCalls& click = metronome();
   api::lcd::clearLcdDispNumber();
   api::lcd::nameDisp("Metronome Beat", 1, 0, 0);
   const char* text = click.selectedClickLow() ? "\" Click LOW \"" : click.selectedClickHi() ? "\" Click HI \"" : click.getTimeSigText();
@@ -353,22 +353,20 @@ void hideScaleKeys() {
   api::lcd::keyboardOutline(255);
 }
 
-void installPartHelperSeams() {
-  // On top of what is installed; the style and song pages add their entries after these.
-  app::StylePageSeam seam = app::stylePageSeam();
-  seam.loadUpperPartSounds = &loadUpperPartSounds;
-  seam.loadPartMutes = &loadPartMutes;
-  seam.loadPartOctaves = &loadPartOctaves;
-  seam.showSelectedPartSound = &showSelectedPartSound;
-  seam.showUpperPartLeds = &showUpperPartLeds;
-  seam.setEnsembleLed = &setEnsembleLed;
-  seam.refreshTransportMarks = &refreshTransportMarks;
-  seam.panelMode = [] { return int(panelMode()); };
-  seam.setPanelMode = [](int mode) { setPanelMode(PanelMode(mode)); };
-  seam.showPanelModeMarks = [] { showPanelModeMarks(panelMode()); };
-  seam.selectedPart = &selectedPart;
-  seam.clearSelectedPart = &clearSelectedPart;
-  app::installStylePageSeam(seam);
+void addPartHelperEntries(app::CorePeers& rPeers) {
+  app::StylePageCalls& style = rPeers.stylePages;
+  style.loadUpperPartSounds = &loadUpperPartSounds;
+  style.loadPartMutes = &loadPartMutes;
+  style.loadPartOctaves = &loadPartOctaves;
+  style.showSelectedPartSound = &showSelectedPartSound;
+  style.showUpperPartLeds = &showUpperPartLeds;
+  style.setEnsembleLed = &setEnsembleLed;
+  style.refreshTransportMarks = &refreshTransportMarks;
+  style.panelMode = [] { return int(panelMode()); };
+  style.setPanelMode = [](int mode) { setPanelMode(PanelMode(mode)); };
+  style.showPanelModeMarks = [] { showPanelModeMarks(panelMode()); };
+  style.selectedPart = &selectedPart;
+  style.clearSelectedPart = &clearSelectedPart;
 }
 
 void resetPartHelpers() { clearSelectedPart(); }

@@ -4,6 +4,9 @@
 // metronome switches, GRAND PIANO's one-touch reset and the scale-key picture. UI thread,
 // except where a function says otherwise; the application state goes through AppState, the
 // display through api::lcd and the LEDs through panelSendLedCommand.
+namespace app {
+struct CorePeers;
+}
 namespace m52600 {
 namespace ui {
 
@@ -73,9 +76,10 @@ void grandPianoReset();
 void showScaleKeys();
 void hideScaleKeys();
 
-// Hands style selection the helpers it asks the pages for (the selected part, the panel mode,
-// part sounds, mutes, octaves and LEDs). main calls it before any thread starts.
-void installPartHelperSeams();
+// Fills the application core's peers with the helpers style selection asks the pages for (the
+// selected part, the panel mode, part sounds, mutes, octaves and LEDs); the composition root
+// installs them.
+void addPartHelperEntries(app::CorePeers& rPeers);
 
 // The helpers' own state back to its start (tests).
 void resetPartHelpers();

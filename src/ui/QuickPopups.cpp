@@ -1,11 +1,8 @@
 #include "ui/QuickPopups.h"
 
-#include <atomic>
-#include <cstdint>
-
 #include "app/state/AppState.h"
 #include "services/Gpio.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -20,19 +17,16 @@ constexpr int kSwitchMetronome = 45;
 constexpr int kSwitchShift = 46;
 constexpr int kSwitchSpeakerEq = 47;
 
-std::atomic<int> g_kind{QuickPopup_None};
-std::atomic<int> g_ticks{0};
-std::atomic<uint8_t> g_speakerOff{0};  // read by the phones watch
-std::atomic<int> g_eqPreview{0};
+QuickPopups g_popups;
 
-int kind() { return g_kind.load(std::memory_order_relaxed); }
-void setKind(int k) { g_kind.store(k, std::memory_order_relaxed); }
+int kind() { return g_popups.kind(); }
+void setKind(int k) { g_popups.setKind(k); }
 
 // n brought into 0..count-1 (count > 0): a set list may store any number.
 int wrapEq(int n, int count) { return (n % count + count) % count; }
 
 void showEqPreview() {
-  const int preview = g_eqPreview.load(std::memory_order_relaxed);
+  const int preview = g_popups.eqPreview();
   const char* name = speakerEq().eqName(preview);
   api::lcd::clearLcdUpperDispNumber();
   api::lcd::soundNumber(preview + 1);
@@ -41,7 +35,7 @@ void showEqPreview() {
 }
 
 void restoreMainModeDisplay() {
-  const PageFunctionsSeam& pages = pageFunctions();
+  const PageFunctions& pages = pageFunctions();
   switch (currentMode()) {
     case MainMode_Song:
       pages.showSongFields();
@@ -66,7 +60,7 @@ void openQuickPopup(int k, int argument) {
     case QuickPopup_Level:
     case QuickPopup_PartOctave:
       setKind(k);
-      g_ticks.store(0, std::memory_order_relaxed);
+      g_popups.clearTicks();
       break;
     case QuickPopup_MetronomeBeat:
       if (kind() == QuickPopup_MetronomeBeat) {
@@ -78,7 +72,7 @@ void openQuickPopup(int k, int argument) {
       break;
     case QuickPopup_SpeakerEq:
       if (speakerEq().numberOfEq() <= 0) return;  // no curves: nothing to preview
-      g_ticks.store(0, std::memory_order_relaxed);
+      g_popups.clearTicks();
       if (kind() == QuickPopup_SpeakerEq) {
         stepSpeakerEqPreview(argument);
       } else {
@@ -96,7 +90,7 @@ void openQuickPopup(int k, int argument) {
 }
 
 void closeQuickPopup() {
-  g_ticks.store(0, std::memory_order_relaxed);
+  g_popups.clearTicks();
   if (isQuickPopupOpen()) restoreMainModeDisplay();
   setKind(QuickPopup_None);
 }
@@ -123,16 +117,16 @@ bool closeQuickPopupOnRelease(int switchId) {
 
 void quickPopupTick() {
   if (kind() != QuickPopup_SpeakerEq) return;
-  if (g_ticks.fetch_add(1, std::memory_order_relaxed) + 1 < kSpeakerEqCommitTicks) return;
+  if (g_popups.countTick() < kSpeakerEqCommitTicks) return;
   commitSpeakerEqPreview();
   closeQuickPopup();
 }
 
-bool isSpeakerOff() { return g_speakerOff.load(std::memory_order_relaxed) != 0; }
+bool isSpeakerOff() { return g_popups.isSpeakerOff(); }
 
 void toggleSpeaker() {
   const bool off = !isSpeakerOff();
-  g_speakerOff.store(off ? 1 : 0, std::memory_order_relaxed);
+  g_popups.setSpeakerOff(off);
   requestPhonesRefresh();
   api::lcd::clearLcdDispNumber();
   api::lcd::nameDisp("[ Speaker ]", 1, 1, 0);
@@ -142,35 +136,37 @@ void toggleSpeaker() {
 void showSpeakerEqPopup() {
   const int count = speakerEq().numberOfEq();
   if (count <= 0) return;
-  g_eqPreview.store(wrapEq(getSpeakerEqSetting(), count), std::memory_order_relaxed);
+  g_popups.setEqPreview(wrapEq(getSpeakerEqSetting(), count));
   showEqPreview();
 }
 
 void stepSpeakerEqPreview(int delta) {
   const int count = speakerEq().numberOfEq();
   if (count <= 0) return;
-  g_eqPreview.store(wrapEq(g_eqPreview.load(std::memory_order_relaxed) + delta, count), std::memory_order_relaxed);
+  g_popups.setEqPreview(wrapEq(g_popups.eqPreview() + delta, count));
   showEqPreview();
 }
 
 void commitSpeakerEqPreview() {
   const int count = speakerEq().numberOfEq();
   if (count <= 0) return;
-  const int preview = g_eqPreview.load(std::memory_order_relaxed);
+  const int preview = g_popups.eqPreview();
   if (preview != getSpeakerEqSetting()) setSpeakerEqSetting(preview);
-  g_eqPreview.store(wrapEq(getSpeakerEqSetting(), count), std::memory_order_relaxed);
+  g_popups.setEqPreview(wrapEq(getSpeakerEqSetting(), count));
   showEqPreview();
 }
 
-int speakerEqPreview() { return g_eqPreview.load(std::memory_order_relaxed); }
+int speakerEqPreview() { return g_popups.eqPreview(); }
 void applySpeakerEq(int n) { speakerEq().setEq(n); }
 
-void resetQuickPopups() {
+void QuickPopups::reset() {
   setKind(QuickPopup_None);
-  g_ticks.store(0, std::memory_order_relaxed);
-  g_speakerOff.store(0, std::memory_order_relaxed);
-  g_eqPreview.store(0, std::memory_order_relaxed);
+  clearTicks();
+  setSpeakerOff(false);
+  setEqPreview(0);
 }
+
+void resetQuickPopups() { g_popups.reset(); }
 
 }  // namespace ui
 }  // namespace m52600

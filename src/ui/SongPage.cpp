@@ -4,21 +4,20 @@
 #include <atomic>
 #include <string>
 
+#include "app/CorePeers.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/sequencer/DemoSongs.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/player/AudioPlayer.h"
 #include "services/PanelCommands.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -180,7 +179,7 @@ bool selectSong(int index) {
     if (inSongMode()) api::midi::sendResetAllControllersForStylePart();
     return true;
   }
-  const UsbMediaSeam& usb = usbMedia();
+  const UsbMediaCalls& usb = usbMedia();
   if (!usb.setCurrentSong(index - counts.userEnd())) {
     fail();
     return false;
@@ -599,38 +598,10 @@ void SongPage::onUsbMediaState(int state) {
   setPanelMode(PanelMode_Song);
 }
 
-void installSongPageFunctions() {
-  PageFunctionsSeam pages = pageFunctions();
-  pages.songPlayState = &songPlayState;
-  pages.isSongLoopOn = &isLoopLengthShown;
-  pages.isSongAbLoopActive = &isSongAbLoopActive;
-  pages.stopSongPlayback = &stopSongPlayback;
-  pages.refreshSongState = &refreshSongState;
-  pages.showSongTransportMarks = &showSongTransportMarks;
-  pages.setLoopLengthValue = [](int n) { setLoopLengthValue(n); };
-  pages.stepLoopLength = &stepLoopLength;
-  pages.maxLoopLength = [] {
-    int n = 0;
-    return maxLoopLength(n) ? n : 0;
-  };
-  pages.showLoopLength = &showLoopLengthText;
-  pages.isCurrentSongOnUsbMedia = &isCurrentSongOnUsbMedia;
-  pages.showSongFields = &showSongFields;
-  pages.isUserSongSelected = &isUserSongSelected;
-  pages.isCurrentSongReadyMidi = &isCurrentSongReadyMidi;
-  pages.songTrackMute = [](int group) { return songPartMute(kFirstSongPart + group); };
-  pages.selectSongByNumber = &selectSongByNumber;
-  pages.songNumberInCategory = &songNumberInCategory;
-  pages.categorySongMax = &categorySongMax;
-  pages.deleteCurrentUserSong = &deleteCurrentUserSong;
-  installPageFunctionsSeam(pages);
-  app::StylePageSeam style = app::stylePageSeam();
-  style.resetSongMixer = &resetSongMixer;
-  app::installStylePageSeam(style);
-  app::PerformanceUiSeam performance = app::performanceUiSeam();
-  performance.isSongRunning = &isSongRunning;
-  performance.isAudioFileBusy = &isAudioFileBusy;
-  app::installPerformanceUiSeam(performance);
+void addSongPageEntries(app::CorePeers& rPeers) {
+  rPeers.stylePages.resetSongMixer = &resetSongMixer;
+  rPeers.ui.isSongRunning = &isSongRunning;
+  rPeers.ui.isAudioFileBusy = &isAudioFileBusy;
 }
 
 void resetSongPage() {

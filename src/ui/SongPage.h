@@ -7,6 +7,9 @@
 #include "ui/PerformancePage.h"
 #include "ui/SongList.h"
 
+namespace app {
+struct CorePeers;
+}
 namespace m52600 {
 namespace ui {
 
@@ -78,9 +81,9 @@ class SongPage : public PerformancePage {
   bool dialModifiers(int delta);
 };
 
-// Hands the front controller, digit entry, the part helpers and the application core the
-// song page's and the song transport's functions. main calls it before any thread starts.
-void installSongPageFunctions();
+// Fills the application core's peers with the song page's answers (the song mixer's reset, the
+// song running, the audio file busy); the composition root installs them.
+void addSongPageEntries(app::CorePeers& rPeers);
 // The song list's selection, the part-channel mode and the mixer back to their start (tests).
 void resetSongPage();
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Utility/EntryTable.h"
 #include "app/tempo/GlobalTempo.h"
 #include "audio/player/AudioPlayer.h"
 #include "services/PanelCommands.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
@@ -39,10 +39,9 @@ int g_lastBeat = 0;
 bool g_timeLoop = false;
 int g_audioAb = Ab_Off;
 
-SongTransportPeers g_peers = {};
-const SongTransportPeers& P() { return g_peers; }
+const SongTransportPeers& P() { return songTransportPeers(); }
 
-void led(int command, int index) { g_peers.led(command, index); }
+void led(int command, int index) { P().led(command, index); }
 void ledOn(int index) { led(PanelLed_Level, index); }
 void ledOff(int index) { led(PanelLed_Off, index); }
 void flash(int index) { led(PanelLed_Flash, index); }
@@ -104,7 +103,7 @@ void beginOverdub() {
   const int from = state();
   P().flushMidiBuffer();
   if (from == SongPlay_OverdubStandby) {
-    P().beatClockRestart();
+    beatClock().restart();
     P().overdubStart(kEditTracks);
     P().start();
     ledOn(kLedStartStop);
@@ -163,46 +162,6 @@ void flashForBeat() {
   if (g_ab == Ab_PointA || g_audioAb == Ab_PointA) flash(kLedAbLoop);
 }
 
-const SEntryName kSongTransportPeersNames[] = {
-    ENTRY_NAME(SongTransportPeers, led),
-    ENTRY_NAME(SongTransportPeers, start),
-    ENTRY_NAME(SongTransportPeers, stop),
-    ENTRY_NAME(SongTransportPeers, pause),
-    ENTRY_NAME(SongTransportPeers, locate),
-    ENTRY_NAME(SongTransportPeers, rewind),
-    ENTRY_NAME(SongTransportPeers, fastForward),
-    ENTRY_NAME(SongTransportPeers, startLoop),
-    ENTRY_NAME(SongTransportPeers, stopLoop),
-    ENTRY_NAME(SongTransportPeers, setLoopLength),
-    ENTRY_NAME(SongTransportPeers, getLoopLength),
-    ENTRY_NAME(SongTransportPeers, getMaxLoopLength),
-    ENTRY_NAME(SongTransportPeers, advanceLoopLength),
-    ENTRY_NAME(SongTransportPeers, getLoopEnabled),
-    ENTRY_NAME(SongTransportPeers, markA),
-    ENTRY_NAME(SongTransportPeers, markB),
-    ENTRY_NAME(SongTransportPeers, startAbLoop),
-    ENTRY_NAME(SongTransportPeers, stopAbLoop),
-    ENTRY_NAME(SongTransportPeers, recstop),
-    ENTRY_NAME(SongTransportPeers, overdubStart),
-    ENTRY_NAME(SongTransportPeers, overdubStop),
-    ENTRY_NAME(SongTransportPeers, eraseStart),
-    ENTRY_NAME(SongTransportPeers, eraseStop),
-    ENTRY_NAME(SongTransportPeers, flushMidiBuffer),
-    ENTRY_NAME(SongTransportPeers, beatClockRestart),
-    ENTRY_NAME(SongTransportPeers, playerState),
-    ENTRY_NAME(SongTransportPeers, togglePlayPause),
-    ENTRY_NAME(SongTransportPeers, playerStop),
-    ENTRY_NAME(SongTransportPeers, playerRewind),
-    ENTRY_NAME(SongTransportPeers, playerFastForward),
-    ENTRY_NAME(SongTransportPeers, enableTimeLoop),
-    ENTRY_NAME(SongTransportPeers, disableTimeLoop),
-    ENTRY_NAME(SongTransportPeers, setTimeLoopLength),
-    ENTRY_NAME(SongTransportPeers, getTimeLoopLength),
-    ENTRY_NAME(SongTransportPeers, getTimeLoopEnabled),
-    ENTRY_NAME(SongTransportPeers, setAbLoopStartPoint),
-    ENTRY_NAME(SongTransportPeers, setAbLoopEndPoint),
-    ENTRY_NAME(SongTransportPeers, disableAbLoop),
-};
 
 }  // namespace
 
@@ -284,7 +243,7 @@ void showAudioTransportLeds() {
 void songStartStop() {
   switch (state()) {
     case SongPlay_Stopped:
-      P().beatClockRestart();
+      beatClock().restart();
       P().start();
       ledOn(kLedStartStop);
       setState(SongPlay_Playing);
@@ -610,12 +569,6 @@ void songTransportBeat(int beat) {
   if (beat == g_lastBeat || !isSongRunning()) return;
   g_lastBeat = beat;
   api::lcd::beat(getBeatsPerMeasure() - 1, beat);
-}
-
-void installSongTransportPeers(const SongTransportPeers& peers) { g_peers = peers; }
-const SongTransportPeers& songTransportPeers() { return g_peers; }
-int reportMissingSongTransportPeers() {
-  return reportMissingEntries("SongTransportPeers", g_peers, kSongTransportPeersNames);
 }
 
 void resetSongTransportForTests() {

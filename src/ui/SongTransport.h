@@ -3,8 +3,7 @@
 // song sequencer with overdub, erase, loop and A-B loop, or an audio file on the audio-file
 // player with its time loop and A-B loop; their LEDs and the loop-length display. UI thread,
 // apart from the state readers (any thread: tap tempo and the auto power-off tick read them).
-#include <cstdint>
-
+// What it calls of the program is FrontCalls.songTransport (ui/FrontCalls.h).
 namespace m52600 {
 namespace ui {
 
@@ -76,56 +75,7 @@ bool stepLoopLength(int delta);
 void songTransportBarHead(int measure);
 void songTransportBeat(int beat);
 
-// What the transport calls of the song sequencer, the audio-file player, the beat clock and
-// the LEDs: the composition root installs the program's, tests their recorders; an install
-// takes the table as it is given. Install before the threads start.
-struct SongTransportPeers {
-  void (*led)(int command, int index);
-  // Song sequencer.
-  void (*start)();
-  void (*stop)();
-  void (*pause)();
-  void (*locate)();
-  void (*rewind)();
-  void (*fastForward)();
-  void (*startLoop)();
-  void (*stopLoop)();
-  void (*setLoopLength)(int measures);
-  int (*getLoopLength)();
-  int (*getMaxLoopLength)();
-  void (*advanceLoopLength)(int delta);
-  bool (*getLoopEnabled)();
-  void (*markA)();
-  void (*markB)();
-  void (*startAbLoop)();
-  void (*stopAbLoop)();
-  void (*recstop)(uint16_t tracks);
-  void (*overdubStart)(uint16_t tracks);
-  void (*overdubStop)();
-  void (*eraseStart)(uint16_t tracks);
-  void (*eraseStop)();
-  void (*flushMidiBuffer)();
-  void (*beatClockRestart)();
-  // Audio-file player.
-  int (*playerState)();
-  void (*togglePlayPause)();
-  void (*playerStop)();
-  void (*playerRewind)();
-  void (*playerFastForward)();
-  void (*enableTimeLoop)();
-  void (*disableTimeLoop)();
-  void (*setTimeLoopLength)(float seconds);
-  float (*getTimeLoopLength)();
-  bool (*getTimeLoopEnabled)();
-  void (*setAbLoopStartPoint)();
-  void (*setAbLoopEndPoint)();
-  void (*disableAbLoop)();
-};
-void installSongTransportPeers(const SongTransportPeers& peers);
-const SongTransportPeers& songTransportPeers();
-// Prints "[Start] SongTransportPeers.<entry> is not installed" for each entry left null; their count.
-int reportMissingSongTransportPeers();
-// Every state back to its start; the peers stay as installed (tests).
+// Every state back to its start; the front calls stay as installed (tests).
 void resetSongTransportForTests();
 
 }  // namespace ui

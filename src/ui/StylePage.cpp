@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "app/CorePeers.h"
 #include "app/AppReady.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
-#include "app/state/PerformanceSeams.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/SynthApi.h"
 #include "app/tempo/GlobalTempo.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/FunctionEffectPage.h"
 #include "ui/diag/DiagPages.h"
 #include "ui/core/LcdModel.h"
@@ -140,7 +139,7 @@ void applyStyleTempo(int styleIndex) {
 }
 
 StylePage::StylePage() {
-  const app::SetListStageSeam& setList = app::setListStageSeam();
+  const app::SetListStageCalls& setList = app::setListStageCalls();
   const bool first = g_firstConstruction;
   if (first) {
     setList.showSetListIndicators();
@@ -185,7 +184,7 @@ StylePage::~StylePage() {
   hideTempoLock();
   cancelSoundNameBlinkDelay();
   api::chordVariation::resetChordDetection();
-  app::setListStageSeam().clearSetListIndicators();
+  app::setListStageCalls().clearSetListIndicators();
 }
 
 void StylePage::repeatTenKey(int id) {
@@ -256,7 +255,7 @@ void StylePage::pressShared(int id) {
       if (!isSongRecordArmed()) pressSynchro();
       break;
     case kRec: {
-      const app::SetListStageSeam& setList = app::setListStageSeam();
+      const app::SetListStageCalls& setList = app::setListStageCalls();
       if (!m_styleNumberEntered && !setList.isSetListStage2Pending() && !setList.isSetListStage3Pending()) pressRec();
       break;
     }
@@ -359,7 +358,7 @@ void StylePage::onPlaybackEnded() { stopStyleTransport(); }
 
 void StylePage::onStyleActivated() {
   m_styleNumberEntered = false;
-  const app::SetListStageSeam& setList = app::setListStageSeam();
+  const app::SetListStageCalls& setList = app::setListStageCalls();
   if (setList.isSetListStage3Pending()) setList.applySetListStage3();
 }
 
@@ -375,28 +374,14 @@ ProductController* buildPerformancePage(int id) {
   return nullptr;
 }
 
-void installStylePageFunctions() {
-  // On top of what is installed already (the part helpers' entries).
-  app::StylePageSeam seam = app::stylePageSeam();
-  seam.showCurrentStyle = &showCurrentStyle;
-  seam.resetStylePageState = &resetStylePageState;
-  seam.applyStyleTempo = &applyStyleTempo;
-  seam.applyMusicStyleTempo = &applyMusicStyleTempo;
-  seam.isSongRecording = &isSongRecording;
-  app::installStylePageSeam(seam);
-  app::PerformanceUiSeam performance = app::performanceUiSeam();
-  performance.currentMusicStyleIndex = &currentMusicStyleIndex;
-  app::installPerformanceUiSeam(performance);
-  PageFunctionsSeam pages = pageFunctions();
-  pages.showStyleFields = &showStyleFields;
-  pages.showMusicStyleFields = &showMusicStyleFields;
-  pages.showKeyboardSetOrPxsName = &showKeyboardSetOrPxsName;
-  pages.selectMusicStyleFromPanel = &selectMusicStyleFromPanel;
-  pages.currentMusicStyleIndex = &currentMusicStyleIndex;
-  pages.setCurrentEffectVariation = &setCurrentEffectVariation;
-  pages.currentEffectVariation = &currentEffectVariation;
-  installPageFunctionsSeam(pages);
-  setPageFactory(&buildPerformancePage);
+void addStylePageEntries(app::CorePeers& rPeers) {
+  app::StylePageCalls& style = rPeers.stylePages;
+  style.showCurrentStyle = &showCurrentStyle;
+  style.resetStylePageState = &resetStylePageState;
+  style.applyStyleTempo = &applyStyleTempo;
+  style.applyMusicStyleTempo = &applyMusicStyleTempo;
+  style.isSongRecording = &isSongRecording;
+  rPeers.ui.currentMusicStyleIndex = &currentMusicStyleIndex;
 }
 
 void resetStylePages() {

@@ -2,9 +2,12 @@
 // The style page (page 0): the page the instrument shows while the player performs with a
 // style. It turns the panel's switches, the dial and the keyboard into style, keyboard-set,
 // part, tempo and transport actions. UI thread; the style display functions below are also
-// what style selection calls back (installStylePageFunctions).
+// what style selection calls back (addStylePageEntries).
 #include "ui/PerformancePage.h"
 
+namespace app {
+struct CorePeers;
+}
 namespace m52600 {
 namespace ui {
 
@@ -54,11 +57,11 @@ class StylePage : public PerformancePage {
   bool m_styleNumberEntered = false;
 };
 
-// Builds the page of every id that names one (null for the others): the UI's page factory.
+// Builds the page of every id that names one (null for the others): the UI's page builder.
 ProductController* buildPerformancePage(int id);
-// Hands style selection the style page's display and tempo functions, the transport state
-// and sets the page factory. main calls it before any thread starts.
-void installStylePageFunctions();
+// Fills the application core's peers with the style page's display and tempo functions and the
+// current music style; the composition root installs them.
+void addStylePageEntries(app::CorePeers& rPeers);
 // The first-construction flag back to its start (tests).
 void resetStylePages();
 

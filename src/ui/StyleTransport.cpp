@@ -2,12 +2,11 @@
 
 #include <atomic>
 
-#include "Utility/EntryTable.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/state/AppState.h"
 #include "app/tempo/GlobalTempo.h"
 #include "services/PanelCommands.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
@@ -49,20 +48,9 @@ std::atomic<int> g_introToggle{kIntro1};
 std::atomic<int> g_endingToggle{kEnding1};
 int g_lastBeat = -1;  // the UI thread's
 
-StyleTransportPeers g_peers = {};
-const SEntryName kStyleTransportPeersNames[] = {
-    ENTRY_NAME(StyleTransportPeers, led),
-    ENTRY_NAME(StyleTransportPeers, isUserSongMax),
-    ENTRY_NAME(StyleTransportPeers, flushMidiBuffer),
-    ENTRY_NAME(StyleTransportPeers, clearSong),
-    ENTRY_NAME(StyleTransportPeers, recAll),
-    ENTRY_NAME(StyleTransportPeers, recstopAll),
-    ENTRY_NAME(StyleTransportPeers, goToTop),
-    ENTRY_NAME(StyleTransportPeers, beatClockRestart),
-};
 
 void led(int command, int index) {
-  if (index != kNoLed) g_peers.led(command, index);
+  if (index != kNoLed) styleTransportPeers().led(command, index);
 }
 void ledOn(int index) { led(PanelLed_Level, index); }
 void ledOff(int index) { led(PanelLed_Off, index); }
@@ -85,9 +73,9 @@ void stoppedMarks() {
 }
 
 void start() {
-  g_peers.beatClockRestart();
+  beatClock().restart();
   api::chordVariation::function(0);
-  g_peers.goToTop();
+  songSequencer().goToTop();
   ledOn(kLedStartStop);
   setTransport(SongTransport_Playing);
   runningMarks();
@@ -95,18 +83,18 @@ void start() {
 
 // False when the song memory is full (the popup is shown, nothing changes).
 bool startRecording() {
-  if (g_peers.isUserSongMax()) {
+  if (styleTransportPeers().isUserSongMax()) {
     showErrorPopup(kSongMax);
     return false;
   }
-  g_peers.flushMidiBuffer();
+  styleTransportPeers().flushMidiBuffer();
   const bool fromStandby = transport() == SongTransport_RecordStandby;
   if (fromStandby) {
-    g_peers.beatClockRestart();
+    beatClock().restart();
     api::chordVariation::function(0);
   }
-  g_peers.clearSong();
-  g_peers.recAll();
+  styleTransportPeers().clearSong();
+  styleTransportPeers().recAll();
   ledOn(fromStandby ? kLedStartStop : kLedRec);
   setTransport(SongTransport_Recording);
   runningMarks();
@@ -122,7 +110,7 @@ void redisplayFields() {
 void finishRecording() {
   api::chordVariation::function(1);
   api::lcd::displayTitleAsync("Processing...");
-  g_peers.recstopAll();
+  styleTransportPeers().recstopAll();
   redisplayFields();
   ledOff(kLedRec);
 }
@@ -225,38 +213,38 @@ void applySongTransport(int r) {
       if (from == SongTransport_Recording) {
         // The song is written; the style keeps running.
         api::lcd::displayTitleAsync("Processing...");
-        g_peers.recstopAll();
+        styleTransportPeers().recstopAll();
         redisplayFields();
         ledOff(kLedRec);
       } else {
-        g_peers.beatClockRestart();
+        beatClock().restart();
         api::chordVariation::function(0);
-        g_peers.goToTop();
+        songSequencer().goToTop();
         ledOn(kLedStartStop);
       }
       break;
     case SongTransport_RecordStandby:
-      if (g_peers.isUserSongMax()) {
+      if (styleTransportPeers().isUserSongMax()) {
         showErrorPopup(kSongMax);
         return;
       }
       ledOn(kLedRec);
       break;
     case SongTransport_Recording:
-      if (g_peers.isUserSongMax()) {
+      if (styleTransportPeers().isUserSongMax()) {
         showErrorPopup(kSongMax);
         return;
       }
-      g_peers.flushMidiBuffer();
+      styleTransportPeers().flushMidiBuffer();
       if (from == SongTransport_RecordStandby) {
-        g_peers.beatClockRestart();
+        beatClock().restart();
         api::chordVariation::function(0);
         ledOn(kLedStartStop);
       } else {
         ledOn(kLedRec);
       }
-      g_peers.clearSong();
-      g_peers.recAll();
+      styleTransportPeers().clearSong();
+      styleTransportPeers().recAll();
       break;
     default: return;
   }
@@ -344,7 +332,7 @@ void pressRec() {
   switch (transport()) {
     case SongTransport_Stopped:
       setSynchroState(Synchro_Off);
-      if (g_peers.isUserSongMax()) {
+      if (styleTransportPeers().isUserSongMax()) {
         showErrorPopup(kSongMax);
         return;
       }
@@ -542,11 +530,6 @@ void applyRequestedSongTransport() {
   if (r >= 0) applySongTransport(r);
 }
 
-void installStyleTransportPeers(const StyleTransportPeers& peers) { g_peers = peers; }
-const StyleTransportPeers& styleTransportPeers() { return g_peers; }
-int reportMissingStyleTransportPeers() {
-  return reportMissingEntries("StyleTransportPeers", g_peers, kStyleTransportPeersNames);
-}
 
 void resetStyleTransport() {
   resetSongTransport();

@@ -5,7 +5,8 @@
 // resets the pending element and the toggles there, from its message), apart from the state
 // readers (any thread: the auto power-off tick and the front controller read them) and
 // requestSongTransport, which any thread may call: the request is kept and the UI thread
-// applies it before the next messages it handles.
+// applies it before the next messages it handles. What it calls of the program beside the
+// arranger commands is FrontCalls.styleTransport (ui/FrontCalls.h).
 namespace m52600 {
 namespace ui {
 
@@ -84,24 +85,7 @@ void requestSongTransport(int state);
 // On the UI thread: carries out a kept request.
 void applyRequestedSongTransport();
 
-// What the transport calls beside the arranger commands: the LEDs, the song recorder and the
-// beat clock: the composition root installs the program's, tests their recorders; an install
-// takes the table as it is given. Install before the threads start.
-struct StyleTransportPeers {
-  void (*led)(int command, int index);
-  bool (*isUserSongMax)();
-  void (*flushMidiBuffer)();
-  void (*clearSong)();
-  void (*recAll)();
-  void (*recstopAll)();
-  void (*goToTop)();
-  void (*beatClockRestart)();
-};
-void installStyleTransportPeers(const StyleTransportPeers& peers);
-const StyleTransportPeers& styleTransportPeers();
-// Prints "[Start] StyleTransportPeers.<entry> is not installed" for each entry left null; their count.
-int reportMissingStyleTransportPeers();
-// Every state back to its start; the peers stay as installed (tests).
+// Every state back to its start; the front calls stay as installed (tests).
 void resetStyleTransport();
 
 }  // namespace ui

@@ -12,7 +12,7 @@
 #include "ui/PageManager.h"
 #include "ui/PanelMode.h"
 #include "ui/core/PostMessage.h"
-#include "ui/SystemPageSeams.h"
+#include "ui/SystemCalls.h"
 
 namespace m52600 {
 namespace ui {
@@ -77,7 +77,7 @@ void ShowVersionPage::onSwitch(int id, int state) {
 }
 
 void ShowVersionPage::onStyleActivated() {
-  if (systemPageSeams().isSetListStage3Pending()) systemPageSeams().applySetListStage3();
+  if (systemPageCalls().isSetListStage3Pending()) systemPageCalls().applySetListStage3();
 }
 
 // The pedal calibration.
@@ -124,7 +124,7 @@ void PedalCalibrationPage::onSwitch(int id, int state) {
 // The factory reset.
 FactoryResetPage::FactoryResetPage() {
   g_factoryResetChoice = 0;
-  systemPageSeams().clearFactoryResetDone();
+  systemPageCalls().clearFactoryResetDone();
   api::lcd::clearAll();
   api::lcd::menuDisp(3, 0);
   api::lcd::updateLcd();
@@ -159,11 +159,11 @@ void FactoryResetPage::onSwitch(int id, int state) {
   api::lcd::updateLcd();
   led(PanelLed_Blink, kLedStartStop, 0);
   led(PanelLed_Level, kLedStartStop, kFullLevel);
-  g_factoryResetFailures = systemPageSeams().factoryResetUserData();
+  g_factoryResetFailures = systemPageCalls().factoryResetUserData();
 }
 
 void FactoryResetPage::onTimer() {
-  if (g_factoryResetState != 1 || !systemPageSeams().isFactoryResetDone()) return;
+  if (g_factoryResetState != 1 || !systemPageCalls().isFactoryResetDone()) return;
   g_factoryResetState = 2;
   // A step that failed (a song not removed, a set list not restored) is not a completed reset.
   lowerCentred(g_factoryResetFailures == 0 ? "Completed" : "Error.", 0);

@@ -5,7 +5,7 @@
 #include "ui/MusicStylePage.h"
 #include "ui/core/PostMessage.h"
 #include "ui/StyleTransport.h"
-#include "ui/UiServices.h"
+#include "ui/SystemCalls.h"
 
 namespace m52600 {
 namespace ui {
@@ -82,7 +82,7 @@ void NormalOperationUi::dispatch(const QueueEntry& entry) {
       uint32_t word = 0;
       if (!ui_core::readPostedChord(entry.param, word)) return;
       const application::chord::ChordData chord = application::chord::makeChordData(word);
-      uiServices().ensembleChordChange(chord);
+      systemCalls().ensembleChordChange(chord);
       m_controller.onChord(chord);
       return;
     }

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "apiCommands/LuaWrappers.h"
-#include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptCalls.h"
 #include "apiCommands/ScriptHost.h"
+#include "support/app/EditCalls.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 std::vector<std::string> g_calls;
 int g_timeSigCalls = 0;
 
 apiCommands::ScriptApi recordingApi() {
-  apiCommands::ScriptApi api = apiCommands::scriptApiFunctions();
+  apiCommands::ScriptApi api = app::programScriptCalls().api;
   api.getTrackNumber = [](int part) { return uint8_t(part + 5); };  // a byte to box
   api.tempoChange = [](int t) { g_calls.push_back("tempoChange(" + std::to_string(t) + ")"); };
   api.typeValue = [](int v, int d) { g_calls.push_back("typeValue(" + std::to_string(v) + "," + std::to_string(d) + ")"); };
@@ -49,7 +51,8 @@ const apiCommands::Row kThrowingRow{9999, "throwingCall", "api::test::throwingCa
 
 struct PkbdShellTest : ::testing::Test {
   PkbdShellTest() {
-    apiCommands::installScriptApi(recordingApi());
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = recordingApi(); });
     apiCommands::setExtraRows(&kThrowingRow, 1);
     L = apiCommands::createLuaState();
     g_calls.clear();
@@ -58,7 +61,8 @@ struct PkbdShellTest : ::testing::Test {
   ~PkbdShellTest() override {
     lua_close(L);
     apiCommands::setExtraRows(nullptr, 0);
-    apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = app::programScriptCalls().api; });
   }
   // "OK" and the results, or "ERR" and the message, as tostring shows them.
   std::string run(const char* chunk) {

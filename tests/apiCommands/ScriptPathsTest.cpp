@@ -11,11 +11,13 @@
 #include <string>
 
 #include "apiCommands/LuaWrappers.h"
-#include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptCalls.h"
 #include "apiCommands/ScriptHost.h"
 #include "app/BoardRoot.h"
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/SongSequencer.h"
+#include "support/app/EditCalls.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ class ScriptPathsTest : public testing::Test {
     EXPECT_TRUE(app::setBoardRoot((m_sTop + "/board").c_str()));
     EXPECT_TRUE(app::enterPresetFolder());
     initSongSequencer();
-    apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = app::programScriptCalls().api; });
     L = apiCommands::createLuaState();
   }
   ~ScriptPathsTest() override {

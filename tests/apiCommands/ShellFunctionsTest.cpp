@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "apiCommands/LuaWrappers.h"
-#include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptCalls.h"
 #include "apiCommands/ScriptHost.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
@@ -37,6 +37,8 @@
 #include "ui/PanelMode.h"
 #include "ui/diag/TestSignalGenerator.h"
 #include "support/app/SeamStandIns.h"
+#include "support/app/EditCalls.h"
+#include "app/ProgramSeams.h"
 
 namespace {
 struct Listed {
@@ -91,7 +93,8 @@ std::vector<unsigned char> g_bytes;
 
 struct ShellFunctionsTest : ::testing::Test {
   ShellFunctionsTest() {
-    apiCommands::installScriptApi(apiCommands::scriptApiFunctions());
+    test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                    [](apiCommands::ScriptCalls& c) { c.api = app::programScriptCalls().api; });
     test::installArrangerByteRecorder([](unsigned char b) { g_bytes.push_back(b); });
     L = apiCommands::createLuaState();
   }

@@ -9,9 +9,9 @@
 
 #include "support/app/LoggingPage.h"
 #include "app/ProgramSeams.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
-#include "ui/FrontSeams.h"
+#include "app/state/PerformanceCalls.h"
+#include "app/style/StyleCalls.h"
+#include "ui/FrontCalls.h"
 #include "ui/PageManager.h"
 #include "support/app/FrontStandIns.h"
 #include "support/app/SeamStandIns.h"
@@ -36,34 +36,35 @@ Entries Unchanged(const Seam& rkBefore, const Seam& rkAfter) {
 
 TEST(ProgramSeams, StartUpReplacesEveryDefaultThatIsNotTheRealFunction) {
   namespace ui = m52600::ui;
-  test::resetFrontSeams();
+  test::resetFrontCalls();
   test::installStyleStandIns();
   test::installPerformanceStandIns();
-  const ui::PageFunctionsSeam tPages = ui::pageFunctions();
-  const ui::SetListKeysSeam tKeys = ui::setListKeys();
-  const ui::UsbMediaSeam tUsb = ui::usbMedia();
-  const app::StylePageSeam tStyle = app::stylePageSeam();
-  const app::SetListStageSeam tStages = app::setListStageSeam();
-  const app::PerformanceUiSeam tUi = app::performanceUiSeam();
+  const ui::PageFunctions tPages = ui::pageFunctions();
+  const ui::SetListKeyCalls tKeys = ui::setListKeys();
+  const ui::UsbMediaCalls tUsb = ui::usbMedia();
+  const app::StylePageCalls tStyle = app::stylePageCalls();
+  const app::SetListStageCalls tStages = app::setListStageCalls();
+  const app::PerformanceUiCalls tUi = app::performanceUiCalls();
 
   app::installProgramSeams();
 
   // Defaults that are the real functions: the style transport's and the song list's own.
-  using P = ui::PageFunctionsSeam;
+  using P = ui::PageFunctions;
   EXPECT_EQ(Unchanged(tPages, ui::pageFunctions()), (Entries{ENTRY(P, songTransportState), ENTRY(P, synchroState),
                                                              ENTRY(P, showStyleTransportMarks), ENTRY(P, forgetCurrentSong)}));
   EXPECT_EQ(Unchanged(tKeys, ui::setListKeys()), Entries{});
-  EXPECT_EQ(Unchanged(tUsb, ui::usbMedia()), Entries{});
-  EXPECT_EQ(Unchanged(tStyle, app::stylePageSeam()), Entries{});
-  EXPECT_EQ(Unchanged(tStages, app::setListStageSeam()), Entries{});
+  // The tests' USB media answers the service's own state.
+  EXPECT_EQ(Unchanged(tUsb, ui::usbMedia()), Entries{ENTRY(ui::UsbMediaCalls, getUsbMediaState)});
+  EXPECT_EQ(Unchanged(tStyle, app::stylePageCalls()), Entries{});
+  EXPECT_EQ(Unchanged(tStages, app::setListStageCalls()), Entries{});
   // The queue, the demo songs, the settings, the page manager, the style transport and the
   // quick popups are the defaults already; the song and style pages bring the rest.
-  using U = app::PerformanceUiSeam;
-  EXPECT_EQ(Unchanged(tUi, app::performanceUiSeam()),
+  using U = app::PerformanceUiCalls;
+  EXPECT_EQ(Unchanged(tUi, app::performanceUiCalls()),
             (Entries{ENTRY(U, postMessage), ENTRY(U, isDemoMode), ENTRY(U, userSetting), ENTRY(U, currentMode),
                      ENTRY(U, currentPage), ENTRY(U, isStyleRunning), ENTRY(U, requestSongTransport),
                      ENTRY(U, applySpeakerEq)}));
-  ui::setPageFactory(&m52600::ui::buildLoggingPage);
+  test::installPageFactory(&m52600::ui::buildLoggingPage);
 }
 
 }  // namespace

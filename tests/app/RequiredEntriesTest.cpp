@@ -4,22 +4,15 @@
 
 #include <string>
 
-#include "apiCommands/ScriptHost.h"
+#include "apiCommands/ScriptCalls.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
+#include "app/CorePeers.h"
 #include "app/Services.h"
-#include "app/arranger/ChordVariationCommands.h"
-#include "app/hub/HubPeers.h"
-#include "app/sequencer/SequencerPeers.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
-#include "app/synth/SynthPeers.h"
-#include "app/tempo/GlobalTempo.h"
 #include "audio/AudioPeers.h"
-#include "ui/FrontSeams.h"
-#include "ui/MediaPage.h"
-#include "ui/SongTransport.h"
-#include "ui/StyleTransport.h"
+#include "ui/FrontCalls.h"
+#include "ui/SystemCalls.h"
+#include "support/app/EditCalls.h"
 
 namespace {
 
@@ -28,6 +21,13 @@ std::pair<int, std::string> Report() {
   testing::internal::CaptureStdout();
   const int nMissing = app::reportUninstalledEntries();
   return {nMissing, testing::internal::GetCapturedStdout()};
+}
+
+// The application core's peers as installed, one entry cleared.
+void LeaveOut(void (*pfnClear)(app::CorePeers& rt)) {
+  app::CorePeers t = app::corePeers();
+  pfnClear(t);
+  app::installCorePeers(t);
 }
 
 TEST(RequiredEntries, TheComposedProgramHasEveryEntry) {
@@ -47,65 +47,61 @@ TEST(RequiredEntries, AnEntryLeftOutIsNamedAndTheProgramDoesNotStart) {
          audio::installAudioPeers(t);
        },
        "[Start] AudioPeers.songBeatNote is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.synth.effects = nullptr; }); },
+       "[Start] CorePeers.synth.effects is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.tapClock = nullptr; }); }, "[Start] CorePeers.tapClock is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.writeArrangerCommand = nullptr; }); },
+       "[Start] CorePeers.writeArrangerCommand is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.synthApi.setTempo = nullptr; }); },
+       "[Start] CorePeers.synthApi.setTempo is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.sequencerTempo.useManualTempo = nullptr; }); },
+       "[Start] CorePeers.sequencerTempo.useManualTempo is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.tempoDisplay.tempoLock = nullptr; }); },
+       "[Start] CorePeers.tempoDisplay.tempoLock is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.ui.isSongRunning = nullptr; }); },
+       "[Start] CorePeers.ui.isSongRunning is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.stylePages.resetSongMixer = nullptr; }); },
+       "[Start] CorePeers.stylePages.resetSongMixer is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.setLists.applySetListStage3 = nullptr; }); },
+       "[Start] CorePeers.setLists.applySetListStage3 is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.hub = nullptr; }); }, "[Start] CorePeers.hub is not installed\n"},
+      {[] { LeaveOut([](app::CorePeers& t) { t.sequencer = nullptr; }); },
+       "[Start] CorePeers.sequencer is not installed\n"},
       {[] {
-         app::SynthPeers t = app::synthPeers();
-         t.effects = nullptr;
-         app::installSynthPeers(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.power.batteryTick = nullptr; });
        },
-       "[Start] SynthPeers.effects is not installed\n"},
-      {[] { app::installTapClock(nullptr); }, "[Start] TapTempo.clock is not installed\n"},
-      {[] { app::installArrangerCommandWriter(nullptr); }, "[Start] ArrangerCommands.writer is not installed\n"},
+       "[Start] FrontCalls.power.batteryTick is not installed\n"},
       {[] {
-         app::PerformanceUiSeam t = app::performanceUiSeam();
-         t.isSongRunning = nullptr;
-         app::installPerformanceUiSeam(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.pages.deleteCurrentUserSong = nullptr; });
        },
-       "[Start] PerformanceUiSeam.isSongRunning is not installed\n"},
+       "[Start] FrontCalls.pages.deleteCurrentUserSong is not installed\n"},
       {[] {
-         app::StylePageSeam t = app::stylePageSeam();
-         t.resetSongMixer = nullptr;
-         app::installStylePageSeam(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.setList.setListPanelKey = nullptr; });
        },
-       "[Start] StylePageSeam.resetSongMixer is not installed\n"},
-      {[] { app::hub::installHubPeers(nullptr); }, "[Start] MidiHub.peers is not installed\n"},
-      {[] { app::sequencer::installSequencerPeers(nullptr); }, "[Start] SongSequencer.peers is not installed\n"},
+       "[Start] FrontCalls.setList.setListPanelKey is not installed\n"},
       {[] {
-         m52600::ui::PowerSeam t = m52600::ui::power();
-         t.batteryTick = nullptr;
-         m52600::ui::installPowerSeam(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.songTransport.disableAbLoop = nullptr; });
        },
-       "[Start] PowerSeam.batteryTick is not installed\n"},
+       "[Start] FrontCalls.songTransport.disableAbLoop is not installed\n"},
       {[] {
-         m52600::ui::PageFunctionsSeam t = m52600::ui::pageFunctions();
-         t.deleteCurrentUserSong = nullptr;
-         m52600::ui::installPageFunctionsSeam(t);
+         test::editCalls(&m52600::ui::frontCalls, &m52600::ui::installFrontCalls,
+                         [](m52600::ui::FrontCalls& c) { c.styleTransport.recstopAll = nullptr; });
        },
-       "[Start] PageFunctionsSeam.deleteCurrentUserSong is not installed\n"},
-      {[] { m52600::ui::installSetListKeysSeam({}); }, "[Start] SetListKeysSeam.setListPanelKey is not installed\n"},
+       "[Start] FrontCalls.styleTransport.recstopAll is not installed\n"},
       {[] {
-         m52600::ui::SongTransportPeers t = m52600::ui::songTransportPeers();
-         t.disableAbLoop = nullptr;
-         m52600::ui::installSongTransportPeers(t);
+         test::editCalls(&m52600::ui::systemCalls, &m52600::ui::installSystemCalls,
+                         [](m52600::ui::SystemCalls& c) { c.media.runSystemUpdate = nullptr; });
        },
-       "[Start] SongTransportPeers.disableAbLoop is not installed\n"},
+       "[Start] SystemCalls.media.runSystemUpdate is not installed\n"},
       {[] {
-         m52600::ui::StyleTransportPeers t = m52600::ui::styleTransportPeers();
-         t.goToTop = nullptr;
-         m52600::ui::installStyleTransportPeers(t);
+         test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                         [](apiCommands::ScriptCalls& c) { c.host.waitForEngine = nullptr; });
        },
-       "[Start] StyleTransportPeers.goToTop is not installed\n"},
-      {[] {
-         m52600::ui::MediaActions t = m52600::ui::mediaActions();
-         t.runSystemUpdate = nullptr;
-         m52600::ui::installMediaActions(t);
-       },
-       "[Start] MediaActions.runSystemUpdate is not installed\n"},
-      {[] {
-         apiCommands::ScriptHostHooks t = apiCommands::scriptHostHooks();
-         t.waitForEngine = nullptr;
-         apiCommands::installScriptHostHooks(t);
-       },
-       "[Start] ScriptHostHooks.waitForEngine is not installed\n"},
+       "[Start] ScriptCalls.host.waitForEngine is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installProgramSeams();

@@ -11,6 +11,7 @@
 #include "services/KeyScannerLink.h"
 #include "services/SettingsStore.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -218,7 +219,7 @@ TEST(KeyScannerLinkTest, TouchCurvesReachTheLineThroughTheHubsPeers) {
   test::RecordingSeams oSeams;
   hostboard::KeyScannerSimulator oScanner(oBoard.root(), {});
   ASSERT_TRUE(oScanner.ok()) << oScanner.error();
-  app::hub::installHubPeers(&app::programHubPeers());
+  test::replaceCorePeers(&app::CorePeers::hub, &app::programHubPeers());
   std::thread oThread(&keyScannerThread);
   ASSERT_TRUE(WaitUntil(&isKeyScannerReady, 2000));
   for (int nTouch : {0, 1, 2, 3, 4}) {

@@ -9,6 +9,7 @@
 #include "services/SetListFiles.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace test {
 
@@ -21,14 +22,14 @@ class SetListRig {
     s_poFx = &m_oFx;
     app::SynthPeers t = app::programSynthPeers();
     t.effects = [] { return s_poFx; };
-    app::installSynthPeers(t);
+    test::replaceCorePeers(&app::CorePeers::synth, t);
     resetAppState();
     api::midi::init();
     resetSetListControl();
     createSetListFolder();
   }
   ~SetListRig() {
-    app::installSynthPeers(app::programSynthPeers());
+    test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
     s_poFx = nullptr;
   }
   tgkit::Generator& generator() { return m_oGenerator; }

@@ -37,6 +37,7 @@
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
 #include "ui/diag/TestSignalGenerator.h"
+#include "support/app/FrontStandIns.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class DiagBench {
     g_replies.clear();
   }
   ~DiagBench() {
-    ui::setPageFactory(&m52600::ui::buildLoggingPage);
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
     diag::setJigReplySink(nullptr);
   }
   void post(uint32_t kind, intptr_t param, intptr_t value = 0) {
@@ -92,7 +93,7 @@ class DiagBench {
     ui::resetPageManager();
     diag::resetDiagSequence();
     diag::resetJigState();
-    ui::setPageFactory(&ui::buildDiagnosisPage);
+    test::installPageFactory(&ui::buildDiagnosisPage);
     diag::setJigReplySink(&Capture);
     app::midi::setJigManufacturerId(0x41);
     (void)bootMode;
@@ -177,7 +178,7 @@ LINK_TEST(DiagPagesTest, AutoPowerOffPageWaitsForTheAdapterThenPowersOff) {
   EXPECT_EQ(runs + 1, api::power::powerOffRuns()) << "3.5 s after OFF!!";
   // Reports: step 1 at entry, step 2 on the unplug, 2 and 3 on OCTAVE +, each after the test.
   EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), ReportedSteps());
-  ui::installPowerSeam(app::programPowerSeam());
+  test::editFrontCalls([&](auto& c) { c.power = app::programFrontCalls().power; });
 }
 
 LINK_TEST(DiagPagesTest, PausePageReportsItsTestAndStepAndGoesOnWithOctaveUp) {
@@ -544,14 +545,14 @@ std::atomic<int> g_panelInputs{0};
 class PanelHands {
  public:
   explicit PanelHands(DiagBench& bench) : m_bench(bench) {
-    ui::PowerSeam seam = app::programPowerSeam();
+    ui::PowerCalls seam = app::programFrontCalls().power;
     seam.resetAutoPowerOffCounter = [] {
       g_panelInputs.fetch_add(1);
       api::power::resetAutoPowerOffCounter();
     };
-    ui::installPowerSeam(seam);
+    test::editFrontCalls([&](auto& c) { c.power = seam; });
   }
-  ~PanelHands() { ui::installPowerSeam(app::programPowerSeam()); }
+  ~PanelHands() { test::editFrontCalls([&](auto& c) { c.power = app::programFrontCalls().power; }); }
   void press(int id) {
     play(2, [&] {
       m_bench.simulator().pressSwitch(id, true);

@@ -16,7 +16,7 @@
 #include "services/DeviceTestKit.h"
 #include "services/KeyScannerLink.h"
 #include "ui/FrontController.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/PageManager.h"
 #include "ui/core/PostMessage.h"
@@ -24,6 +24,7 @@
 #include "ui/UiTestKit.h"
 #include "FrontRecorder.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
+#include "support/app/FrontStandIns.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -336,7 +337,7 @@ LINK_TEST(FrontControllerTest, QuarterTonePedalTogglesThePitchClassAndItsKeyMark
 
 TEST(FrontControllerTest, WithoutAPageOnlyTheControllersOwnWorkHappens) {
   test::FrontRecorder recorder;
-  ui::setPageFactory(&noPage);
+  test::installPageFactory(&noPage);
   test::UiRootKit kit(0);
   kit.take();
   recorder.answers().synchro = 4;
@@ -353,7 +354,7 @@ TEST(FrontControllerTest, WithoutAPageOnlyTheControllersOwnWorkHappens) {
   // The style change is over even with no page to tell, and the kept code is gone.
   EXPECT_FALSE(ui::isStyleChanging());
   EXPECT_EQ(0, ui::deferredZoneActivity().flag.load());
-  ui::setPageFactory(&m52600::ui::buildLoggingPage);
+  test::installPageFactory(&m52600::ui::buildLoggingPage);
   kit.post(ui_core::Message_PageChange, 1, 0);
   kit.post(ui_core::Message_ZoneActivity, 3, 0);
   EXPECT_EQ((Lines{"page 1: built", "page 1: onZoneActivity(3)"}), kit.take());
@@ -414,7 +415,7 @@ LINK_TEST(FrontControllerTest, RealThreadsCarryPanelKeysAndPowerToThePage) {
   ASSERT_TRUE(scanner.ok()) << scanner.error();
   std::thread(&keyScannerThread).detach();
   ASSERT_TRUE(waitFor(&isKeyScannerReady));
-  ui::setPageFactory([](int id) -> ui::ProductController* { return new ThreadedPage(id); });
+  test::installPageFactory([](int id) -> ui::ProductController* { return new ThreadedPage(id); });
   std::thread([] { ui::uiThreadMain(false, false); }).detach();
   ASSERT_TRUE(waitFor(&ui::isUiReady));
   ASSERT_TRUE(waitFor([] { return g_threaded.has("0: built"); }));

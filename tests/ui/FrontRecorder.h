@@ -1,15 +1,14 @@
 #pragma once
-// Recording tables for the services the front controller and the part helpers call: each
+// Recording front calls for the services the front controller and the part helpers call: each
 // call is logged in the UI call log ("power reset", "metronome high") beside the logging
 // pages' lines, so one list shows the order of the controller's own work and its forwarding.
 // The answers the services give are fields.
 #include <atomic>
 
 #include "app/synth/Scales.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "support/app/FrontStandIns.h"
 #include "support/app/LoggingPage.h"
-#include "ui/UiServices.h"
 
 namespace test {
 
@@ -22,10 +21,10 @@ inline void setPowerStandInState(bool dcJackConnected, int indicationLevel) {
 }
 // Only the adapter and the level answer what was set; the other entries stay as installed.
 inline void installSettablePower() {
-  m52600::ui::PowerSeam t = m52600::ui::power();
-  t.isDcJackConnected = [] { return g_powerDcJack.load(std::memory_order_relaxed); };
-  t.getBatteryIndicationLevel = [] { return g_powerLevel.load(std::memory_order_relaxed); };
-  m52600::ui::installPowerSeam(t);
+  editFrontCalls([](m52600::ui::FrontCalls& calls) {
+    calls.power.isDcJackConnected = [] { return g_powerDcJack.load(std::memory_order_relaxed); };
+    calls.power.getBatteryIndicationLevel = [] { return g_powerLevel.load(std::memory_order_relaxed); };
+  });
 }
 
 struct FrontAnswers {
@@ -43,7 +42,8 @@ class FrontRecorder {
   FrontRecorder() {
     s_answers = FrontAnswers();
     using namespace m52600::ui;
-    MetronomeSeam metronome{};
+    FrontCalls calls = frontCalls();
+    MetronomeCalls& metronome = calls.metronome;
     metronome.initialize = [] { logUiCall("metronome init"); };
     metronome.isMetronomeOn = [] { return s_answers.metronomeOn; };
     metronome.setMetronomeOffOn = [](int on) {
@@ -58,17 +58,15 @@ class FrontRecorder {
     metronome.getTimeSigText = []() -> const char* { return "3/4"; };
     metronome.advanceTimeSigIndex = [](int delta) { logUiCall("metronome meter %+d", delta); };
     metronome.restart = [] { logUiCall("metronome restart"); };
-    installMetronomeSeam(metronome);
 
-    SongSequencerSeam songs{};
+    SongSequencerCalls& songs = calls.songs;
     songs.initializeSeqFolder = [] { logUiCall("songs folder"); };
     songs.getSeqFileList = [] { logUiCall("songs list"); };
     songs.loadDemoSongList = [] { logUiCall("demo songs"); };
     songs.isPlaying = [] { return false; };
     songs.goToTop = [] { logUiCall("songs top"); };
-    installSongSequencerSeam(songs);
 
-    PowerSeam supply{};
+    PowerCalls& supply = calls.power;
     supply.autoPowerOffTick = [] { logUiCall("power tick"); };
     supply.batteryTick = [] { logUiCall("battery tick"); };
     supply.resetAutoPowerOffCounter = [] { logUiCall("power reset"); };
@@ -78,25 +76,20 @@ class FrontRecorder {
     supply.isDcJackConnected = [] { return g_powerDcJack.load(std::memory_order_relaxed); };
     supply.getBatteryIndicationLevel = [] { return g_powerLevel.load(std::memory_order_relaxed); };
     setPowerStandInState(false, BatteryIndication_None);
-    installPowerSeam(supply);
 
-    installSetListKeysSeam({[](int id, int state) { logUiCall("set list %d,%d", id, state); }});
-    UsbMediaSeam usb = usbMedia();
-    usb.pollUsbMediaConnection = [] { return s_answers.usbChanged; };
-    installUsbMediaSeam(usb);
-    m_savedUi = uiServices();
-    installUiServices({m_savedUi.ensembleChordChange, [] { return s_answers.usbState; }});
+    calls.setList.setListPanelKey = [](int id, int state) { logUiCall("set list %d,%d", id, state); };
+    calls.usbMedia.pollUsbMediaConnection = [] { return s_answers.usbChanged; };
+    calls.usbMedia.getUsbMediaState = [] { return s_answers.usbState; };
 
-    SpeakerEqSeam eq{};
+    SpeakerEqCalls& eq = calls.speakerEq;
     eq.numberOfEq = [] { return s_answers.eqCount; };
     eq.eqName = [](int n) -> const char* {
       static const char* const kNames[] = {"Flat", "Bright", "Warm", "Deep"};
       return n >= 0 && n < 4 ? kNames[n] : "?";
     };
     eq.setEq = [](int n) { logUiCall("eq %d", n); };
-    installSpeakerEqSeam(eq);
 
-    PageFunctionsSeam pages = pageFunctions();
+    PageFunctions& pages = calls.pages;
     pages.songTransportState = [] { return s_answers.transport; };
     pages.synchroState = [] { return s_answers.synchro; };
     pages.songPlayState = [] { return s_answers.songPlay; };
@@ -128,23 +121,18 @@ class FrontRecorder {
     pages.currentMusicStyleIndex = [] { return s_answers.musicStyle; };
     pages.setCurrentEffectVariation = [](int n) { logUiCall("effect variation %d", n); };
     pages.currentEffectVariation = [] { return s_answers.effectVariation; };
-    installPageFunctionsSeam(pages);
 
-    BeatClockSeam clock{};
+    BeatClockCalls& clock = calls.beatClock;
     clock.restart = [] { logUiCall("beat clock restart"); };
     clock.snapToBeat = [] { logUiCall("beat clock snap"); };
     clock.syncToArrangerBeat = [] { logUiCall("beat clock sync"); };
-    installBeatClockSeam(clock);
+    installFrontCalls(calls);
   }
-  ~FrontRecorder() {
-    resetFrontSeams();
-    m52600::ui::installUiServices(m_savedUi);
-  }
+  ~FrontRecorder() { resetFrontCalls(); }
   FrontAnswers& answers() { return s_answers; }
 
  private:
   static inline FrontAnswers s_answers;
-  m52600::ui::UiServices m_savedUi{};
 };
 
 }  // namespace test

@@ -24,6 +24,7 @@
 #include "ui/diag/DiagPages.h"
 #include "ui/diag/DiagSequence.h"
 #include "ui/diag/JigSysEx.h"
+#include "support/app/FrontStandIns.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class JigBench {
     setBootMode(11);
     m52600::ui::setDiagnosisStartDelayMs(0);
     m52600::ui::resetPageManager();
-    m52600::ui::setPageFactory(&m52600::ui::buildDiagnosisPage);
+    test::installPageFactory(&m52600::ui::buildDiagnosisPage);
     diag::resetDiagSequence();
     diag::resetJigState();
     app::midi::setJigManufacturerId(kId);
@@ -63,7 +64,7 @@ class JigBench {
     m_stop = true;
     m_input.join();
     m_kit.reset();
-    m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
   }
   bool ready() const { return s_made && s_outputOpened && m_jig->listening(); }
   jigkit::CJig& jig() { return *m_jig; }

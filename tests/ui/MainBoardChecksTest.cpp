@@ -28,6 +28,8 @@
 #include "ui/diag/DiagPages.h"
 #include "ui/diag/DiagSequence.h"
 #include "ui/diag/MainBoardChecks.h"
+#include "support/app/FrontStandIns.h"
+#include "app/FrontTables.h"
 
 namespace {
 
@@ -248,11 +250,11 @@ void RunMainBoardPage(const test::MadeBoard& board, const std::string& digest, c
   variant.breakIt(rig);
   app::midi::rawMidi().setListingStream(nullptr);
   app::midi::rawMidi().enumerateMidiDevices();
-  app::installUsbMediaSeams();
+  test::editFrontCalls([](auto& c) { c.usbMedia = app::programFrontCalls().usbMedia; });
   ui::setDiagnosisStartDelayMs(0);
   ui::resetPageManager();
   diag::resetDiagSequence();
-  ui::setPageFactory(&ui::buildDiagnosisPage);
+  test::installPageFactory(&ui::buildDiagnosisPage);
   {
     test::UiRootKit kit(1);
     // A tick posted while another thread publishes its message merges into the waiting one,
@@ -289,7 +291,7 @@ void RunMainBoardPage(const test::MadeBoard& board, const std::string& digest, c
     const hostboard::PanelModel model = panel.model();
     for (int led : kLeds) EXPECT_EQ(expected(led), model.ledLevel[led]) << "LED " << led;
   }
-  ui::setPageFactory(&m52600::ui::buildLoggingPage);
+  test::installPageFactory(&m52600::ui::buildLoggingPage);
   stopKeyScannerThread();
   keyScannerLink.join();
 }

@@ -19,6 +19,9 @@
 #include "ui/SwitchState.h"
 #include "ui/UiTestKit.h"
 #include "updatefix/UpdateFixture.h"
+#include "support/app/FrontStandIns.h"
+#include "app/FrontTables.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -57,13 +60,13 @@ class Bench {
  public:
   Bench() : m_kit(0) {
     ui::resetPartHelpers();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
-    ui::installMediaActions({[] { return check("check backup"); }, [] { return run("backup"); },
+    test::installStylePageEntries();
+    test::useStylePages();
+    test::editSystemCalls([&](auto& c) { c.media = {[] { return check("check backup"); }, [] { return run("backup"); },
                              [] { return check("check restore"); }, [] { return run("restore"); },
                              [] { return check("check convert"); }, [] { return run("convert all"); },
                              [] { return run("convert current"); }, [] { return check("check format"); },
-                             [] { return run("format"); }, &checkUpdate, [] { return run("update"); }});
+                             [] { return run("format"); }, &checkUpdate, [] { return run("update"); }}; });
     // A system image 2.7 for the version screen.
     updatefix::SystemBin image;
     image.program = {1, 2, 3};
@@ -75,9 +78,9 @@ class Bench {
   }
   ~Bench() {
     std::remove(g_systemBin.c_str());
-    ui::installMediaActions(app::programMediaActions());
+    test::editSystemCalls([&](auto& c) { c.media = app::programSystemCalls().media; });
     api::systemUpdate::resetSystemUpdate();
-    ui::setPageFactory(&m52600::ui::buildLoggingPage);
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
   }
   // The media page afresh (from the style page), the answers at their start.
   void open() {

@@ -4,6 +4,7 @@
 
 #include "ui/PageManager.h"
 #include "support/app/LoggingPage.h"
+#include "support/app/FrontStandIns.h"
 
 using namespace m52600::ui;
 
@@ -13,7 +14,7 @@ struct PageManagerTest : ::testing::Test {
   ~PageManagerTest() override {
     delete page;
     setUiCallLog(nullptr);
-    setPageFactory(&m52600::ui::buildLoggingPage);
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
     resetPageManager();
   }
   std::vector<std::string> log;
@@ -71,7 +72,7 @@ TEST_F(PageManagerTest, AnIdWithoutAPageLeavesNone) {
 // A constructor that throws leaves no page and id 37, so the same id can be asked for again.
 TEST_F(PageManagerTest, AThrowingConstructorLeavesNoPage) {
   page = changePage(PageId_Style, page);
-  setPageFactory(&throwingFactory);
+  test::installPageFactory(&throwingFactory);
   testing::internal::CaptureStdout();
   page = changePage(PageId_Setting, page);
   EXPECT_EQ("[UI] page 4 could not be built: no memory for the page\n", testing::internal::GetCapturedStdout());

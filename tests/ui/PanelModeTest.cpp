@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -281,6 +282,9 @@ TEST(PanelModeTest, MasterTuneTableAndTypedFrequencies) {
   for (const Hz& c : cases) EXPECT_EQ(c.step, ui::hzToCents(c.hz)) << c.hz << " Hz";
   for (int step = 1; step < ui::kMasterTuneEntries; ++step)
     EXPECT_GT(ui::masterTuneEntry(step).tenthsOfHz, ui::masterTuneEntry(step - 1).tenthsOfHz);
+  // The table is made at compile time; every entry is the cent step of 440 Hz rounded.
+  for (int step = 0; step < ui::kMasterTuneEntries; ++step)
+    EXPECT_EQ(std::lround(4400.0 * std::pow(2.0, (step - 50) / 1200.0)), ui::masterTuneEntry(step).tenthsOfHz) << step;
 }
 
 // The UI thread and the script thread type, clear and read at once: the typed digits stay a

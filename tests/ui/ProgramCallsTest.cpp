@@ -1,32 +1,28 @@
-// The composition root fills every entry of the UI's and the script binding's tables; start-up
-// names one left out, in its one line.
+// The composition root fills every entry of the display model's, the UI's and the script
+// binding's interfaces; start-up names one left out, in its one line.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "apiCommands/ScriptApi.h"
+#include "apiCommands/ScriptCalls.h"
 #include "app/ProgramSeams.h"
 #include "app/RequiredEntries.h"
-#include "ui/PageManager.h"
-#include "ui/StylePage.h"
-#include "ui/SystemPageSeams.h"
-#include "ui/UiServices.h"
+#include "support/app/EditCalls.h"
+#include "ui/FrontCalls.h"
+#include "ui/SystemCalls.h"
 #include "ui/core/DisplayCalls.h"
 
 namespace {
 namespace ui = m52600::ui;
 
-void installAll() {
-  app::installProgramCalls();
-  ui::setPageFactory(&ui::buildPerformancePage);
-}
+void installAll() { app::installProgramCalls(); }
 
 // What start-up reports of these tables alone, and of all of them (the other layers' tables
 // are the other tests' matter: only the one more line counts here).
 int reportOwnTables() {
-  return ui_core::reportMissingDisplayCalls() + ui::reportMissingUiServices() + ui::reportMissingPageFactory() +
-         ui::reportMissingSystemPageSeams() + apiCommands::reportMissingScriptApi();
+  return ui_core::reportMissingDisplayCalls() + ui::reportMissingFrontCalls() + ui::reportMissingSystemCalls() +
+         apiCommands::reportMissingScriptCalls();
 }
 
 TEST(ProgramCallsTest, TheRootFillsEveryEntryAndStartUpNamesOneLeftOut) {
@@ -48,24 +44,29 @@ TEST(ProgramCallsTest, TheRootFillsEveryEntryAndStartUpNamesOneLeftOut) {
          t.transposeSetting = nullptr;
          ui_core::installDisplayCalls(t);
        }},
-      {"[Start] UiServices.getUsbMediaState is not installed\n",
+      {"[Start] FrontCalls.usbMedia.getUsbMediaState is not installed\n",
        [] {
-         ui::UiServices t = ui::uiServices();
-         t.getUsbMediaState = nullptr;
-         ui::installUiServices(t);
+         test::editCalls(&ui::frontCalls, &ui::installFrontCalls,
+                         [](ui::FrontCalls& c) { c.usbMedia.getUsbMediaState = nullptr; });
        }},
-      {"[Start] PageManager.pageFactory is not installed\n", [] { ui::setPageFactory(nullptr); }},
-      {"[Start] SystemPageSeams.applySetListStage3 is not installed\n",
+      {"[Start] SystemCalls.buildPage is not installed\n",
        [] {
-         ui::SystemPageSeams t = ui::systemPageSeams();
-         t.applySetListStage3 = nullptr;
-         ui::installSystemPageSeams(t);
+         test::editCalls(&ui::systemCalls, &ui::installSystemCalls, [](ui::SystemCalls& c) { c.buildPage = nullptr; });
        }},
-      {"[Start] ScriptApi.chord is not installed\n",
+      {"[Start] SystemCalls.systemPages.applySetListStage3 is not installed\n",
        [] {
-         apiCommands::ScriptApi t = apiCommands::scriptApi();
-         t.chord = nullptr;
-         apiCommands::installScriptApi(t);
+         test::editCalls(&ui::systemCalls, &ui::installSystemCalls,
+                         [](ui::SystemCalls& c) { c.systemPages.applySetListStage3 = nullptr; });
+       }},
+      {"[Start] ScriptCalls.api.chord is not installed\n",
+       [] {
+         test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                         [](apiCommands::ScriptCalls& c) { c.api.chord = nullptr; });
+       }},
+      {"[Start] ScriptCalls.host.waitForEngine is not installed\n",
+       [] {
+         test::editCalls(&apiCommands::scriptCalls, &apiCommands::installScriptCalls,
+                         [](apiCommands::ScriptCalls& c) { c.host.waitForEngine = nullptr; });
        }},
   };
   for (const auto& rk : kCases) {

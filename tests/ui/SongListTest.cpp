@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/SongList.h"
 
 namespace {

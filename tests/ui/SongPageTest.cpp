@@ -19,14 +19,14 @@
 #include "app/sequencer/SequencerApi.h"
 #include "app/sequencer/UserSongs.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/synth/SynthApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "presetfix/DemoPresets.h"
 #include "presetfix/PresetFiles.h"
 #include "services/DeviceTestKit.h"
 #include "smffix/SmfFixture.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/LcdTextRenderer.h"
 #include "ui/PageManager.h"
@@ -44,6 +44,8 @@
 #include "FrontRecorder.h"
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "support/app/SeamStandIns.h"
+#include "support/app/FrontStandIns.h"
+#include "app/FrontTables.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -89,10 +91,11 @@ struct Installs {
     ui::resetQuickPopups();
     ui::resetStylePages();
     ui::resetSongPage();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
-    ui::installSongPageFunctions();
-    ui::installUsbMediaSeam(ui::usbMediaStandIns());  // the front recorder's poll is a fixed answer
+    test::installStylePageEntries();
+    test::installSongPageEntries();
+    test::useSongPages();
+    // The front recorder's poll is a fixed answer.
+    test::editFrontCalls([&](auto& c) { c.usbMedia = ui::usbMediaStandIns(); });
     quietTransports();
     presets::clearPresetTables();
 
@@ -117,26 +120,34 @@ struct Installs {
   static void plugStick(bool in) { ui::setUsbStandInFolder(in ? app::boardPath(kStick) : std::string()); }
   static void quietTransports() {
     ui::resetStyleTransport();
-    ui::StyleTransportPeers style = app::programStyleTransportPeers();
+    ui::StyleTransportPeers style = app::programFrontCalls().styleTransport;
     style.isUserSongMax = [] { return false; };
-    style.flushMidiBuffer = style.clearSong = style.recAll = style.recstopAll = style.goToTop =
-        style.beatClockRestart = [] {};
-    ui::installStyleTransportPeers(style);
+    style.flushMidiBuffer = style.clearSong = style.recAll = style.recstopAll = [] {};
+    test::editFrontCalls([&](auto& c) {
+      c.styleTransport = style;
+      c.songs.goToTop = [] {};
+      c.beatClock.restart = [] {};
+    });
     ui::resetSongTransportForTests();
-    ui::SongTransportPeers song = app::programSongTransportPeers();
+    ui::SongTransportPeers song = app::programFrontCalls().songTransport;
     song.start = song.stop = song.pause = song.locate = song.rewind = song.fastForward = song.startLoop =
         song.stopLoop = song.markA = song.markB = song.startAbLoop = song.stopAbLoop = song.overdubStop =
-            song.eraseStop = song.flushMidiBuffer = song.beatClockRestart = [] {};
+            song.eraseStop = song.flushMidiBuffer = [] {};
     song.playerState = [] { return int(api::audioPlayer::Stop); };
-    ui::installSongTransportPeers(song);
+    test::editFrontCalls([&](auto& c) { c.songTransport = song; });
   }
   ~Installs() {
-    ui::setPageFactory(&m52600::ui::buildLoggingPage);
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
     test::installStyleStandIns();
     ui::resetStyleTransport();
-    ui::installStyleTransportPeers(app::programStyleTransportPeers());
+    test::editFrontCalls([&](auto& c) {
+      const ui::FrontCalls program = app::programFrontCalls();
+      c.styleTransport = program.styleTransport;
+      c.songs.goToTop = program.songs.goToTop;
+      c.beatClock.restart = program.beatClock.restart;
+    });
     ui::resetSongTransportForTests();
-    ui::installSongTransportPeers(app::programSongTransportPeers());
+    test::editFrontCalls([&](auto& c) { c.songTransport = app::programFrontCalls().songTransport; });
     ui::resetSongPage();
     presets::clearPresetTables();
   }

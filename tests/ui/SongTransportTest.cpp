@@ -18,13 +18,14 @@
 #include "app/hub/MidiApi.h"
 #include "app/state/AppState.h"
 #include "audio/player/AudioPlayer.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/LcdTextRenderer.h"
 #include "ui/SongPage.h"
 #include "ui/SongTransport.h"
 #include "support/app/FrontStandIns.h"
 #include "support/app/UsbMediaStandIn.h"
+#include "app/FrontTables.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -64,7 +65,6 @@ ui::SongTransportPeers recorders() {
   p.eraseStart = [](uint16_t tracks) { note(tracks == 15 ? "erase" : "erase?"); };
   p.eraseStop = [] { note("erasestop"); };
   p.flushMidiBuffer = [] { note("flush"); };
-  p.beatClockRestart = [] { note("clock"); };
   p.playerState = [] { return g_player; };
   p.togglePlayPause = [] { g_player = g_player == player::Play ? player::Pause : player::Play, note("toggle"); };
   p.playerStop = [] { g_player = player::Stop, note("pstop"); };
@@ -107,10 +107,13 @@ class SongPageTransportTest : public ::testing::Test {
     std::ofstream(m_stick + "/Breeze.wav") << "RIFF";
     resetAppState();
     api::midi::init();
-    test::resetFrontSeams();
+    test::resetFrontCalls();
     ui::resetSongPage();
     ui::resetSongTransportForTests();
-    ui::installSongTransportPeers(recorders());
+    test::editFrontCalls([&](auto& c) {
+      c.songTransport = recorders();
+      c.beatClock.restart = [] { note("clock"); };
+    });
     g_player = player::Stop;
     g_seqLoop = g_timeLoopEnabled = false;
     g_loopLength = 1;
@@ -121,9 +124,8 @@ class SongPageTransportTest : public ::testing::Test {
   }
   void TearDown() override {
     ui::resetSongTransportForTests();
-    ui::installSongTransportPeers(app::programSongTransportPeers());
     ui::resetSongPage();
-    test::resetFrontSeams();
+    test::resetFrontCalls();
     std::system(("rm -rf '" + m_stick + "'").c_str());
   }
   void midiSong() {

@@ -14,7 +14,7 @@
 #include "app/presets/PresetTables.h"
 #include "app/sequencer/SequencerPeers.h"
 #include "app/state/AppState.h"
-#include "app/style/StyleSeams.h"
+#include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "presetfix/DemoPresets.h"
 #include "presetfix/PresetFiles.h"
@@ -34,6 +34,8 @@
 #include "ui/UiTestKit.h"
 #include "FrontRecorder.h"
 #include "support/app/SeamStandIns.h"
+#include "support/app/FrontStandIns.h"
+#include "app/FrontTables.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -61,8 +63,8 @@ struct Installs {
     ui::resetPartHelpers();
     ui::resetQuickPopups();
     ui::resetStylePages();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
+    test::installStylePageEntries();
+    test::useStylePages();
     quietRecorder();
     test::installArrangerByteRecorder(&arrangerByte);
     presets::clearPresetTables();
@@ -72,22 +74,29 @@ struct Installs {
   }
   static void quietRecorder() {
     ui::resetStyleTransport();
-    ui::StyleTransportPeers quiet = app::programStyleTransportPeers();
+    ui::StyleTransportPeers quiet = app::programFrontCalls().styleTransport;
     quiet.isUserSongMax = [] { return false; };
     quiet.flushMidiBuffer = [] {};
     quiet.clearSong = [] {};
     quiet.recAll = [] {};
     quiet.recstopAll = [] {};
-    quiet.goToTop = [] {};
-    quiet.beatClockRestart = [] {};
-    ui::installStyleTransportPeers(quiet);
+    test::editFrontCalls([&](auto& c) {
+      c.styleTransport = quiet;
+      c.songs.goToTop = [] {};
+      c.beatClock.restart = [] {};
+    });
   }
   ~Installs() {
-    ui::setPageFactory(&m52600::ui::buildLoggingPage);
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
     test::installArrangerByteRecorder(nullptr);
     test::installStyleStandIns();
     ui::resetStyleTransport();
-    ui::installStyleTransportPeers(app::programStyleTransportPeers());
+    test::editFrontCalls([&](auto& c) {
+      const ui::FrontCalls program = app::programFrontCalls();
+      c.styleTransport = program.styleTransport;
+      c.songs.goToTop = program.songs.goToTop;
+      c.beatClock.restart = program.beatClock.restart;
+    });
     presets::clearPresetTables();
   }
   void load(int (*append)(const char*), const std::vector<uint8_t>& bytes) {
@@ -480,17 +489,17 @@ struct OrderLog {
   OrderLog() {
     g_command.clear();
     test::installArrangerByteRecorder(&loggedArrangerByte);
-    ui::StyleTransportPeers peers = app::programStyleTransportPeers();
+    ui::StyleTransportPeers peers = app::programFrontCalls().styleTransport;
     peers.led = [](int command, int index) { ui::logUiCall("led %d,%d", command, index); };
-    ui::installStyleTransportPeers(peers);
-    app::SetListStageSeam setList = app::setListStageSeam();
+    test::editFrontCalls([&](auto& c) { c.styleTransport = peers; });
+    app::SetListStageCalls setList = app::setListStageCalls();
     setList.showSetListIndicators = [] { ui::logUiCall("set list shown"); };
     setList.clearSetListIndicators = [] { ui::logUiCall("set list cleared"); };
-    app::installSetListStageSeam(setList);
+    test::replaceCorePeers(&app::CorePeers::setLists, setList);
   }
   ~OrderLog() {
     test::installArrangerByteRecorder(&arrangerByte);
-    ui::installStyleTransportPeers(app::programStyleTransportPeers());
+    test::editFrontCalls([&](auto& c) { c.styleTransport = app::programFrontCalls().styleTransport; });
   }
 };
 
@@ -654,7 +663,7 @@ LINK_TEST(StylePageTest, AMusicStyleFromMidiIsSelectedOnTheUiThread) {
   Bench bench;
   // The song page is a logging page: only its main mode matters here, and the real
   // one leaves at once without songs.
-  ui::setPageFactory([](int id) -> ui::ProductController* {
+  test::installPageFactory([](int id) -> ui::ProductController* {
     return id == ui::PageId_Song ? new ui::LoggingPage(id) : ui::buildPerformancePage(id);
   });
   for (const Case& c : cases) {

@@ -19,6 +19,8 @@
 #include "ui/StyleTransport.h"
 #include "ui/UiTestKit.h"
 #include "support/app/SeamStandIns.h"
+#include "support/app/FrontStandIns.h"
+#include "app/FrontTables.h"
 
 namespace {
 namespace ui = m52600::ui;
@@ -64,16 +66,18 @@ class StyleTransportTest : public ::testing::Test {
     peers.clearSong = [] { note("clear"); };
     peers.recAll = [] { note("rec"); };
     peers.recstopAll = [] { note("recstop"); };
-    peers.goToTop = [] { note("top"); };
-    peers.beatClockRestart = [] { note("clock"); };
-    ui::installStyleTransportPeers(peers);
+    test::editFrontCalls([&](auto& c) {
+      c.styleTransport = peers;
+      c.songs.goToTop = [] { note("top"); };
+      c.beatClock.restart = [] { note("clock"); };
+    });
     test::installArrangerByteRecorder(&arrangerByte);
     take();
   }
   void TearDown() override {
     test::installArrangerByteRecorder(nullptr);
     ui::resetStyleTransport();
-    ui::installStyleTransportPeers(app::programStyleTransportPeers());
+    test::resetFrontCalls();
   }
   // Drives the transport into a state by the panel's own transitions.
   void reach(int transport) {
@@ -322,13 +326,13 @@ TEST_F(StyleTransportTest, SongMaxWith999UserSongs) {
   ASSERT_EQ(std::system(("mkdir -p " + root + "/home/root/tmp/rec").c_str()), 0);
   ASSERT_TRUE(app::setBoardRoot(root.c_str()));
   ASSERT_TRUE(app::enterPresetFolder());
-  ui::StyleTransportPeers real = app::programStyleTransportPeers();
+  ui::StyleTransportPeers real = app::programFrontCalls().styleTransport;
   real.led = [](int command, int index) {
     char text[16];
     std::snprintf(text, sizeof text, "led %d,%d", command, index);
     g_log.push_back(text);
   };
-  ui::installStyleTransportPeers(real);  // the recorder's own isUserSongMax and the rest
+  test::editFrontCalls([&](auto& c) { c.styleTransport = real; });  // the recorder's own isUserSongMax and the rest
   for (int songs : {998, 999}) {
     SCOPED_TRACE(songs);
     {
@@ -338,7 +342,7 @@ TEST_F(StyleTransportTest, SongMaxWith999UserSongs) {
     api::sequencer::getSeqFileList();
     ASSERT_EQ(api::sequencer::getSeqFileListSize(), songs);
     ui::resetSongTransport();
-    ui::installStyleTransportPeers(real);
+    test::editFrontCalls([&](auto& c) { c.styleTransport = real; });
     take();
     ui::pressRec();
     if (songs == 999) {

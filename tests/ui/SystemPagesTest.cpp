@@ -34,10 +34,13 @@
 #include "ui/SongPage.h"
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
-#include "ui/SystemPageSeams.h"
+#include "ui/SystemCalls.h"
 #include "ui/SystemPages.h"
 #include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
+#include "support/app/FrontStandIns.h"
+#include "app/FrontTables.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 using hostboard::PanelModel;
@@ -79,12 +82,12 @@ struct BoardFiles {
     api::midi::init();
     ui::resetPartHelpers();
     ui::resetStylePages();
-    ui::installPartHelperSeams();
-    ui::installStylePageFunctions();
+    test::installStylePageEntries();
+    test::useStylePages();
   }
   ~BoardFiles() {
-    ui::setPageFactory(&m52600::ui::buildLoggingPage);
-    ui::installSystemPageSeams(ui::systemPageFunctions());
+    test::installPageFactory(&m52600::ui::buildLoggingPage);
+    test::editSystemCalls([&](auto& c) { c.systemPages = app::programSystemCalls().systemPages; });
   }
 };
 
@@ -169,10 +172,10 @@ LINK_TEST(SystemPagesTest, ErrorPopupAndVersionPageShowTheirTextsAndLeave) {
 
   int nStage3 = 0;
   static int* s_pnStage3 = &nStage3;
-  ui::SystemPageSeams tSeams = ui::systemPageFunctions();
+  ui::SystemPageCalls tSeams = app::programSystemCalls().systemPages;
   tSeams.isSetListStage3Pending = [] { return *s_pnStage3 == 0; };
   tSeams.applySetListStage3 = [] { ++*s_pnStage3; };
-  ui::installSystemPageSeams(tSeams);
+  test::editSystemCalls([&](auto& c) { c.systemPages = tSeams; });
   bench.page(ui::PageId_ShowVersion);
   EXPECT_LINES(bench, "TM-62", "1.4", 1, 1);
   bench.post(ui_core::Message_StyleActivated, 0, 0);

@@ -7,8 +7,9 @@
 #include "ui/FrontController.h"
 #include "ui/MediaPage.h"
 #include "ui/PageManager.h"
-#include "ui/UiServices.h"
+#include "ui/SystemCalls.h"
 #include "ui/UiTestKit.h"
+#include "support/app/FrontStandIns.h"
 
 using Calls = std::vector<std::string>;
 
@@ -122,8 +123,8 @@ TEST(UiRuntimeTest, ChordIsReadAtDispatchAndGoesToTheEnsembleFirst) {
   kit.take();
   Calls ensemble;
   g_ensembleLog = &ensemble;
-  const m52600::ui::UiServices saved = m52600::ui::uiServices();
-  m52600::ui::installUiServices({&recordEnsemble, saved.getUsbMediaState});
+  const m52600::ui::SystemCalls saved = m52600::ui::systemCalls();
+  test::editSystemCalls([](auto& c) { c.ensembleChordChange = &recordEnsemble; });
   static std::atomic<uint32_t> s_chord{0x00000300};
   ui_core::QueueEntry entry;
   entry.setPointer(ui_core::Message_Chord, &s_chord, nullptr);
@@ -131,7 +132,7 @@ TEST(UiRuntimeTest, ChordIsReadAtDispatchAndGoesToTheEnsembleFirst) {
   s_chord.store(0x05020705);  // type 5, bass 2, root 7, tension fields 1, 1, 0
   EXPECT_EQ(Calls{"page 0: onChord(7,2,5,1,1,0)"}, kit.take());
   EXPECT_EQ(Calls{"ensemble root 7"}, ensemble);
-  m52600::ui::installUiServices(saved);
+  m52600::ui::installSystemCalls(saved);
   g_ensembleLog = nullptr;
 }
 
@@ -155,23 +156,23 @@ m52600::ui::ProductController* postingFactory(int id) {
 }  // namespace
 
 TEST(UiRuntimeTest, APostFromTheFirstPagesConstructorIsDropped) {
-  m52600::ui::setPageFactory(&postingFactory);
+  test::installPageFactory(&postingFactory);
   test::UiRootKit kit(0, true);
-  m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
+  test::installPageFactory(&m52600::ui::buildLoggingPage);
   EXPECT_EQ(Calls{"page 33: built"}, kit.take());
 }
 
 TEST(UiRuntimeTest, PageChangeAndHelpers) {
   test::UiRootKit kit(0);
   kit.take();
-  const m52600::ui::UiServices saved = m52600::ui::uiServices();
-  m52600::ui::installUiServices({saved.ensembleChordChange, &usbAbsent});
+  const m52600::ui::FrontCalls saved = m52600::ui::frontCalls();
+  test::editFrontCalls([](auto& c) { c.usbMedia.getUsbMediaState = &usbAbsent; });
   m52600::ui::requestMediaPage(5);  // USB media not ready: nothing
   EXPECT_TRUE(kit.take().empty());
-  m52600::ui::installUiServices({saved.ensembleChordChange, &usbReady});
+  test::editFrontCalls([](auto& c) { c.usbMedia.getUsbMediaState = &usbReady; });
   m52600::ui::requestMediaPage(5);
   EXPECT_EQ((Calls{"page 0: destroyed", "page 5: built"}), kit.take());
-  m52600::ui::installUiServices(saved);
+  m52600::ui::installFrontCalls(saved);
   m52600::ui::showErrorPopup("0123456789012345678901234567890123456789");
   EXPECT_EQ("0123456789012345678901234567890", m52600::ui::popupText());
   EXPECT_EQ((Calls{"page 5: destroyed", "page 36: built"}), kit.take());

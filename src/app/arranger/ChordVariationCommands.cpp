@@ -1,23 +1,20 @@
 #include "app/arranger/ChordVariationCommands.h"
 
-#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
-#include "Utility/EntryTable.h"
 #include "app/ArrangerCommandLock.h"
 #include "app/ChordVariationResources.h"
+#include "app/CorePeers.h"
 
 namespace {
-
-std::atomic<app::ArrangerCommandWriter> g_pfnWriter{nullptr};
 
 int Limit(int n, int nLo, int nHi) { return n < nLo ? nLo : n > nHi ? nHi : n; }
 
 // One command's bytes, written together under the command lock.
 void Write(std::initializer_list<uint8_t> ilBytes) {
   app::ArrangerCommandLock oLock;
-  g_pfnWriter.load(std::memory_order_acquire)(ilBytes.begin(), int(ilBytes.size()));
+  app::corePeers().writeArrangerCommand(ilBytes.begin(), int(ilBytes.size()));
 }
 
 constexpr uint8_t kStatus = 0xB5;  // control change, channel 6
@@ -72,16 +69,3 @@ void resetChordDetection() { Write({0xB0, 0x7B, 0x00}); }
 }  // namespace api
 
 void sendArrangerProgramSwitch(int on) { Command(on == 1 ? 0x79 : 0x39); }
-
-namespace app {
-void installArrangerCommandWriter(ArrangerCommandWriter writer) {
-  g_pfnWriter.store(writer, std::memory_order_release);
-}
-int reportUninstalledArrangerCommandWriter() {
-  struct Installed {
-    ArrangerCommandWriter writer;
-  };
-  static const SEntryName kNames[] = {ENTRY_NAME(Installed, writer)};
-  return reportMissingEntries("ArrangerCommands", Installed{g_pfnWriter.load(std::memory_order_acquire)}, kNames);
-}
-}  // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 // The arranger's commands from the pages and the script: controller messages on MIDI channel
-// 6 written into the kernel's MIDI input buffer through the host port, under the arranger
+// 6 written into the kernel's MIDI input buffer (the writer of app/CorePeers.h), under the arranger
 // command lock (ArrangerCommandLock.h) so that one command's bytes stay together. Controller
 // 82 carries the command code, 83 a tempo's low seven bits.
 //
@@ -37,12 +37,3 @@ void resetChordDetection();
 // The arranger program switch that the split switch sends; no script function.
 void sendArrangerProgramSwitch(int on);
 
-namespace app {
-// Where the commands write, one command's bytes at a time under the command lock: the
-// program's writer hands them to the engine's MIDI input; tests give a recorder. Install before
-// the threads start.
-using ArrangerCommandWriter = void (*)(const unsigned char* bytes, int count);
-void installArrangerCommandWriter(ArrangerCommandWriter writer);
-// Prints "[Start] ArrangerCommands.writer is not installed" when none is; their count.
-int reportUninstalledArrangerCommandWriter();
-}  // namespace app

@@ -2,8 +2,10 @@
 // What the MIDI hub asks of the subsystems beside it: the demo mode, the style, music-style
 // and keyboard-set selections, the synth's sound bookkeeping, the global tempo's song input,
 // the energizer, the user settings, the key scanner's touch command and the user interface's
-// queries and messages. One interface; the composition root installs the program's own peers
-// before the threads start, and tests install recording fakes.
+// queries and messages. One interface, part of the application core's peers (app/CorePeers.h):
+// the composition root installs the program's own before the threads start, and tests install
+// recording fakes. Called on the routers' callers' threads (key scanner, panel receive, MIDI
+// input, engine pump, script; MidiHub.h).
 #include <cstdint>
 
 namespace app {
@@ -35,11 +37,8 @@ class HubPeers {
   virtual void setQuarterToneScaleOnParts() = 0;
 };
 
+// The installed ones.
 HubPeers& hubPeers();
-// Install before the threads start; null leaves the hub without peers, and start-up names it.
-void installHubPeers(HubPeers* poPeers);
-// Prints "[Start] MidiHub.peers is not installed" when none are; their count.
-int reportUninstalledHubPeers();
 
 }  // namespace hub
 }  // namespace app

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/presets/PresetFile.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ const SStylePerformance* getMusicStylePerformance(int n) {
   return pk ? &pk->performance : nullptr;
 }
 int getCurrentMusicStyleTempo() {
-  const SStylePerformance* pk = getMusicStylePerformance(app::performanceUiSeam().currentMusicStyleIndex());
+  const SStylePerformance* pk = getMusicStylePerformance(app::performanceUiCalls().currentMusicStyleIndex());
   return pk ? pk->tempo : 0;
 }
 std::string getMusicStylePxsName(int n) { return g_tMusicStylePxsNames.name(n); }

@@ -2,8 +2,9 @@
 // What the song sequencer asks of subsystems built beside it: the song page's transport, the
 // combined song list's selection, the performance state the part set-up reads (style and
 // keyboard-set selection, part volume and expression) and the free-running beat clock. One
-// interface; the composition root installs the program's own peers before the threads start,
-// and tests install recording fakes.
+// interface, part of the application core's peers (app/CorePeers.h): the composition root
+// installs the program's own before the threads start, and tests install recording fakes.
+// Called on the pump's thread and on the callers of the song API (UI, script).
 #include <cstdint>
 
 namespace app {
@@ -29,11 +30,8 @@ class SequencerPeers {
   virtual void setBeatClockUnit(int nDenominator) = 0;
 };
 
+// The installed ones.
 SequencerPeers& sequencerPeers();
-// Null leaves the sequencer without peers, and start-up names it.
-void installSequencerPeers(SequencerPeers* poPeers);
-// Prints "[Start] SongSequencer.peers is not installed" when none are; their count.
-int reportUninstalledSequencerPeers();
 
 }  // namespace sequencer
 }  // namespace app

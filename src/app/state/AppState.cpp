@@ -5,7 +5,7 @@
 
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/hub/MidiApi.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void storePartSoundSetting(int part, int sound) {
 void setPartSoundSetting(int part, int sound) {
   if (!Below(part, 7)) return;
   storePartSoundSetting(part, sound);
-  app::synthSeam().setSoundToTrack(part, getPartSoundSetting(part), 0);
+  app::synthCalls().setSoundToTrack(part, getPartSoundSetting(part), 0);
 }
 
 int getStyleVolume() { return Load(S().styleVolume); }
@@ -214,7 +214,7 @@ int getEffect1Variation() { return Load(S().effect1Variation); }
 void storeEffect1Variation(int variation) { PutWhole(S().effect1Variation, variation); }
 void setEffect1Variation(int variation) {
   storeEffect1Variation(variation);
-  app::synthSeam().setEffectVariation(2, getEffect1Variation());
+  app::synthCalls().setEffectVariation(2, getEffect1Variation());
 }
 int getEffect1Send(int part) { return Below(part, 4) ? Load(S().effect1Send[part]) : 0; }
 void storeEffect1Send(int part, int send) {
@@ -229,7 +229,7 @@ int getEffect2Variation() { return Load(S().effect2Variation); }
 void storeEffect2Variation(int variation) { PutWhole(S().effect2Variation, variation); }
 void setEffect2Variation(int variation) {
   storeEffect2Variation(variation);
-  app::synthSeam().setEffectVariation(3, getEffect2Variation());
+  app::synthCalls().setEffectVariation(3, getEffect2Variation());
 }
 int getEffect2Send(int part) { return Below(part, 4) ? Load(S().effect2Send[part]) : 0; }
 void storeEffect2Send(int part, int send) {
@@ -271,7 +271,7 @@ void setSplitSetting(int on) {
   api::midi::splitSw(nSplit);
   int nMode = 2;
   if (nSplit) {
-    const int nDetection = app::performanceUiSeam().userSetting(10);
+    const int nDetection = app::performanceUiCalls().userSetting(10);
     nMode = nDetection <= 2 ? nDetection : nDetection - 1;
   }
   api::chordVariation::chordRecognition(nMode);
@@ -291,7 +291,7 @@ int getSpeakerEqSetting() { return Load(S().speakerEq); }
 void storeSpeakerEqSetting(int eq) { PutWhole(S().speakerEq, eq); }
 void setSpeakerEqSetting(int eq) {
   storeSpeakerEqSetting(eq);
-  app::performanceUiSeam().applySpeakerEq(getSpeakerEqSetting());
+  app::performanceUiCalls().applySpeakerEq(getSpeakerEqSetting());
 }
 
 int getMetronomeTimeSignatureSetting() { return Load(S().metronomeTimeSignature); }

@@ -11,8 +11,8 @@
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetTables.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
+#include "app/state/PerformanceCalls.h"
+#include "app/style/StyleCalls.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "ui/core/LcdModel.h"
@@ -20,9 +20,9 @@
 
 namespace {
 
-using app::performanceUiSeam;
-using app::setListStageSeam;
-using app::stylePageSeam;
+using app::performanceUiCalls;
+using app::setListStageCalls;
+using app::stylePageCalls;
 
 constexpr int kPxsCount = 4;
 constexpr int kMusicStyleRequest = 1000;
@@ -44,7 +44,7 @@ const SStylePerformance* PerformanceOfRequest(int nRequest) {
 }
 
 const SStylePerformance* CurrentMusicStylePerformance() {
-  return getMusicStylePerformance(performanceUiSeam().currentMusicStyleIndex());
+  return getMusicStylePerformance(performanceUiCalls().currentMusicStyleIndex());
 }
 
 // The style pages show a change on the UI thread, whichever thread made it.
@@ -86,7 +86,7 @@ void AfterSetting() {
   storeUpperPartsOctave(0);
   storeEffect1Variation(-1);
   storeEffect2Variation(-1);
-  const app::StylePageSeam& rk = stylePageSeam();
+  const app::StylePageCalls& rk = stylePageCalls();
   rk.loadUpperPartSounds();
   rk.loadPartMutes();
   rk.loadPartOctaves();
@@ -95,7 +95,7 @@ void AfterSetting() {
 void AfterKeyboardSetSelection() {
   AfterSetting();
   setKeyboardSetVolume(getKeyboardSetVolume());
-  const app::StylePageSeam& rk = stylePageSeam();
+  const app::StylePageCalls& rk = stylePageCalls();
   rk.showUpperPartLeds();
   rk.refreshTransportMarks();
   rk.setEnsembleLed(getEnsembleSetting() != 0);
@@ -111,7 +111,7 @@ bool ApplyKeyboardSetNumber(int n) {
 }
 
 void ClearSelectedPart() {
-  const app::StylePageSeam& rk = stylePageSeam();
+  const app::StylePageCalls& rk = stylePageCalls();
   rk.clearSelectedPart();
   if (rk.panelMode() == kPanelModePartSelected) rk.setPanelMode(kPanelModeKeyboardSet);
 }
@@ -157,12 +157,12 @@ void executeChangeStyleData(int n) {
   n = Clamp(n, 0, nCount - 1);
   api::midi::sendStyleChangeToMidiOut(n);
   setStyleNumber(n);
-  stylePageSeam().showCurrentStyle();
+  stylePageCalls().showCurrentStyle();
   requestStylePerformance(n);
 }
 
 void changeStyleData(int n) {
-  setListStageSeam().clearSetListPending();
+  setListStageCalls().clearSetListPending();
   executeChangeStyleData(n);
 }
 
@@ -176,12 +176,12 @@ void changeStyleCategoryJump(int n, int direction) {
   else if (d > 0 && nNext % 16 != 0) nTarget = (nNext / 16 + 1) * 16;
   else nTarget = nNext / 16 * 16;
   if (nTarget > nCount - 1) nTarget = nTarget - nCount > 0 ? nTarget - nCount : 0;
-  setListStageSeam().clearSetListPending();
+  setListStageCalls().clearSetListPending();
   executeChangeStyleData(nTarget < nCount - 1 ? nTarget : nCount - 1);
 }
 
 void powerOnSetStyle() {
-  setListStageSeam().clearSetListPending();
+  setListStageCalls().clearSetListPending();
   executeChangeStyleData(getStyleNumber());
   if (size() <= 0) return;
   setCurrentStyleRequest(getStyleNumber());
@@ -189,12 +189,12 @@ void powerOnSetStyle() {
 }
 
 int changeStyleFromMidi(int n) {
-  if (stylePageSeam().isSongRecording()) return 0;
+  if (stylePageCalls().isSongRecording()) return 0;
   setKeyboardSetNumber(0);
   const int nCount = size();
   if (nCount <= 0) return 0;
   n = Clamp(n, 0, nCount - 1);
-  switch (performanceUiSeam().currentMode()) {
+  switch (performanceUiCalls().currentMode()) {
     case kModeStyle:
       setStyleNumber(n);
       PostStyleChange(ui_core::StyleChange_Chosen, n);
@@ -219,8 +219,8 @@ void updateStyleData() {
     SPumpPath() { t_bOnPumpPath = true; }
     ~SPumpPath() { t_bOnPumpPath = m_bWas; }
   } oQuiet;
-  const app::PerformanceUiSeam& rkUi = performanceUiSeam();
-  const app::StylePageSeam& rkPage = stylePageSeam();
+  const app::PerformanceUiCalls& rkUi = performanceUiCalls();
+  const app::StylePageCalls& rkPage = stylePageCalls();
   if (rkUi.isDemoMode() || rkUi.currentMode() == kModeMusicStyle) {
     setKeyboardSetVolume(getKeyboardSetVolume());
     return;
@@ -240,7 +240,7 @@ void updateStyleData() {
       bApplied = true;
     }
   // Last: what a set list recalls replaces what the style's setting left in the state.
-  if (setListStageSeam().isSetListStage2Pending()) setListStageSeam().applySetListStage2();
+  if (setListStageCalls().isSetListStage2Pending()) setListStageCalls().applySetListStage2();
   rkPage.resetStylePageState();
   if (nCurrent < kMusicStyleRequest) rkPage.applyStyleTempo(nCurrent);
   else rkPage.applyMusicStyleTempo();
@@ -277,7 +277,7 @@ void selectKeyboardSet(int n) {
 void reapplyKeyboardSet() { selectKeyboardSet(getKeyboardSetNumber()); }
 
 int selectNextKeyboardSet(int index) {
-  if (performanceUiSeam().currentMode() == kModeMusicStyle) return 0;
+  if (performanceUiCalls().currentMode() == kModeMusicStyle) return 0;
   const int n = Clamp(index + 1, 0, getKeyboardSetCount());
   setKeyboardSetNumber(n);
   if (ApplyKeyboardSetNumber(n)) AfterKeyboardSetSelection();
@@ -293,15 +293,15 @@ void resetKeyboardSetToStyle() {
 
 void selectFirstKeyboardSet() {
   ClearSelectedPart();
-  stylePageSeam().setPanelMode(kPanelModeKeyboardSet);
+  stylePageCalls().setPanelMode(kPanelModeKeyboardSet);
   selectKeyboardSet(getKeyboardSetCount() > 0 ? 1 : 0);
 }
 
 void enterKeyboardSetMode() {
   ClearSelectedPart();
-  stylePageSeam().setPanelMode(kPanelModeKeyboardSet);
+  stylePageCalls().setPanelMode(kPanelModeKeyboardSet);
   showKeyboardSetName();
-  stylePageSeam().refreshTransportMarks();
+  stylePageCalls().refreshTransportMarks();
 }
 
 void showKeyboardSetName() {
@@ -309,7 +309,7 @@ void showKeyboardSetName() {
   if (n == 0) {
     api::lcd::soundNumberString("PXS");
     const std::string sName = isMusicStyleMode()
-                                  ? getMusicStylePxsName(performanceUiSeam().currentMusicStyleIndex())
+                                  ? getMusicStylePxsName(performanceUiCalls().currentMusicStyleIndex())
                                   : api::style::getPxsName(getStyleNumber());
     api::lcd::nameDisp(sName.c_str(), 1, 1, 1);
   } else {
@@ -357,8 +357,8 @@ void selectMusicStyle(int n) {
   if (!pkP) return;
   requestMusicStyle(n);
   ApplyMusicStylePerformance(*pkP);
-  stylePageSeam().resetStylePageState();
-  stylePageSeam().applyMusicStyleTempo();
+  stylePageCalls().resetStylePageState();
+  stylePageCalls().applyMusicStyleTempo();
   PostStyleChange(ui_core::StyleChange_Applied, getStyleNumber());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the synth API asks of the tone generator's voices, its test commands and the effects
-// processor: one table, which the composition root fills with the real functions; tests install
-// recorders. Install before the threads start: the table is read without a lock.
+// processor: a group of the application core's peers (app/CorePeers.h), which the composition
+// root fills with the real functions; tests install recorders. Called on the synth API's
+// threads (UI, script, MIDI hub).
 
 namespace audio {
 class CFx;
@@ -21,10 +22,7 @@ struct SynthPeers {
   audio::CFx* (*effects)();
 };
 
+// The installed peers' group.
 const SynthPeers& synthPeers();
-// Takes the table as given: an entry left null stays null, and start-up names it.
-void installSynthPeers(const SynthPeers& peers);
-// Prints "[Start] SynthPeers.<entry> is not installed" for each entry left out; their count.
-int reportUninstalledSynthPeers();
 
 }  // namespace app

@@ -3,7 +3,7 @@
 // performance seam), as the unsigned and signed bytes they are stored as.
 #include <cstdint>
 
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 
 namespace app {
 namespace synth {
@@ -18,8 +18,8 @@ enum ESetting : int {
   Setting_ScaleKey = 44,
 };
 
-inline int settingByte(int nIndex) { return uint8_t(performanceUiSeam().userSetting(nIndex)); }
-inline int settingSigned(int nIndex) { return int8_t(performanceUiSeam().userSetting(nIndex)); }
+inline int settingByte(int nIndex) { return uint8_t(performanceUiCalls().userSetting(nIndex)); }
+inline int settingSigned(int nIndex) { return int8_t(performanceUiCalls().userSetting(nIndex)); }
 
 }  // namespace synth
 }  // namespace app

@@ -7,7 +7,7 @@
 #include "Varix/Interfaces/TMI/UiMessageKind.h"
 #include "app/Services.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void beatClockTick(uint32_t nowMs) {
     }
     r.position = uint32_t(bBar ? uNew % r.barLength : uNew);
   }
-  if (nPost >= 0) app::performanceUiSeam().postMessage(nPost, kSourceBeatClock, 0);
+  if (nPost >= 0) app::performanceUiCalls().postMessage(nPost, kSourceBeatClock, 0);
 }
 
 void beatClockRestart() {

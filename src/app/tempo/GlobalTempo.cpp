@@ -8,7 +8,7 @@
 #include "app/AppReady.h"
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ std::atomic<uint8_t> g_byTempoLock{0};
 
 int Limit(int n) { return n < 30 ? 30 : n > 240 ? 240 : n; }
 
-bool ExternalClock() { return app::performanceUiSeam().userSetting(kSettingMidiClock) == 1; }
-bool DemoMode() { return app::performanceUiSeam().isDemoMode(); }
+bool ExternalClock() { return app::performanceUiCalls().userSetting(kSettingMidiClock) == 1; }
+bool DemoMode() { return app::performanceUiCalls().isDemoMode(); }
 
 // The arranger, the song sequencer and the synth, in this order.
 void SendToReceivers(int nBpm) {
   api::chordVariation::tempoChange(nBpm);
-  app::sequencerTempoSeam().setSeqtempo(nBpm);
-  app::synthSeam().setTempo(nBpm);
+  app::sequencerTempoCalls().setSeqtempo(nBpm);
+  app::synthCalls().setTempo(nBpm);
 }
 
 int ExternalOrDefault() {
@@ -47,8 +47,8 @@ void SetGlobalTempo(int nBpm, int nSource) {
   if (nTempo == getTempoSetting()) return;
   storeTempoSetting(nTempo);
   SendToReceivers(nTempo);
-  if (nSource != 1) app::sequencerTempoSeam().requestRecTempo(nTempo);
-  if (!bDemo) app::tempoDisplaySeam().tempo(nTempo);
+  if (nSource != 1) app::sequencerTempoCalls().requestRecTempo(nTempo);
+  if (!bDemo) app::tempoDisplayCalls().tempo(nTempo);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void resend() {
   if (ExternalClock()) return;
   const int nTempo = getTempoSetting();
   SendToReceivers(nTempo);
-  app::sequencerTempoSeam().requestRecTempo(nTempo);
+  app::sequencerTempoCalls().requestRecTempo(nTempo);
   showGlobalTempo();
 }
 
@@ -112,9 +112,9 @@ int getExternalTempo() { return g_nExternalTempo.load(std::memory_order_relaxed)
 
 void showGlobalTempo() {
   if (ExternalClock())
-    app::tempoDisplaySeam().tempoDataString("EXt", 1);  // the dot of the third character
+    app::tempoDisplayCalls().tempoDataString("EXt", 1);  // the dot of the third character
   else
-    app::tempoDisplaySeam().tempo(getTempoSetting());
+    app::tempoDisplayCalls().tempo(getTempoSetting());
 }
 
 void setBeatsPerMeasure(int n) {
@@ -125,10 +125,10 @@ int getBeatsPerMeasure() { return g_nBeatsPerMeasure.load(std::memory_order_rela
 bool isTempoLocked() { return g_byTempoLock.load(std::memory_order_relaxed) != 0; }
 void toggleTempoLock() {
   const bool bOn = (g_byTempoLock.fetch_xor(1, std::memory_order_relaxed) ^ 1) != 0;
-  app::tempoDisplaySeam().tempoLock(bOn);
+  app::tempoDisplayCalls().tempoLock(bOn);
 }
-void showTempoLock() { app::tempoDisplaySeam().tempoLock(isTempoLocked()); }
-void hideTempoLock() { app::tempoDisplaySeam().tempoLock(false); }
+void showTempoLock() { app::tempoDisplayCalls().tempoLock(isTempoLocked()); }
+void hideTempoLock() { app::tempoDisplayCalls().tempoLock(false); }
 
 namespace app {
 void resetTapTempoState();

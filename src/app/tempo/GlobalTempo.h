@@ -39,13 +39,9 @@ void showTempoLock();
 void hideTempoLock();
 
 namespace app {
-// The tap clock: milliseconds now; false when the clock fails. The program's is bootTimeMs
-// (CLOCK_BOOTTIME), which the composition root installs; tests install their own.
-using TapClock = bool (*)(double* nowMs);
+// The program's tap clock (CorePeers::tapClock): milliseconds of CLOCK_BOOTTIME; false when the
+// clock fails.
 bool bootTimeMs(double* nowMs);
-void installTapClock(TapClock clock);
-// Prints "[Start] TapTempo.clock is not installed" when none is; their count.
-int reportUninstalledTapClock();
 // The external tempo, the tempo lock, the beats per measure and the tap state to their start
 // values (tests).
 void resetGlobalTempo();

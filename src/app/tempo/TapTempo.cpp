@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Utility/EntryTable.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/CorePeers.h"
 #include "app/tempo/GlobalTempo.h"
 
 namespace {
@@ -24,8 +23,6 @@ std::atomic<int32_t> g_nTapCount{0};
 std::atomic<int32_t> g_nIntervals{0};
 std::atomic<float> g_fAverageMs{0.0f};
 std::atomic<double> g_dLastTapMs{0.0};
-
-std::atomic<app::TapClock> g_pfnClock{nullptr};
 
 // The new average from interval d; false when the tap gives no tempo yet.
 bool Average(float fIntervalMs, float* pfAverage) {
@@ -70,7 +67,7 @@ int TempoOf(float fAverage) {
 }
 
 void CountTap() {
-  const app::PerformanceUiSeam& rk = app::performanceUiSeam();
+  const app::PerformanceUiCalls& rk = app::performanceUiCalls();
   const int nMode = rk.currentMode();
   const bool bRunning = nMode == Mode_Song ? (rk.isAudioFileBusy() || rk.isSongRunning())
                                            : (nMode == Mode_Style || nMode == Mode_MusicStyle) && rk.isStyleRunning();
@@ -85,7 +82,7 @@ namespace tapTempo {
 
 void pressed() {
   double dNow = 0.0;
-  if (!g_pfnClock.load(std::memory_order_relaxed)(&dNow)) return;
+  if (!app::corePeers().tapClock(&dNow)) return;
   const float fInterval = float(dNow - g_dLastTapMs.exchange(dNow, std::memory_order_relaxed));
   int nTempo = -1;
   if (fInterval < 0.0f || fInterval > kRestartAfterMs) {
@@ -96,11 +93,11 @@ void pressed() {
     if (Average(fInterval, &fAverage)) nTempo = TempoOf(fAverage);
   }
   CountTap();
-  const app::PerformanceUiSeam& rkUi = app::performanceUiSeam();
+  const app::PerformanceUiCalls& rkUi = app::performanceUiCalls();
   if (nTempo > 0) {
     globalTempo::set(nTempo);
-    if (rkUi.currentPage() == Page_Song && app::sequencerTempoSeam().isPlayingOrRecording())
-      app::sequencerTempoSeam().useManualTempo(1);
+    if (rkUi.currentPage() == Page_Song && app::sequencerTempoCalls().isPlayingOrRecording())
+      app::sequencerTempoCalls().useManualTempo(1);
   }
   const int nPage = rkUi.currentPage();
   if (g_nTapCount.load(std::memory_order_relaxed) == getBeatsPerMeasure() + 1 &&
@@ -123,14 +120,6 @@ bool bootTimeMs(double* pdNowMs) {
   if (clock_gettime(CLOCK_BOOTTIME, &t) != 0) return false;
   *pdNowMs = double(t.tv_sec) * 1000.0 + double(t.tv_nsec) * 0.000001;
   return true;
-}
-void installTapClock(TapClock clock) { g_pfnClock.store(clock, std::memory_order_relaxed); }
-int reportUninstalledTapClock() {
-  struct Installed {
-    TapClock clock;
-  };
-  static const SEntryName kNames[] = {ENTRY_NAME(Installed, clock)};
-  return reportMissingEntries("TapTempo", Installed{g_pfnClock.load(std::memory_order_relaxed)}, kNames);
 }
 void resetTapTempoState() {
   api::tapTempo::reset();

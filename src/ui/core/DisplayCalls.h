@@ -1,8 +1,10 @@
 #pragma once
 // What the display model calls of the layers above it: the panel link takes its frames, the
 // application state gives the transpose setting shown beside the measure, and a value shown
-// at once cancels the pending sound-name blink. The composition root installs the table
-// before any thread starts; it is read without a lock and no entry has a default.
+// at once cancels the pending sound-name blink. The composition root fills the table and
+// installs it before any thread starts; it is read without a lock and no entry has a default.
+// Called on the threads that draw the display (the UI's, the script's, the key scanner's for
+// its key marks).
 #include <cstddef>
 #include <cstdint>
 

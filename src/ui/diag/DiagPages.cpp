@@ -1,7 +1,6 @@
 #include "ui/diag/DiagPages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,15 +15,15 @@
 #include "services/Pedal.h"
 #include "services/Power.h"
 #include "services/SettingsStore.h"
-#include "ui/FrontSeams.h"
+#include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
 #include "ui/core/PageId.h"
 #include "ui/core/PostMessage.h"
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
 #include "app/midi/RawMidi.h"
-#include "ui/UiServices.h"
 #include "ui/diag/DiagSequence.h"
+#include "ui/diag/Diagnosis.h"
 #include "ui/diag/InternalTestItems.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
@@ -45,11 +44,8 @@ void allLedsOff() {
 
 void showLine(const char* text, int line, int font, int align) { api::lcd::nameDisp(text, font, align, line); }
 
-namespace {
-std::atomic<uint8_t> g_outputGain{0};
-}
-void setOutputGain(bool on) { g_outputGain.store(on ? 1 : 0, std::memory_order_relaxed); }
-bool isOutputGainOn() { return g_outputGain.load(std::memory_order_relaxed) != 0; }
+void setOutputGain(bool on) { diagnosis().setOutputGain(on); }
+bool isOutputGainOn() { return diagnosis().isOutputGainOn(); }
 void resetOutputGain() {
   setOutputGain(false);
   api::gpio::digitalAmpMute(true);
@@ -73,12 +69,17 @@ bool pressed(int state) { return state == Switch_Pressed; }
 // The main-board page: LED of each check, in check order.
 constexpr int kCheckLeds[diag::BoardCheck_Count] = {20, 17, 18, 19, 21, 22, 23};
 constexpr int kMainBoardLeds[] = {29, 17, 18, 19, 20, 21, 22, 23, 13};
-int g_mainBoardTicks = 0;
-uint8_t g_mainBoardFinished = 0;
-bool g_checkRunning = false;
 
-int g_powerOffState = 0;
-int g_powerOffTicks = 0;
+diag::SDiagPageState& pageState() { return diag::diagnosis().pages(); }
+diag::SDiagPageState::SMainBoard& mainBoard() { return pageState().m_oMainBoard; }
+diag::SDiagPageState::SPowerOff& powerOff() { return pageState().m_oPowerOff; }
+diag::SDiagPageState::SAudio& audio() { return pageState().m_oAudio; }
+diag::SDiagPageState::SInternalTest& internalTest() { return pageState().m_oInternalTest; }
+diag::SDiagPageState::SKeyTest& keyTest() { return pageState().m_oKeyTest; }
+diag::SDiagPageState::SPedal& pedal() { return pageState().m_oPedal; }
+diag::SDiagPageState::SJoystick& joystick() { return pageState().m_oJoystick; }
+diag::SDiagPageState::SVolume& volume() { return pageState().m_oVolume; }
+diag::SDiagPageState::SLcd& lcd() { return pageState().m_oLcd; }
 
 }  // namespace
 
@@ -158,8 +159,8 @@ void DiagKisPausePage::onJigStep(int step) {
 }
 
 DiagMainBoardInternalTestPage::DiagMainBoardInternalTestPage() {
-  g_mainBoardTicks = 0;
-  g_mainBoardFinished = 0;
+  mainBoard().m_nTicks = 0;
+  mainBoard().m_byFinished = 0;
   diag::resetInternalTestResults();
   for (int led : kMainBoardLeds) panelSendLedCommand(1, led, 127);
   diag::showLine("Internal", 0);
@@ -170,8 +171,8 @@ DiagMainBoardInternalTestPage::~DiagMainBoardInternalTestPage() {
 }
 
 void DiagMainBoardInternalTestPage::onSwitch(int id, int state) {
-  if (!pressed(state) || g_checkRunning) return;
-  g_checkRunning = true;
+  if (!pressed(state) || mainBoard().m_bCheckRunning) return;
+  mainBoard().m_bCheckRunning = true;
   switch (id) {
     case kSwitchStartStop:
       for (int check = 0; check < diag::BoardCheck_Count; ++check) diag::runInternalTest(check);
@@ -186,18 +187,18 @@ void DiagMainBoardInternalTestPage::onSwitch(int id, int state) {
     case kSwitchOctaveUp: requestPage(PageId_DiagDcJackDetection); break;
     default: break;
   }
-  g_checkRunning = false;
+  mainBoard().m_bCheckRunning = false;
 }
 
 void DiagMainBoardInternalTestPage::onTimer() {
-  if (g_mainBoardFinished || ++g_mainBoardTicks % 3 != 0) return;
+  if (mainBoard().m_byFinished || ++mainBoard().m_nTicks % 3 != 0) return;
   int passed = 0;
   for (int check = 0; check < diag::BoardCheck_Count; ++check)
     if (diag::internalTestResult(check)) {
       panelSendLedCommand(0, kCheckLeds[check], 127);
       ++passed;
     }
-  if (passed == diag::BoardCheck_Count) g_mainBoardFinished = 1;
+  if (passed == diag::BoardCheck_Count) mainBoard().m_byFinished = 1;
 }
 
 DiagDcJackDetectionPage::DiagDcJackDetectionPage() {
@@ -242,23 +243,23 @@ void DiagDcJackDetectionPage::onSwitch(int id, int state) {
 
 DiagAutoPowerOffPage::DiagAutoPowerOffPage() {
   diag::showLine("Power Off", 0);
-  g_powerOffState = 0;
+  powerOff().m_nState = 0;
   diag::reportStep(1);
   enter(0);
 }
 
 void DiagAutoPowerOffPage::enter(int state) {
-  g_powerOffState = state;
+  powerOff().m_nState = state;
   switch (state) {
     case 0:
       diag::showLine("Unplug Adptr", 1);
       diag::setGoOnLed(false);
-      g_powerOffTicks = 0;
+      powerOff().m_nTicks = 0;
       return;
     case 1:
       diag::showLine("Push [#]", 1);
       diag::setGoOnLed(true);
-      g_powerOffTicks = 0;
+      powerOff().m_nTicks = 0;
       return;
     default:
       diag::showLine("OFF!!", 1);
@@ -268,24 +269,24 @@ void DiagAutoPowerOffPage::enter(int state) {
 }
 
 void DiagAutoPowerOffPage::onTimer() {
-  if (g_powerOffState == 0 && !power().isDcJackConnected()) {
+  if (powerOff().m_nState == 0 && !power().isDcJackConnected()) {
     diag::reportStep(2);
     enter(1);
-  } else if (g_powerOffState == 2 && ++g_powerOffTicks == 70) {
+  } else if (powerOff().m_nState == 2 && ++powerOff().m_nTicks == 70) {
     api::power::powerOff();
   }
 }
 
 void DiagAutoPowerOffPage::onSwitch(int id, int state) {
   if (!pressed(state)) return;
-  if (id == kSwitchOctaveDown && g_powerOffState >= 1) {
-    const int to = g_powerOffState - 1;
+  if (id == kSwitchOctaveDown && powerOff().m_nState >= 1) {
+    const int to = powerOff().m_nState - 1;
     diag::reportStep(to + 1);
     enter(to);
   } else if (id == kSwitchOctaveUp) {
-    diag::reportStep(g_powerOffState + 1);
-    if (g_powerOffState + 1 <= 2) {
-      const int to = g_powerOffState + 1;
+    diag::reportStep(powerOff().m_nState + 1);
+    if (powerOff().m_nState + 1 <= 2) {
+      const int to = powerOff().m_nState + 1;
       diag::reportStep(to + 1);
       enter(to);
     }
@@ -298,7 +299,7 @@ void DiagAutoPowerOffPage::onJigStep(int step) {
   enter(step - 1);
 }
 
-int autoPowerOffPageState() { return g_powerOffState; }
+int autoPowerOffPageState() { return powerOff().m_nState; }
 
 namespace {
 constexpr const char* kAudioPrompts[19] = {
@@ -313,9 +314,6 @@ constexpr int32_t kLevelLow = 0x400000, kLevelHigh = 0x600000;  // half to three
 constexpr int32_t kSilent = 0x2000, kNoise = 0x400;
 constexpr int kSwitchBank = 25, kSwitchSetList1 = 26, kSwitchSetList2 = 27, kSwitchPlus = 41;
 constexpr int kSwitchCategoryDown = 42, kSwitchCategoryUp = 43;
-
-int g_audioSettle = 0, g_audioLevel = 0, g_audioNoise = 0;
-uint8_t g_audioDone = 0;
 
 bool inWindow(int32_t peak) { return peak >= kLevelLow && peak <= kLevelHigh; }
 }  // namespace
@@ -332,7 +330,7 @@ DiagAudioPage::DiagAudioPage() {
   api::test::soundSetParamManualFreq(1000);
   api::test::soundStart();
   m_toneRunning = true;
-  g_audioDone = 0;
+  audio().m_byDone = 0;
 }
 
 DiagAudioPage::~DiagAudioPage() {
@@ -344,7 +342,7 @@ DiagAudioPage::~DiagAudioPage() {
 void DiagAudioPage::setStep(int step) {
   m_step = step;
   diag::showLine(kAudioPrompts[step], 1);
-  g_audioSettle = g_audioLevel = g_audioNoise = 0;
+  audio().m_nSettle = audio().m_nLevel = audio().m_nNoise = 0;
   switch (step) {
     case 5: case 8: case 13: case 16:
       api::test::soundSetParamVolume(50);
@@ -366,8 +364,8 @@ void DiagAudioPage::readDetectors() {
 }
 
 void DiagAudioPage::levelTick(bool good) {
-  g_audioLevel = good ? g_audioLevel + 1 : 0;
-  if (g_audioLevel > 5) setStep(m_step + 1);
+  audio().m_nLevel = good ? audio().m_nLevel + 1 : 0;
+  if (audio().m_nLevel > 5) setStep(m_step + 1);
 }
 
 void DiagAudioPage::onTimer() {
@@ -385,34 +383,34 @@ void DiagAudioPage::onTimer() {
     case 2: if (!m_audioIn) setStep(3); return;
     case 3: if (m_audioIn) setStep(4); return;
     case 4:
-      if (++g_audioSettle > 5) diag::setGoOnLed(true);
+      if (++audio().m_nSettle > 5) diag::setGoOnLed(true);
       return;
     case 5: case 6: case 7: case 8: case 13: case 14: case 15: case 16:
-      if (++g_audioSettle <= 2) return;  // two settling ticks first
+      if (++audio().m_nSettle <= 2) return;  // two settling ticks first
       if (step == 5 || step == 13) levelTick(inWindow(left));
       else if (step == 6 || step == 14) levelTick(left <= kSilent);
       else if (step == 7 || step == 15) levelTick(inWindow(right));
       else levelTick(right <= kSilent);
       return;
     case 9: case 17:
-      g_audioNoise = left < kNoise && right < kNoise ? g_audioNoise + 1 : 0;
-      if (g_audioNoise > 5) setStep(step + 1);
+      audio().m_nNoise = left < kNoise && right < kNoise ? audio().m_nNoise + 1 : 0;
+      if (audio().m_nNoise > 5) setStep(step + 1);
       return;
     case 10:
-      g_audioSettle = !m_phones ? g_audioSettle + 1 : 0;
-      if (g_audioSettle > 2) setStep(11);
+      audio().m_nSettle = !m_phones ? audio().m_nSettle + 1 : 0;
+      if (audio().m_nSettle > 2) setStep(11);
       return;
     case 11:
-      g_audioSettle = !m_audioIn ? g_audioSettle + 1 : 0;
-      if (g_audioSettle > 2) {
+      audio().m_nSettle = !m_audioIn ? audio().m_nSettle + 1 : 0;
+      if (audio().m_nSettle > 2) {
         diag::setGoOnLed(true);
         setStep(12);
       }
       return;
     case 18:
-      if (!m_phones && !m_audioIn && !g_audioDone) {
+      if (!m_phones && !m_audioIn && !audio().m_byDone) {
         diag::setGoOnLed(true);
-        g_audioDone = 1;
+        audio().m_byDone = 1;
       }
       return;
     default: return;
@@ -434,13 +432,13 @@ void DiagAudioPage::onSwitch(int id, int state) {
       }
       return;
     case kSwitchOctaveUp:
-      if (m_step == 4 && g_audioSettle > 5) {
+      if (m_step == 4 && audio().m_nSettle > 5) {
         setStep(5);
         diag::setGoOnLed(false);
       } else if (m_step == 12 && m_audioIn && !m_phones) {
         diag::setGoOnLed(false);
         setStep(13);
-      } else if (m_step == 18 && g_audioDone) {
+      } else if (m_step == 18 && audio().m_byDone) {
         diag::showLine("", 1);
         diag::setGoOnLed(false);
         diag::nextTest();
@@ -457,13 +455,6 @@ void DiagAudioPage::onSwitch(int id, int state) {
 }
 
 namespace {
-struct SInternalTestState {
-  int pageState = 0;  // 0 waiting for the start, 1 waiting for the USB memory, 2 running
-  uint8_t uniqueIdDone = 0, batteryHighDone = 0, startBattery = 0, errorShown = 0, startPending = 0;
-  int lastUsbState = -1;
-};
-SInternalTestState g_internal;
-
 void postJigValue(int item, int subtype) {
   ui_core::QueueEntry entry;
   entry.set(ui_core::Message_JigValue, uintptr_t(item), uintptr_t(subtype));
@@ -474,7 +465,7 @@ void postJigValue(int item, int subtype) {
 DiagInternalTestPage::DiagInternalTestPage() { restart(); }
 
 void DiagInternalTestPage::restart() {
-  g_internal = SInternalTestState();
+  internalTest() = diag::SDiagPageState::SInternalTest();
   diag::allLedsOff();
   diag::setInternalTestIdle(true);
   api::lcd::soundNumberString("   ", 0);
@@ -482,34 +473,34 @@ void DiagInternalTestPage::restart() {
   diag::showLine("Silk&Color", 1, 1);
   diag::setGoOnLed(true);
   if (getBootMode() == 13) api::lcd::menuDisp(3, 0);
-  g_internal.startPending = 1;
+  internalTest().m_byStartPending = 1;
 }
 
 void DiagInternalTestPage::onTimer() {
-  if (g_internal.startPending) {
+  if (internalTest().m_byStartPending) {
     if (isMidiInputThreadReady()) {
       diag::sendItemFrame(1);
-      g_internal.startPending = 0;
+      internalTest().m_byStartPending = 0;
     }
     return;
   }
   if (getBootMode() == 1) {
-    if (g_internal.startBattery) {
-      g_internal.startBattery = 0;
+    if (internalTest().m_byStartBattery) {
+      internalTest().m_byStartBattery = 0;
       postJigValue(8, 1);
     }
     return;
   }
-  if (g_internal.pageState == 1) {
-    const int usb = uiServices().getUsbMediaState();
+  if (internalTest().m_nPageState == 1) {
+    const int usb = usbMedia().getUsbMediaState();
     const bool ready = usb == 2;
     if (ready) diag::setGoOnLed(true);
-    if (usb != g_internal.lastUsbState) {
-      g_internal.lastUsbState = usb;
+    if (usb != internalTest().m_nLastUsbState) {
+      internalTest().m_nLastUsbState = usb;
       diag::showLine("USB Memory", 0, 1);
       diag::showLine(ready ? "Push [#]" : "Plug USB Mem", 1, 1);
     }
-  } else if (g_internal.pageState == 2 && diag::isUniqueIdSent() && g_internal.uniqueIdDone) {
+  } else if (internalTest().m_nPageState == 2 && diag::isUniqueIdSent() && internalTest().m_byUniqueIdDone) {
     diag::selectTest(1, 1);
   }
 }
@@ -517,29 +508,29 @@ void DiagInternalTestPage::onTimer() {
 void DiagInternalTestPage::onSwitch(int id, int state) {
   if (!pressed(state)) return;
   if (id == kSwitchOctaveDown) {
-    if (g_internal.errorShown) restart();
+    if (internalTest().m_byErrorShown) restart();
     return;
   }
   if (id != kSwitchOctaveUp) return;
-  if (g_internal.pageState == 0) {
+  if (internalTest().m_nPageState == 0) {
     diag::setGoOnLed(false);
     diag::sendItemResult(1, 1, 0);
     diag::setInternalTestIdle(false);
     if (getBootMode() == 1) {
-      g_internal.startBattery = 1;
-      g_internal.pageState = 2;
+      internalTest().m_byStartBattery = 1;
+      internalTest().m_nPageState = 2;
     } else {
-      g_internal.pageState = 1;
+      internalTest().m_nPageState = 1;
     }
-  } else if (g_internal.pageState == 1 && uiServices().getUsbMediaState() == 2) {
+  } else if (internalTest().m_nPageState == 1 && usbMedia().getUsbMediaState() == 2) {
     diag::setGoOnLed(false);
     postJigValue(2, 1);
-    g_internal.pageState = 2;
-  } else if (g_internal.batteryHighDone) {
+    internalTest().m_nPageState = 2;
+  } else if (internalTest().m_byBatteryHighDone) {
     diag::setGoOnLed(false);
-    g_internal.batteryHighDone = 0;
+    internalTest().m_byBatteryHighDone = 0;
     postJigValue(8, 2);
-  } else if (g_internal.uniqueIdDone) {
+  } else if (internalTest().m_byUniqueIdDone) {
     diag::setGoOnLed(false);
     diag::selectTest(1, 1);
   }
@@ -576,7 +567,7 @@ void DiagInternalTestPage::onJigValue(int item, int subtype) {
       return;
     }
     showFailure(item, subtype, result);
-    if (mode != 1) g_internal.errorShown = 1;
+    if (mode != 1) internalTest().m_byErrorShown = 1;
     return;
   }
   if (mode == 1 || mode == 13) {
@@ -585,14 +576,14 @@ void DiagInternalTestPage::onJigValue(int item, int subtype) {
   }
   // A value the jig sent or a test it selected meanwhile decides what comes next.
   if (diag::hasPendingJigValue() || diag::isTestSelectedByJig()) return;
-  g_internal.uniqueIdDone = 0;
-  g_internal.batteryHighDone = 0;
+  internalTest().m_byUniqueIdDone = 0;
+  internalTest().m_byBatteryHighDone = 0;
   if (item == 13) {
     diag::setGoOnLed(true);
-    g_internal.uniqueIdDone = 1;
+    internalTest().m_byUniqueIdDone = 1;
   } else if (item == 8 && subtype == 1) {
     diag::setGoOnLed(true);
-    g_internal.batteryHighDone = 1;
+    internalTest().m_byBatteryHighDone = 1;
   } else {
     postNext(item, subtype);
   }
@@ -658,12 +649,6 @@ void DiagSpeakerPage::onJigStep(int step) {
 }
 
 namespace {
-struct SPedalTestState {
-  int phase = 0;  // 0 up, 1 down, 2 up again
-  int countDown = 0, countUp = 0, ticks = 0;
-  uint8_t done = 0;
-};
-SPedalTestState g_pedal;
 constexpr int kPedalUp = 192, kPedalDown = 64;
 
 void requestPedalValue() {
@@ -679,47 +664,47 @@ DiagPedalPage::DiagPedalPage() {
   setAllGreenLeds(false);
   diag::showLine("Pedal", 0);
   requestPedalValue();
-  g_pedal = SPedalTestState();
+  pedal() = diag::SDiagPageState::SPedal();
   api::lcd::soundNumberString("min", 0);
   diag::reportStep(1);
 }
 
 void DiagPedalPage::onTimer() {
-  if (++g_pedal.ticks % 2 != 0) return;
+  if (++pedal().m_nTicks % 2 != 0) return;
   requestPedalValue();
   const int raw = api::pedal::getRawData();
   diag::showLine(std::to_string(255 - raw).c_str(), 1);
-  SPedalTestState& p = g_pedal;
-  if (p.phase == 0 || p.phase == 2) {
-    p.countUp = raw >= kPedalUp ? p.countUp + 1 : 0;
-    if (p.phase == 0 && p.countUp > 3) {
-      p.countUp = p.countDown = 0;
-      p.phase = 1;
+  diag::SDiagPageState::SPedal& p = pedal();
+  if (p.m_nPhase == 0 || p.m_nPhase == 2) {
+    p.m_nCountUp = raw >= kPedalUp ? p.m_nCountUp + 1 : 0;
+    if (p.m_nPhase == 0 && p.m_nCountUp > 3) {
+      p.m_nCountUp = p.m_nCountDown = 0;
+      p.m_nPhase = 1;
       api::lcd::soundNumberString("Max", 0);
-    } else if (p.phase == 2 && p.countUp > 5 && !p.done) {
+    } else if (p.m_nPhase == 2 && p.m_nCountUp > 5 && !p.m_byDone) {
       api::lcd::soundNumberString("   ", 0);
       diag::setGoOnLed(true);
-      p.done = 1;
+      p.m_byDone = 1;
       diag::nextTest();
     }
   } else {
-    p.countDown = raw <= kPedalDown ? p.countDown + 1 : 0;
-    if (p.countDown > 5) {
-      p.countUp = p.countDown = 0;
-      p.phase = 2;
+    p.m_nCountDown = raw <= kPedalDown ? p.m_nCountDown + 1 : 0;
+    if (p.m_nCountDown > 5) {
+      p.m_nCountUp = p.m_nCountDown = 0;
+      p.m_nPhase = 2;
       api::lcd::soundNumberString("min", 0);
     }
   }
 }
 
 void DiagPedalPage::onSwitch(int id, int state) {
-  if (id == kSwitchOctaveUp && pressed(state) && g_pedal.done) diag::nextTest();
+  if (id == kSwitchOctaveUp && pressed(state) && pedal().m_byDone) diag::nextTest();
 }
 
 void DiagPedalPage::onJigStep(int step) {
   if (step < 1 || step > 3) return;
-  g_pedal.phase = step - 1;
-  g_pedal.countUp = g_pedal.countDown = 0;
+  pedal().m_nPhase = step - 1;
+  pedal().m_nCountUp = pedal().m_nCountDown = 0;
   if (step == 2) {
     api::lcd::soundNumberString("Max", 0);
   } else {
@@ -729,77 +714,81 @@ void DiagPedalPage::onJigStep(int step) {
 }
 
 namespace {
-constexpr int kKeys = 61;
-struct SKeyTestState {
-  int expected = 60, prompt = 60, sounding = 0;
-  uint8_t held[kKeys] = {}, soundingKey[kKeys] = {};
-  uint8_t done = 0;
-};
-SKeyTestState g_keys;
+constexpr int kKeys = diag::SDiagPageState::kKeys;
 
 void keyToneOn(int key) {
   api::test::soundNoteOn(key + 36);
-  ++g_keys.sounding;
+  ++keyTest().m_nSounding;
 }
 void keyToneOff() {
-  if (--g_keys.sounding <= 0) {
-    g_keys.sounding = 0;
+  if (--keyTest().m_nSounding <= 0) {
+    keyTest().m_nSounding = 0;
     api::test::soundNoteOff();
   }
 }
+
+// "C 2" .. "C 7": the note's two characters and the octave's digit.
+struct SKeyNames {
+  char text[kKeys][4];
+};
+constexpr SKeyNames makeKeyNames() {
+  constexpr char kNotes[] = "C C#D D#E F F#G G#A A#B ";
+  SKeyNames names{};
+  for (int key = 0; key < kKeys; ++key) {
+    names.text[key][0] = kNotes[key % 12 * 2];
+    names.text[key][1] = kNotes[key % 12 * 2 + 1];
+    names.text[key][2] = char('0' + 2 + key / 12);
+  }
+  return names;
+}
+constexpr SKeyNames kKeyNames = makeKeyNames();
 }  // namespace
 
 namespace diag {
-const char* diagKeyName(int key) {
-  static const char* const kNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ", "F#", "G ", "G#", "A ", "A#", "B "};
-  static char s_names[kKeys][4];
-  if (key < 0 || key >= kKeys) return "";
-  if (!s_names[key][0]) std::snprintf(s_names[key], sizeof s_names[key], "%s%d", kNames[key % 12], 2 + key / 12);
-  return s_names[key];
-}
+const char* diagKeyName(int key) { return key >= 0 && key < kKeys ? kKeyNames.text[key] : ""; }
 
 void startKeyTest() {
   settingDataValues.set(SettingByte_TouchResponse, 1);
   applySettingValue(SettingByte_TouchResponse);
-  g_keys = SKeyTestState();
+  keyTest() = diag::SDiagPageState::SKeyTest();
   api::test::soundSetParamMode(2);
   api::test::soundSetParamVolume(5);
 }
 
 void keyTestNote(int key, bool on, int velocity) {
   if (key < 0 || key >= kKeys) return;
-  SKeyTestState& k = g_keys;
-  k.held[key] = on ? 1 : 0;
+  diag::SDiagPageState::SKeyTest& k = keyTest();
+  k.m_abyHeld[key] = on ? 1 : 0;
   const int low = keyTestVelocityMin(), high = keyTestVelocityMax();
   if (low < 0 || high < 0) return;
   if (!on) {
-    if (k.soundingKey[key]) {
+    if (k.m_abySoundingKey[key]) {
       keyToneOff();
-      k.soundingKey[key] = 0;
+      k.m_abySoundingKey[key] = 0;
     }
-    if (key == 0 && k.expected < 0) k.done = 1;
+    if (key == 0 && k.m_nExpected < 0) k.m_byDone = 1;
     return;
   }
   int lowest = -1;
   for (int i = 0; i <= 59 && lowest < 0; ++i)
-    if (k.held[i]) lowest = i;
+    if (k.m_abyHeld[i]) lowest = i;
   if (lowest >= 0 && lowest <= 57) {
     for (int i = 59; i >= lowest + 2; --i)
-      if (k.held[i]) {
+      if (k.m_abyHeld[i]) {
         api::lcd::soundNumber(i);  // two keys that are not neighbours are down
         return;
       }
   }
-  if (key == k.expected && velocity >= low && velocity <= high) {
-    k.soundingKey[key] = 1;
+  if (key == k.m_nExpected && velocity >= low && velocity <= high) {
+    k.m_abySoundingKey[key] = 1;
     keyToneOn(key);
-    --k.expected;
-    k.prompt = k.expected < 0 ? 0 : k.expected;
+    --k.m_nExpected;
+    k.m_nPrompt = k.m_nExpected < 0 ? 0 : k.m_nExpected;
   }
 }
 
-bool isKeyTestDone() { return g_keys.done != 0; }
-int keyTestPromptKey() { return g_keys.prompt; }
+bool isKeyTestDone() { return keyTest().m_byDone != 0; }
+int keyTestPromptKey() { return keyTest().m_nPrompt; }
 }  // namespace diag
 
 DiagKeyScannerPage::DiagKeyScannerPage() {
@@ -878,11 +867,11 @@ constexpr DiagSwitchLedRow kSwitchRows[kDiagSwitchRows] = {
 constexpr int kNoLed = 38;
 constexpr int kNoLedMark[] = {0, 1, 25, 3, 4, 20, 17, 18, 19, 21, 22, 23, 24, 5, 7, 9,
                               10, 11, 13, 14, 16, 30, 31, 32, 33, 26, 27, 34, 35, 28, 29};
-int g_switchRow = 0;
+int& switchRow() { return pageState().m_nSwitchRow; }
 }  // namespace
 
 const DiagSwitchLedRow& diagSwitchLedRow(int row) { return kSwitchRows[row >= 0 && row < kDiagSwitchRows ? row : 0]; }
-int diagSwitchRow() { return g_switchRow; }
+int diagSwitchRow() { return switchRow(); }
 
 DiagPanelSwitchesPage::DiagPanelSwitchesPage() {
   for (int id = 0; id <= 35; ++id) panelSendLedCommand(0, id, 127);
@@ -896,7 +885,7 @@ DiagPanelSwitchesPage::~DiagPanelSwitchesPage() {
 }
 
 void DiagPanelSwitchesPage::showRow(int row) {
-  g_switchRow = row;
+  switchRow() = row;
   for (int id = 0; id <= 49; ++id) panelSendLedCommand(0, id, 127);
   const DiagSwitchLedRow& shown = kSwitchRows[row];
   if (shown.ledId == kNoLed)
@@ -915,7 +904,7 @@ bool DiagPanelSwitchesPage::otherHeld(int rowSwitch) const {
 
 void DiagPanelSwitchesPage::onSwitch(int id, int state) {
   if (id < 0 || id >= 50 || (state != Switch_Pressed && state != Switch_Released)) return;
-  const int rowSwitch = kSwitchRows[g_switchRow].switchId;
+  const int rowSwitch = kSwitchRows[switchRow()].switchId;
   m_held[id] = state == Switch_Pressed ? 1 : 0;
   const auto flashAll = [] {
     for (int led = 0; led <= 35; ++led) panelSendLedCommand(6, led, 127);
@@ -927,10 +916,10 @@ void DiagPanelSwitchesPage::onSwitch(int id, int state) {
   if (id != rowSwitch) return;
   if (otherHeld(rowSwitch)) {
     flashAll();
-  } else if (g_switchRow == kDiagSwitchRows - 1) {
+  } else if (switchRow() == kDiagSwitchRows - 1) {
     diag::nextTest();
   } else {
-    showRow(g_switchRow + 1);
+    showRow(switchRow() + 1);
   }
 }
 
@@ -938,13 +927,8 @@ void DiagPanelSwitchesPage::onJigStep(int step) {
   if (step >= 1 && step <= kDiagSwitchRows) showRow(step - 1);
 }
 
-namespace {
-int g_joystickStep[2] = {-1, -1};  // the test page's, the calibration page's
-uint8_t g_joystickDone = 0;
-}  // namespace
-
-int DiagJoystickTestPage::joystickStep(bool calibration) { return g_joystickStep[calibration ? 1 : 0]; }
-int& DiagJoystickTestPage::step() { return g_joystickStep[m_calibration ? 1 : 0]; }
+int DiagJoystickTestPage::joystickStep(bool calibration) { return joystick().m_anStep[calibration ? 1 : 0]; }
+int& DiagJoystickTestPage::step() { return joystick().m_anStep[m_calibration ? 1 : 0]; }
 
 DiagJoystickTestPage::DiagJoystickTestPage(bool calibration) : m_calibration(calibration) {
   if (calibration) {
@@ -953,7 +937,7 @@ DiagJoystickTestPage::DiagJoystickTestPage(bool calibration) : m_calibration(cal
   } else {
     step() = -1;
   }
-  g_joystickDone = 0;
+  joystick().m_byDone = 0;
   api::lcd::clearAll();
   api::lcd::updateLcd();
   diag::allLedsOff();
@@ -1002,7 +986,7 @@ void DiagJoystickTestPage::onAnalog(int id, int value) {
 void DiagJoystickTestPage::onTimer() {
   if (++m_ticks % 3 != 0) return;
   m_started = true;
-  if (g_joystickDone || step() < 0 || step() > 3) return;
+  if (joystick().m_byDone || step() < 0 || step() > 3) return;
   const int axis = step() < 2 ? 0 : 1;
   const int other = m_value[1 - axis];
   if (other > 0 && (other < 4096 || other > 12288)) return;  // the other axis off its centre
@@ -1030,7 +1014,7 @@ void DiagJoystickTestPage::onTimer() {
 }
 
 void DiagJoystickTestPage::onSwitch(int id, int state) {
-  if (id != kSwitchOctaveUp || !pressed(state) || g_joystickDone) return;
+  if (id != kSwitchOctaveUp || !pressed(state) || joystick().m_byDone) return;
   if (step() == 1 && m_centre[0]) {
     enter(2);
     return;
@@ -1043,7 +1027,7 @@ void DiagJoystickTestPage::onSwitch(int id, int state) {
     enter(0);
     return;
   }
-  g_joystickDone = 1;
+  joystick().m_byDone = 1;
   if (getBootMode() != 10) {
     diag::nextTest();
   } else {
@@ -1058,19 +1042,10 @@ void DiagJoystickTestPage::onJigStep(int n) {
   else if (n == 2) enter(2);
 }
 
-namespace {
-struct SVolumeTestState {
-  int state = 0;  // 0..2 the slider, 3 the dial's zero, 4 up 24, 5 down 24
-  int position = 0;
-  uint8_t requested = 0;
-};
-SVolumeTestState g_volume;
-}  // namespace
-
-int DiagPanelMasterVolumePage::state() { return g_volume.state; }
+int DiagPanelMasterVolumePage::state() { return volume().m_nState; }
 
 DiagPanelMasterVolumePage::DiagPanelMasterVolumePage() {
-  g_volume = SVolumeTestState();
+  volume() = diag::SDiagPageState::SVolume();
   api::lcd::clearLcdDispNumber();
   diag::allLedsOff();
   api::lcd::volumeLevelDisp(0, 1);
@@ -1092,68 +1067,68 @@ void DiagPanelMasterVolumePage::onAnalog(int id, int value) {
 }
 
 void DiagPanelMasterVolumePage::onTimer() {
-  if (!g_volume.requested) {
+  if (!volume().m_byRequested) {
     panelRepostMasterVolume();
-    g_volume.requested = 1;
+    volume().m_byRequested = 1;
     return;
   }
   const int v = m_value;
-  if (g_volume.state > 2 || v == m_handled) return;
+  if (volume().m_nState > 2 || v == m_handled) return;
   api::lcd::volumeLevelDisp(v < 2 ? v : (v - 1) >> 1, 1);
-  const int before = g_volume.state;
+  const int before = volume().m_nState;
   if (before == 0 && v == 0) {
-    g_volume.state = 1;
+    volume().m_nState = 1;
     api::lcd::volumeLevelDisp(0, 1);
     diag::showLine("Volume", 0);
     api::lcd::cursors(8);
   } else if (before == 1 && v == 255) {
-    g_volume.state = 2;
+    volume().m_nState = 2;
     api::lcd::volumeLevelDisp(127, 1);
     diag::showLine("Volume", 0);
     api::lcd::cursors(13);
   } else if (before == 2 && v == 0) {
     api::lcd::cursors(0);
-    g_volume.state = 3;
+    volume().m_nState = 3;
     diag::reportStep(2);
     diag::showLine("Encoder", 0, 1);
     diag::showLine("ZeroPosition", 1, 1);
     diag::setGoOnLed(true);
   }
-  if (g_volume.state != before) api::lcd::measureTransposeString("   ");
+  if (volume().m_nState != before) api::lcd::measureTransposeString("   ");
   m_handled = v;
 }
 
 void DiagPanelMasterVolumePage::dialDisplay() {
-  api::lcd::valueToMeasureTranspose(g_volume.position);
-  api::lcd::encoderCountDisp(g_volume.position, 1);
-  const int target = g_volume.state == 4 ? 24 : -24;
-  const bool there = g_volume.position == target;
+  api::lcd::valueToMeasureTranspose(volume().m_nPosition);
+  api::lcd::encoderCountDisp(volume().m_nPosition, 1);
+  const int target = volume().m_nState == 4 ? 24 : -24;
+  const bool there = volume().m_nPosition == target;
   diag::setGoOnLed(there);
-  api::lcd::cursors(there ? 15 : g_volume.state == 4 ? 8 : 4);
+  api::lcd::cursors(there ? 15 : volume().m_nState == 4 ? 8 : 4);
   api::lcd::soundNumberString(there ? " OK" : "   ", 0);
 }
 
 void DiagPanelMasterVolumePage::onDial(int id, int delta) {
   if (id != 0) return;
-  g_volume.position += dialDelta(delta);
-  if (g_volume.state == 4 || g_volume.state == 5) dialDisplay();
+  volume().m_nPosition += dialDelta(delta);
+  if (volume().m_nState == 4 || volume().m_nState == 5) dialDisplay();
 }
 
 void DiagPanelMasterVolumePage::onSwitch(int id, int state) {
   if (id != kSwitchOctaveUp || !pressed(state)) return;
-  if (g_volume.state == 3) {
-    g_volume.position = 0;
-    g_volume.state = 4;
+  if (volume().m_nState == 3) {
+    volume().m_nPosition = 0;
+    volume().m_nState = 4;
     diag::showLine("Encoder", 0);
     diag::setGoOnLed(false);
     dialDisplay();
-  } else if (g_volume.state == 4 && g_volume.position == 24) {
-    g_volume.state = 5;
+  } else if (volume().m_nState == 4 && volume().m_nPosition == 24) {
+    volume().m_nState = 5;
     diag::reportStep(3);
-    g_volume.position = 0;
+    volume().m_nPosition = 0;
     diag::showLine("Encoder", 0);
     dialDisplay();
-  } else if (g_volume.state == 5 && g_volume.position == -24) {
+  } else if (volume().m_nState == 5 && volume().m_nPosition == -24) {
     diag::setGoOnLed(false);
     api::lcd::cursors(0);
     diag::nextTest();
@@ -1162,14 +1137,14 @@ void DiagPanelMasterVolumePage::onSwitch(int id, int state) {
 
 void DiagPanelMasterVolumePage::onJigStep(int step) {
   if (step == 1) {
-    g_volume.state = 0;
+    volume().m_nState = 0;
     diag::showLine("Volume", 0);
     diag::reportStep(1);
     api::lcd::volumeLevelDisp(0, 1);
     api::lcd::cursors(4);
     api::lcd::measureTransposeString("   ");
   } else if (step == 2) {
-    g_volume.state = 3;
+    volume().m_nState = 3;
     diag::reportStep(2);
     diag::showLine("Encoder", 0, 1);
     diag::showLine("ZeroPosition", 1, 1);
@@ -1177,9 +1152,9 @@ void DiagPanelMasterVolumePage::onJigStep(int step) {
     diag::setGoOnLed(true);
     api::lcd::measureTransposeString("   ");
   } else if (step == 3) {
-    g_volume.state = 5;
+    volume().m_nState = 5;
     diag::reportStep(3);
-    g_volume.position = 0;
+    volume().m_nPosition = 0;
     diag::showLine("Encoder", 0);
     api::lcd::cursors(4);
     diag::setGoOnLed(false);
@@ -1220,15 +1195,10 @@ void DiagPanelEncoderPage::onSwitch(int id, int state) {
 
 void setLcdTestPattern(int n) { panelSendLedCommand(PanelLed_LcdTestPattern, n < 10 ? n : 10, 0); }
 
-namespace {
-int g_lcdStep = 0;
-int g_lcdTicks = 0;
-}  // namespace
-
 DiagPanelLcdPage::DiagPanelLcdPage() { enter(0); }
 
 void DiagPanelLcdPage::enter(int step) {
-  g_lcdStep = step;
+  lcd().m_nStep = step;
   diag::reportStep(step + 1);
   panelSendLedCommand(0, 14, 127);
   panelSendLedCommand(0, 16, 127);
@@ -1244,13 +1214,13 @@ void DiagPanelLcdPage::enter(int step) {
   } else {
     api::lcd::allOnMode(true);
     api::lcd::clearAll();
-    g_lcdTicks = 0;
+    lcd().m_nTicks = 0;
     diag::setGoOnLed(false);
   }
 }
 
 void DiagPanelLcdPage::onTimer() {
-  if (g_lcdStep != 2 || m_done || ++g_lcdTicks % 4 != 0) return;
+  if (lcd().m_nStep != 2 || m_done || ++lcd().m_nTicks % 4 != 0) return;
   // 0, 2, 4, 6, 7, 8, 9, 10, then done.
   if (m_pattern == 10) {
     m_pattern = 0;
@@ -1269,8 +1239,8 @@ void DiagPanelLcdPage::onSwitch(int id, int state) {
     setLcdTestPattern(5);
     diag::setGoOnLed(false);
     diag::nextTest();
-  } else if (g_lcdStep <= 1) {
-    enter(g_lcdStep + 1);
+  } else if (lcd().m_nStep <= 1) {
+    enter(lcd().m_nStep + 1);
   }
 }
 

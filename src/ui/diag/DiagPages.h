@@ -1,7 +1,8 @@
 #pragma once
 // Diagnosis pages: the start wait, the main-board checks, the DC-jack and battery test, the
 // result, the pause and the auto power-off test; the shared conventions of all diagnosis
-// pages (reporting a step, LED 29, all LEDs off, a text on a line).
+// pages (reporting a step, LED 29, all LEDs off, a text on a line). The pages run on the UI
+// thread; their process-wide state is the diagnosis's (Diagnosis.h, SDiagPageState).
 #include "ui/ProductController.h"
 
 namespace m52600 {

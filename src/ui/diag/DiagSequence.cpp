@@ -1,12 +1,10 @@
 #include "ui/diag/DiagSequence.h"
 
-#include <atomic>
-#include <cstdint>
 #include <iterator>
-#include <mutex>
 
 #include "services/PanelLink.h"
 #include "ui/core/PostMessage.h"
+#include "ui/diag/Diagnosis.h"
 
 namespace m52600 {
 namespace ui {
@@ -28,12 +26,6 @@ SSequence sequenceOf(int bootMode) {
   return {kDefaultTests, int(std::size(kDefaultTests))};
 }
 
-std::mutex g_lock;  // the current test and step move together under it
-int g_test = -1;
-int g_step = -1;
-std::atomic<uint8_t> g_testSelected{0};
-std::atomic<uint8_t> g_internalTestIdle{0};
-
 void postPage(int pageId) { requestPage(pageId); }
 void postStep(int step) {
   ui_core::QueueEntry entry;
@@ -41,82 +33,92 @@ void postStep(int step) {
   postMessage(entry);
 }
 
-// Moves to test `to` when it is in the sequence; the lock is held.
-void moveToTest(int to) {
-  const SSequence sequence = sequenceOf(getBootMode());
-  if (to < 0 || to >= sequence.count) return;
-  g_test = to;
-  g_step = 0;
-  postPage(sequence.pages[to]);
-}
+DiagSequence& sequence() { return diagnosis().sequence(); }
 
 }  // namespace
 
-int testCount(int bootMode) { return sequenceOf(bootMode).count; }
-
-int testPageId(int bootMode, int test) {
-  const SSequence sequence = sequenceOf(bootMode);
-  return test >= 0 && test < sequence.count ? sequence.pages[test] : -1;
+void DiagSequence::moveToTest(int to) {
+  const SSequence tests = sequenceOf(getBootMode());
+  if (to < 0 || to >= tests.count) return;
+  m_nTest = to;
+  m_nStep = 0;
+  postPage(tests.pages[to]);
 }
 
-void selectTest(int test, int step) {
-  const SSequence sequence = sequenceOf(getBootMode());
-  if (test == 0 || step == 0 || test > sequence.count) return;
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_testSelected.store(1, std::memory_order_release);
-  if (test >= 0 && test < sequence.count) moveToTest(test);
+void DiagSequence::selectTest(int test, int step) {
+  const SSequence tests = sequenceOf(getBootMode());
+  if (test == 0 || step == 0 || test > tests.count) return;
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_byTestSelected.store(1, std::memory_order_release);
+  if (test >= 0 && test < tests.count) moveToTest(test);
   if (step > 0) {
-    g_step = step;
+    m_nStep = step;
     postStep(step);
   }
 }
 
-void nextTest() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  moveToTest(g_test + 1);
+void DiagSequence::nextTest() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  moveToTest(m_nTest + 1);
 }
 
-void previousTest() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  moveToTest(g_test - 1);
+void DiagSequence::previousTest() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  moveToTest(m_nTest - 1);
 }
 
-void nextStep() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (g_step + 1 <= 0) return;
-  postStep(++g_step);
+void DiagSequence::nextStep() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_nStep + 1 <= 0) return;
+  postStep(++m_nStep);
 }
 
-void previousStep() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (g_step - 1 <= 0) return;
-  postStep(--g_step);
+void DiagSequence::previousStep() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (m_nStep - 1 <= 0) return;
+  postStep(--m_nStep);
 }
 
-int currentTest() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_test;
+int DiagSequence::currentTest() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_nTest;
 }
 
-int currentStep() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_step;
+int DiagSequence::currentStep() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_nStep;
 }
 
+void DiagSequence::reset() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_nTest = -1;
+  m_nStep = -1;
+  m_byTestSelected.store(0);
+  m_byInternalTestIdle.store(0);
+}
+
+int testCount(int bootMode) { return sequenceOf(bootMode).count; }
+
+int testPageId(int bootMode, int test) {
+  const SSequence tests = sequenceOf(bootMode);
+  return test >= 0 && test < tests.count ? tests.pages[test] : -1;
+}
+
+void selectTest(int test, int step) { sequence().selectTest(test, step); }
+void nextTest() { sequence().nextTest(); }
+void previousTest() { sequence().previousTest(); }
+void nextStep() { sequence().nextStep(); }
+void previousStep() { sequence().previousStep(); }
+int currentTest() { return sequence().currentTest(); }
+int currentStep() { return sequence().currentStep(); }
 void requestInternalTestPage() { postPage(29); }
 
-bool isTestSelectedByJig() { return g_testSelected.load(std::memory_order_acquire) != 0; }
-void clearTestSelectedByJig() { g_testSelected.store(0, std::memory_order_release); }
-void setInternalTestIdle(bool idle) { g_internalTestIdle.store(idle ? 1 : 0, std::memory_order_release); }
-bool isInternalTestIdle() { return g_internalTestIdle.load(std::memory_order_acquire) != 0; }
+bool isTestSelectedByJig() { return sequence().isTestSelectedByJig(); }
+void clearTestSelectedByJig() { sequence().clearTestSelectedByJig(); }
+void setInternalTestIdle(bool idle) { sequence().setInternalTestIdle(idle); }
+bool isInternalTestIdle() { return sequence().isInternalTestIdle(); }
 
-void resetDiagSequence() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_test = -1;
-  g_step = -1;
-  g_testSelected.store(0);
-  g_internalTestIdle.store(0);
-}
+void resetDiagSequence() { sequence().reset(); }
 
 }  // namespace diag
 }  // namespace ui

@@ -1,6 +1,5 @@
 #include "ui/diag/InternalTestItems.h"
 
-#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "services/UsbMedia.h"
 #include "services/Version.h"
 #include "ui/core/LcdModel.h"
+#include "ui/diag/Diagnosis.h"
 #include "ui/diag/JigSysEx.h"
 #include "ui/diag/MainBoardChecks.h"
 
@@ -103,10 +103,8 @@ const char* internalItemErrorText(int item, int, int result) {
 }
 
 namespace {
-std::atomic<int> g_pollMs{500};
-
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-void pollPause() { pause(g_pollMs.load()); }
+void pollPause() { pause(diagnosis().itemPollMs()); }
 // The result frame of a finished item, after its item frame again if another was announced.
 int end(int item, int kind, int result) {
   sendItemResult(item, kind, result);
@@ -133,7 +131,7 @@ int batteryReadings(bool high) {
 }
 }  // namespace
 
-void setInternalItemPollMs(int ms) { g_pollMs.store(ms < 0 ? 0 : ms); }
+void setInternalItemPollMs(int ms) { diagnosis().setItemPollMs(ms); }
 
 int runInternalItem(int item, int subtype) {
   switch (item) {

@@ -9,30 +9,14 @@
 #include "services/Version.h"
 #include "ui/core/PostMessage.h"
 #include "ui/diag/DiagSequence.h"
+#include "ui/diag/Diagnosis.h"
 
 namespace m52600 {
 namespace ui {
 namespace diag {
 namespace {
 
-constexpr int kDefaultVelocityMin = 45;
-constexpr int kDefaultVelocityMax = 105;
-constexpr uint32_t kPendingBit = 1u << 31;
-
-std::atomic<int32_t> g_velocityMin{kDefaultVelocityMin};
-std::atomic<int32_t> g_velocityMax{kDefaultVelocityMax};
-std::atomic<uint32_t> g_pending{0};  // pending bit, item << 16, value & 0xFFFF
-std::atomic<uint8_t> g_replyReceived{0};
-std::atomic<uint8_t> g_chunkSent[8] = {};
-std::atomic<int32_t> g_lastItem{-1};
-std::atomic<JigReplySink> g_sink{nullptr};
-
-void send(const uint8_t* bytes, int length) {
-  if (JigReplySink sink = g_sink.load(std::memory_order_acquire))
-    sink(bytes, length);
-  else
-    api::midi::routeGeneratedMidi(api::midi::Source_ProductSpecific, bytes, length);
-}
+JigSysEx& jig() { return diagnosis().jig(); }
 
 // F0 ID 22 00 01 4C code data... F7.
 void sendReply(uint8_t code, std::initializer_list<uint8_t> data) {
@@ -43,28 +27,61 @@ void sendReply(uint8_t code, std::initializer_list<uint8_t> data) {
     frame[n++] = b;
   for (uint8_t b : data) frame[n++] = b & 0x7F;
   frame[n++] = 0xF7;
-  send(frame, n);
+  jig().send(frame, n);
 }
 
 }  // namespace
 
-void setJigValue(int item, int value) {
-  if (item < 1 || item > 13) return;
-  g_pending.store(kPendingBit | uint32_t(item) << 16 | (uint32_t(value) & 0xFFFF), std::memory_order_release);
-  ui_core::QueueEntry entry;
-  entry.set(ui_core::Message_JigValue, uintptr_t(item), uintptr_t(value));
-  postMessage(entry);
+void JigSysEx::setPendingValue(int item, int value) {
+  m_dwPending.store(kPendingBit | uint32_t(item) << 16 | (uint32_t(value) & 0xFFFF), std::memory_order_release);
 }
 
-bool hasPendingJigValue() { return (g_pending.load(std::memory_order_acquire) & kPendingBit) != 0; }
+bool JigSysEx::hasPendingValue() const { return (m_dwPending.load(std::memory_order_acquire) & kPendingBit) != 0; }
 
-bool takePendingJigValue(int* item, int* value) {
-  const uint32_t word = g_pending.exchange(0, std::memory_order_acq_rel);
+bool JigSysEx::takePendingValue(int* item, int* value) {
+  const uint32_t word = m_dwPending.exchange(0, std::memory_order_acq_rel);
   if (!(word & kPendingBit)) return false;
   if (item) *item = int(word >> 16 & 0x7FFF);
   if (value) *value = int(word & 0xFFFF);
   return true;
 }
+
+bool JigSysEx::isUniqueIdSent() const {
+  for (const auto& sent : m_abyChunkSent)
+    if (!sent.load(std::memory_order_acquire)) return false;
+  return true;
+}
+
+void JigSysEx::setVelocityWindow(int low, int high) {
+  m_nVelocityMin.store(low, std::memory_order_relaxed);
+  m_nVelocityMax.store(high, std::memory_order_relaxed);
+}
+
+void JigSysEx::send(const uint8_t* bytes, int length) const {
+  if (JigReplySink sink = m_pfnSink.load(std::memory_order_acquire))
+    sink(bytes, length);
+  else
+    api::midi::routeGeneratedMidi(api::midi::Source_ProductSpecific, bytes, length);
+}
+
+void JigSysEx::reset() {
+  setVelocityWindow(kDefaultVelocityMin, kDefaultVelocityMax);
+  m_dwPending.store(0);
+  m_byReplyReceived.store(0);
+  for (auto& sent : m_abyChunkSent) sent.store(0);
+  m_nLastItem.store(-1);
+}
+
+void setJigValue(int item, int value) {
+  if (item < 1 || item > 13) return;
+  jig().setPendingValue(item, value);
+  ui_core::QueueEntry entry;
+  entry.set(ui_core::Message_JigValue, uintptr_t(item), uintptr_t(value));
+  postMessage(entry);
+}
+
+bool hasPendingJigValue() { return jig().hasPendingValue(); }
+bool takePendingJigValue(int* item, int* value) { return jig().takePendingValue(item, value); }
 
 void startInternalTest() {
   requestInternalTestPage();
@@ -81,25 +98,20 @@ void sendUniqueIdByte(int code, int value) {
   if (value != 1 || k > 7) return;
   const uint8_t byte = uint8_t(api::uniqueId::getId() >> (8 * (7 - k)));
   sendReply(JigReply_Answer, {0x01, uint8_t(k), uint8_t(byte >> 7), uint8_t(byte & 0x7F)});
-  g_chunkSent[k].store(1, std::memory_order_release);
+  jig().markUniqueIdByteSent(k);
 }
 
-bool isUniqueIdSent() {
-  for (const auto& sent : g_chunkSent)
-    if (!sent.load(std::memory_order_acquire)) return false;
-  return true;
-}
+bool isUniqueIdSent() { return jig().isUniqueIdSent(); }
 
-void setJigParameters(int a, int b) {
-  g_velocityMin.store(a & 0x7F, std::memory_order_relaxed);
-  g_velocityMax.store(b & 0x7F, std::memory_order_relaxed);
+void setJigParameters(int a, int b) { jig().setVelocityWindow(a & 0x7F, b & 0x7F); }
+void setDefaultJigParameters() {
+  jig().setVelocityWindow(JigSysEx::kDefaultVelocityMin, JigSysEx::kDefaultVelocityMax);
 }
-void setDefaultJigParameters() { setJigParameters(kDefaultVelocityMin, kDefaultVelocityMax); }
-int keyTestVelocityMin() { return g_velocityMin.load(std::memory_order_relaxed); }
-int keyTestVelocityMax() { return g_velocityMax.load(std::memory_order_relaxed); }
+int keyTestVelocityMin() { return jig().velocityMin(); }
+int keyTestVelocityMax() { return jig().velocityMax(); }
 
-void markJigReply() { g_replyReceived.store(1, std::memory_order_release); }
-bool isJigReplyReceived() { return g_replyReceived.load(std::memory_order_acquire) != 0; }
+void markJigReply() { jig().markReply(); }
+bool isJigReplyReceived() { return jig().isReplyReceived(); }
 
 void sendKernelVersion() {
   const std::string text = api::version::mainSystem::kernelVersion().substr(0, 40);
@@ -108,7 +120,7 @@ void sendKernelVersion() {
   frame.push_back(0x00);
   for (size_t i = 1; i < frame.size(); ++i) frame[i] &= 0x7F;
   frame.push_back(0xF7);
-  send(frame.data(), int(frame.size()));
+  jig().send(frame.data(), int(frame.size()));
 }
 
 void sendTestNumber(int test) { sendReply(JigReply_TestNumber, {uint8_t(test)}); }
@@ -120,25 +132,18 @@ void reportStep(int step) {
 }
 
 void sendItemFrame(int item) {
-  g_lastItem.store(item, std::memory_order_relaxed);
+  jig().setLastItem(item);
   sendReply(JigReply_Item, {uint8_t(item)});
 }
 
 void sendItemResult(int item, int kind, int result) {
   if (kind == 0) return;
-  if (item != g_lastItem.load(std::memory_order_relaxed)) sendItemFrame(item);
+  if (item != jig().lastItem()) sendItemFrame(item);
   sendReply(JigReply_ItemResult, {uint8_t(kind), uint8_t(result)});
 }
 
-void setJigReplySink(JigReplySink sink) { g_sink.store(sink, std::memory_order_release); }
-
-void resetJigState() {
-  setDefaultJigParameters();
-  g_pending.store(0);
-  g_replyReceived.store(0);
-  for (auto& sent : g_chunkSent) sent.store(0);
-  g_lastItem.store(-1);
-}
+void setJigReplySink(JigReplySink sink) { jig().setSink(sink); }
+void resetJigState() { jig().reset(); }
 
 }  // namespace diag
 }  // namespace ui

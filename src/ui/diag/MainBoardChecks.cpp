@@ -16,15 +16,12 @@
 #include "services/PanelLink.h"
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
+#include "ui/diag/Diagnosis.h"
 
 namespace m52600 {
 namespace ui {
 namespace diag {
 namespace {
-
-std::atomic<uint8_t> g_results[BoardCheck_Count] = {};
-std::mutex g_settingsLock;  // the digest text and the DDR region
-std::string g_expectedDigest;
 
 void* mapShared(int fd, uint64_t offset, size_t size) {
   // off_t is 64 bits wide throughout the build, so 0x88000000 fits on the 32-bit board too.
@@ -35,7 +32,8 @@ void* mapShared(int fd, uint64_t offset, size_t size) {
 void unmapShared(void* address, size_t size) { munmap(address, size); }
 
 constexpr DdrRegion kBoardRegion = {"/dev/mem", 0x88000000u, 0x8000000u, &mapShared, &unmapShared};
-DdrRegion g_region = kBoardRegion;
+
+MainBoardChecks& checks() { return diagnosis().boardChecks(); }
 
 // The region and address-line tests over volatile words, so no read-back is folded away.
 bool testMemory(volatile uint32_t* words, size_t size) {
@@ -91,21 +89,43 @@ bool runI2cCheck() {
 
 }  // namespace
 
-DdrRegion defaultDdrRegion() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  return g_region;
+void MainBoardChecks::clearResults() {
+  for (auto& result : m_abyResults) result.store(0);
 }
 
-void setDdrRegion(const DdrRegion& region) {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  g_region = region;
+DdrRegion MainBoardChecks::ddrRegion() {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  return m_bRegionSet ? m_oRegion : kBoardRegion;
 }
 
-void resetMainBoardCheckSettings() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  g_region = kBoardRegion;
-  g_expectedDigest.clear();
+void MainBoardChecks::setDdrRegion(const DdrRegion& region) {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  m_oRegion = region;
+  m_bRegionSet = true;
 }
+
+bool MainBoardChecks::setExpectedDigest(const std::string& digest) {
+  if (digest.size() != sizeof m_szExpectedDigest - 1) return false;
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  digest.copy(m_szExpectedDigest, digest.size());
+  m_szExpectedDigest[digest.size()] = '\0';
+  return true;
+}
+
+std::string MainBoardChecks::expectedDigest() {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  return m_szExpectedDigest;
+}
+
+void MainBoardChecks::resetSettings() {
+  std::lock_guard<std::mutex> lock(m_settingsLock);
+  m_bRegionSet = false;
+  m_szExpectedDigest[0] = '\0';
+}
+
+DdrRegion defaultDdrRegion() { return checks().ddrRegion(); }
+void setDdrRegion(const DdrRegion& region) { checks().setDdrRegion(region); }
+void resetMainBoardCheckSettings() { checks().resetSettings(); }
 
 bool runDdrCheck(const DdrRegion& region) {
   if (!region.path || !region.map || region.size < 16 || region.size % 16 != 0) return false;
@@ -138,15 +158,10 @@ bool setExpectedNandDigest(const char* digest) {
   if (!digest) return false;
   const std::string text(digest);
   if (text.size() != 32 || !isLowerHex(text.data(), text.size())) return false;
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  g_expectedDigest = text;
-  return true;
+  return checks().setExpectedDigest(text);
 }
 
-std::string expectedNandDigest() {
-  std::lock_guard<std::mutex> lock(g_settingsLock);
-  return g_expectedDigest;
-}
+std::string expectedNandDigest() { return checks().expectedDigest(); }
 
 int checkNandFlash() {
   std::printf("nand flash test --- check md5\n\n");
@@ -177,38 +192,38 @@ int checkNandFlash() {
 
 void runInternalTest(int check) {
   if (check < 0 || check >= BoardCheck_Count) return;
-  std::atomic<uint8_t>& result = g_results[check];
+  MainBoardChecks& results = checks();
   switch (check) {
-    case BoardCheck_UsbMemory: result.store(api::usbMedia::writeReadTest() ? 1 : 0); return;
-    case BoardCheck_UsbMidiGadget: result.store(findMidiDevice("f_midi") >= 0 ? 1 : 0); return;
+    case BoardCheck_UsbMemory: results.setResult(check, api::usbMedia::writeReadTest()); return;
+    case BoardCheck_UsbMidiGadget: results.setResult(check, findMidiDevice("f_midi") >= 0); return;
     case BoardCheck_Ddr:
-      if (runDdrCheck(defaultDdrRegion())) result.store(1);  // a failure keeps the byte
+      if (runDdrCheck(defaultDdrRegion())) results.setResult(check, true);  // a failure keeps the byte
       return;
     case BoardCheck_Nand: {
       const int nand = checkNandFlash();
-      if (nand >= 0) result.store(uint8_t(nand));
+      if (nand >= 0) results.setResult(check, nand != 0);
       return;
     }
     case BoardCheck_I2c:
-      if (runI2cCheck()) result.store(1);
+      if (runI2cCheck()) results.setResult(check, true);
       return;
-    case BoardCheck_KeyScanner: result.store(checkKeyScannerFirmware() == 1 ? 1 : 0); return;
-    case BoardCheck_Panel: result.store(checkPanelFirmware() == 1 ? 1 : 0); return;
+    case BoardCheck_KeyScanner: results.setResult(check, checkKeyScannerFirmware() == 1); return;
+    case BoardCheck_Panel: results.setResult(check, checkPanelFirmware() == 1); return;
   }
 }
 
 int internalTestResult(int check) {
-  return check >= 0 && check < BoardCheck_Count ? g_results[check].load() : 0;
+  return check >= 0 && check < BoardCheck_Count ? checks().result(check) : 0;
 }
 
 void markInternalTestPassed(int check) {
-  if (check >= 0 && check < BoardCheck_Count) g_results[check].store(1);
+  if (check >= 0 && check < BoardCheck_Count) checks().setResult(check, true);
 }
 
 void resetInternalTestResults() {
   resetKeyScannerVersion();
   resetPanelVersion();
-  for (auto& result : g_results) result.store(0);
+  checks().clearResults();
 }
 
 }  // namespace diag

@@ -2,9 +2,12 @@
 // The main-board checks of the diagnosis: USB memory, the USB MIDI gadget, the DDR memory,
 // the sample data's digest in NAND, the I2C devices and the two controller links. Each runs
 // synchronously on the calling thread and stores its result byte (1 passed), which the
-// main-board page and the internal-test page read.
+// main-board page and the internal-test page read. The diagnosis (Diagnosis.h) holds the one
+// MainBoardChecks; the free functions below reach it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace m52600 {
@@ -56,6 +59,31 @@ void setDdrRegion(const DdrRegion& region);
 void resetMainBoardCheckSettings();
 // The check on a region: true only after a complete pass.
 bool runDdrCheck(const DdrRegion& region);
+
+// The checks' result bytes and settings. The results are atomic bytes: start-up runs the
+// key-scanner check on the main thread, the pages run and read them on the UI thread; the
+// expected digest and the DDR region are read and written under one lock.
+class MainBoardChecks {
+ public:
+  constexpr MainBoardChecks() = default;
+
+  void setResult(int check, bool passed) { m_abyResults[check].store(passed ? 1 : 0); }
+  int result(int check) const { return m_abyResults[check].load(); }
+  void clearResults();
+
+  DdrRegion ddrRegion();
+  void setDdrRegion(const DdrRegion& region);
+  bool setExpectedDigest(const std::string& digest);
+  std::string expectedDigest();
+  void resetSettings();
+
+ private:
+  std::atomic<uint8_t> m_abyResults[BoardCheck_Count] = {};
+  std::mutex m_settingsLock;  // the digest text and the DDR region
+  char m_szExpectedDigest[33] = {};  // none configured while empty
+  bool m_bRegionSet = false;         // false: the board's region
+  DdrRegion m_oRegion = {};
+};
 
 }  // namespace diag
 }  // namespace ui

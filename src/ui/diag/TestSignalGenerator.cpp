@@ -215,12 +215,12 @@ void TestSignalGenerator::render(audio::StereoBlock block) {
 std::atomic<TestSignalGenerator*> testSignalGenerator{nullptr};
 
 TestSignalGenerator& initTestSignalGenerator() {
-  static TestSignalGenerator* generator = [] {
-    auto* made = new TestSignalGenerator();  // never destroyed: the audio thread holds it
-    testSignalGenerator.store(made, std::memory_order_release);
-    return made;
-  }();
-  return *generator;
+  if (TestSignalGenerator* generator = testSignalGenerator.load(std::memory_order_acquire)) return *generator;
+  auto* made = new TestSignalGenerator();  // never destroyed: the audio thread holds it
+  TestSignalGenerator* first = nullptr;
+  if (testSignalGenerator.compare_exchange_strong(first, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another thread made it first
+  return *first;
 }
 
 void renderTestSignal(audio::StereoBlock block) {

@@ -3,7 +3,7 @@
 
 #include "app/hub/Ensemble.h"
 #include "tests/app/midi/HubKit.h"
-#include "ui/UiServices.h"
+#include "ui/SystemCalls.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST(Ensemble, TheUserInterfacesChordEntryIsTheEnsemblesChordInput) {
   ensembleChordChange(Chord(0, 20));  // no chord
   Melody(72);
   EXPECT_EQ(r.toneGenerator(), Lines{});
-  m52600::ui::uiServices().ensembleChordChange(application::chord::makeChordData(9u << 8 | 7u << 24));  // A minor
+  m52600::ui::systemCalls().ensembleChordChange(application::chord::makeChordData(9u << 8 | 7u << 24));  // A minor
   EXPECT_EQ(r.toneGenerator(), Lines{"on 0 45 64"});
 }
 

@@ -6,6 +6,7 @@
 #include "ui/core/PageId.h"
 #include "ui/PageManager.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ TEST(HubHostPeers, ResettingAllControllersStoresTheDefaultEffectVariations) {
   resetAppState();
   storeEffect1Variation(5);
   storeEffect2Variation(-1);
-  app::hub::installHubPeers(&app::programHubPeers());
+  test::replaceCorePeers(&app::CorePeers::hub, &app::programHubPeers());
   app::hub::hubPeers().refreshEffectVariationDisplay();
   EXPECT_EQ(getEffect1Variation(), 0);
   EXPECT_EQ(getEffect2Variation(), 0);
@@ -22,7 +23,7 @@ TEST(HubHostPeers, ResettingAllControllersStoresTheDefaultEffectVariations) {
 // MIDI in is routed on the three performance pages only, as the page manager has them.
 TEST(HubHostPeers, ThePerformancePagesAreThePageManagers) {
   namespace ui = m52600::ui;
-  app::hub::installHubPeers(&app::programHubPeers());
+  test::replaceCorePeers(&app::CorePeers::hub, &app::programHubPeers());
   EXPECT_FALSE(app::hub::hubPeers().isPerformancePage());  // no page built yet
   const struct {
     int page;

@@ -22,6 +22,7 @@
 #include "tests/tonegen/ToneGeneratorKit.h"
 #include "support/app/ProgramKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace hubkit {
 
@@ -107,7 +108,7 @@ class Rig {
     t.panel = &rec;
     t.clock = poClock;
     test::installServicesOverProgram(t);
-    app::hub::installHubPeers(&rec);
+    test::replaceCorePeers(&app::CorePeers::hub, &rec);
     registerMidiInputPort(&engine);
     app::resetStartupFlags();
     if (bReady) setApplicationReady();
@@ -116,7 +117,7 @@ class Rig {
   }
   ~Rig() {
     unregisterMidiInputPort(&engine);
-    app::hub::installHubPeers(&app::programHubPeers());
+    test::replaceCorePeers(&app::CorePeers::hub, &app::programHubPeers());
     test::installServicesOverProgram(m_tPrevious);
     app::resetStartupFlags();
   }

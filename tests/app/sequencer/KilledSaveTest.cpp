@@ -21,6 +21,7 @@
 #include "app/sequencer/UserSongs.h"
 #include "tests/app/sequencer/SequencerKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 using namespace seqkit;
 namespace seq = api::sequencer;
@@ -55,7 +56,7 @@ class KilledSaveTest : public testing::Test {
     ASSERT_FALSE(m_sRoot.empty());
     initSongSequencer();
     seq::resetUserSongs();
-    app::sequencer::installSequencerPeers(&m_oPeers);
+    test::replaceCorePeers(&app::CorePeers::sequencer, &m_oPeers);
     seq::initializeSeqFolder();
     // The bytes every save of each song gives, saved once outside the folder.
     for (int nVelocity : {90, 40}) {
@@ -65,7 +66,7 @@ class KilledSaveTest : public testing::Test {
     }
     putSong(90);
   }
-  void TearDown() override { app::sequencer::installSequencerPeers(&app::programSequencerPeers()); }
+  void TearDown() override { test::replaceCorePeers(&app::CorePeers::sequencer, &app::programSequencerPeers()); }
   // Runs fn in a child process and kills it there, or after the delay when it is still running;
   // true when the kill ended it.
   template <class Fn>

@@ -20,6 +20,7 @@
 #include "app/sequencer/UserSongs.h"
 #include "tests/app/sequencer/SequencerKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 using namespace seqkit;
 namespace seq = api::sequencer;
@@ -42,9 +43,9 @@ class SequencerApiTest : public testing::Test {
     rt.currentPath.clear();
     rt.loadAllowed = false;
     rt.nextNumber = 1;
-    app::sequencer::installSequencerPeers(&m_oPeers);
+    test::replaceCorePeers(&app::CorePeers::sequencer, &m_oPeers);
   }
-  void TearDown() override { app::sequencer::installSequencerPeers(&app::programSequencerPeers()); }
+  void TearDown() override { test::replaceCorePeers(&app::CorePeers::sequencer, &app::programSequencerPeers()); }
   std::string board(const std::string& s) const { return m_sRoot + s; }
   void text(const std::string& sBoardPath, const std::string& s) {
     std::ofstream(board(sBoardPath), std::ios::binary) << s;

@@ -8,6 +8,7 @@
 #include "app/sequencer/SequencerPeers.h"
 #include "tests/app/sequencer/SequencerKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 using namespace seqkit;
 using namespace app::sequencer;
@@ -34,8 +35,8 @@ class FakePeers final : public SequencerPeers {
 
 struct PeersScope {
   FakePeers o;
-  PeersScope() { installSequencerPeers(&o); }
-  ~PeersScope() { installSequencerPeers(&app::programSequencerPeers()); }
+  PeersScope() { test::replaceCorePeers(&app::CorePeers::sequencer, &o); }
+  ~PeersScope() { test::replaceCorePeers(&app::CorePeers::sequencer, &app::programSequencerPeers()); }
 };
 
 int kindCount(const std::vector<SSongEvent>& rkv, int nKind, int nChannel = -1) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/arranger/ChordVariationCommands.h"
-#include "app/state/PerformanceSeams.h"
+#include "app/state/PerformanceCalls.h"
 #include "support/app/SeamStandIns.h"
 #include "app/ProgramSeams.h"
 
@@ -21,35 +21,29 @@ class Recorder {
   Recorder() {
     s_po = this;
     test::installArrangerByteRecorder(&Byte);
-    app::SynthSeam tSynth = app::programSynthSeam();
-    tSynth.setSoundToTrack = [](int a, int b, int c) { s_po->add("synthSound %d %d %d", a, b, c); };
-    tSynth.setEffectVariation = [](int a, int b) { s_po->add("effectVariation %d %d", a, b); };
-    tSynth.setTempo = [](int a) { s_po->add("synthTempo %d", a); };
-    app::installSynthSeam(tSynth);
-    app::SequencerTempoSeam tSeq = app::programSequencerTempoSeam();
-    tSeq.setSeqtempo = [](int a) { s_po->add("seqTempo %d", a); };
-    tSeq.requestRecTempo = [](int a) { s_po->add("recTempo %d", a); };
-    tSeq.useManualTempo = [](int a) { s_po->add("manualTempo %d", a); };
-    tSeq.isPlayingOrRecording = []() { return s_po->seqPlaying; };
-    app::installSequencerTempoSeam(tSeq);
-    app::TempoDisplaySeam tLcd = app::programTempoDisplaySeam();
-    tLcd.tempo = [](int a) { s_po->add("lcdTempo %d", a); };
-    tLcd.tempoDataString = [](const char* psz, int d) { s_po->add("lcdText %s %d", psz, d); };
-    tLcd.tempoLock = [](bool b) { s_po->add("lcdLock %d", int(b)); };
-    app::installTempoDisplaySeam(tLcd);
-    app::PerformanceUiSeam tUi = test::performanceUiStandIns();
-    tUi.postMessage = [](int k, int p, int v) { s_po->add("ui %d %d %d", k, p, v); };
-    tUi.isDemoMode = []() { return s_po->demo; };
-    tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? s_po->settings[n] : 0; };
-    tUi.currentMode = []() { return s_po->mode; };
-    tUi.currentPage = []() { return s_po->page; };
-    tUi.isStyleRunning = []() { return s_po->styleRunning; };
-    tUi.isSongRunning = []() { return s_po->songRunning; };
-    tUi.isAudioFileBusy = []() { return false; };
-    tUi.requestSongTransport = [](int s) { s_po->add("transport %d", s); };
-    tUi.currentMusicStyleIndex = []() { return s_po->musicStyle; };
-    tUi.applySpeakerEq = [](int e) { s_po->add("speakerEq %d", e); };
-    app::installPerformanceUiSeam(tUi);
+    app::CorePeers t = app::corePeers();  // every entry of the four groups below is set
+    t.synthApi.setSoundToTrack = [](int a, int b, int c) { s_po->add("synthSound %d %d %d", a, b, c); };
+    t.synthApi.setEffectVariation = [](int a, int b) { s_po->add("effectVariation %d %d", a, b); };
+    t.synthApi.setTempo = [](int a) { s_po->add("synthTempo %d", a); };
+    t.sequencerTempo.setSeqtempo = [](int a) { s_po->add("seqTempo %d", a); };
+    t.sequencerTempo.requestRecTempo = [](int a) { s_po->add("recTempo %d", a); };
+    t.sequencerTempo.useManualTempo = [](int a) { s_po->add("manualTempo %d", a); };
+    t.sequencerTempo.isPlayingOrRecording = []() { return s_po->seqPlaying; };
+    t.tempoDisplay.tempo = [](int a) { s_po->add("lcdTempo %d", a); };
+    t.tempoDisplay.tempoDataString = [](const char* psz, int d) { s_po->add("lcdText %s %d", psz, d); };
+    t.tempoDisplay.tempoLock = [](bool b) { s_po->add("lcdLock %d", int(b)); };
+    t.ui.postMessage = [](int k, int p, int v) { s_po->add("ui %d %d %d", k, p, v); };
+    t.ui.isDemoMode = []() { return s_po->demo; };
+    t.ui.userSetting = [](int n) { return n >= 0 && n < 64 ? s_po->settings[n] : 0; };
+    t.ui.currentMode = []() { return s_po->mode; };
+    t.ui.currentPage = []() { return s_po->page; };
+    t.ui.isStyleRunning = []() { return s_po->styleRunning; };
+    t.ui.isSongRunning = []() { return s_po->songRunning; };
+    t.ui.isAudioFileBusy = []() { return false; };
+    t.ui.requestSongTransport = [](int s) { s_po->add("transport %d", s); };
+    t.ui.currentMusicStyleIndex = []() { return s_po->musicStyle; };
+    t.ui.applySpeakerEq = [](int e) { s_po->add("speakerEq %d", e); };
+    app::installCorePeers(t);
   }
   ~Recorder() {
     test::installArrangerByteRecorder(nullptr);

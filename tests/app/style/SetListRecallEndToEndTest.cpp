@@ -43,17 +43,18 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   stylekit::loadPresets(stylekit::styleFile(4), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
 
   stylekit::Rig oRig;
-  app::hub::installHubPeers(&app::programHubPeers());
-  app::StylePageSeam tPage = test::stylePageStandIns();
+  test::replaceCorePeers(&app::CorePeers::hub, &app::programHubPeers());
+  app::StylePageCalls tPage = test::stylePageStandIns();
   tPage.resetStylePageState = [] { g_nStyleUpdates.fetch_add(1); };
-  app::installStylePageSeam(tPage);
-  installSetListSeams();
-  app::SetListStageSeam tStages = app::setListStageSeam();
+  test::replaceCorePeers(&app::CorePeers::stylePages, tPage);
+  app::CorePeers tSetLists = app::corePeers();
+  addSetListEntries(tSetLists);
+  app::SetListStageCalls tStages = tSetLists.setLists;
   tStages.applySetListStage2 = [] {
     g_tStage2Thread.store(std::this_thread::get_id());
     applySetListStage2();
   };
-  app::installSetListStageSeam(tStages);
+  test::replaceCorePeers(&app::CorePeers::setLists, tStages);
   app::resetGlobalTempo();
   app::resetStartupFlags();
   setApplicationReady();
@@ -72,7 +73,7 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   s_poFx = &oFx;
   app::SynthPeers tSynth = app::programSynthPeers();
   tSynth.effects = [] { return s_poFx; };
-  app::installSynthPeers(tSynth);
+  test::replaceCorePeers(&app::CorePeers::synth, tSynth);
   static float s_aafBuses[6][64];
   float* const apfBuses[6] = {s_aafBuses[0], s_aafBuses[1], s_aafBuses[2], s_aafBuses[3], s_aafBuses[4], s_aafBuses[5]};
 
@@ -136,7 +137,7 @@ TEST(SetListRecallEndToEndTest, TheStagesFollowTheStyleActivationAndTheStoredVal
   EXPECT_EQ((44 * 128) >> 7, int(rt.controllers[rt.receiveChannel[api::midi::getTrackNumber(api::midi::Acc1)]][7]));
   poPumpThread.reset();
   s_poFx = nullptr;
-  app::installSynthPeers(app::programSynthPeers());
+  test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
   test::installStyleStandIns();
 }
 

@@ -74,19 +74,19 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
   stylekit::loadPresets(Styles(), stylekit::keyboardSetFile(0), stylekit::musicStyleFile(0));
 
   stylekit::Rig oRig;
-  app::hub::installHubPeers(&app::programHubPeers());  // the hub's own peers: selections reach style selection
+  test::replaceCorePeers(&app::CorePeers::hub, &app::programHubPeers());  // the hub's own peers: selections reach style selection
   delete m52600::ui::changePage(m52600::ui::PageId_Style, nullptr);  // MIDI in is routed there
   audio::CFx oFx;
   g_poFx = &oFx;
   app::SynthPeers tSynth = app::programSynthPeers();
   tSynth.effects = [] { return g_poFx; };
-  app::installSynthPeers(tSynth);
-  app::StylePageSeam tPage = test::stylePageStandIns();
+  test::replaceCorePeers(&app::CorePeers::synth, tSynth);
+  app::StylePageCalls tPage = test::stylePageStandIns();
   tPage.resetStylePageState = [] {
     g_tStyleThread.store(std::this_thread::get_id());
     g_nStyleUpdates.fetch_add(1);
   };
-  app::installStylePageSeam(tPage);
+  test::replaceCorePeers(&app::CorePeers::stylePages, tPage);
   app::resetGlobalTempo();
 
   app::resetStartupFlags();
@@ -160,7 +160,7 @@ TEST(StyleEndToEndTest, AStyleChosenByTheScriptOrByMidiInIsAppliedOnThePumpsThre
   // The arranger's sequencer took the last style's tempo (style 0's 60).
   EXPECT_EQ(60, app::sequencer::songSequencer().tempo());
   g_poFx = nullptr;
-  app::installSynthPeers(app::programSynthPeers());
+  test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/synth/SynthApi.h"
 #include "tests/app/synth/SynthKit.h"
 #include "app/ProgramSeams.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST(SynthApiTest, MasterTuneTempoVolumesAndSoundsReachTheToneGenerator) {
 // after what the part's channel was sent before.
 TEST(SynthApiTest, VoiceControllerCopiesReachTheVoicesOfThePartsChannel) {
   Rig oRig;
-  app::installSynthPeers(app::programSynthPeers());
+  test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
   api::synth::setTempo(100);
   oRig.run();
   tgkit::RecordingVoices& rVoices = oRig.tg.voices;

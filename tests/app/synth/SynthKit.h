@@ -16,8 +16,8 @@
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetRecords.h"
 #include "app/state/AppState.h"
-#include "app/state/PerformanceSeams.h"
-#include "app/style/StyleSeams.h"
+#include "app/state/PerformanceCalls.h"
+#include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthPeers.h"
@@ -64,35 +64,33 @@ inline void installRecordingSeams() {
   r.recording = false;
   r.setListPending = false;
   r.take();
-  app::PerformanceUiSeam tUi = test::performanceUiStandIns();
-  tUi.userSetting = [](int n) { return n >= 0 && n < 64 ? peers().settings[n].load() : 0; };
-  tUi.isDemoMode = [] { return peers().demo.load(); };
-  tUi.currentMode = [] { return peers().mode.load(); };
-  tUi.currentPage = [] { return peers().page.load(); };
-  tUi.currentMusicStyleIndex = [] { return peers().musicStyle.load(); };
-  app::installPerformanceUiSeam(tUi);
-  app::StylePageSeam tPage = test::stylePageStandIns();
-  tPage.showCurrentStyle = [] { peers().add("showCurrentStyle"); };
-  tPage.resetStylePageState = [] { peers().add("resetStylePageState"); };
-  tPage.applyStyleTempo = [](int n) { peers().add("applyStyleTempo " + std::to_string(n)); };
-  tPage.applyMusicStyleTempo = [] { peers().add("applyMusicStyleTempo"); };
-  tPage.isSongRecording = [] { return peers().recording.load(); };
-  tPage.resetSongMixer = [] { peers().add("resetSongMixer"); };
-  app::installStylePageSeam(tPage);
-  app::SetListStageSeam tSetList = test::setListStageStandIns();
-  tSetList.isSetListStage2Pending = [] { return peers().setListPending.load(); };
-  tSetList.applySetListStage2 = [] { peers().add("applySetListStage2"); };
-  tSetList.clearSetListPending = [] { peers().add("clearSetListPending"); };
-  app::installSetListStageSeam(tSetList);
-  app::SynthPeers tSynth = app::programSynthPeers();
-  tSynth.copyPartCCsToKeyVoices = [](int channel) { peers().add("copyCCs " + std::to_string(channel)); };
-  app::installSynthPeers(tSynth);
+  app::CorePeers t = app::corePeers();
+  t.ui = test::performanceUiStandIns();
+  t.stylePages = test::stylePageStandIns();
+  t.setLists = test::setListStageStandIns();
+  t.synth = app::programSynthPeers();
+  t.ui.userSetting = [](int n) { return n >= 0 && n < 64 ? peers().settings[n].load() : 0; };
+  t.ui.isDemoMode = [] { return peers().demo.load(); };
+  t.ui.currentMode = [] { return peers().mode.load(); };
+  t.ui.currentPage = [] { return peers().page.load(); };
+  t.ui.currentMusicStyleIndex = [] { return peers().musicStyle.load(); };
+  t.stylePages.showCurrentStyle = [] { peers().add("showCurrentStyle"); };
+  t.stylePages.resetStylePageState = [] { peers().add("resetStylePageState"); };
+  t.stylePages.applyStyleTempo = [](int n) { peers().add("applyStyleTempo " + std::to_string(n)); };
+  t.stylePages.applyMusicStyleTempo = [] { peers().add("applyMusicStyleTempo"); };
+  t.stylePages.isSongRecording = [] { return peers().recording.load(); };
+  t.stylePages.resetSongMixer = [] { peers().add("resetSongMixer"); };
+  t.setLists.isSetListStage2Pending = [] { return peers().setListPending.load(); };
+  t.setLists.applySetListStage2 = [] { peers().add("applySetListStage2"); };
+  t.setLists.clearSetListPending = [] { peers().add("clearSetListPending"); };
+  t.synth.copyPartCCsToKeyVoices = [](int channel) { peers().add("copyCCs " + std::to_string(channel)); };
+  app::installCorePeers(t);
 }
 
 inline void resetSeams() {
   test::installPerformanceStandIns();
   test::installStyleStandIns();
-  app::installSynthPeers(app::programSynthPeers());
+  test::replaceCorePeers(&app::CorePeers::synth, app::programSynthPeers());
   app::style::resetStyleSelection();
   app::synth::resetQuarterTone();
 }

@@ -10,6 +10,7 @@
 #include "app/AppReady.h"
 #include "app/state/AppState.h"
 #include "tests/app/state/PerformanceRecorder.h"
+#include "support/app/SeamStandIns.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ class GlobalTempoTest : public testing::Test {
   void SetUp() override {
     resetAppState();
     app::resetGlobalTempo();
-    app::installTapClock(&FakeClock);
+    test::replaceCorePeers(&app::CorePeers::tapClock, &FakeClock);
     g_dNowMs = 100000.0;
     g_bClockFails = false;
     setApplicationReady();
   }
   void TearDown() override {
-    app::installTapClock(&app::bootTimeMs);
+    test::replaceCorePeers(&app::CorePeers::tapClock, &app::bootTimeMs);
     app::resetStartupFlags();
   }
   void External(bool bOn) { m_oRec.settings[16] = bOn ? 1 : 0; }

@@ -10,8 +10,9 @@
 #include "app/state/AppState.h"
 #include "app/tempo/GlobalTempo.h"
 #include "support/app/FrontStandIns.h"
-#include "support/app/LoggingPage.h"
-#include "ui/PageManager.h"
+#include "ui/PartHelpers.h"
+#include "ui/SongPage.h"
+#include "ui/StylePage.h"
 
 namespace test {
 namespace {
@@ -28,9 +29,9 @@ void ApplyTempo(int nBpm) {
 
 }  // namespace
 
-app::StylePageSeam stylePageStandIns() {
+app::StylePageCalls stylePageStandIns() {
   using namespace app;
-  StylePageSeam t{};
+  StylePageCalls t{};
   t.showCurrentStyle = [] {};
   t.resetStylePageState = [] {};
   t.applyStyleTempo = [](int n) { ApplyTempo(stylePerformanceTempo(n)); };
@@ -60,9 +61,9 @@ app::StylePageSeam stylePageStandIns() {
   return t;
 }
 
-app::SetListStageSeam setListStageStandIns() {
-  using app::SetListStageSeam;
-  SetListStageSeam t{};
+app::SetListStageCalls setListStageStandIns() {
+  using app::SetListStageCalls;
+  SetListStageCalls t{};
   t.isSetListStage2Pending = [] { return false; };
   t.applySetListStage2 = [] {};
   t.clearSetListPending = [] {};
@@ -74,34 +75,58 @@ app::SetListStageSeam setListStageStandIns() {
 }
 
 void installStyleStandIns() {
-  app::installStylePageSeam(stylePageStandIns());
-  app::installSetListStageSeam(setListStageStandIns());
+  replaceCorePeers(&app::CorePeers::stylePages, stylePageStandIns());
+  replaceCorePeers(&app::CorePeers::setLists, setListStageStandIns());
   g_nPanelMode.store(0, std::memory_order_relaxed);
   g_nSelectedPart.store(-1, std::memory_order_relaxed);
 }
 
-app::PerformanceUiSeam performanceUiStandIns() {
-  app::PerformanceUiSeam t = app::programPerformanceUiSeam();
+app::PerformanceUiCalls performanceUiStandIns() {
+  app::PerformanceUiCalls t = app::programPerformanceUiCalls();
   t.isSongRunning = [] { return false; };
   t.isAudioFileBusy = [] { return false; };
   t.currentMusicStyleIndex = [] { return 0; };
   return t;
 }
 
+app::CorePeers corePeersWithStandIns() {
+  app::CorePeers t = app::programCorePeers();
+  t.ui = performanceUiStandIns();
+  t.stylePages = stylePageStandIns();
+  t.setLists = setListStageStandIns();
+  return t;
+}
+
+void installStylePageEntries() {
+  app::CorePeers t = app::corePeers();
+  m52600::ui::addPartHelperEntries(t);
+  m52600::ui::addStylePageEntries(t);
+  app::installCorePeers(t);
+}
+
+void installSongPageEntries() {
+  app::CorePeers t = app::corePeers();
+  m52600::ui::addSongPageEntries(t);
+  app::installCorePeers(t);
+}
+
 void installPerformanceStandIns() {
-  app::installSynthSeam(app::programSynthSeam());
-  app::installSequencerTempoSeam(app::programSequencerTempoSeam());
-  app::installTempoDisplaySeam(app::programTempoDisplaySeam());
-  app::installPerformanceUiSeam(performanceUiStandIns());
+  const app::CorePeers tGiven = corePeersWithStandIns();
+  app::CorePeers t = app::corePeers();
+  t.synthApi = tGiven.synthApi;
+  t.sequencerTempo = tGiven.sequencerTempo;
+  t.tempoDisplay = tGiven.tempoDisplay;
+  t.ui = tGiven.ui;
+  app::installCorePeers(t);
 }
 
 void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte)) {
   g_pfnArrangerByte.store(pfnByte, std::memory_order_release);
   if (!pfnByte) {
-    app::installArrangerCommandWriter(&app::writeArrangerCommandToEngine);
+    replaceCorePeers(&app::CorePeers::writeArrangerCommand, &app::writeArrangerCommandToEngine);
     return;
   }
-  app::installArrangerCommandWriter([](const unsigned char* pkbyBytes, int nCount) {
+  replaceCorePeers(&app::CorePeers::writeArrangerCommand, [](const unsigned char* pkbyBytes, int nCount) {
     void (*const pfn)(unsigned char) = g_pfnArrangerByte.load(std::memory_order_acquire);
     for (int i = 0; i < nCount; ++i) pfn(pkbyBytes[i]);
   });
@@ -109,11 +134,10 @@ void installArrangerByteRecorder(void (*pfnByte)(unsigned char byte)) {
 
 void installTestSeams() {
   app::installServices(app::programServices());
+  app::installCorePeers(corePeersWithStandIns());
   app::installProgramPeers();
   app::installProgramCalls();
   app::installServiceCalls();
-  m52600::ui::setPageFactory(&m52600::ui::buildLoggingPage);
-  installPerformanceStandIns();
   installStyleStandIns();
   installFrontStandIns();
 }

@@ -10,6 +10,7 @@
 
 #include "app/sequencer/SequencerApi.h"
 #include "audio/player/AudioPlayer.h"
+#include "services/UsbMedia.h"
 #include "ui/core/PostMessage.h"
 
 namespace m52600 {
@@ -98,9 +99,11 @@ int openCurrent() {
 
 }  // namespace
 
-UsbMediaSeam usbMediaStandIns() {
-  UsbMediaSeam t{};
+UsbMediaCalls usbMediaStandIns() {
+  UsbMediaCalls t{};
   t.pollUsbMediaConnection = &poll;
+  // The state as the USB media service keeps it (no stick: not ready).
+  t.getUsbMediaState = &api::usbMedia::getUsbMediaState;
   t.getFileListSize = &fileListSize;
   t.setCurrentSong = &setCurrent;
   t.getCurrentSongName = [] { return g_current.name.c_str(); };

@@ -1,8 +1,10 @@
 #pragma once
-// The API functions of the module's first rows, as one installed table, so that tests can
-// install a recorder in their place. The composition root installs the subsystems' own
-// functions before the script thread starts; no entry has a default. The other rows call
-// their API functions directly.
+// What the script binding calls of the program: the API functions of the module's first rows
+// (the other rows call theirs directly) and the script host's hand-over to the application
+// core. One interface, filled and installed once by the composition root
+// (app::installProgramSeams) before the script thread starts; no entry has a default, and tests
+// install theirs (a recorder of the API calls) the same way. Every entry is called on the
+// script thread.
 #include <cstddef>
 #include <cstdint>
 
@@ -47,11 +49,29 @@ struct ScriptApi {
   uint64_t (*uniqueIdGet)();
 };
 
-const ScriptApi& scriptApi();
-// The subsystems' own functions, every entry set.
-ScriptApi scriptApiFunctions();
-void installScriptApi(const ScriptApi& api);
-// Prints "[Start] ScriptApi.<entry> is not installed" for each entry left out; their count.
-int reportMissingScriptApi();
+// What the script host calls (apiCommands/ScriptHost.h).
+struct ScriptHostHooks {
+  // Start-up goes on once the script thread is there.
+  void (*setApplicationReady)();
+  // Ends the engine pump, and with it the process, once the script has returned.
+  void (*requestEnginePumpStop)();
+  // Returns once the engine runs (the kernel started), or at once in the special boot modes.
+  void (*waitForEngine)();
+};
+
+struct ScriptCalls {
+  ScriptApi api;
+  ScriptHostHooks host;
+};
+
+const ScriptCalls& scriptCalls();
+// Takes the whole interface as it is given.
+void installScriptCalls(const ScriptCalls& calls);
+// Prints "[Start] ScriptCalls.<part>.<entry> is not installed" for each entry left null; their
+// count.
+int reportMissingScriptCalls();
+
+inline const ScriptApi& scriptApi() { return scriptCalls().api; }
+inline const ScriptHostHooks& scriptHostHooks() { return scriptCalls().host; }
 
 }  // namespace apiCommands

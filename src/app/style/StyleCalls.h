@@ -1,16 +1,14 @@
 #pragma once
-// What style selection asks of the user interface's pages and of the set lists: one installed
-// table each, empty until the part helpers, the pages and the set lists install every entry at
-// start-up (app::installProgramSeams); tests install recorders. Install before the threads
-// start: the tables are read without a lock. An install takes the table as given: an entry
-// left null stays null, and start-up names it. The demo mode, the main
-// mode and page, the current music style and the user settings come through the performance
-// seam (app/state/PerformanceSeams.h).
+// What style selection asks of the user interface's pages and of the set lists: groups of the
+// application core's peers (app/CorePeers.h), which the composition root fills with the part
+// helpers', the pages' and the set lists' entries. Called on the UI thread, and on the pump's
+// for a style the engine took. The demo mode, the main mode and page, the current music style
+// and the user settings come through the user interface's group (app/state/PerformanceCalls.h).
 
 namespace app {
 
 // The style, song, music-style and keyboard-set pages.
-struct StylePageSeam {
+struct StylePageCalls {
   // The current style's number and name, blinking while the choice waits for the engine.
   void (*showCurrentStyle)();
   void (*resetStylePageState)();
@@ -37,7 +35,7 @@ struct StylePageSeam {
 
 // The later stages of a set-list recall, which wait for its style, and the set-list bank
 // field and LEDs that the style page shows while it is built.
-struct SetListStageSeam {
+struct SetListStageCalls {
   bool (*isSetListStage2Pending)();
   void (*applySetListStage2)();
   void (*clearSetListPending)();
@@ -47,12 +45,8 @@ struct SetListStageSeam {
   void (*clearSetListIndicators)();
 };
 
-const StylePageSeam& stylePageSeam();
-const SetListStageSeam& setListStageSeam();
-void installStylePageSeam(const StylePageSeam& seam);
-void installSetListStageSeam(const SetListStageSeam& seam);
-// Prints "[Start] <table>.<entry> is not installed" for each entry of the two left out; their
-// count.
-int reportUninstalledStyleSeams();
+// The installed peers' groups.
+const StylePageCalls& stylePageCalls();
+const SetListStageCalls& setListStageCalls();
 
 }  // namespace app

@@ -1,23 +1,21 @@
 #pragma once
 // What the application state, the global tempo, tap tempo and the beat clock call of
 // subsystems built beside them: the synth API, the song sequencer's tempo entries, the
-// display and the user interface's queries and settings. One installed table each, empty until
-// the composition root fills it (app::installProgramSeams: the real functions, then the song
-// page's and the style page's answers on top); tests install recorders. Install before the
-// threads start: the tables are read without a lock. An install takes the table as given: an
-// entry left null stays null, and start-up names it.
+// display and the user interface's queries and settings. Groups of the application core's
+// peers (app/CorePeers.h), which the composition root fills: the program's entries, the song
+// page's and the style page's answers; called on any thread.
 
 namespace app {
 
 // api::synth.
-struct SynthSeam {
+struct SynthCalls {
   void (*setSoundToTrack)(int part, int sound, int flag);
   void (*setEffectVariation)(int slot, int variation);
   void (*setTempo)(int bpm);
 };
 
 // The song sequencer's tempo entries (api::sequencer).
-struct SequencerTempoSeam {
+struct SequencerTempoCalls {
   void (*setSeqtempo)(int bpm);
   void (*requestRecTempo)(int bpm);
   void (*useManualTempo)(int on);
@@ -25,7 +23,7 @@ struct SequencerTempoSeam {
 };
 
 // The display (api::lcd).
-struct TempoDisplaySeam {
+struct TempoDisplayCalls {
   void (*tempo)(int bpm);
   void (*tempoDataString)(const char* text, int dots);
   void (*tempoLock)(bool on);
@@ -33,7 +31,7 @@ struct TempoDisplaySeam {
 
 // The user interface's queries, messages and transport, the demo mode, the user settings and
 // the speaker EQ.
-struct PerformanceUiSeam {
+struct PerformanceUiCalls {
   void (*postMessage)(int kind, int param, int value);
   bool (*isDemoMode)();
   int (*userSetting)(int index);  // settingDataValues[index]
@@ -47,17 +45,10 @@ struct PerformanceUiSeam {
   void (*applySpeakerEq)(int eq);
 };
 
-const SynthSeam& synthSeam();
-const SequencerTempoSeam& sequencerTempoSeam();
-const TempoDisplaySeam& tempoDisplaySeam();
-const PerformanceUiSeam& performanceUiSeam();
-
-void installSynthSeam(const SynthSeam& seam);
-void installSequencerTempoSeam(const SequencerTempoSeam& seam);
-void installTempoDisplaySeam(const TempoDisplaySeam& seam);
-void installPerformanceUiSeam(const PerformanceUiSeam& seam);
-// Prints "[Start] <table>.<entry> is not installed" for each entry of the four left out; their
-// count.
-int reportUninstalledPerformanceSeams();
+// The installed peers' groups.
+const SynthCalls& synthCalls();
+const SequencerTempoCalls& sequencerTempoCalls();
+const TempoDisplayCalls& tempoDisplayCalls();
+const PerformanceUiCalls& performanceUiCalls();
 
 }  // namespace app
