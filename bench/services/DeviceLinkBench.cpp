@@ -19,10 +19,11 @@ namespace {
 namespace lcd = api::lcd;
 
 void QuietSeams() {
-  DeviceSeams t = app::programDeviceSeams();
+  services::ServicePeers tPeers = app::programServicePeers();
+  services::LinkPeers& t = tPeers.links;
   t.routeKeyboardMidiInput = [](int, const uint8_t*, int) {};
   t.setMasterVolume = [](float) {};
-  installDeviceSeams(t);
+  services::installServicePeers(tPeers);
 }
 
 void MarkEverything(int i) {

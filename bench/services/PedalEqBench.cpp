@@ -11,7 +11,7 @@
 
 #include "app/BoardRoot.h"
 #include "app/ServiceTables.h"
-#include "services/DeviceSeams.h"
+#include "services/ServicePeers.h"
 #include "services/DigitalAmp.h"
 #include "services/Pedal.h"
 
@@ -41,9 +41,10 @@ uint32_t g_uSent = 0;
 
 void BM_PedalDataInput(benchmark::State& rState) {
   BenchBoard oBoard(false);
-  DeviceSeams t = app::programDeviceSeams();
+  services::ServicePeers tPeers = app::programServicePeers();
+  services::LinkPeers& t = tPeers.links;
   t.routeKeyboardMidiInput = [](int, const uint8_t* pkby, int) { g_uSent += pkby[2]; };
-  installDeviceSeams(t);
+  services::installServicePeers(tPeers);
   api::pedal::initialize(api::pedal::OperationMode(rState.range(0)));
   api::pedal::setPolarity(api::pedal::Polarity_Plus);
   int nRaw = 75;
@@ -52,7 +53,7 @@ void BM_PedalDataInput(benchmark::State& rState) {
     nRaw = nRaw >= 170 ? 75 : nRaw + 1;  // a new value (a message) nearly every reading
   }
   benchmark::DoNotOptimize(g_uSent);
-  installDeviceSeams(app::programDeviceSeams());
+  services::installServicePeers(app::programServicePeers());
   pedal::resetPedal();
 }
 BENCHMARK(BM_PedalDataInput)->Arg(api::pedal::OperationMode_Damper)->Arg(api::pedal::OperationMode_Expression);

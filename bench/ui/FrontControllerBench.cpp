@@ -42,9 +42,10 @@ void markEverything(int i) {
 }
 
 void BM_FrontControllerTickFullLcd(benchmark::State& state) {
-  DeviceSeams quiet = app::programDeviceSeams();
+  services::ServicePeers quietPeers = app::programServicePeers();
+  services::LinkPeers& quiet = quietPeers.links;
   quiet.routeKeyboardMidiInput = [](int, const uint8_t*, int) {};
-  installDeviceSeams(quiet);
+  services::installServicePeers(quietPeers);
   static test::PanelRig* s_rig = [] {
     test::PanelRig* rig = new test::PanelRig();
     static const std::string s_root = app::boardRoot();

@@ -24,7 +24,6 @@
 #include "audio/AudioEngine.h"
 #include "audio/AudioPeers.h"
 #include "audio/Energizer.h"
-#include "services/DeviceSeams.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelCommands.h"
 #include "services/SettingsStore.h"

@@ -106,7 +106,7 @@ void installProgramSeams() {
   installCorePeers(composedCorePeers());
   installProgramPeers();
   installProgramCalls();
-  installServiceTables();
+  installServiceCalls();
 }
 
 }  // namespace app

@@ -6,11 +6,8 @@
 #include "app/Services.h"
 #include "audio/AudioPeers.h"
 #include "audio/player/AudioPlayer.h"
-#include "services/DeviceSeams.h"
-#include "services/Power.h"
-#include "services/SettingsStore.h"
+#include "services/ServicePeers.h"
 #include "services/UiCalls.h"
-#include "services/UsbMedia.h"
 #include "ui/FrontCalls.h"
 #include "ui/SystemCalls.h"
 #include "ui/core/DisplayCalls.h"
@@ -30,10 +27,7 @@ int reportUninstalledEntries() {
   nMissing += m52600::ui::reportMissingSystemCalls();
   nMissing += apiCommands::reportMissingScriptCalls();
   nMissing += services::reportMissingUiCalls();
-  nMissing += reportMissingDeviceSeams();
-  nMissing += api::power::reportMissingPowerPeers();
-  nMissing += reportMissingSettingApplySeam();
-  nMissing += reportMissingUsbMediaPeers();
+  nMissing += services::reportMissingServicePeers();
   return nMissing;
 }
 

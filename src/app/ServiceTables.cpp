@@ -15,8 +15,11 @@
 #include "services/PanelCommands.h"
 #include "services/PanelLink.h"
 #include "services/Pedal.h"
+#include "services/Power.h"
 #include "services/SetListControl.h"
+#include "services/SettingsStore.h"
 #include "services/ShellCommand.h"
+#include "services/UsbMedia.h"
 #include "services/Version.h"
 #include "ui/FrontCalls.h"
 #include "ui/core/LcdModel.h"
@@ -34,6 +37,7 @@ services::UiCalls programUiCalls() {
   services::UiCalls t{};
   t.isSwitchDown = &ui::isSwitchDown;
   t.isShiftDown = &ui::isShiftDown;
+  t.isSpeakerOff = &ui::isSpeakerOff;
   t.currentPage = &ui::currentPage;
   t.currentMode = &ui::currentMode;
   t.isSongRecordArmed = &ui::isSongRecordArmed;
@@ -51,13 +55,14 @@ services::UiCalls programUiCalls() {
   return t;
 }
 
-DeviceSeams programDeviceSeams() {
-  DeviceSeams t = {};
+namespace {
+
+services::LinkPeers programLinkPeers() {
+  services::LinkPeers t{};
   t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pkbyBytes, int nLength) {
     services().keyboardRouter->routeKeyboardMidiInput(nSource, pkbyBytes, nLength);
   };
   t.setMasterVolume = [](float fVolume) { services().audioVolume->setMasterVolume(fVolume); };
-  t.isSpeakerOff = &m52600::ui::isSpeakerOff;  // the quick popup's speaker switch
   t.checkMidiClockLost = &::checkMidiClockLost;
   t.isDemoMode = [] { return ::isDemoMode() ? 1 : 0; };  // the demo songs' flag
   t.isQuarterTonePedalMode = [] { return api::pedal::getMode() == api::pedal::OperationMode_QuarterTone; };
@@ -75,8 +80,8 @@ DeviceSeams programDeviceSeams() {
   return t;
 }
 
-api::power::PowerPeers programPowerPeers() {
-  api::power::PowerPeers t{};
+services::PowerPeers programPowerPeers() {
+  services::PowerPeers t{};
   t.showPowerOff = [] {
     api::lcd::sendClearAllNow();
     api::lcd::displayTitleAsync("Power Off    ");
@@ -108,31 +113,28 @@ api::power::PowerPeers programPowerPeers() {
   return t;
 }
 
-SettingApplySeam programSettingApplySeam() {
-  SettingApplySeam t{};
+services::SettingApplyPeers programSettingApplyPeers() {
+  services::SettingApplyPeers t{};
   t.setPedalPolarity = &api::pedal::setPolarity;
   t.setPedalMode = &api::pedal::setMode;
   t.setAutoPowerOffTime = &api::power::setAutoPowerOffTime;
   return t;
 }
 
-UsbMediaPeers programUsbMediaPeers() {
-  UsbMediaPeers t{};
-  t.stopAutoPowerOffCount = &api::power::stopAutoPowerOffCount;
-  t.startAutoPowerOffCount = &api::power::startAutoPowerOffCount;
+}  // namespace
+
+services::ServicePeers programServicePeers() {
+  services::ServicePeers t{};
+  t.links = programLinkPeers();
+  t.power = programPowerPeers();
+  t.settings = programSettingApplyPeers();
+  t.usbMedia = {&api::power::stopAutoPowerOffCount, &api::power::startAutoPowerOffCount};
   return t;
 }
 
 void installServiceCalls() {
   services::installUiCalls(programUiCalls());
-  installDeviceSeams(programDeviceSeams());
-  api::power::installPowerPeers(programPowerPeers());
-  installSettingApplySeam(programSettingApplySeam());
-  installUsbMediaPeers(programUsbMediaPeers());
-}
-
-void installServiceTables() {
-  installServiceCalls();
+  services::installServicePeers(programServicePeers());
 }
 
 }  // namespace app

@@ -1,26 +1,18 @@
 #pragma once
-// The device services' tables, filled with the functions of the layers above them.
-// installProgramSeams calls it once, before any thread starts; tests take the same tables
-// (tests/support/program).
-#include "services/DeviceSeams.h"
-#include "services/Power.h"
-#include "services/SettingsStore.h"
+// The device services' two tables, filled with the program's functions (UiCalls up to the UI,
+// ServicePeers beside and below). installProgramSeams installs them once, before any thread
+// starts; tests take the same tables (tests/support/app).
+#include "services/ServicePeers.h"
 #include "services/UiCalls.h"
-#include "services/UsbMedia.h"
 
 namespace app {
 
 // The UI's functions that the device services call up into.
 services::UiCalls programUiCalls();
 // What the device links, the power sequence, the settings' apply rule and USB media call of
-// the subsystems beside and above them.
-DeviceSeams programDeviceSeams();
-api::power::PowerPeers programPowerPeers();
-SettingApplySeam programSettingApplySeam();
-UsbMediaPeers programUsbMediaPeers();
-// The tables above, each filled with the program's functions.
+// the subsystems beside and below them.
+services::ServicePeers programServicePeers();
+// The two above, each installed once with the program's functions.
 void installServiceCalls();
-// The service calls and the set-list stages.
-void installServiceTables();
 
 }  // namespace app

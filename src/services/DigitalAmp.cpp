@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/BoardRoot.h"
-#include "services/DeviceSeams.h"
 #include "services/Gpio.h"
 #include "services/ShellCommand.h"
+#include "services/UiCalls.h"
 
 namespace {
 const char* const kapszEqFiles[digitalAmp::kEqCount] = {
@@ -171,7 +171,7 @@ int setEq(int index) {
     bFailed |= runShellCommand(sCommand.c_str()) == 0;
   }
   // Under the lock: a jack plugged meanwhile is seen here, or its watch mutes after us.
-  if (!isPhonesPlugged() && !deviceSeams().isSpeakerOff()) bFailed |= digitalAmpMuteLocked(false) == 0;
+  if (!isPhonesPlugged() && !services::uiCalls().isSpeakerOff()) bFailed |= digitalAmpMuteLocked(false) == 0;
   return bFailed ? -5 : 0;
 }
 

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "app/BoardRoot.h"
-#include "services/DeviceSeams.h"
 #include "services/PanelLink.h"
+#include "services/ServicePeers.h"
 #include "services/ShellCommand.h"
+#include "services/UiCalls.h"
 
 namespace {
 constexpr int kHeadphoneDetectGpio = 23;
@@ -84,9 +85,9 @@ void phonesWatchPass() {
       g_byRefreshRequest.load(std::memory_order_acquire) != 0) {
     g_byRefreshRequest.store(0, std::memory_order_relaxed);
     g_byPhonesPlugged.store(byPlugged, std::memory_order_relaxed);
-    if (!isSpecialBootMode()) api::gpio::digitalAmpMute(byPlugged != 0 || deviceSeams().isSpeakerOff());
+    if (!isSpecialBootMode()) api::gpio::digitalAmpMute(byPlugged != 0 || services::uiCalls().isSpeakerOff());
   }
-  deviceSeams().checkMidiClockLost();
+  services::servicePeers().links.checkMidiClockLost();
 }
 
 void phonesMonitorThread() {

@@ -1,17 +1,16 @@
 #include "services/SetListControl.h"
 
-#include <atomic>
-
 #include "app/CorePeers.h"
 #include "app/state/AppState.h"
 #include "app/style/StyleCalls.h"
 #include "app/style/StyleSelection.h"
 #include "app/tempo/GlobalTempo.h"
-#include "services/DeviceSeams.h"
 #include "services/DigitalAmp.h"
 #include "services/PanelCommands.h"
 #include "services/Power.h"
+#include "services/ServicePeers.h"
 #include "services/SetListFiles.h"
+#include "services/SetListSelection.h"
 #include "services/UiCalls.h"
 #include "ui/core/LcdModel.h"
 
@@ -27,16 +26,11 @@ constexpr int kStyleMode = 0;
 constexpr int kLedDark = 0, kLedLit = 1, kLedStored = 4;
 constexpr int kSwitchReleased = 0, kSwitchPressed = 1;
 
-std::atomic<int> g_shownBank{0};
-std::atomic<int> g_selectedBank{0};
-std::atomic<int> g_selectedSlot{-1};
-std::atomic<bool> g_storeLatch{false};
-std::atomic<bool> g_stage2{false};
-std::atomic<bool> g_stage3{false};
-// The file that the pending stages apply: the one stage 1 recalled.
-std::atomic<int> g_recallIndex{-1};
-
-int Relaxed(const std::atomic<int>& ra) { return ra.load(std::memory_order_relaxed); }
+// Constant-initialised and trivially destroyed: any thread may read it at any time.
+CSetListSelection& Selection() {
+  static CSetListSelection s_oSelection;
+  return s_oSelection;
+}
 
 void DarkenLeds() {
   for (int i = 0; i < kSlotCount; ++i) panelSendLedCommand(kLedDark, kLedSetList1 + i, 127);
@@ -45,11 +39,11 @@ void DarkenLeds() {
 // The bank field and the LEDs for the selection, the shown bank reset to the selected one.
 void RefreshForSelection() {
   api::lcd::bank(-1);
-  const int nBank = Relaxed(g_selectedBank);
-  g_shownBank.store(nBank, std::memory_order_relaxed);
+  const int nBank = Selection().SelectedBank();
+  Selection().SetShownBank(nBank);
   DarkenLeds();
   api::lcd::bank(nBank);
-  const int nSlot = Relaxed(g_selectedSlot);
+  const int nSlot = Selection().SelectedSlot();
   if (nSlot >= 0) panelSendLedCommand(kLedLit, kLedSetList1 + nSlot, 127);
 }
 
@@ -57,30 +51,27 @@ void RefreshForSelection() {
 void StartRecall() {
   const int nIndex = setListSelectedIndex();
   if (nIndex < 0) return;
-  g_recallIndex.store(nIndex, std::memory_order_relaxed);
-  g_stage3.store(true, std::memory_order_release);
-  g_stage2.store(true, std::memory_order_release);
+  Selection().StartRecall(nIndex);
   recallSetListStage1(nIndex);
 }
 
 void StepBank(bool bBack) {
-  const int nBank = (Relaxed(g_shownBank) + (bBack ? kBankCount - 1 : 1)) % kBankCount;
-  g_shownBank.store(nBank, std::memory_order_relaxed);
+  const int nBank = (Selection().ShownBank() + (bBack ? kBankCount - 1 : 1)) % kBankCount;
+  Selection().SetShownBank(nBank);
   api::lcd::bank(nBank);
   DarkenLeds();
-  const int nSlot = Relaxed(g_selectedSlot);
-  if (nSlot >= 0 && nBank == Relaxed(g_selectedBank)) panelSendLedCommand(kLedLit, kLedSetList1 + nSlot, 127);
+  const int nSlot = Selection().SelectedSlot();
+  if (nSlot >= 0 && nBank == Selection().SelectedBank()) panelSendLedCommand(kLedLit, kLedSetList1 + nSlot, 127);
 }
 
 
 void PressSetList(int nSlot) {
-  g_selectedSlot.store(nSlot, std::memory_order_relaxed);
-  g_selectedBank.store(Relaxed(g_shownBank), std::memory_order_relaxed);
+  Selection().Select(Selection().ShownBank(), nSlot);
   if (services::uiCalls().isSwitchDown(kSwitchBank)) {
     if (services::uiCalls().currentMode() != kStyleMode || api::power::isBatteryEmptyAlert()) return;
     if (saveSetList(setListSelectedIndex()) != 0) return;
     markStoredSetListSlot();
-    g_storeLatch.store(true, std::memory_order_relaxed);
+    Selection().SetStoreLatch();
     return;
   }
   RefreshForSelection();
@@ -90,36 +81,30 @@ void PressSetList(int nSlot) {
 }  // namespace
 
 void initSetList() {
-  g_selectedBank.store(0, std::memory_order_relaxed);
-  g_shownBank.store(0, std::memory_order_relaxed);
-  g_selectedSlot.store(0, std::memory_order_relaxed);
+  Selection().Select(0, 0);
+  Selection().SetShownBank(0);
   createSetListFolder();
 }
 
 void resetSetListSelection() {
-  g_selectedBank.store(0, std::memory_order_relaxed);
-  g_shownBank.store(0, std::memory_order_relaxed);
-  g_selectedSlot.store(-1, std::memory_order_relaxed);
+  Selection().Select(0, -1);
+  Selection().SetShownBank(0);
   clearSetListPending();
 }
 
 int setListSelectedIndex() {
-  const int nSlot = Relaxed(g_selectedSlot);
-  return nSlot < 0 ? -1 : Relaxed(g_selectedBank) * kSlotCount + nSlot;
+  const int nSlot = Selection().SelectedSlot();
+  return nSlot < 0 ? -1 : Selection().SelectedBank() * kSlotCount + nSlot;
 }
-int setListShownBank() { return Relaxed(g_shownBank); }
+int setListShownBank() { return Selection().ShownBank(); }
 
-bool isSetListStage2Pending() { return g_stage2.load(std::memory_order_acquire); }
-bool isSetListStage3Pending() { return g_stage3.load(std::memory_order_acquire); }
-
-void clearSetListPending() {
-  g_stage2.store(false, std::memory_order_release);
-  g_stage3.store(false, std::memory_order_release);
-}
+bool isSetListStage2Pending() { return Selection().IsStage2Pending(); }
+bool isSetListStage3Pending() { return Selection().IsStage3Pending(); }
+void clearSetListPending() { Selection().ClearPending(); }
 
 void applySetListStage2() {
-  if (!g_stage2.exchange(false, std::memory_order_acq_rel)) return;
-  const int nIndex = Relaxed(g_recallIndex);
+  if (!Selection().TakeStage2()) return;
+  const int nIndex = Selection().RecallIndex();
   if (setListSelectedIndex() < 0 || nIndex < 0) return;
   if (getKeyboardSetNumber() != 0) selectKeyboardSet(getKeyboardSetNumber());
   recallSetListStage2(nIndex);
@@ -127,8 +112,8 @@ void applySetListStage2() {
 }
 
 void applySetListStage3() {
-  if (!g_stage3.exchange(false, std::memory_order_acq_rel)) return;
-  const int nIndex = Relaxed(g_recallIndex);
+  if (!Selection().TakeStage3()) return;
+  const int nIndex = Selection().RecallIndex();
   if (setListSelectedIndex() < 0 || nIndex < 0) return;
   recallSetListStage3(nIndex);
   api::globalTempo::resend();
@@ -140,9 +125,9 @@ void applySetListStage3() {
 
 void setListPanelKey(int id, int state) {
   const services::UiCalls& rkUi = services::uiCalls();
-  if (rkUi.currentPage() != kStylePage || deviceSeams().isDemoMode() || rkUi.isSongRecordArmed()) return;
+  if (rkUi.currentPage() != kStylePage || services::servicePeers().links.isDemoMode() || rkUi.isSongRecordArmed()) return;
   if (id == kSwitchBank && state == kSwitchReleased) {
-    if (g_storeLatch.exchange(false, std::memory_order_relaxed)) return;
+    if (Selection().TakeStoreLatch()) return;
     StepBank(rkUi.isShiftDown());
     return;
   }
@@ -156,14 +141,14 @@ void showSetListIndicators() {
 
 void clearSetListIndicators() {
   api::lcd::bank(-1);
-  g_shownBank.store(Relaxed(g_selectedBank), std::memory_order_relaxed);
+  Selection().SetShownBank(Selection().SelectedBank());
   DarkenLeds();
 }
 
 void markStoredSetListSlot() {
-  api::lcd::bank(Relaxed(g_selectedBank));
+  api::lcd::bank(Selection().SelectedBank());
   DarkenLeds();
-  const int nSlot = Relaxed(g_selectedSlot);
+  const int nSlot = Selection().SelectedSlot();
   if (nSlot >= 0) panelSendLedCommand(kLedStored, kLedSetList1 + nSlot, 127);
 }
 
@@ -206,11 +191,4 @@ void addSetListEntries(app::CorePeers& rPeers) {
   rtStages.clearSetListIndicators = &clearSetListIndicators;
 }
 
-void resetSetListControl() {
-  g_shownBank.store(0, std::memory_order_relaxed);
-  g_selectedBank.store(0, std::memory_order_relaxed);
-  g_selectedSlot.store(-1, std::memory_order_relaxed);
-  g_storeLatch.store(false, std::memory_order_relaxed);
-  g_recallIndex.store(-1, std::memory_order_relaxed);
-  clearSetListPending();
-}
+void resetSetListControl() { Selection().Reset(); }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "app/BoardRoot.h"
 #include "app/Services.h"
@@ -19,6 +18,7 @@
 #include "app/tempo/GlobalTempo.h"
 #include "services/Pedal.h"
 #include "services/Power.h"
+#include "services/ServicePeers.h"
 #include "services/UiCalls.h"
 
 namespace {
@@ -91,12 +91,7 @@ int ByteValue(const SettingData& rk, const SMember& rkM) {
   return rkM.isSigned ? int(int8_t(rk.bytes[rkM.byte])) : int(rk.bytes[rkM.byte]);
 }
 
-SettingApplySeam g_tApplySeam{};
-const SEntryName kSettingApplySeamNames[] = {
-    ENTRY_NAME(SettingApplySeam, setPedalPolarity),
-    ENTRY_NAME(SettingApplySeam, setPedalMode),
-    ENTRY_NAME(SettingApplySeam, setAutoPowerOffTime),
-};
+const services::SettingApplyPeers& ApplyPeers() { return services::servicePeers().settings; }
 
 // Stores the member's value and applies it (the pedal function through its change rule).
 void StoreAndApply(const SMember& rkM, int nValue) {
@@ -231,7 +226,7 @@ void applySettingValue(int n) {
       break;
     case SettingByte_PedalPolarity:
       api::midi::sendAllSoundOff();
-      g_tApplySeam.setPedalPolarity(settingDataValues.get(n));
+      ApplyPeers().setPedalPolarity(settingDataValues.get(n));
       break;
     case SettingByte_MasterTune:
       api::synth::setTGMasterTune(0);
@@ -258,7 +253,7 @@ void applySettingValue(int n) {
       api::globalTempo::changeSource();
       break;
     case SettingByte_AutoPowerOff:
-      g_tApplySeam.setAutoPowerOffTime();
+      ApplyPeers().setAutoPowerOffTime();
       break;
     default:
       if (n >= SettingByte_UserDetune && n < SettingByte_UserDetune + 12) {
@@ -285,16 +280,9 @@ void changePedalFunction(int oldValue, int newValue) {
     services::uiCalls().showScaleKeys();
   }
   api::midi::sendAllSoundOff();
-  g_tApplySeam.setPedalMode(newValue);
+  ApplyPeers().setPedalMode(newValue);
 }
 
-const SettingApplySeam& settingApplySeam() { return g_tApplySeam; }
-
-void installSettingApplySeam(const SettingApplySeam& rk) { g_tApplySeam = rk; }
-
-int reportMissingSettingApplySeam() {
-  return reportMissingEntries("SettingApplySeam", g_tApplySeam, kSettingApplySeamNames);
-}
 
 namespace api {
 namespace usbAudio {

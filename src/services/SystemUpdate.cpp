@@ -16,6 +16,7 @@
 #include "Utility/Md5.h"
 #include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
+#include "services/ServicePeers.h"
 #include "services/ShellCommand.h"
 #include "services/UsbMedia.h"
 
@@ -502,9 +503,9 @@ int installSystemBin() {
 int runSystemUpdate() {
   usbMedia::MediaOperation oOperation;
   if (!oOperation.acquired()) return -11;
-  app::usbMediaPeers().stopAutoPowerOffCount();
+  services::servicePeers().usbMedia.stopAutoPowerOffCount();
   const int nResult = g_bFromUpdateBin ? installUpdateBin() : installSystemBin();
-  app::usbMediaPeers().startAutoPowerOffCount();
+  services::servicePeers().usbMedia.startAutoPowerOffCount();
   return nResult;
 }
 

@@ -4,15 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 
-#include "Utility/EntryTable.h"
 #include "Utility/FileUtil.h"
 #include "Utility/PathRule.h"
 #include "app/BoardRoot.h"
@@ -20,9 +17,11 @@
 #include "app/sequencer/SequencerApi.h"
 #include "audio/player/AudioPlayer.h"
 #include "services/Power.h"
+#include "services/ServicePeers.h"
 #include "services/SetListFiles.h"
 #include "services/ShellCommand.h"
 #include "services/UiCalls.h"
+#include "services/UsbMediaObject.h"
 #include "ui/core/PostMessage.h"
 
 namespace api {
@@ -38,30 +37,19 @@ constexpr int kPollPeriod = 20;
 // Recorded songs are small; a larger file is not one of ours.
 constexpr std::size_t kSongMaxBytes = 16u << 20;
 
-std::atomic<int> g_state{UsbMediaNone};
-std::atomic<bool> g_pollSuspended{false};
-std::atomic<int> g_pollCounter{0};
-std::atomic<int> g_writeReadTestCount{0};
-std::atomic<bool> g_operationBusy{false};
+// Made on first use and never destroyed: the UI thread, the script and the system update may
+// still call in while the process ends.
+CUsbMedia& Media() {
+  static CUsbMedia* const s_poMedia = new CUsbMedia();
+  return *s_poMedia;
+}
 
-// Guards everything below.
-std::mutex g_mutex;
-std::vector<UsbMediaFile> g_fileList;
-UsbMediaFile g_currentSong;
-int g_currentSongIndex = -1;
-std::string g_mountPointText;
-std::string g_deviceText;
-
-app::UsbMediaPeers g_peers{};
-const SEntryName kUsbMediaPeersNames[] = {
-    ENTRY_NAME(app::UsbMediaPeers, stopAutoPowerOffCount),
-    ENTRY_NAME(app::UsbMediaPeers, startAutoPowerOffCount),
-};
+const services::UsbMediaPeers& Peers() { return services::servicePeers().usbMedia; }
 
 // What the const char* results point into: a copy per calling thread.
 thread_local std::string t_mountPoint, t_device, t_songName;
 
-int State() { return g_state.load(std::memory_order_acquire); }
+int State() { return Media().State(); }
 
 // The first line of a file without its line feed; false when it cannot be opened.
 bool ReadFirstLine(const std::string& sPath, std::string& rsLine) {
@@ -94,10 +82,7 @@ bool IsPlainBoardPath(const std::string& s) {
 std::string StickDevice() {
   std::string sDevice;
   if (!ReadFirstLine(app::boardPath(kUsbDevFile), sDevice)) return std::string();
-  {
-    std::lock_guard<std::mutex> oLock(g_mutex);
-    g_deviceText = sDevice;
-  }
+  Media().SetInfoText(CUsbMedia::InfoText_Device, sDevice);
   if (!IsPlainBoardPath(sDevice) || sDevice.compare(0, 5, "/dev/") != 0) return std::string();
   const std::string sName = sDevice.substr(5);
   if (sName.empty() || sName.compare(0, 6, "mmcblk") == 0 || sName == "root") return std::string();
@@ -144,10 +129,7 @@ void RemoveUnfinishedWritesOnStick() {
 std::string StickMountPoint() {
   std::string sMount;
   if (!ReadFirstLine(app::boardPath(kMountPointFile), sMount)) return std::string();
-  {
-    std::lock_guard<std::mutex> oLock(g_mutex);
-    g_mountPointText = sMount;
-  }
+  Media().SetInfoText(CUsbMedia::InfoText_MountPoint, sMount);
   if (!IsPlainBoardPath(sMount)) return std::string();
   ResolvedPath tMount;
   if (!ResolveMountPoint(sMount, tMount)) return std::string();
@@ -157,11 +139,6 @@ std::string StickMountPoint() {
 }
 
 bool RunFileListScript() { return runShellCommand(shellQuote(app::boardPath(kFileListScript)).c_str()) != 0; }
-
-void ClearCurrentSongLocked() {
-  g_currentSongIndex = -1;
-  g_currentSong = UsbMediaFile();
-}
 
 int TypeOfWord(const std::string& s) {
   if (s == "smf" || s == "mid" || s == "midi") return FileTypeSmf;
@@ -173,9 +150,9 @@ int TypeOfWord(const std::string& s) {
 
 template <class Action>
 int Bracketed(Action&& fnAction) {
-  g_peers.stopAutoPowerOffCount();
+  Peers().stopAutoPowerOffCount();
   const int n = fnAction();
-  g_peers.startAutoPowerOffCount();
+  Peers().startAutoPowerOffCount();
   return n;
 }
 
@@ -183,9 +160,9 @@ int UnmountLocked() {
   if (State() != UsbMediaReady) return -22;
   const std::string sDevice = StickDevice();
   if (sDevice.empty()) return -22;
-  g_pollSuspended.store(true, std::memory_order_release);
+  Media().SuspendPoll(true);
   if (!runShellCommand(("umount " + shellQuote(sDevice)).c_str())) return -5;
-  g_state.store(UsbMediaUnmounted, std::memory_order_release);
+  Media().SetState(UsbMediaUnmounted);
   return 0;
 }
 
@@ -210,7 +187,7 @@ int RemountLocked() {
   if (sDevice.empty() || sMount.empty()) return -22;
   if (!runShellCommand(("mount -t vfat -o utf8,sync " + shellQuote(sDevice) + " " + shellQuote(sMount)).c_str())) return -5;
   RunFileListScript();
-  g_pollSuspended.store(false, std::memory_order_release);
+  Media().SuspendPoll(false);
   return 0;
 }
 
@@ -239,29 +216,19 @@ int ExportLocked(int index) {
 
 }  // namespace
 
-MediaOperation::MediaOperation() : m_bAcquired(!g_operationBusy.exchange(true, std::memory_order_acq_rel)) {}
+MediaOperation::MediaOperation() : m_bAcquired(Media().TryBeginOperation()) {}
 MediaOperation::~MediaOperation() {
-  if (m_bAcquired) g_operationBusy.store(false, std::memory_order_release);
+  if (m_bAcquired) Media().EndOperation();
 }
 
 int getUsbMediaState() { return State(); }
 
 bool pollUsbMediaConnection() {
-  if (g_pollSuspended.load(std::memory_order_acquire)) return false;
-  const int nCount = g_pollCounter.load(std::memory_order_relaxed) + 1;
-  if (nCount % kPollPeriod != 0) {
-    g_pollCounter.store(nCount, std::memory_order_relaxed);
-    return false;
-  }
-  g_pollCounter.store(0, std::memory_order_relaxed);
+  if (Media().IsPollSuspended() || !Media().CountPoll(kPollPeriod)) return false;
   const int nNew = fileExists(app::boardPath(kMountPointFile)) ? UsbMediaReady : UsbMediaNone;
   if (nNew == State()) return false;
-  g_state.store(nNew, std::memory_order_release);
-  {
-    std::lock_guard<std::mutex> oLock(g_mutex);
-    g_fileList.clear();
-    ClearCurrentSongLocked();
-  }
+  Media().SetState(nNew);
+  Media().ClearListAndSong();
   services::uiCalls().stopSongPlayback();
   if (nNew == UsbMediaReady) {
     RemoveUnfinishedWritesOnStick();
@@ -289,63 +256,28 @@ bool updateFileList() {
     if (nType == FileTypeNone) continue;
     vList.push_back({vFields[1], vFields[2], nType});
   }
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  g_fileList.swap(vList);
+  Media().ReplaceFileList(vList);
   return true;
 }
 
-int getFileListSize() {
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  return int(g_fileList.size());
-}
+int getFileListSize() { return Media().FileListSize(); }
+std::vector<UsbMediaFile> fileList() { return Media().FileList(); }
+bool fileAt(int index, UsbMediaFile& file) { return Media().FileAt(index, file); }
 
-std::vector<UsbMediaFile> fileList() {
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  return g_fileList;
-}
+bool setCurrentSong(int index) { return State() == UsbMediaReady && Media().SetCurrentSong(index); }
 
-bool fileAt(int index, UsbMediaFile& file) {
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  if (index < 0 || size_t(index) >= g_fileList.size()) return false;
-  file = g_fileList[size_t(index)];
-  return true;
-}
-
-bool setCurrentSong(int index) {
-  if (State() != UsbMediaReady) return false;
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  if (index < 0 || size_t(index) >= g_fileList.size()) return false;
-  g_currentSong = g_fileList[size_t(index)];
-  g_currentSongIndex = index;
-  return true;
-}
-
-int getCurrentSongIndex() {
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  return g_currentSongIndex;
-}
-
-std::string currentSongName() {
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  return g_currentSong.name;
-}
+int getCurrentSongIndex() { return Media().CurrentSongIndex(); }
+std::string currentSongName() { return Media().CurrentSongName(); }
 
 const unsigned char* getCurrentSongName() {
   t_songName = currentSongName();
   return reinterpret_cast<const unsigned char*>(t_songName.c_str());
 }
 
-int getCurrentSongType() {
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  return g_currentSong.type;
-}
+int getCurrentSongType() { return Media().CurrentSongType(); }
 
 int openCurrentSong() {
-  UsbMediaFile tSong;
-  {
-    std::lock_guard<std::mutex> oLock(g_mutex);
-    tSong = g_currentSong;
-  }
+  const UsbMediaFile tSong = Media().CurrentSong();
   if (tSong.type < FileTypeSmf || tSong.type > FileTypeMp3) return 0;
   ResolvedPath tPath;
   if (!ResolveStickFile(tSong.path, tPath)) return -2;
@@ -354,21 +286,19 @@ int openCurrentSong() {
 }
 
 namespace {
-const char* ReadInfoText(const char* pszFile, std::string& rsCache, std::string& rsCopy) {
+const char* ReadInfoText(const char* pszFile, CUsbMedia::EInfoText eText, std::string& rsCopy) {
   const int nState = State();
   if (nState != UsbMediaReady && nState != UsbMediaUnmounted) return nullptr;
   // A file that cannot be read leaves the text last read (the watch soon sees a stick gone).
   std::string sLine;
   const bool bRead = ReadFirstLine(app::boardPath(pszFile), sLine);
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  if (bRead) rsCache = sLine;
-  rsCopy = rsCache;
+  rsCopy = Media().InfoText(eText, bRead, sLine);
   return rsCopy.c_str();
 }
 }  // namespace
 
-const char* getMountPoint() { return ReadInfoText(kMountPointFile, g_mountPointText, t_mountPoint); }
-const char* getUsbDev() { return ReadInfoText(kUsbDevFile, g_deviceText, t_device); }
+const char* getMountPoint() { return ReadInfoText(kMountPointFile, CUsbMedia::InfoText_MountPoint, t_mountPoint); }
+const char* getUsbDev() { return ReadInfoText(kUsbDevFile, CUsbMedia::InfoText_Device, t_device); }
 
 int unmount() {
   MediaOperation oOperation;
@@ -407,14 +337,11 @@ int exportInternalSongToSmf(int index) {
 bool writeReadTest() {
   if (State() != UsbMediaReady) return false;
   unsigned char abyPattern[256];
-  const int nFirst = g_writeReadTestCount.fetch_add(1, std::memory_order_relaxed);
+  const int nFirst = Media().NextWriteReadTestCount();
   for (int k = 0; k < 256; ++k) abyPattern[k] = static_cast<unsigned char>((nFirst + k) & 0xFF);
   std::string sMount;
   if (!ReadFirstLine(app::boardPath(kMountPointFile), sMount)) sMount.clear();
-  {
-    std::lock_guard<std::mutex> oLock(g_mutex);
-    g_mountPointText = sMount;
-  }
+  Media().SetInfoText(CUsbMedia::InfoText_MountPoint, sMount);
   const std::string sBoardPath = sMount + "/diag";
   ResolvedPath tMount;
   const int fdMount = ResolveMountPoint(sMount, tMount) ? openResolvedFolder(tMount, false) : -1;
@@ -507,26 +434,6 @@ int runMediaFormat() {
 
 namespace app {
 
-void installUsbMediaPeers(const UsbMediaPeers& rk) { api::usbMedia::g_peers = rk; }
-
-int reportMissingUsbMediaPeers() {
-  return reportMissingEntries("app::UsbMediaPeers", api::usbMedia::g_peers, api::usbMedia::kUsbMediaPeersNames);
-}
-
-const UsbMediaPeers& usbMediaPeers() { return api::usbMedia::g_peers; }
-
-void resetUsbMedia() {
-  using namespace api::usbMedia;
-  g_state.store(UsbMediaNone);
-  g_pollSuspended.store(false);
-  g_pollCounter.store(0);
-  g_writeReadTestCount.store(0);
-  g_operationBusy.store(false);
-  std::lock_guard<std::mutex> oLock(g_mutex);
-  g_fileList.clear();
-  ClearCurrentSongLocked();
-  g_mountPointText.clear();
-  g_deviceText.clear();
-}
+void resetUsbMedia() { api::usbMedia::Media().Reset(); }
 
 }  // namespace app

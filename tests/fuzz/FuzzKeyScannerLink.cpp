@@ -11,7 +11,7 @@
 
 #include "app/ServiceTables.h"
 #include "fuzz/LinkFuzz.h"
-#include "services/DeviceSeams.h"
+#include "services/ServicePeers.h"
 #include "services/KeyScannerLink.h"
 #include "services/PanelLink.h"
 
@@ -26,7 +26,8 @@ int g_nLastHubLength = 0;
 void Count() { g_uCalls.fetch_add(1, std::memory_order_relaxed); }
 
 void Install() {
-  DeviceSeams t = app::programDeviceSeams();
+  services::ServicePeers tPeers = app::programServicePeers();
+  services::LinkPeers& t = tPeers.links;
   t.routeKeyboardMidiInput = [](int, const uint8_t* pkby, int n) {
     Count();
     g_nLastHubLength = n;
@@ -43,7 +44,7 @@ void Install() {
     if (n > g_nMostPowerOffs.load()) g_nMostPowerOffs.store(n);
     g_nPowerOffs.fetch_sub(1);
   };
-  installDeviceSeams(t);
+  services::installServicePeers(tPeers);
 }
 
 void Check(bool bHolds, const char* pszWhat) { fuzz::Check(bHolds, "key-scanner link", pszWhat); }

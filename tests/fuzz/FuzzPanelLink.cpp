@@ -8,7 +8,7 @@
 
 #include "app/ServiceTables.h"
 #include "fuzz/LinkFuzz.h"
-#include "services/DeviceSeams.h"
+#include "services/ServicePeers.h"
 #include "services/PanelLink.h"
 
 namespace {
@@ -16,10 +16,11 @@ namespace {
 std::atomic<uint32_t> g_uCalls{0};
 
 void Install() {
-  DeviceSeams t = app::programDeviceSeams();
+  services::ServicePeers tPeers = app::programServicePeers();
+  services::LinkPeers& t = tPeers.links;
   t.routeKeyboardMidiInput = [](int, const uint8_t*, int) { g_uCalls.fetch_add(1, std::memory_order_relaxed); };
   t.setMasterVolume = [](float) { g_uCalls.fetch_add(1, std::memory_order_relaxed); };
-  installDeviceSeams(t);
+  services::installServicePeers(tPeers);
 }
 
 void Check(bool bHolds, const char* pszWhat) { fuzz::Check(bHolds, "panel link", pszWhat); }

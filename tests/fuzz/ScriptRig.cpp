@@ -56,11 +56,12 @@ std::string makeBoardFolder() {
 // song lists the UI's start reads.
 void loadAsStartUp() {
   app::installProgramSeams();
-  api::power::PowerPeers peers = app::programPowerPeers();
+  services::ServicePeers peersAll = app::programServicePeers();
+  services::PowerPeers& peers = peersAll.power;
   peers.sleepMs = [](int) {};
   peers.stopAudioThread = [] {};
   peers.isAudioThreadStopped = [] { return true; };
-  api::power::installPowerPeers(peers);
+  services::installServicePeers(peersAll);
 
   app::Services& services = app::services();
   services.device->loadDigitalAmpEqNames();

@@ -16,7 +16,7 @@
 
 #include "app/BoardRoot.h"
 #include "app/ServiceTables.h"
-#include "services/DeviceSeams.h"
+#include "services/ServicePeers.h"
 #include "ui/core/PostMessage.h"
 #include "ui/UiRuntime.h"
 #include "ui/UiTestKit.h"
@@ -29,7 +29,8 @@ class RecordingSeams {
  public:
   RecordingSeams() {
     s_po = this;
-    DeviceSeams t = app::programDeviceSeams();
+    services::ServicePeers tPeers = app::programServicePeers();
+    services::LinkPeers& t = tPeers.links;
     t.routeKeyboardMidiInput = [](int nSource, const uint8_t* pby, int n) {
       std::string s = "hub" + (nSource ? " source " + std::to_string(nSource) : std::string());
       char sz[4];
@@ -44,7 +45,6 @@ class RecordingSeams {
       std::snprintf(sz, sizeof sz, "volume %.4f", double(v));
       s_po->add(sz);
     };
-    t.isSpeakerOff = [] { return s_po->m_bSpeakerOff; };
     t.checkMidiClockLost = [] { s_po->add("clock check"); };
     t.isDemoMode = [] { return s_po->m_bDemo ? 1 : 0; };
     t.isQuarterTonePedalMode = [] { return s_po->m_bQuarterTone; };
@@ -58,10 +58,14 @@ class RecordingSeams {
     t.setBatteryLevel = [](int n) { s_po->add("battery " + std::to_string(n)); };
     t.setDcJack = [](int n) { s_po->add("dc jack " + std::to_string(n)); };
     t.pedalDataInput = [](int n) { s_po->add("pedal " + std::to_string(n)); };
-    installDeviceSeams(t);
+    services::installServicePeers(tPeers);
+    services::UiCalls tUi = services::uiCalls();
+    tUi.isSpeakerOff = [] { return s_po->m_bSpeakerOff; };
+    services::installUiCalls(tUi);
   }
   ~RecordingSeams() {
-    installDeviceSeams(app::programDeviceSeams());
+    services::installServicePeers(app::programServicePeers());
+    services::installUiCalls(app::programUiCalls());
     s_po = nullptr;
   }
   std::vector<std::string> take() {

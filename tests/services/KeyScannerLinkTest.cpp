@@ -157,13 +157,14 @@ struct SSlowPowerOff {
   static inline std::atomic<int> s_nStarted{0}, s_nEnded{0};
   explicit SSlowPowerOff(int nMs) {
     s_nStarted = 0, s_nEnded = 0, s_nMs = nMs;
-    DeviceSeams t = deviceSeams();
+    services::ServicePeers tPeers = services::servicePeers();
+    services::LinkPeers& t = tPeers.links;
     t.powerOff = [] {
       ++s_nStarted;
       std::this_thread::sleep_for(std::chrono::milliseconds(s_nMs));
       ++s_nEnded;
     };
-    installDeviceSeams(t);
+    services::installServicePeers(tPeers);
   }
   static inline int s_nMs = 0;
 };

@@ -224,9 +224,10 @@ LINK_TEST(PedalTest, KeyScannerPedalFramesReachMidiOutAndTheQuarterTonePedal) {
   hubkit::Rig oRig;
   test::TempBoard oBoard;
   oBoard.write("/home/root/tmp/.keep", "");
-  DeviceSeams tSeams = app::programDeviceSeams();
+  services::ServicePeers tSeamsPeers = app::programServicePeers();
+  services::LinkPeers& tSeams = tSeamsPeers.links;
   tSeams.routeKeyboardMidiInput = &api::midi::routeKeyboardMidiInput;
-  installDeviceSeams(tSeams);
+  services::installServicePeers(tSeamsPeers);
   ::pedal::resetPedal();
   initialize(OperationMode_Damper);
   setPolarity(Polarity_Plus);

@@ -23,7 +23,8 @@ class PowerRecorder {
   PowerRecorder() {
     s_po = this;
     power::resetPowerState();
-    power::PowerPeers t{};
+    services::ServicePeers tPeers = services::servicePeers();
+    services::PowerPeers& t = tPeers.power;
     t.showPowerOff = [] {
       s_po->add("show");
       // Held until the other trigger has returned, when a test asks for it.
@@ -50,10 +51,10 @@ class PowerRecorder {
       for (int i = 0; i < n; ++i) s += " " + std::to_string(pby[i]);
       s_po->add(s);
     };
-    power::installPowerPeers(t);
+    services::installServicePeers(tPeers);
   }
   ~PowerRecorder() {
-    power::installPowerPeers(app::programPowerPeers());
+    services::installServicePeers(app::programServicePeers());
     power::resetPowerState();
     s_po = nullptr;
   }

@@ -1,5 +1,5 @@
-// The device services' tables as the composition root fills them: every entry installed, and
-// an entry left out named at start-up.
+// The device services' two tables as the composition root fills them: every entry installed,
+// and an entry left out named at start-up with its part of the table.
 #include <gtest/gtest.h>
 
 #include "app/RequiredEntries.h"
@@ -14,10 +14,7 @@ TEST(ServiceTablesTest, ProgramFillsEveryEntry) {
     int (*pfnReport)();
   } kTables[] = {
       {"UiCalls", &services::reportMissingUiCalls},
-      {"DeviceSeams", &reportMissingDeviceSeams},
-      {"PowerPeers", &api::power::reportMissingPowerPeers},
-      {"SettingApplySeam", &reportMissingSettingApplySeam},
-      {"UsbMediaPeers", &app::reportMissingUsbMediaPeers},
+      {"ServicePeers", &services::reportMissingServicePeers},
   };
   for (const auto& rk : kTables) {
     testing::internal::CaptureStdout();
@@ -38,23 +35,31 @@ TEST(ServiceTablesTest, StartUpNamesAnEntryLeftOut) {
        },
        "[Start] services::UiCalls.stopSongPlayback is not installed\n"},
       {[] {
-         DeviceSeams t = app::programDeviceSeams();
-         t.pedalDataInput = nullptr;
-         installDeviceSeams(t);
+         services::ServicePeers t = app::programServicePeers();
+         t.links.pedalDataInput = nullptr;
+         services::installServicePeers(t);
        },
-       "[Start] DeviceSeams.pedalDataInput is not installed\n"},
+       "[Start] services::ServicePeers.links.pedalDataInput is not installed\n"},
       {[] {
-         api::power::PowerPeers t = app::programPowerPeers();
-         t.isPlaybackActive = nullptr;
-         api::power::installPowerPeers(t);
+         services::ServicePeers t = app::programServicePeers();
+         t.power.isPlaybackActive = nullptr;
+         services::installServicePeers(t);
        },
-       "[Start] api::power::PowerPeers.isPlaybackActive is not installed\n"},
-      {[] { installSettingApplySeam({}); },
-       "[Start] SettingApplySeam.setPedalPolarity is not installed\n"
-       "[Start] SettingApplySeam.setPedalMode is not installed\n"
-       "[Start] SettingApplySeam.setAutoPowerOffTime is not installed\n"},
-      {[] { app::installUsbMediaPeers({&api::power::stopAutoPowerOffCount, nullptr}); },
-       "[Start] app::UsbMediaPeers.startAutoPowerOffCount is not installed\n"},
+       "[Start] services::ServicePeers.power.isPlaybackActive is not installed\n"},
+      {[] {
+         services::ServicePeers t = app::programServicePeers();
+         t.settings = {};
+         services::installServicePeers(t);
+       },
+       "[Start] services::ServicePeers.settings.setPedalPolarity is not installed\n"
+       "[Start] services::ServicePeers.settings.setPedalMode is not installed\n"
+       "[Start] services::ServicePeers.settings.setAutoPowerOffTime is not installed\n"},
+      {[] {
+         services::ServicePeers t = app::programServicePeers();
+         t.usbMedia.startAutoPowerOffCount = nullptr;
+         services::installServicePeers(t);
+       },
+       "[Start] services::ServicePeers.usbMedia.startAutoPowerOffCount is not installed\n"},
   };
   for (const auto& rk : kCases) {
     app::installServiceCalls();

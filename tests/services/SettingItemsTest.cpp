@@ -17,11 +17,12 @@ namespace {
 std::vector<std::string> g_vApplies;
 
 void RecordApplies() {
-  SettingApplySeam t{};
+  services::ServicePeers tPeers = services::servicePeers();
+  services::SettingApplyPeers& t = tPeers.settings;
   t.setPedalPolarity = [](int n) { g_vApplies.push_back("polarity " + std::to_string(n)); };
   t.setPedalMode = [](int n) { g_vApplies.push_back("pedal mode " + std::to_string(n)); };
   t.setAutoPowerOffTime = [] { g_vApplies.push_back("auto power-off " + std::to_string(autoPowerOffIndex())); };
-  installSettingApplySeam(t);
+  services::installServicePeers(tPeers);
 }
 
 // A number field as the display codes: each character, a "." after one adds its dot.

@@ -70,16 +70,17 @@ class SettingsRig {
     settingDataValues.assign(SettingData{});
     app::synth::resetQuarterTone();
     storeSplitSetting(0);
-    SettingApplySeam t{};
+    services::ServicePeers tPeers = services::servicePeers();
+    services::SettingApplyPeers& t = tPeers.settings;
     t.setPedalPolarity = [](int n) { Add("polarity " + std::to_string(n)); };
     t.setPedalMode = [](int n) { Add("pedal mode " + std::to_string(n)); };
     t.setAutoPowerOffTime = [] { Add("auto power-off " + std::to_string(autoPowerOffIndex())); };
-    installSettingApplySeam(t);
+    services::installServicePeers(tPeers);
     test::installArrangerByteRecorder([](unsigned char by) { g_vArrangerBytes.push_back(by); });
     g_vApplies.clear();
   }
   ~SettingsRig() {
-    installSettingApplySeam(app::programSettingApplySeam());
+    services::installServicePeers(app::programServicePeers());
     test::installArrangerByteRecorder(nullptr);
   }
   // Loads the settings: the diagnostics printed and the number of defaulted members.

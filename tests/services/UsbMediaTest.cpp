@@ -26,13 +26,15 @@ class Bench {
   Bench() {
     app::resetUsbMedia();
     g_stops = g_starts = 0;
-    app::installUsbMediaPeers({[] { ++g_stops; }, [] { ++g_starts; }});
+    services::ServicePeers tPeers = services::servicePeers();
+    tPeers.usbMedia = {[] { ++g_stops; }, [] { ++g_starts; }};
+    services::installServicePeers(tPeers);
     EXPECT_TRUE(m_oBoard.made());
     EXPECT_TRUE(app::enterPresetFolder());
   }
   ~Bench() {
     app::resetUsbMedia();
-    app::installUsbMediaPeers(app::programUsbMediaPeers());
+    services::installServicePeers(app::programServicePeers());
   }
   void plug(const std::string& device = "") {
     ASSERT_TRUE(runShellCommand(("usb-plug " + (device.empty() ? std::string() : shellQuote(device))).c_str()));

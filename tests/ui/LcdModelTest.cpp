@@ -213,7 +213,7 @@ LINK_TEST(LcdModelTest, ChordAndTransposeNames) {
 LINK_TEST(LcdModelTest, TheTransposeFieldShowsTheApplicationStatesTranspose) {
   test::PanelRig oRig;
   ASSERT_TRUE(oRig.ready());
-  installDeviceSeams(app::programDeviceSeams());
+  services::installServicePeers(app::programServicePeers());
   lcd::resetLcdModel();
   resetAppState();
   setTransposeSetting(3);

@@ -99,9 +99,10 @@ struct BoardFiles {
 class Bench {
  public:
   explicit Bench(int nBootMode = 0) : m_rig(nBootMode), m_kit(0) {
-    DeviceSeams t = deviceSeams();
+    services::ServicePeers tPeers = services::servicePeers();
+    services::LinkPeers& t = tPeers.links;
     t.pedalDataInput = &api::pedal::dataInput;
-    installDeviceSeams(t);
+    services::installServicePeers(tPeers);
     m_kit.take();
     m_rig.frames();
   }

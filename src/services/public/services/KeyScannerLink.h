@@ -18,6 +18,8 @@
 // Any thread may call keyScannerSend: the command is copied under a byte spin lock and an
 // eventfd wakes the thread, which writes it. stopKeyScannerThread and the flags are atomics.
 // The audio thread never talks to the key scanner.
+//
+// The state these functions keep is one object's, CKeyScannerLink (KeyScannerLinkObject.h).
 #include <cstddef>
 #include <cstdint>
 

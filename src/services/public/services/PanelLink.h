@@ -15,6 +15,8 @@
 // owns its staging bytes. Any thread may call panelSend and the counters: the pending bytes
 // sit under one byte spin lock held only for a copy, with room reserved once. The audio
 // thread never talks to the panel.
+//
+// The state these functions keep is one object's, CPanelLink (PanelLinkObject.h).
 #include <cstddef>
 #include <cstdint>
 

@@ -8,6 +8,8 @@
 // dataInput runs on the key-scanner thread, the setters and the calibration on the UI or the
 // script thread: the mapping, the last output and the calibration's working range are under
 // one small lock; the calibrated range is published as one word, the modes are atomics.
+//
+// The state these functions keep is one object's, CPedal (PedalObject.h).
 namespace api {
 namespace pedal {
 

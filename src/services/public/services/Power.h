@@ -11,7 +11,8 @@
 // itself (the power button, the script) repeats every step. The sequence blocks its caller
 // for seconds (shell commands, a 2 s wait), and the auto power-off runs it on the UI thread.
 // It stops the audio thread through its flag; the audio thread itself calls nothing here.
-#include <cstdint>
+//
+// The state these functions keep is one object's, CPower (PowerObject.h).
 
 namespace api {
 namespace power {
@@ -60,29 +61,6 @@ int autoPowerOffSeconds();
 int batteryAverage();
 // How many power-off sequences have run to their end.
 int powerOffRuns();
-
-// What the sequence and the ticks call of the rest of the system: empty until the composition
-// root installs the program's functions (start-up names an entry left out); tests install
-// recorders. Install before the threads start.
-struct PowerPeers {
-  void (*showPowerOff)();             // LCD cleared, "Power Off" / "See You !" sent at once
-  void (*saveSettings)();             // the settings record to its file
-  int (*settingByte)(int index);      // a byte of the settings record
-  bool (*isSpecialBootMode)();
-  void (*stopAudioThread)();
-  bool (*isAudioThreadStopped)();
-  void (*deleteActivePlayer)();       // the active audio-file player
-  int (*runShellCommand)(const char* line);
-  void (*sleepMs)(int ms);
-  void (*sendPowerOffCommands)();     // F0 01 7F 02 01 to the panel, FC FC to the key scanner
-  // A style or song transport runs, demo mode is on, or the audio-file player is busy.
-  bool (*isPlaybackActive)();
-  void (*keyScannerSend)(const uint8_t* bytes, int count);
-};
-const PowerPeers& powerPeers();
-void installPowerPeers(const PowerPeers& peers);
-// Prints a line for each entry left out; their count.
-int reportMissingPowerPeers();
 
 // Every value back to its start (tests).
 void resetPowerState();

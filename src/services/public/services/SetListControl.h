@@ -9,6 +9,8 @@
 // gets the activation message (UI thread). Both pending flags are set before stage 1; a style
 // chosen by hand clears them. The later stages apply the file that stage 1 recalled, whatever
 // was selected or stored meanwhile. Selection and flags are atomics: any thread may read them.
+//
+// The state these functions keep is one object's, CSetListSelection (SetListSelection.h).
 
 namespace app {
 struct CorePeers;

@@ -88,19 +88,6 @@ void applySettingValue(int n);
 // The pedal function's change from old to new (stores new into byte 6).
 void changePedalFunction(int oldValue, int newValue);
 
-// What the apply rule calls of services built elsewhere (the pedal, power): one installed
-// table, empty until the composition root installs their functions (start-up names an entry
-// left out); tests install recorders. Install before the threads start.
-struct SettingApplySeam {
-  void (*setPedalPolarity)(int polarity);  // api::pedal::setPolarity
-  void (*setPedalMode)(int mode);          // api::pedal::setMode
-  void (*setAutoPowerOffTime)();           // api::power::setAutoPowerOffTime (reads byte 18)
-};
-const SettingApplySeam& settingApplySeam();
-void installSettingApplySeam(const SettingApplySeam& rkSeam);
-// Prints a line for each entry left out; their count.
-int reportMissingSettingApplySeam();
-
 // The script's USB audio values (not saved).
 namespace api {
 namespace usbAudio {

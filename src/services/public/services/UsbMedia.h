@@ -23,6 +23,8 @@
 // only from the song folder; the model folders are made and written beneath "/home/root/usb"
 // without following a link. When a stick appears, the temporary files that a killed write left
 // on it (on its top and in the model folders) are removed.
+//
+// The state these functions keep is one object's, CUsbMedia (UsbMediaObject.h).
 #include <string>
 #include <vector>
 
@@ -116,17 +118,6 @@ bool isExportableName(const std::string& name);
 }  // namespace api
 
 namespace app {
-// What USB media calls of the power service: the auto power-off count around long operations
-// (api::power's own; tests record them): empty until the composition root installs them
-// (start-up names an entry left out). Install before the threads start.
-struct UsbMediaPeers {
-  void (*stopAutoPowerOffCount)();
-  void (*startAutoPowerOffCount)();
-};
-void installUsbMediaPeers(const UsbMediaPeers& peers);
-const UsbMediaPeers& usbMediaPeers();
-// Prints a line for each entry left out; their count.
-int reportMissingUsbMediaPeers();
 // The state, list and counters back to their start (tests; the peers stay installed).
 void resetUsbMedia();
 }  // namespace app
