@@ -12,15 +12,18 @@
 #include "app/ChordVariationResources.h"
 #include "app/DiagnosticsDrain.h"
 #include "app/EngineCallbacks.h"
+#include "app/EnginePumpState.h"
 #include "app/PumpHandOff.h"
 #include "app/Services.h"
 
 CByteSpinLock app::g_byArrangerCommandLock;
 
 namespace {
-std::atomic<int32_t> g_nPendingStyle{-1};
-std::atomic<int32_t> g_nCurrentStyle{-1};
-std::atomic<bool> g_bPumpRunning{false};
+// The program's one set of the pump's words.
+app::EnginePumpState& PumpState() {
+  static app::EnginePumpState s_oState;
+  return s_oState;
+}
 
 void StartBuiltInKernel(const SEngineStartParams& rkParams) { CKernelHostPort::Instance().Start(rkParams); }
 
@@ -28,11 +31,11 @@ bool IsRealTime(uint8_t by) { return by == 0xF8 || (by >= 0xFA && by <= 0xFC); }
 int DataBytesOf(uint8_t byStatus) { return byStatus >= 0xC0 && byStatus <= 0xDF ? 1 : 2; }
 }  // namespace
 
-void requestStylePerformance(int n) { g_nPendingStyle.store(n, std::memory_order_seq_cst); }
-void requestMusicStyle(int n) { g_nPendingStyle.store(n + 1000, std::memory_order_seq_cst); }
-void setCurrentStyleRequest(int n) { g_nCurrentStyle.store(n, std::memory_order_seq_cst); }
-int getCurrentStyleRequest() { return g_nCurrentStyle.load(std::memory_order_seq_cst); }
-int getPendingStyleRequest() { return g_nPendingStyle.load(std::memory_order_seq_cst); }
+void requestStylePerformance(int n) { PumpState().pendingStyle().store(n, std::memory_order_seq_cst); }
+void requestMusicStyle(int n) { PumpState().pendingStyle().store(n + 1000, std::memory_order_seq_cst); }
+void setCurrentStyleRequest(int n) { PumpState().currentStyle().store(n, std::memory_order_seq_cst); }
+int getCurrentStyleRequest() { return PumpState().currentStyle().load(std::memory_order_seq_cst); }
+int getPendingStyleRequest() { return PumpState().pendingStyle().load(std::memory_order_seq_cst); }
 
 void runEnginePump() {
   app::EnginePump oPump;
@@ -64,7 +67,7 @@ uint32_t pumpMilliseconds(int64_t nStartNs, int64_t nNowNs) {
   return uint32_t(uint64_t((nNowNs - nStartNs) / 1000000));
 }
 
-bool isEnginePumpRunning() { return g_bPumpRunning.load(std::memory_order_acquire); }
+bool isEnginePumpRunning() { return PumpState().running().load(std::memory_order_acquire); }
 
 EnginePump::EnginePump(void (*pfnStartKernel)(const SEngineStartParams&))
     : m_pfnStartKernel(pfnStartKernel ? pfnStartKernel : &StartBuiltInKernel) {}
@@ -102,7 +105,7 @@ bool EnginePump::enter() {
   roServices.setList->recallCurrentSetList();
   roServices.settings->loadSettingData();
   roServices.keyScanner->keyScannerSendStart();
-  g_bPumpRunning.store(true, std::memory_order_release);
+  PumpState().running().store(true, std::memory_order_release);
   return true;
 }
 
@@ -240,7 +243,7 @@ void EnginePump::drainSequencer() {
 
 void EnginePump::applyStyleRequest() {
   // One exchange takes the request, so one stored meanwhile waits for the next cycle.
-  const int32_t nRequest = g_nPendingStyle.exchange(-1, std::memory_order_seq_cst);
+  const int32_t nRequest = PumpState().pendingStyle().exchange(-1, std::memory_order_seq_cst);
   if (nRequest == -1) return;
   setCurrentStyleRequest(nRequest);
   PresetLoaders& roPresets = *services().presets;
@@ -252,7 +255,7 @@ void EnginePump::applyStyleRequest() {
 
 void EnginePump::exit() {
   if (!m_poToVarix) return;
-  g_bPumpRunning.store(false, std::memory_order_release);
+  PumpState().running().store(false, std::memory_order_release);
   setPumpThread(false);
   {
     ArrangerCommandLock oLock;

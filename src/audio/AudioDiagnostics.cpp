@@ -4,19 +4,19 @@
 
 #include <cstdio>
 
-#include "Utility/SpscRing.h"
+#include "audio/AudioIncidentLog.h"
 #include "audio/fx/FxConvParam.h"
 
 namespace audio {
 namespace {
 
-struct SEvent {
-  EAudioEvent event;
-  EAudioStream stream;
-  int32_t value;
-};
-TSpscRing<SEvent, 64> g_oEvents;  // the audio thread posts, the drain prints
-SAudioCounters g_counters;
+using SEvent = AudioIncidentLog::SEvent;
+
+// The program's one incident log.
+AudioIncidentLog& incidentLog() {
+  static AudioIncidentLog s_oLog;
+  return s_oLog;
+}
 
 const char* StreamName(EAudioStream stream) {
   switch (stream) {
@@ -28,6 +28,7 @@ const char* StreamName(EAudioStream stream) {
 }
 
 void Print(const SEvent& e) {
+  const SAudioCounters& counters = incidentLog().counters();
   const char* name = StreamName(e.stream);
   const char* error = snd_strerror(e.value);
   switch (e.event) {
@@ -35,17 +36,17 @@ void Print(const SEvent& e) {
     case AudioEvent_ConfigFailed: std::printf("[Audio] %s: cannot configure (%s), closed\n", name, error); break;
     case AudioEvent_WriteRecovered:
       std::printf("[Audio] %s: write failed (%s), recovered; %u write error(s) so far\n", name, error,
-                  unsigned(g_counters.writeErrors[e.stream & 1].load()));
+                  unsigned(counters.writeErrors[e.stream & 1].load()));
       break;
     case AudioEvent_ReadRecovered:
       std::printf("[Audio] %s: read failed (%s), recovered; %u read error(s) so far\n", name, error,
-                  unsigned(g_counters.readErrors.load()));
+                  unsigned(counters.readErrors.load()));
       break;
     case AudioEvent_RecoverFailed: std::printf("[Audio] %s: cannot recover (%s)\n", name, error); break;
     case AudioEvent_Vanished: std::printf("[Audio] %s: device gone (%s), closed\n", name, error); break;
     case AudioEvent_ShortPeriod:
       std::printf("[Audio] %s: %d frame(s) of a period not written; %u short period(s) so far\n", name,
-                  int(e.value), unsigned(g_counters.shortPeriods[e.stream & 1].load()));
+                  int(e.value), unsigned(counters.shortPeriods[e.stream & 1].load()));
       break;
     case AudioEvent_ClockPacing:
       std::printf("[Audio] no playback device: periods paced on the monotonic clock\n");
@@ -60,26 +61,26 @@ void Print(const SEvent& e) {
 
 }  // namespace
 
-SAudioCounters& audioCounters() { return g_counters; }
+SAudioCounters& audioCounters() { return incidentLog().counters(); }
 
 void resetAudioCounters() {
-  for (int i = 0; i < 2; ++i) g_counters.writeErrors[i] = 0, g_counters.shortPeriods[i] = 0;
-  g_counters.readErrors = 0;
-  g_counters.periods = 0;
-  g_counters.lostEvents = 0;
+  SAudioCounters& counters = incidentLog().counters();
+  for (int i = 0; i < 2; ++i) counters.writeErrors[i] = 0, counters.shortPeriods[i] = 0;
+  counters.readErrors = 0;
+  counters.periods = 0;
+  counters.lostEvents = 0;
 }
 
 void postAudioEvent(EAudioEvent event, EAudioStream stream, int value) {
-  if (!g_oEvents.push({event, stream, value})) g_counters.lostEvents.fetch_add(1, std::memory_order_relaxed);
+  AudioIncidentLog& log = incidentLog();
+  if (!log.post({event, stream, value})) log.counters().lostEvents.fetch_add(1, std::memory_order_relaxed);
 }
 
 int drainAudioDiagnostics() {
-  int lines = int(g_oEvents.drain(Print));
-  static uint32_t s_reportedLost = 0;
-  const uint32_t lost = g_counters.lostEvents.load(std::memory_order_relaxed);
-  if (lost != s_reportedLost) {
-    std::printf("[Audio] %u further incident(s) not reported\n", unsigned(lost - s_reportedLost));
-    s_reportedLost = lost;
+  AudioIncidentLog& log = incidentLog();
+  int lines = int(log.drain(Print));
+  if (const uint32_t lost = log.takeNewlyLost()) {
+    std::printf("[Audio] %u further incident(s) not reported\n", unsigned(lost));
     ++lines;
   }
   lines += printFxConversionErrors();

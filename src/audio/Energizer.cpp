@@ -8,19 +8,13 @@
 #include <arm_neon.h>
 #endif
 
+#include "audio/EnergizerUnit.h"
 #include "audio/SampleConvert.h"
 #include "audio/fx/FxBiquadBlock.h"
 #include "audio/fx/FxVectorOps.h"
 
 namespace audio {
 namespace {
-
-std::atomic<float> g_gain{16.0f};
-std::atomic<float> g_mix{0.0f};
-std::atomic<uint8_t> g_on{1};
-// The program's state, in static storage: nothing is allocated on the audio thread.
-EnergizerState g_threadState;
-bool g_threadStateMade = false;  // audio thread only
 
 constexpr float kToUnit = 1.0f / 8388608.0f;  // 2^-23
 
@@ -40,9 +34,10 @@ void initEnergizer(EnergizerState& s) {
   s.lp1 = kLowPass90;
   s.lpa = kLowPass90Q;
   s.lpb = kLowPass250Q;
-  s.gain = g_gain.load(std::memory_order_relaxed);
-  s.mix = g_mix.load(std::memory_order_relaxed);
-  s.on = g_on.load(std::memory_order_relaxed);
+  const EnergizerUnit& unit = energizerUnit();
+  s.gain = unit.gain();
+  s.mix = unit.mix();
+  s.on = unit.on();
 }
 
 namespace {
@@ -116,9 +111,10 @@ void toSample(const float* in, int32_t* out) {
 // Stage by stage over the period: the input high-passes, the mono bass path, the harmonics,
 // their low-pass and mix, the output high-passes.
 void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
-  s.gain = g_gain.load(std::memory_order_relaxed);
-  s.mix = g_mix.load(std::memory_order_relaxed);
-  s.on = g_on.load(std::memory_order_relaxed);
+  const EnergizerUnit& unit = energizerUnit();
+  s.gain = unit.gain();
+  s.mix = unit.mix();
+  s.on = unit.on();
   if (!s.on) {
     copyBlock(in, out);
     return;
@@ -144,30 +140,23 @@ void processEnergizer(EnergizerState& s, StereoBlock in, StereoBlock out) {
   toSample(r, out.right);
 }
 
-void energizerPeriod(StereoBlock in, StereoBlock out) {
-  if (!g_threadStateMade) {
-    initEnergizer(g_threadState);
-    g_threadStateMade = true;
-  }
-  processEnergizer(g_threadState, in, out);
+EnergizerUnit& energizerUnit() {
+  static EnergizerUnit s_oUnit;
+  return s_oUnit;
 }
 
-void resetEnergizerSettings() {
-  g_gain.store(16.0f);
-  g_mix.store(0.0f);
-  g_on.store(1);
-}
+void energizerPeriod(StereoBlock in, StereoBlock out) { processEnergizer(energizerUnit().threadState(), in, out); }
+
+void resetEnergizerSettings() { energizerUnit().resetSettings(); }
 
 }  // namespace audio
 
 namespace api {
 namespace energizer {
 
-void setSw(int on) { audio::g_on.store(on != 0, std::memory_order_relaxed); }
-void setGain(int amount) {
-  audio::g_gain.store(float(double(audio::amountOf(amount)) * 16.0 / 127.0), std::memory_order_relaxed);
-}
-void setMix(int amount) { audio::g_mix.store(float(audio::amountOf(amount)) * 0.007874016f, std::memory_order_relaxed); }
+void setSw(int on) { audio::energizerUnit().setOn(on != 0); }
+void setGain(int amount) { audio::energizerUnit().setGain(float(double(audio::amountOf(amount)) * 16.0 / 127.0)); }
+void setMix(int amount) { audio::energizerUnit().setMix(float(audio::amountOf(amount)) * 0.007874016f); }
 
 }  // namespace energizer
 }  // namespace api

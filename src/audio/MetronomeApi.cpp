@@ -1,8 +1,8 @@
 #include "audio/MetronomeApi.h"
 
-#include <atomic>
 #include <cstdio>
 
+#include "audio/Metronome.h"
 #include "audio/MetronomeClick.h"
 #include "audio/AudioPeers.h"
 
@@ -17,9 +17,6 @@ struct SMeter {
 constexpr SMeter kMeters[kTimeSigCount] = {{0, 0}, {0, 0}, {2, 2}, {2, 4}, {3, 4}, {4, 4},
                                            {5, 4}, {7, 4}, {6, 8}, {8, 8}, {16, 16}};
 
-std::atomic<int> g_numerator{4};
-std::atomic<int> g_denominator{4};
-std::atomic<uint8_t> g_on{0};
 // One per thread: the script and the pages each read their own text while the other writes.
 thread_local char g_text[32];
 
@@ -52,11 +49,9 @@ bool beatClockTakes(int numerator, int denominator) {
 }  // namespace
 
 void setMetronomeTimeSignature(int numerator, int denominator) {
-  if (numerator == g_numerator.load(std::memory_order_relaxed) &&
-      denominator == g_denominator.load(std::memory_order_relaxed))
-    return;
-  g_numerator.store(numerator, std::memory_order_relaxed);
-  g_denominator.store(denominator, std::memory_order_relaxed);
+  Metronome& meter = metronome();
+  if (numerator == meter.numerator() && denominator == meter.denominator()) return;
+  meter.setMeter(numerator, denominator);
   const int index = indexOf(numerator, denominator);
   if (index >= 0 && index != audio::audioPeers().metronomeTimeSigIndexSetting()) audio::audioPeers().storeMetronomeTimeSigIndexSetting(index);
 }
@@ -72,19 +67,16 @@ void stepMetronomeTimeSignature(int step) {
     numerator = audio::audioPeers().songNumBeats();
     denominator = audio::audioPeers().songBeatNote();
   }
-  g_numerator.store(numerator, std::memory_order_relaxed);
-  g_denominator.store(denominator, std::memory_order_relaxed);
+  metronome().setMeter(numerator, denominator);
   audio::audioPeers().storeMetronomeTimeSigIndexSetting(i);
   if (beatClockTakes(numerator, denominator)) audio::audioPeers().beatClockMeter(numerator, denominator);
 }
 
-int metronomeNumerator() { return g_numerator.load(std::memory_order_relaxed); }
-int metronomeDenominator() { return g_denominator.load(std::memory_order_relaxed); }
+int metronomeNumerator() { return metronome().numerator(); }
+int metronomeDenominator() { return metronome().denominator(); }
 
 void resetMetronomeApi() {
-  g_numerator.store(4);
-  g_denominator.store(4);
-  g_on.store(0);
+  metronome().resetMeter();
   MetronomeClick::resetControls();
 }
 
@@ -99,8 +91,8 @@ void lowTrigger() { audio::MetronomeClick::trigger(0); }
 void highTrigger() { audio::MetronomeClick::trigger(1); }
 void pcmTrigger(int layer) { audio::MetronomeClick::trigger(layer); }
 void setPcmLevel(int layer, int level) { audio::MetronomeClick::setLayerLevel(layer, level); }
-void setMetronomeOffOn(int on) { audio::g_on.store(on != 0, std::memory_order_relaxed); }
-bool isMetronomeOn() { return audio::g_on.load(std::memory_order_relaxed) != 0; }
+void setMetronomeOffOn(int on) { audio::metronome().setOn(on != 0); }
+bool isMetronomeOn() { return audio::metronome().isOn(); }
 bool selectedClickHi() { return audio::audioPeers().metronomeTimeSigIndexSetting() == 0; }
 bool selectedClickLow() { return audio::audioPeers().metronomeTimeSigIndexSetting() == 1; }
 void advanceTimeSigIndex(int step) { audio::stepMetronomeTimeSignature(step); }

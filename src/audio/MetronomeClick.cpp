@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/Metronome.h"
 #include "tonegen/ToneGenerator.h"
 
 namespace audio {
@@ -19,14 +20,9 @@ std::atomic<MetronomeClick*> g_pMetronomeClick{nullptr};
 namespace {
 
 constexpr int kProbePart = 9;
-constexpr float kLevelMax = 100.0f;
-constexpr int kNoTrigger = -1;
+constexpr float kLevelMax = Metronome::kLevelMax;
 constexpr float kSampleScale = 1.0f / 32768.0f;
-
-std::atomic<float> g_level{kLevelMax};
-std::atomic<float> g_gain{kLevelMax * 0.01f};
-std::atomic<float> g_layerLevel[kClickLayers] = {{1.0f}, {1.0f}, {1.0f}, {1.0f}, {1.0f}};
-std::atomic<int> g_pendingTrigger{kNoTrigger};
+static_assert(Metronome::kLayers == kClickLayers, "one level a click layer");
 
 }  // namespace
 
@@ -60,16 +56,17 @@ MetronomeClick::~MetronomeClick() {
 }
 
 void MetronomeClick::render(float* const* buses, int frames) {
-  const int layer = g_pendingTrigger.exchange(kNoTrigger, std::memory_order_acquire);
-  if (layer != kNoTrigger) {
+  Metronome& controls = metronome();
+  const int layer = controls.takeTrigger();
+  if (layer != Metronome::kNoTrigger) {
     m_current = m_prepared[layer];
     m_current.restart();
     m_playing = layer;
     m_envelope = 1.0f;
   }
   if (m_envelope == 0.0f || frames <= 0) return;
-  m_current.gain = m_baseAmplitude[m_playing] * g_layerLevel[m_playing].load(std::memory_order_relaxed);
-  const float scale = kSampleScale * g_gain.load(std::memory_order_relaxed);
+  m_current.gain = m_baseAmplitude[m_playing] * controls.layerLevel(m_playing);
+  const float scale = kSampleScale * controls.gain();
   float* left = buses[4];
   float* right = buses[5];
   for (int i = 0; i < frames; ++i) {
@@ -91,27 +88,22 @@ void MetronomeClick::render(float* const* buses, int frames) {
 void MetronomeClick::setLevel(int flag, float level) {
   if (flag || std::isnan(level)) return;
   level = level < 0.0f ? 0.0f : (level > kLevelMax ? kLevelMax : level);
-  g_level.store(level, std::memory_order_relaxed);
-  g_gain.store(level * 0.01f, std::memory_order_relaxed);
+  metronome().setLevel(level);
 }
 
-float MetronomeClick::level() { return g_level.load(std::memory_order_relaxed); }
+float MetronomeClick::level() { return metronome().level(); }
 
 void MetronomeClick::trigger(int layer) {
   if (layer < 0 || layer >= kClickLayers) return;
-  g_pendingTrigger.store(layer, std::memory_order_release);
+  metronome().postTrigger(layer);
 }
 
 void MetronomeClick::setLayerLevel(int layer, int percent) {
   if (layer < 0 || layer >= kClickLayers) return;
   percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-  g_layerLevel[layer].store(float(percent) * 0.01f, std::memory_order_relaxed);
+  metronome().setLayerLevel(layer, float(percent) * 0.01f);
 }
 
-void MetronomeClick::resetControls() {
-  setLevel(0, kLevelMax);
-  for (auto& level : g_layerLevel) level.store(1.0f, std::memory_order_relaxed);
-  g_pendingTrigger.store(kNoTrigger, std::memory_order_relaxed);
-}
+void MetronomeClick::resetControls() { metronome().resetClick(); }
 
 }  // namespace audio

@@ -3,11 +3,11 @@
 // player of its own with a fixed envelope (full weight for 0.1 s, then a linear fall to silence
 // over 0.1 s at 32 kHz), added to the main bus after the effects.
 //
-// Threads: triggers and levels come from any thread as single atomic words (the layer number
-// of the last trigger, the click gain, each layer's level); render, on the audio thread, takes
-// a posted trigger at the start of its block and copies the layer's prepared player into the
-// playing one, so no other thread ever touches a player. Triggers posted within one block
-// leave the last.
+// Threads: triggers and levels come from any thread as single atomic words of the metronome
+// (Metronome.h: the layer number of the last trigger, the click gain, each layer's level);
+// render, on the audio thread, takes a posted trigger at the start of its block and copies the
+// layer's prepared player into the playing one, so no other thread ever touches a player.
+// Triggers posted within one block leave the last.
 #include <atomic>
 #include <cstdint>
 

@@ -13,6 +13,7 @@
 #include "app/state/AppState.h"
 #include "app/state/PerformanceCalls.h"
 #include "app/style/StyleCalls.h"
+#include "app/style/StyleSelectionState.h"
 #include "app/synth/Scales.h"
 #include "app/synth/SynthApi.h"
 #include "ui/core/LcdModel.h"
@@ -29,9 +30,11 @@ constexpr int kMusicStyleRequest = 1000;
 constexpr int kModeStyle = 0, kModeSong = 1, kModeMusicStyle = 2;
 constexpr int kPanelModeKeyboardSet = 3, kPanelModePartSelected = 4;
 
-std::atomic<uint8_t> g_byMusicStyleMode{0};
-std::atomic<uint8_t> g_byStyleSoundSwitch{0};
-std::atomic<uint32_t> g_uMissingSettings{0};
+// The program's one style selection state.
+app::StyleSelectionState& State() {
+  static app::StyleSelectionState s_oState;
+  return s_oState;
+}
 thread_local bool t_bOnPumpPath = false;  // inside updateStyleData: report nothing
 
 int Clamp(int n, int nLow, int nHigh) { return n < nLow ? nLow : n > nHigh ? nHigh : n; }
@@ -77,7 +80,7 @@ void ApplyPxs(const SPXS& rkQ, bool bCopyVoiceControllers) {
 void ApplyStyleParts(const SStylePerformance& rkP, int nCount) {
   api::synth::setEffectGroup(rkP.effectGroup, 0);
   api::midi::setStyleTrackParam(reinterpret_cast<const uint8_t*>(rkP.trackParams));
-  g_byStyleSoundSwitch.store(rkP.styleSoundSwitch, std::memory_order_relaxed);
+  State().styleSoundSwitch().store(rkP.styleSoundSwitch, std::memory_order_relaxed);
   for (int i = 0; i < nCount; ++i) api::synth::setTrackInfo(rkP.trackParams[i], api::midi::Drum + i, rkP.styleSoundSwitch);
 }
 
@@ -129,7 +132,7 @@ namespace style {
 const SPXS* findPxs(const SStylePerformance& rkP, int number) {
   for (const SPXS& rk : rkP.pxs)
     if (rk.number == number) return &rk;
-  g_uMissingSettings.fetch_add(1, std::memory_order_relaxed);
+  State().missingSettings().fetch_add(1, std::memory_order_relaxed);
   const bool bByPosition = number >= 0 && number < kPxsCount;
   if (!t_bOnPumpPath)
     std::printf("[Style] no single-touch setting numbered %d: %s\n", number,
@@ -148,8 +151,8 @@ const SPXS* activePxs() {
   return pkP ? findPxs(*pkP, 0) : nullptr;
 }
 
-int styleSoundSwitch() { return g_byStyleSoundSwitch.load(std::memory_order_relaxed); }
-uint32_t missingSettingCount() { return g_uMissingSettings.load(std::memory_order_relaxed); }
+int styleSoundSwitch() { return State().styleSoundSwitch().load(std::memory_order_relaxed); }
+uint32_t missingSettingCount() { return State().missingSettings().load(std::memory_order_relaxed); }
 
 void executeChangeStyleData(int n) {
   const int nCount = size();
@@ -348,9 +351,9 @@ bool applyKeyboardSet(int index) {
   return true;
 }
 
-void setMusicStyleMode() { g_byMusicStyleMode.store(1, std::memory_order_relaxed); }
-void clearMusicStyleMode() { g_byMusicStyleMode.store(0, std::memory_order_relaxed); }
-bool isMusicStyleMode() { return g_byMusicStyleMode.load(std::memory_order_relaxed) != 0; }
+void setMusicStyleMode() { State().musicStyleMode().store(1, std::memory_order_relaxed); }
+void clearMusicStyleMode() { State().musicStyleMode().store(0, std::memory_order_relaxed); }
+bool isMusicStyleMode() { return State().musicStyleMode().load(std::memory_order_relaxed) != 0; }
 
 void selectMusicStyle(int n) {
   const SStylePerformance* pkP = getMusicStylePerformance(n);
@@ -371,9 +374,9 @@ void applyMusicStylePxs(int n) { api::style::selectPxs(getMusicStylePerformance(
 namespace app {
 namespace style {
 void resetStyleSelection() {
-  g_byMusicStyleMode.store(0, std::memory_order_relaxed);
-  g_byStyleSoundSwitch.store(0, std::memory_order_relaxed);
-  g_uMissingSettings.store(0, std::memory_order_relaxed);
+  State().musicStyleMode().store(0, std::memory_order_relaxed);
+  State().styleSoundSwitch().store(0, std::memory_order_relaxed);
+  State().missingSettings().store(0, std::memory_order_relaxed);
 }
 }  // namespace style
 }  // namespace app

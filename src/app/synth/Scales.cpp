@@ -6,6 +6,7 @@
 #include "app/hub/MidiApi.h"
 #include "app/presets/PresetRecords.h"
 #include "app/style/StyleSelection.h"
+#include "app/synth/ScaleState.h"
 #include "app/synth/UserSettings.h"
 #include "tonegen/ToneGenerator.h"
 
@@ -19,9 +20,11 @@ constexpr int kUserScaleType = 10;
 constexpr int kTakeSettingScale = 255;
 constexpr int kQuarterTonePedal = 3;
 
-std::atomic<uint8_t> g_byStatus{0};
-std::atomic<uint8_t> g_bySavedType{0};
-std::atomic<uint8_t> g_byResetFlag{0};
+// The program's one scale state.
+ScaleState& State() {
+  static ScaleState s_oState;
+  return s_oState;
+}
 
 int Clamp(int n, int nLow, int nHigh) { return n < nLow ? nLow : n > nHigh ? nHigh : n; }
 CToneGenerator* Tg() { return tonegen::g_pToneGenerator.load(std::memory_order_acquire); }
@@ -105,20 +108,20 @@ namespace quarterTone {
 
 void setOn() {
   if (CToneGenerator* poTg = Tg()) {
-    g_bySavedType.store(uint8_t(int(poTg->partScale[TgPart(api::midi::Upper1)].type)), std::memory_order_relaxed);
+    State().savedType().store(uint8_t(int(poTg->partScale[TgPart(api::midi::Upper1)].type)), std::memory_order_relaxed);
     SetType(*poTg, api::midi::Upper1, api::midi::Upper3, kQuarterToneType);
   }
-  g_byStatus.store(1, std::memory_order_relaxed);
+  State().status().store(1, std::memory_order_relaxed);
 }
 
 void setOff() {
   if (CToneGenerator* poTg = Tg())
-    SetType(*poTg, api::midi::Upper1, api::midi::Upper3, g_bySavedType.load(std::memory_order_relaxed));
-  g_byStatus.store(0, std::memory_order_relaxed);
+    SetType(*poTg, api::midi::Upper1, api::midi::Upper3, State().savedType().load(std::memory_order_relaxed));
+  State().status().store(0, std::memory_order_relaxed);
   api::midi::setQuarterTonePedalState(0);
 }
 
-int getStatus() { return g_byStatus.load(std::memory_order_relaxed); }
+int getStatus() { return State().status().load(std::memory_order_relaxed); }
 
 void setScale(int degree, int cents) {
   if (CToneGenerator* poTg = Tg()) poTg->quarterToneScale[Clamp(degree, 0, 11)] = int8_t(Clamp(cents, -128, 127));
@@ -133,8 +136,8 @@ void setTGTrackScaleTypeBufferToQuarterTone() {
   if (CToneGenerator* poTg = Tg()) SetType(*poTg, api::midi::Upper1, api::midi::Upper3, kQuarterToneType);
 }
 
-void setResetFlag(int value) { g_byResetFlag.store(uint8_t(value), std::memory_order_relaxed); }
-int getResetFlag() { return g_byResetFlag.load(std::memory_order_relaxed); }
+void setResetFlag(int value) { State().resetFlag().store(uint8_t(value), std::memory_order_relaxed); }
+int getResetFlag() { return State().resetFlag().load(std::memory_order_relaxed); }
 
 }  // namespace quarterTone
 }  // namespace api
@@ -147,9 +150,9 @@ int getQuarterToneScaleValue(int degree) {
 namespace app {
 namespace synth {
 void resetQuarterTone() {
-  g_byStatus.store(0, std::memory_order_relaxed);
-  g_bySavedType.store(0, std::memory_order_relaxed);
-  g_byResetFlag.store(0, std::memory_order_relaxed);
+  State().status().store(0, std::memory_order_relaxed);
+  State().savedType().store(0, std::memory_order_relaxed);
+  State().resetFlag().store(0, std::memory_order_relaxed);
 }
 }  // namespace synth
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "Utility/ByteSpinLock.h"
 #include "Varix/Interfaces/TMI/UiMessageKind.h"
@@ -24,8 +25,28 @@ struct SClock {
   uint32_t holdOffMs = 0;
   uint32_t lastTickMs = 0;
 };
-SClock g_tClock;
-CByteSpinLock g_byLock;
+// The beat clock's one object: its state and the lock every operation takes. The engine pump
+// ticks it and any thread sets, snaps or restarts it, each under the lock; it has static
+// storage, constant initialisation and no destruction, since the pump outlives main.
+class CBeatClock {
+ public:
+  constexpr CBeatClock() = default;
+  CBeatClock(const CBeatClock&) = delete;
+  CBeatClock& operator=(const CBeatClock&) = delete;
+
+  SClock& clock() { return m_tClock; }
+  CByteSpinLock& lock() { return m_oLock; }
+
+ private:
+  SClock m_tClock;
+  CByteSpinLock m_oLock;
+};
+static_assert(std::is_trivially_destructible<CBeatClock>::value, "the beat clock is never destroyed");
+
+CBeatClock& TheClock() {
+  static CBeatClock s_oClock;
+  return s_oClock;
+}
 
 bool ValidDenominator(int n) { return n == 1 || n == 2 || n == 4 || n == 8 || n == 16; }
 
@@ -33,14 +54,15 @@ bool ValidDenominator(int n) { return n == 1 || n == 2 || n == 4 || n == 8 || n 
 uint32_t StepPerMs() { return (uint32_t(getTempoSetting()) * 1966080u / 60000u) * 16u; }
 
 void Snap() {
-  CByteSpinGuard oLock(g_byLock);
-  const uint32_t uUnit = g_tClock.snapUnit;
-  const uint32_t uRest = g_tClock.position % uUnit;
-  g_tClock.correction += uRest > uUnit / 2 ? int64_t(uUnit - uRest) : -int64_t(uRest);
+  CByteSpinGuard oLock(TheClock().lock());
+  SClock& r = TheClock().clock();
+  const uint32_t uUnit = r.snapUnit;
+  const uint32_t uRest = r.position % uUnit;
+  r.correction += uRest > uUnit / 2 ? int64_t(uUnit - uRest) : -int64_t(uRest);
   // Snaps between two ticks never need more than a bar either way.
-  const int64_t nBar = g_tClock.barLength;
-  if (g_tClock.correction > nBar) g_tClock.correction = nBar;
-  if (g_tClock.correction < -nBar) g_tClock.correction = -nBar;
+  const int64_t nBar = r.barLength;
+  if (r.correction > nBar) r.correction = nBar;
+  if (r.correction < -nBar) r.correction = -nBar;
 }
 
 }  // namespace
@@ -48,8 +70,8 @@ void Snap() {
 void beatClockTick(uint32_t nowMs) {
   int nPost = -1;
   {
-    CByteSpinGuard oLock(g_byLock);
-    SClock& r = g_tClock;
+    CByteSpinGuard oLock(TheClock().lock());
+    SClock& r = TheClock().clock();
     const uint32_t uElapsed = nowMs - r.lastTickMs;
     r.lastTickMs = nowMs;
     r.holdOffMs = uElapsed <= r.holdOffMs ? r.holdOffMs - uElapsed : 0;
@@ -72,23 +94,25 @@ void beatClockTick(uint32_t nowMs) {
 }
 
 void beatClockRestart() {
-  CByteSpinGuard oLock(g_byLock);
-  g_tClock.position = g_tClock.barLength - 1;
-  g_tClock.correction = 0;
+  CByteSpinGuard oLock(TheClock().lock());
+  SClock& r = TheClock().clock();
+  r.position = r.barLength - 1;
+  r.correction = 0;
 }
 
 void beatClockSetTimeSignature(int numerator, int denominator) {
   if (numerator < 1 || numerator > 16 || !ValidDenominator(denominator)) return;
-  CByteSpinGuard oLock(g_byLock);
-  g_tClock.beatLength = kWholeNote / uint32_t(denominator);
-  g_tClock.barLength = uint32_t(numerator) * g_tClock.beatLength;
-  g_tClock.position %= g_tClock.barLength;
+  CByteSpinGuard oLock(TheClock().lock());
+  SClock& r = TheClock().clock();
+  r.beatLength = kWholeNote / uint32_t(denominator);
+  r.barLength = uint32_t(numerator) * r.beatLength;
+  r.position %= r.barLength;
 }
 
 void beatClockSetBeatUnit(int denominator) {
   if (!ValidDenominator(denominator)) return;
-  CByteSpinGuard oLock(g_byLock);
-  g_tClock.snapUnit = kWholeNote / uint32_t(denominator);
+  CByteSpinGuard oLock(TheClock().lock());
+  TheClock().clock().snapUnit = kWholeNote / uint32_t(denominator);
 }
 
 void beatClockSnapToBeat() { Snap(); }
@@ -101,8 +125,8 @@ int beatClockSyncToArrangerBeat() {
 namespace app {
 
 BeatClockState beatClockState() {
-  CByteSpinGuard oLock(g_byLock);
-  const SClock& r = g_tClock;
+  CByteSpinGuard oLock(TheClock().lock());
+  const SClock& r = TheClock().clock();
   return BeatClockState{r.position,
                         r.beatLength,
                         r.barLength,
@@ -113,8 +137,8 @@ BeatClockState beatClockState() {
 }
 
 void resetBeatClock() {
-  CByteSpinGuard oLock(g_byLock);
-  g_tClock = SClock();
+  CByteSpinGuard oLock(TheClock().lock());
+  TheClock().clock() = SClock();
 }
 
 namespace {

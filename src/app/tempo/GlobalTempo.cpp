@@ -9,15 +9,16 @@
 #include "app/arranger/ChordVariationCommands.h"
 #include "app/state/AppState.h"
 #include "app/state/PerformanceCalls.h"
+#include "app/tempo/TempoState.h"
 
 namespace {
 
 constexpr int kSettingMidiClock = 16;
 constexpr int kLostClockTempo = 120;
 
-std::atomic<int32_t> g_nExternalTempo{120};
-std::atomic<int32_t> g_nBeatsPerMeasure{4};
-std::atomic<uint8_t> g_byTempoLock{0};
+std::atomic<int32_t>& ExternalTempo() { return app::tempoState().externalTempo(); }
+std::atomic<int32_t>& BeatsPerMeasure() { return app::tempoState().beatsPerMeasure(); }
+std::atomic<uint8_t>& TempoLock() { return app::tempoState().tempoLock(); }
 
 int Limit(int n) { return n < 30 ? 30 : n > 240 ? 240 : n; }
 
@@ -32,7 +33,7 @@ void SendToReceivers(int nBpm) {
 }
 
 int ExternalOrDefault() {
-  const int n = g_nExternalTempo.load(std::memory_order_relaxed);
+  const int n = ExternalTempo().load(std::memory_order_relaxed);
   return n == -1 ? kLostClockTempo : n;
 }
 
@@ -101,14 +102,14 @@ void changeSource() {
 void setExternalTempo(int bpm) {
   if (!isApplicationReady() || DemoMode()) return;
   if (bpm == -1) {
-    if (g_nExternalTempo.exchange(-1, std::memory_order_relaxed) != -1) SendToReceivers(kLostClockTempo);
+    if (ExternalTempo().exchange(-1, std::memory_order_relaxed) != -1) SendToReceivers(kLostClockTempo);
     return;
   }
   const int nTempo = Limit(bpm);
-  if (g_nExternalTempo.exchange(nTempo, std::memory_order_relaxed) != nTempo) SendToReceivers(nTempo);
+  if (ExternalTempo().exchange(nTempo, std::memory_order_relaxed) != nTempo) SendToReceivers(nTempo);
 }
 
-int getExternalTempo() { return g_nExternalTempo.load(std::memory_order_relaxed); }
+int getExternalTempo() { return ExternalTempo().load(std::memory_order_relaxed); }
 
 void showGlobalTempo() {
   if (ExternalClock())
@@ -118,13 +119,13 @@ void showGlobalTempo() {
 }
 
 void setBeatsPerMeasure(int n) {
-  if (n >= 1 && n <= 9) g_nBeatsPerMeasure.store(n, std::memory_order_relaxed);
+  if (n >= 1 && n <= 9) BeatsPerMeasure().store(n, std::memory_order_relaxed);
 }
-int getBeatsPerMeasure() { return g_nBeatsPerMeasure.load(std::memory_order_relaxed); }
+int getBeatsPerMeasure() { return BeatsPerMeasure().load(std::memory_order_relaxed); }
 
-bool isTempoLocked() { return g_byTempoLock.load(std::memory_order_relaxed) != 0; }
+bool isTempoLocked() { return TempoLock().load(std::memory_order_relaxed) != 0; }
 void toggleTempoLock() {
-  const bool bOn = (g_byTempoLock.fetch_xor(1, std::memory_order_relaxed) ^ 1) != 0;
+  const bool bOn = (TempoLock().fetch_xor(1, std::memory_order_relaxed) ^ 1) != 0;
   app::tempoDisplayCalls().tempoLock(bOn);
 }
 void showTempoLock() { app::tempoDisplayCalls().tempoLock(isTempoLocked()); }
@@ -133,9 +134,9 @@ void hideTempoLock() { app::tempoDisplayCalls().tempoLock(false); }
 namespace app {
 void resetTapTempoState();
 void resetGlobalTempo() {
-  g_nExternalTempo.store(120, std::memory_order_relaxed);
-  g_nBeatsPerMeasure.store(4, std::memory_order_relaxed);
-  g_byTempoLock.store(0, std::memory_order_relaxed);
+  ExternalTempo().store(app::TempoState::kStartExternalTempo, std::memory_order_relaxed);
+  BeatsPerMeasure().store(app::TempoState::kStartBeatsPerMeasure, std::memory_order_relaxed);
+  TempoLock().store(0, std::memory_order_relaxed);
   resetTapTempoState();
 }
 }  // namespace app

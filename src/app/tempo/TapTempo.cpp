@@ -8,6 +8,7 @@
 
 #include "app/CorePeers.h"
 #include "app/tempo/GlobalTempo.h"
+#include "app/tempo/TempoState.h"
 
 namespace {
 
@@ -19,19 +20,19 @@ enum { Mode_Style = 0, Mode_Song = 1, Mode_MusicStyle = 2 };
 enum { Page_Style = 0, Page_Song = 1, Page_MusicStyle = 2 };
 
 // Relaxed atomics: taps come from one thread at a time, and other threads only reset them.
-std::atomic<int32_t> g_nTapCount{0};
-std::atomic<int32_t> g_nIntervals{0};
-std::atomic<float> g_fAverageMs{0.0f};
-std::atomic<double> g_dLastTapMs{0.0};
+std::atomic<int32_t>& TapCount() { return app::tempoState().tapCount(); }
+std::atomic<int32_t>& Intervals() { return app::tempoState().intervals(); }
+std::atomic<float>& AverageMs() { return app::tempoState().averageMs(); }
+std::atomic<double>& LastTapMs() { return app::tempoState().lastTapMs(); }
 
 // The new average from interval d; false when the tap gives no tempo yet.
 bool Average(float fIntervalMs, float* pfAverage) {
-  int n = g_nIntervals.load(std::memory_order_relaxed);
+  int n = Intervals().load(std::memory_order_relaxed);
   if (n <= 0) {
-    g_nIntervals.store(n + 1, std::memory_order_relaxed);
+    Intervals().store(n + 1, std::memory_order_relaxed);
     return false;
   }
-  const float fAverage = g_fAverageMs.load(std::memory_order_relaxed);
+  const float fAverage = AverageMs().load(std::memory_order_relaxed);
   if (n == 1) {
     *pfAverage = fIntervalMs;
     return true;
@@ -40,7 +41,7 @@ bool Average(float fIntervalMs, float* pfAverage) {
   const float fSign = fDiff > 0.0f ? 1.0f : -1.0f;
   if (fAverage * fAverage / (4000.0f - fSign * fAverage) < std::fabs(fDiff)) {
     // Too far from the series: a new one starts with this interval.
-    g_nIntervals.store(fDiff > 0.0f ? 0 : 1, std::memory_order_relaxed);
+    Intervals().store(fDiff > 0.0f ? 0 : 1, std::memory_order_relaxed);
     *pfAverage = fIntervalMs;
     return true;
   }
@@ -60,9 +61,9 @@ int TempoOf(float fAverage) {
   } else {
     nTempo = int(std::lround(60000.0f / fAverage));
   }
-  g_fAverageMs.store(fAverage, std::memory_order_relaxed);
-  const int n = g_nIntervals.load(std::memory_order_relaxed);
-  if (n <= kMaxIntervalCount) g_nIntervals.store(n + 1, std::memory_order_relaxed);
+  AverageMs().store(fAverage, std::memory_order_relaxed);
+  const int n = Intervals().load(std::memory_order_relaxed);
+  if (n <= kMaxIntervalCount) Intervals().store(n + 1, std::memory_order_relaxed);
   return nTempo;
 }
 
@@ -71,8 +72,8 @@ void CountTap() {
   const int nMode = rk.currentMode();
   const bool bRunning = nMode == Mode_Song ? (rk.isAudioFileBusy() || rk.isSongRunning())
                                            : (nMode == Mode_Style || nMode == Mode_MusicStyle) && rk.isStyleRunning();
-  const int nCount = g_nTapCount.load(std::memory_order_relaxed);
-  g_nTapCount.store(bRunning ? 0 : nCount < kMaxTapCount ? nCount + 1 : kMaxTapCount, std::memory_order_relaxed);
+  const int nCount = TapCount().load(std::memory_order_relaxed);
+  TapCount().store(bRunning ? 0 : nCount < kMaxTapCount ? nCount + 1 : kMaxTapCount, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -83,11 +84,11 @@ namespace tapTempo {
 void pressed() {
   double dNow = 0.0;
   if (!app::corePeers().tapClock(&dNow)) return;
-  const float fInterval = float(dNow - g_dLastTapMs.exchange(dNow, std::memory_order_relaxed));
+  const float fInterval = float(dNow - LastTapMs().exchange(dNow, std::memory_order_relaxed));
   int nTempo = -1;
   if (fInterval < 0.0f || fInterval > kRestartAfterMs) {
-    g_nTapCount.store(0, std::memory_order_relaxed);
-    g_nIntervals.store(1, std::memory_order_relaxed);
+    TapCount().store(0, std::memory_order_relaxed);
+    Intervals().store(1, std::memory_order_relaxed);
   } else {
     float fAverage = 0.0f;
     if (Average(fInterval, &fAverage)) nTempo = TempoOf(fAverage);
@@ -100,15 +101,15 @@ void pressed() {
       app::sequencerTempoCalls().useManualTempo(1);
   }
   const int nPage = rkUi.currentPage();
-  if (g_nTapCount.load(std::memory_order_relaxed) == getBeatsPerMeasure() + 1 &&
+  if (TapCount().load(std::memory_order_relaxed) == getBeatsPerMeasure() + 1 &&
       rkUi.userSetting(kSettingTapAutoStart) != 0 && (nPage == Page_Style || nPage == Page_MusicStyle))
     rkUi.requestSongTransport(1);
 }
 
 void reset() {
-  g_nTapCount.store(0, std::memory_order_relaxed);
-  g_nIntervals.store(0, std::memory_order_relaxed);
-  g_fAverageMs.store(0.0f, std::memory_order_relaxed);
+  TapCount().store(0, std::memory_order_relaxed);
+  Intervals().store(0, std::memory_order_relaxed);
+  AverageMs().store(0.0f, std::memory_order_relaxed);
 }
 
 }  // namespace tapTempo
@@ -123,6 +124,6 @@ bool bootTimeMs(double* pdNowMs) {
 }
 void resetTapTempoState() {
   api::tapTempo::reset();
-  g_dLastTapMs.store(0.0, std::memory_order_relaxed);
+  LastTapMs().store(0.0, std::memory_order_relaxed);
 }
 }  // namespace app

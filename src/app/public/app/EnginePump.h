@@ -14,8 +14,9 @@
 // stopping the kernel. A style request is one atomic word that the next cycle takes with one
 // exchange; any other change to state the pump works on is handed to it between two cycles
 // (PumpHandOff.h). The pump marks itself as a thread that never waits for the audio thread.
-// The request functions and isEnginePumpRunning are for any thread; runEnginePump and the
-// class's steps belong to the pump's thread. Never call any of them from the audio thread.
+// The request functions and isEnginePumpRunning are for any thread (atomic words of one
+// object, EnginePumpState.h); runEnginePump and the class's steps belong to the pump's
+// thread. Never call any of them from the audio thread.
 #include <cstdint>
 #include <memory>
 

@@ -1,6 +1,7 @@
 #pragma once
 // api::audio: the master volume, the level meter and the audio-in thru, called from the
-// script thread and the user interface; the audio thread reads the words once per period.
+// script thread and the user interface; the audio thread reads the words once per period
+// (one object holds them, OutputLevels.h).
 #include <atomic>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The audio thread never prints: it counts what goes wrong and posts one event per incident
-// into a fixed ring; another thread (the application's diagnostics drain) prints them.
+// into a fixed ring; another thread (the application's diagnostics drain) prints them. The
+// counters and the ring are one object's (AudioIncidentLog.h).
 #include <atomic>
 #include <cstdint>
 
@@ -23,8 +24,8 @@ enum EAudioStream : uint8_t { Stream_Playback0, Stream_Playback1, Stream_Capture
 
 // Per-stream counters, for any thread.
 struct SAudioCounters {
-  std::atomic<uint32_t> writeErrors[2];
-  std::atomic<uint32_t> shortPeriods[2];
+  std::atomic<uint32_t> writeErrors[2] = {};
+  std::atomic<uint32_t> shortPeriods[2] = {};
   std::atomic<uint32_t> readErrors{0};
   std::atomic<uint32_t> periods{0};
   std::atomic<uint32_t> lostEvents{0};

@@ -6,7 +6,7 @@
 //
 // The settings (switch, gain, mix) are process-wide atomics that api::energizer writes from
 // any thread at any time, also before the audio thread has made its state; the state reads
-// them once per period.
+// them once per period. Both live in the energizer's one object (EnergizerUnit.h).
 #include <cstdint>
 
 #include "audio/StereoBlock.h"
@@ -19,9 +19,9 @@ struct EnergizerState {
   float mix = 0.0f;
   uint8_t on = 1;
   // HP and LP1 are first-order sections (b2 = c2 = 0); LPA and LPB second-order.
-  SBiquadCoeffs hp, lp1, lpa, lpb;
-  SBiquadState inputHp[2][2], outputHp[2][2];  // per channel, two stages each
-  SBiquadState lp1State, lpaState, lpbState;
+  SBiquadCoeffs hp{}, lp1{}, lpa{}, lpb{};
+  SBiquadState inputHp[2][2]{}, outputHp[2][2]{};  // per channel, two stages each
+  SBiquadState lp1State{}, lpaState{}, lpbState{};
 };
 
 void initEnergizer(EnergizerState& state);

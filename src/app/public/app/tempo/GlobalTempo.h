@@ -3,8 +3,8 @@
 // the song sequencer and the synth; with the external MIDI clock chosen (user setting 16) the
 // tempo measured from MIDI clock rules instead. Tap tempo turns taps into a tempo and can start
 // the style after a bar of taps. The external tempo, the tempo lock and the tap state are
-// shared by the UI, script, MIDI-in and pump threads: relaxed atomics, no lock; tap presses
-// come from one thread at a time (the UI's or the script's).
+// shared by the UI, script, MIDI-in and pump threads: relaxed atomics, no lock, in one object
+// (TempoState.h); tap presses come from one thread at a time (the UI's or the script's).
 
 namespace api {
 namespace globalTempo {
