@@ -16,6 +16,7 @@
 #include "ui/SongPage.h"
 #include "ui/SwitchState.h"
 #include "ui/diag/DiagSequence.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -274,7 +275,6 @@ void FrontController::onUsbMediaState(int state) {
 }
 
 namespace {
-std::atomic<int> g_diagnosisStartDelayMs{500};
 constexpr int kSwitchCategoryDown = 42;
 constexpr int kSwitchCategoryUp = 43;
 constexpr int kLastDiagnosisPage = PageId_FactoryReset;  // 34: the error popup cannot show
@@ -286,7 +286,7 @@ int clampedTarget(int target, bool up) {
 }
 }  // namespace
 
-void setDiagnosisStartDelayMs(int ms) { g_diagnosisStartDelayMs.store(ms < 0 ? 0 : ms); }
+void setDiagnosisStartDelayMs(int ms) { uiState().m_oRuntime.m_nDiagnosisStartDelayMs.store(ms < 0 ? 0 : ms); }
 
 int FrontControllerForDiagnosis::firstPageOf(int bootMode) {
   switch (bootMode) {
@@ -306,7 +306,7 @@ void FrontControllerForDiagnosis::startUp() {
   keyScannerSendStart();
   api::lcd::keyboardOutline(255);
   power().requestDcJackData();
-  std::this_thread::sleep_for(std::chrono::milliseconds(g_diagnosisStartDelayMs.load()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(uiState().m_oRuntime.m_nDiagnosisStartDelayMs.load()));
   int first = firstPageOf(getBootMode());
   onPageChange(&first);
 }

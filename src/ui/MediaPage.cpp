@@ -14,6 +14,7 @@
 #include "ui/SwitchState.h"
 #include "ui/FrontCalls.h"
 #include "ui/SystemCalls.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -29,7 +30,8 @@ constexpr const char* kCancel = "Cancel  [ < ]";
 constexpr const char* kBusy = "Processing....";
 constexpr const char* kCompleted = "Completed  !";
 
-bool g_mediaShiftUsed = false;
+// Process-wide, as the page is rebuilt on every visit.
+bool& shiftUsed() { return uiState().m_oPageMemory.m_bMediaShiftUsed; }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -355,7 +357,7 @@ MediaBasePage::MediaBasePage() {
 MediaBasePage::~MediaBasePage() {
   api::lcd::cursors(0);
   ::cancelSoundNameBlinkDelay();
-  g_mediaShiftUsed = false;
+  shiftUsed() = false;
 }
 
 void MediaBasePage::rebuild(int function) {
@@ -379,7 +381,7 @@ void MediaBasePage::onSwitch(int id, int state) {
       if (m_splitPointSet) m_splitPointSet = false;
       else toggleSplit();
     } else if (id == kSwitchShift) {
-      if (g_mediaShiftUsed) g_mediaShiftUsed = false;
+      if (shiftUsed()) shiftUsed() = false;
       else requestPage(MainModePage());
     }
     return;
@@ -390,7 +392,7 @@ void MediaBasePage::onSwitch(int id, int state) {
     return;
   }
   const bool bShift = isShiftDown();
-  if (bShift) g_mediaShiftUsed = true;
+  if (bShift) shiftUsed() = true;
   if (id == kSwitchTapTempo) {
     api::tapTempo::pressed();
     return;
@@ -438,7 +440,7 @@ void MediaBasePage::onDial(int id, int delta) {
   if (id != 0) return;
   const int d = DialDelta(delta);
   if (isShiftDown()) {
-    g_mediaShiftUsed = true;
+    shiftUsed() = true;
     api::globalTempo::advance(d);
   } else if (isSwitchDown(kSwitchMedia)) {
     const int function = Clamp(m_function + d, 0, MediaFunction_Count - 1);

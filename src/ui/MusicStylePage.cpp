@@ -21,6 +21,7 @@
 #include "ui/QuickPopups.h"
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -30,9 +31,8 @@ constexpr int kStyle = 0, kSetting = 2, kStartStop = 8, kRec = 10, kKeyboardSet 
 constexpr int kOctaveDown = 23, kOctaveUp = 24, kDigit0 = 30, kDigit9 = 39, kMinus = 40, kPlus = 41;
 constexpr int kCategoryDown = 42, kCategoryUp = 43, kShift = 46;
 
-std::atomic<int> g_musicStyleIndex{0};
-// A music style selected by MIDI, kept for the UI thread; -1 none.
-std::atomic<int> g_requestedMusicStyle{-1};
+// The selection and a music style selected by MIDI, kept for the UI thread (ui/UiState.h).
+SUiState::SMusicStyle& musicStyle() { return uiState().m_oMusicStyle; }
 
 std::string musicStyleName(int n) {
   const MusicStyleRecord* record = getMusicStyleName(n);
@@ -63,11 +63,11 @@ bool isTenKey(int id) { return (id >= kDigit0 && id <= kDigit9) || id == kMinus 
 
 }  // namespace
 
-int currentMusicStyleIndex() { return g_musicStyleIndex.load(std::memory_order_relaxed); }
-void setMusicStyleIndex(int n) { g_musicStyleIndex.store(n, std::memory_order_relaxed); }
+int currentMusicStyleIndex() { return musicStyle().m_nIndex.load(std::memory_order_relaxed); }
+void setMusicStyleIndex(int n) { musicStyle().m_nIndex.store(n, std::memory_order_relaxed); }
 void resetMusicStyleSelection() {
   setMusicStyleIndex(0);
-  g_requestedMusicStyle.store(-1, std::memory_order_relaxed);
+  musicStyle().m_nRequested.store(-1, std::memory_order_relaxed);
 }
 
 void selectMusicStyleFromPanel(int n) {
@@ -107,13 +107,13 @@ bool selectMusicStyleFromMidi(int n) {
 
 bool requestMusicStyleFromMidi(int n) {
   if (isSongRecording() || getMusicStyleCount() <= 0) return false;
-  g_requestedMusicStyle.store(std::max(n, 0), std::memory_order_release);
+  musicStyle().m_nRequested.store(std::max(n, 0), std::memory_order_release);
   const int mode = currentMode();
   return mode == MainMode_MusicStyle || mode == MainMode_Song;
 }
 
 void applyRequestedMusicStyle() {
-  const int n = g_requestedMusicStyle.exchange(-1, std::memory_order_acq_rel);
+  const int n = musicStyle().m_nRequested.exchange(-1, std::memory_order_acq_rel);
   if (n >= 0) selectMusicStyleFromMidi(n);
 }
 

@@ -6,24 +6,22 @@
 #include <initializer_list>
 
 #include "ui/SystemCalls.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
 namespace {
-std::atomic<int> g_current{PageId_None};
-std::atomic<int> g_previous{PageId_None};
-std::atomic<int> g_mode{PageId_None};
-std::atomic<int> g_previousMode{PageId_None};
+SUiState::SPages& pages() { return uiState().m_oPages; }
 }  // namespace
 
 ProductController* changePage(int id, ProductController* page) {
-  if (id == g_current.load(std::memory_order_relaxed)) return page;
+  if (id == pages().m_nCurrent.load(std::memory_order_relaxed)) return page;
   delete page;  // the old page clears its display state before the new one draws
-  g_previous.store(g_current.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  g_current.store(id, std::memory_order_relaxed);
-  if (id >= MainMode_Style && id <= MainMode_DemoSong && g_mode.load(std::memory_order_relaxed) != id) {
-    g_previousMode.store(g_mode.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    g_mode.store(id, std::memory_order_relaxed);
+  pages().m_nPrevious.store(pages().m_nCurrent.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  pages().m_nCurrent.store(id, std::memory_order_relaxed);
+  if (id >= MainMode_Style && id <= MainMode_DemoSong && pages().m_nMode.load(std::memory_order_relaxed) != id) {
+    pages().m_nPreviousMode.store(pages().m_nMode.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    pages().m_nMode.store(id, std::memory_order_relaxed);
   }
   try {
     return systemCalls().buildPage(id);
@@ -33,14 +31,14 @@ ProductController* changePage(int id, ProductController* page) {
     std::printf("[UI] page %d could not be built\n", id);
   }
   // No page: a later request for the same id must build it again.
-  g_current.store(PageId_None, std::memory_order_relaxed);
+  pages().m_nCurrent.store(PageId_None, std::memory_order_relaxed);
   return nullptr;
 }
 
-int currentPage() { return g_current.load(std::memory_order_relaxed); }
-int previousPage() { return g_previous.load(std::memory_order_relaxed); }
-int currentMode() { return g_mode.load(std::memory_order_relaxed); }
-int previousMode() { return g_previousMode.load(std::memory_order_relaxed); }
+int currentPage() { return pages().m_nCurrent.load(std::memory_order_relaxed); }
+int previousPage() { return pages().m_nPrevious.load(std::memory_order_relaxed); }
+int currentMode() { return pages().m_nMode.load(std::memory_order_relaxed); }
+int previousMode() { return pages().m_nPreviousMode.load(std::memory_order_relaxed); }
 bool isSettingPage() { return currentPage() == PageId_Setting; }
 bool isMediaPage() { return currentPage() == PageId_Media; }
 bool isPerformancePage() {
@@ -49,11 +47,11 @@ bool isPerformancePage() {
 }
 
 void invalidatePageForMode(int mode) {
-  if (mode != currentMode()) g_current.store(PageId_None, std::memory_order_relaxed);
+  if (mode != currentMode()) pages().m_nCurrent.store(PageId_None, std::memory_order_relaxed);
 }
 
 void resetPageManager() {
-  for (std::atomic<int>* p : {&g_current, &g_previous, &g_mode, &g_previousMode})
+  for (std::atomic<int>* p : {&pages().m_nCurrent, &pages().m_nPrevious, &pages().m_nMode, &pages().m_nPreviousMode})
     p->store(PageId_None, std::memory_order_relaxed);
 }
 

@@ -17,6 +17,7 @@
 #include "ui/PanelMode.h"
 #include "ui/QuickPopups.h"
 #include "ui/SwitchState.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -42,7 +43,6 @@ const char* const kOctaveTitle[kOctaveParts] = {"  Upper1 Octave", "  Upper2 Oct
 const char* const kOctaveText[5] = {"- 2", "- 1", "\" Center \"", "+ 1", "+ 2"};
 const bool kScaleKeyPicture[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
 
-std::atomic<int> g_selectedPart{-1};
 
 void led(int command, int index, int level) { panelSendLedCommand(command, index, level); }
 void ledOnOff(int index, bool on) { led(on ? PanelLed_Level : PanelLed_Off, index, kLevelFull); }
@@ -75,11 +75,11 @@ int partForSwitch(int switchId) {
   return at >= 0 && at < PanelPart_Count ? kPartOfSwitch[at] : -1;
 }
 
-int selectedPart() { return g_selectedPart.load(std::memory_order_relaxed); }
+int selectedPart() { return uiState().m_oPageMemory.m_nSelectedPart.load(std::memory_order_relaxed); }
 void setSelectedPart(int part) {
-  if (part == -1 || isPanelPart(part)) g_selectedPart.store(part, std::memory_order_relaxed);
+  if (part == -1 || isPanelPart(part)) uiState().m_oPageMemory.m_nSelectedPart.store(part, std::memory_order_relaxed);
 }
-void clearSelectedPart() { g_selectedPart.store(-1, std::memory_order_relaxed); }
+void clearSelectedPart() { uiState().m_oPageMemory.m_nSelectedPart.store(-1, std::memory_order_relaxed); }
 
 int selectedPartSound() {
   const int part = selectedPart();

@@ -16,6 +16,7 @@
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
 #include "ui/SystemPages.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -35,7 +36,7 @@ constexpr int kPedalFunctionByte = 6, kUpperScaleTypeByte = 11, kStyleScaleTypeB
 constexpr int kMasterTuningEntryMax = 452;  // typed as a frequency, 427..452 Hz
 
 // Process-wide, as the page is rebuilt on every visit.
-std::atomic<uint8_t> g_shiftUsed{0};
+std::atomic<uint8_t>& shiftUsed() { return uiState().m_oPageMemory.m_bySettingShiftUsed; }
 
 bool isDigit(int id) { return id >= kDigit0 && id <= kDigit9; }
 
@@ -48,14 +49,14 @@ bool tuningItemsVisible() {
 
 }  // namespace
 
-void resetSettingShiftUsed() { g_shiftUsed = 0; }
+void resetSettingShiftUsed() { shiftUsed() = 0; }
 
 SettingBasePage::SettingBasePage() { showCurrentSettingItem(); }
 
 SettingBasePage::~SettingBasePage() {
   api::lcd::cursors(0);
   api::lcd::soundNameBlink(false);
-  g_shiftUsed = 0;
+  shiftUsed() = 0;
   cancelSoundNameBlinkDelay();
 }
 
@@ -145,7 +146,7 @@ void SettingBasePage::press(int id) {
     abandonDigitEntry();
     return;
   }
-  if (isShiftDown()) g_shiftUsed = 1;
+  if (isShiftDown()) shiftUsed() = 1;
   digitRule(id);
   switch (id) {
     case kStyle:
@@ -202,8 +203,8 @@ void SettingBasePage::release(int id) {
     case kMinus: m_minusFlag = false; return;
     case kPlus: m_plusFlag = false; return;
     case kShift:
-      if (g_shiftUsed == 0) requestMainModePage();  // a plain SHIFT tap leaves the page
-      else g_shiftUsed = 0;
+      if (shiftUsed() == 0) requestMainModePage();  // a plain SHIFT tap leaves the page
+      else shiftUsed() = 0;
       return;
     default: return;
   }

@@ -12,6 +12,7 @@
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
 #include "ui/SystemPages.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -26,8 +27,6 @@ constexpr int kLedCount = 36;
 constexpr int kFullLevel = 127;
 constexpr int kTicksAfterDelete = 30;  // 1.5 s of 50 ms ticks
 
-std::atomic<int> g_ticks{0};
-
 void led(int command, int index, int level) { panelSendLedCommand(command, index, level); }
 
 void synchroLedOn() {
@@ -37,7 +36,7 @@ void synchroLedOn() {
 
 }  // namespace
 
-void resetSongDeleteCounter() { g_ticks = 0; }
+void resetSongDeleteCounter() { uiState().m_oPageMemory.m_nSongDeleteTicks = 0; }
 
 SongDeletePage::SongDeletePage() {
   for (int i = 0; i < kLedCount; ++i) {
@@ -49,7 +48,7 @@ SongDeletePage::SongDeletePage() {
   api::lcd::nameDisp("Delete ?      No", 1, 0, 1);
   synchroLedOn();
   startSoundNameBlinkDelay();
-  g_ticks = 0;
+  uiState().m_oPageMemory.m_nSongDeleteTicks = 0;
 }
 
 SongDeletePage::~SongDeletePage() {
@@ -120,7 +119,7 @@ void SongDeletePage::onSwitch(int id, int state) {
 void SongDeletePage::onTimer() {
   tickSoundNameBlinkDelay();
   if (!m_done) return;
-  if (g_ticks.fetch_add(1) + 1 == kTicksAfterDelete) requestPage(PageId_Song);
+  if (uiState().m_oPageMemory.m_nSongDeleteTicks.fetch_add(1) + 1 == kTicksAfterDelete) requestPage(PageId_Song);
 }
 
 }  // namespace ui

@@ -28,6 +28,7 @@
 #include "ui/SongTransport.h"
 #include "ui/StylePage.h"
 #include "ui/SwitchState.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -69,29 +70,24 @@ void forSongPartTracks(int part, F f) {
 }
 bool isSongPart(int part) { return part >= kFirstSongPart && part < PanelPart_Count; }
 
-// The selection (the index and the name's copy are SongList's).
-SongCategory g_category = SongCategory_Demo;
-int g_kind = SongKind_Failed;
-int g_usbType = -1;
-std::atomic<int> g_partChannelMode{PartChannel_NotSet};
-std::atomic<bool> g_needsLoad{true};
-int g_songPartLevel[PanelPart_Count] = {127, 127, 127, 127, 127, 127, 127, 127};
-bool g_songPartMute[kSongPartCount] = {};
+// The selection (the index and the name's copy are SongList's; threads: ui/UiState.h).
+static_assert(SUiState::kSongParts == kSongPartCount, "one mute flag per song part");
+SUiState::SSongPage& selection() { return uiState().m_oSongPage; }
 
 bool isUsbAudioType(int type) { return type >= 2 && type <= kFileTypeMp3; }
 bool inSongMode() { return currentMode() == MainMode_Song; }
 
 void fail() {
   forgetCurrentSong();
-  g_kind = SongKind_Failed;
-  g_usbType = -1;
+  selection().m_nKind = SongKind_Failed;
+  selection().m_nUsbType = -1;
 }
 
 // The keyboard parts to their song channels.
 void toSongChannels() {
   const int mode = partChannelMode();
   if (mode == PartChannel_NotSet) {
-    g_partChannelMode.store(PartChannel_Song, std::memory_order_relaxed);
+    selection().m_nPartChannelMode.store(PartChannel_Song, std::memory_order_relaxed);
     api::midi::setRtTrackNumToSmfMode();
   } else if (mode == PartChannel_Normal) {
     setPartChannelMode(PartChannel_Song);
@@ -116,15 +112,15 @@ void showSongNumberAndName(int index) {
     api::lcd::nameDisp(kSongNotFound, 1, 1, 0);
     return;
   }
-  const SongNumber n = songNumberOf(index, g_kind == SongKind_Audio, songListCounts());
+  const SongNumber n = songNumberOf(index, selection().m_nKind == SongKind_Audio, songListCounts());
   api::lcd::songNumber(n.number, n.kind);
   // USB file names are shown from the left.
-  api::lcd::nameDisp(currentSongDisplayName(), 1, g_category == SongCategory_Usb ? 0 : 1, 0);
+  api::lcd::nameDisp(currentSongDisplayName(), 1, selection().m_eCategory == SongCategory_Usb ? 0 : 1, 0);
 }
 
 void applySongLevelToTracks(int level) {
   for (int part = kFirstSongPart; part < PanelPart_Count; ++part) {
-    const int volume = ((level + 1) * g_songPartLevel[part]) >> 7;
+    const int volume = ((level + 1) * selection().m_anPartLevel[part]) >> 7;
     forSongPartTracks(part, [volume](int track) { api::synth::setSequencerTrackVolume(track, volume); });
   }
 }
@@ -139,42 +135,42 @@ int demoSongCount() { return getDemoSongCount(); }
 int userSongCount() { return api::sequencer::getSeqFileListSize(); }
 int userSongListEnd() { return songListCounts().userEnd(); }
 int firstSongIndex() { return totalSongCount() > 0 ? 0 : -1; }
-int songCategory() { return g_category; }
-bool isUserSongSelected() { return g_category == SongCategory_User && currentSongIndex() >= 0; }
-bool isCurrentSongOnUsbMedia() { return g_category == SongCategory_Usb && currentSongIndex() >= 0; }
-bool isCurrentSongReadyMidi() { return currentSongIndex() >= 0 && g_kind == SongKind_MidiReady; }
-int songNumberInCategory() { return currentSongIndex() - categoryStart(g_category, songListCounts()); }
+int songCategory() { return selection().m_eCategory; }
+bool isUserSongSelected() { return selection().m_eCategory == SongCategory_User && currentSongIndex() >= 0; }
+bool isCurrentSongOnUsbMedia() { return selection().m_eCategory == SongCategory_Usb && currentSongIndex() >= 0; }
+bool isCurrentSongReadyMidi() { return currentSongIndex() >= 0 && selection().m_nKind == SongKind_MidiReady; }
+int songNumberInCategory() { return currentSongIndex() - categoryStart(selection().m_eCategory, songListCounts()); }
 int categorySongMax() {
-  switch (g_category) {
+  switch (selection().m_eCategory) {
     case SongCategory_Demo: return demoSongCount();
     case SongCategory_User: return kUserSongMax;
     default: return kUsbSongMax;
   }
 }
 const char* currentSongDisplayName() { return currentSongIndex() < 0 ? kSongNotFound : currentSongName().c_str(); }
-int currentSongKind() { return g_kind; }
+int currentSongKind() { return selection().m_nKind; }
 
 bool selectSong(int index) {
   const SongListCounts counts = songListCounts();
-  g_category = categoryOf(index, counts);
-  if (g_category == SongCategory_Demo) {
+  selection().m_eCategory = categoryOf(index, counts);
+  if (selection().m_eCategory == SongCategory_Demo) {
     if (!isDemoSongListLoaded() || index < 0 || index >= counts.demo) {
       fail();
       return false;
     }
     requestDemoSong(index);
     setCurrentSong(index, getDemoSongName());
-    g_kind = SongKind_MidiReady;
+    selection().m_nKind = SongKind_MidiReady;
     toSongChannels();
     return true;
   }
-  if (g_category == SongCategory_User) {
+  if (selection().m_eCategory == SongCategory_User) {
     if (!api::sequencer::setCurrentSeqSongNumber(index - counts.demo)) {
       fail();
       return false;
     }
     setCurrentSong(index, api::sequencer::getCurrentSeqSongName());
-    g_kind = SongKind_MidiReady;
+    selection().m_nKind = SongKind_MidiReady;
     setPartChannelMode(PartChannel_Normal);
     if (inSongMode()) api::midi::sendResetAllControllersForStylePart();
     return true;
@@ -186,26 +182,26 @@ bool selectSong(int index) {
   }
   const char* name = usb.getCurrentSongName();
   setCurrentSong(index, name ? name : "");
-  g_usbType = usb.getCurrentSongType();
-  if (isUsbAudioType(g_usbType)) {
+  selection().m_nUsbType = usb.getCurrentSongType();
+  if (isUsbAudioType(selection().m_nUsbType)) {
     setPartChannelMode(PartChannel_Normal);
-    g_kind = SongKind_Audio;
+    selection().m_nKind = SongKind_Audio;
   } else {
-    g_kind = g_usbType == kFileTypeSmf ? SongKind_MidiReady : SongKind_Failed;
+    selection().m_nKind = selection().m_nUsbType == kFileTypeSmf ? SongKind_MidiReady : SongKind_Failed;
     toSongChannels();
     api::sequencer::prepareLoadSmf();
   }
   return true;
 }
 
-int partChannelMode() { return g_partChannelMode.load(std::memory_order_relaxed); }
+int partChannelMode() { return selection().m_nPartChannelMode.load(std::memory_order_relaxed); }
 
 void setPartChannelMode(int mode) {
   if (mode != PartChannel_Normal && mode != PartChannel_Song) return;
   const int old = partChannelMode();
   if (mode == old) return;
   if (old == PartChannel_NotSet) {
-    g_partChannelMode.store(mode, std::memory_order_relaxed);
+    selection().m_nPartChannelMode.store(mode, std::memory_order_relaxed);
     if (mode == PartChannel_Song) api::midi::setRtTrackNumToSmfMode();
     else api::midi::setRtTrackNumToDefault();
     return;
@@ -214,7 +210,7 @@ void setPartChannelMode(int mode) {
   const int effect2 = getEffect2Variation();
   api::midi::sequencerTrackAllSoundOff();
   api::midi::sendResetAllControllers();
-  g_partChannelMode.store(mode, std::memory_order_relaxed);
+  selection().m_nPartChannelMode.store(mode, std::memory_order_relaxed);
   if (mode == PartChannel_Song) {
     api::midi::setRtTrackNumToSmfMode();
     api::synth::resetScaleInfoToSmfTrack(0);
@@ -230,7 +226,7 @@ void setPartChannelMode(int mode) {
 int loadCurrentSong() {
   const int index = currentSongIndex();
   if (index < 0) return kNoSuchSong;
-  switch (g_category) {
+  switch (selection().m_eCategory) {
     case SongCategory_Demo:
       // The request is consumed by the start, also when it fails: ask again, so that a later
       // press retries.
@@ -243,9 +239,9 @@ int loadCurrentSong() {
 
 void selectSongByNumber(int n) {
   const SongListCounts counts = songListCounts();
-  const int start = categoryStart(g_category, counts);
-  const int end = g_category == SongCategory_Demo   ? counts.demo
-                  : g_category == SongCategory_User ? counts.userEnd()
+  const int start = categoryStart(selection().m_eCategory, counts);
+  const int end = selection().m_eCategory == SongCategory_Demo   ? counts.demo
+                  : selection().m_eCategory == SongCategory_User ? counts.userEnd()
                                                     : counts.total();
   if (end <= start) return;  // no songs in the category
   const int index = start + std::clamp(n, 0, end - start - 1);
@@ -269,8 +265,8 @@ void deleteCurrentUserSong() {
   resetSongMixer();
 }
 
-void setSongNeedsLoad(bool needsLoad) { g_needsLoad.store(needsLoad, std::memory_order_relaxed); }
-bool songNeedsLoad() { return g_needsLoad.load(std::memory_order_relaxed); }
+void setSongNeedsLoad(bool needsLoad) { selection().m_bNeedsLoad.store(needsLoad, std::memory_order_relaxed); }
+bool songNeedsLoad() { return selection().m_bNeedsLoad.load(std::memory_order_relaxed); }
 
 void showCurrentSong() { showSongNumberAndName(currentSongIndex()); }
 
@@ -285,7 +281,7 @@ void showSongFields() {
 }
 
 void resetSongMixer() {
-  const int level = g_kind == SongKind_Audio ? kAudioSongLevel : kLevelFull;
+  const int level = selection().m_nKind == SongKind_Audio ? kAudioSongLevel : kLevelFull;
   storeSongLevel(level);
   api::audioPlayer::setAudioPlayerVolume(level);
   resetSongTrackMixer();
@@ -298,8 +294,8 @@ void resetSongTrackMixer() {
     api::midi::setSmfTrackMute(track, 0);
     api::synth::setSequencerTrackVolume(track, kLevelFull);
   }
-  std::fill(std::begin(g_songPartLevel), std::end(g_songPartLevel), kLevelFull);
-  std::fill(std::begin(g_songPartMute), std::end(g_songPartMute), false);
+  std::fill(std::begin(selection().m_anPartLevel), std::end(selection().m_anPartLevel), kLevelFull);
+  std::fill(std::begin(selection().m_abPartMute), std::end(selection().m_abPartMute), false);
 }
 
 void adjustSongLevel(int delta) {
@@ -312,8 +308,8 @@ void adjustSongLevel(int delta) {
   storeSongLevel(level);
   if (isUserSongSelected()) {
     applyStyleLevel(level);
-  } else if (isCurrentSongOnUsbMedia() && g_usbType != kFileTypeSmf) {
-    if (isUsbAudioType(g_usbType)) api::audioPlayer::setAudioPlayerVolume(level);
+  } else if (isCurrentSongOnUsbMedia() && selection().m_nUsbType != kFileTypeSmf) {
+    if (isUsbAudioType(selection().m_nUsbType)) api::audioPlayer::setAudioPlayerVolume(level);
   } else {
     applySongLevelToTracks(level);
   }
@@ -321,18 +317,18 @@ void adjustSongLevel(int delta) {
 
 void adjustSongPartLevel(int part, int delta) {
   if (!isSongPart(part)) return;
-  if (isCurrentSongOnUsbMedia() && g_usbType != kFileTypeSmf) return;
+  if (isCurrentSongOnUsbMedia() && selection().m_nUsbType != kFileTypeSmf) return;
   if (isUserSongSelected()) {
     adjustPartLevel(part, delta);
     return;
   }
-  const int old = g_songPartLevel[part];
+  const int old = selection().m_anPartLevel[part];
   const int level = std::clamp(old + delta, 0, 127);
   api::lcd::clearLcdDispNumber();
   api::lcd::nameDisp(kSongPartTitle[part - kFirstSongPart], 1, 0, 0);
   api::lcd::volumeLevelDisp(level, 1);
   if (level == old) return;
-  g_songPartLevel[part] = level;
+  selection().m_anPartLevel[part] = level;
   const int volume = (level * (getSongLevel() + 1)) >> 7;
   forSongPartTracks(part, [volume](int track) { api::synth::setSequencerTrackVolume(track, volume); });
 }
@@ -343,7 +339,7 @@ void toggleSongPartMute(int part) {
     togglePartMute(part);
     return;
   }
-  bool& mute = g_songPartMute[part - kFirstSongPart];
+  bool& mute = selection().m_abPartMute[part - kFirstSongPart];
   mute = !mute;
   const int on = mute ? 1 : 0;
   forSongPartTracks(part, [on](int track) { api::midi::setSmfTrackMute(track, on); });
@@ -351,8 +347,8 @@ void toggleSongPartMute(int part) {
   else led(PanelLed_Level, kPartLedBase + part, selectedPart() == part ? kLevelDim : kLevelFull);
 }
 
-int songPartLevel(int part) { return isPanelPart(part) ? g_songPartLevel[part] : 0; }
-bool songPartMute(int part) { return isSongPart(part) && g_songPartMute[part - kFirstSongPart]; }
+int songPartLevel(int part) { return isPanelPart(part) ? selection().m_anPartLevel[part] : 0; }
+bool songPartMute(int part) { return isSongPart(part) && selection().m_abPartMute[part - kFirstSongPart]; }
 
 SongPage::SongPage() {
   api::chordVariation::resetChordDetection();
@@ -408,7 +404,7 @@ void SongPage::pressTransport(int id) {
     if (result != 0) return;  // the next press tries again
     setSongNeedsLoad(false);
   }
-  if (g_kind == SongKind_Audio) {
+  if (selection().m_nKind == SongKind_Audio) {
     switch (id) {
       case kVari12:
         enterKeyboardSetMode();
@@ -422,7 +418,7 @@ void SongPage::pressTransport(int id) {
       case kStartStop: audioStartStop(); break;
       default: return;
     }
-  } else if (g_kind == SongKind_MidiReady) {
+  } else if (selection().m_nKind == SongKind_MidiReady) {
     const bool user = isUserSongSelected();
     switch (id) {
       case kVari12:
@@ -525,11 +521,11 @@ void SongPage::release(int id) {
 
 void SongPage::repeat(int id) {
   if (id == kFill) {
-    if (g_kind == SongKind_Audio) audioRewind();
-    else if (g_kind == SongKind_MidiReady) songRewind();
+    if (selection().m_nKind == SongKind_Audio) audioRewind();
+    else if (selection().m_nKind == SongKind_MidiReady) songRewind();
   } else if (id == kCountIn) {
-    if (g_kind == SongKind_Audio) audioFastForward();
-    else if (g_kind == SongKind_MidiReady) songFastForward();
+    if (selection().m_nKind == SongKind_Audio) audioFastForward();
+    else if (selection().m_nKind == SongKind_MidiReady) songFastForward();
   } else if (id == kMinus || id == kPlus) {
     pressTenKey(id);
   }
@@ -606,13 +602,13 @@ void addSongPageEntries(app::CorePeers& rPeers) {
 
 void resetSongPage() {
   forgetCurrentSong();
-  g_category = SongCategory_Demo;
-  g_kind = SongKind_Failed;
-  g_usbType = -1;
-  g_partChannelMode.store(PartChannel_NotSet, std::memory_order_relaxed);
+  selection().m_eCategory = SongCategory_Demo;
+  selection().m_nKind = SongKind_Failed;
+  selection().m_nUsbType = -1;
+  selection().m_nPartChannelMode.store(PartChannel_NotSet, std::memory_order_relaxed);
   setSongNeedsLoad(true);
-  std::fill(std::begin(g_songPartLevel), std::end(g_songPartLevel), kLevelFull);
-  std::fill(std::begin(g_songPartMute), std::end(g_songPartMute), false);
+  std::fill(std::begin(selection().m_anPartLevel), std::end(selection().m_anPartLevel), kLevelFull);
+  std::fill(std::begin(selection().m_abPartMute), std::end(selection().m_abPartMute), false);
 }
 
 }  // namespace ui

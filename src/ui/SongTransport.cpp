@@ -15,6 +15,7 @@
 #include "ui/PartHelpers.h"
 #include "ui/core/PostMessage.h"
 #include "ui/SongPage.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -28,16 +29,8 @@ constexpr int kMinAudioLoop = 1, kMaxAudioLoop = 9;
 enum AbState : int { Ab_Off = 0, Ab_PointA = 1, Ab_Looping = 2 };
 const char kProcessing[] = "Processing...";
 
-// Read off the UI thread (tap tempo, the auto power-off tick): an atomic. The loop flags and
-// the rest are the UI thread's.
-std::atomic<int> g_state{SongPlay_Stopped};
-bool g_modified = false;
-bool g_loop = false;
-int g_ab = Ab_Off;
-int g_measure = -1;
-int g_lastBeat = 0;
-bool g_timeLoop = false;
-int g_audioAb = Ab_Off;
+// The play state, loops and position (their threads: ui/UiState.h).
+SUiState::SSongTransport& songState() { return uiState().m_oSongTransport; }
 
 const SongTransportPeers& P() { return songTransportPeers(); }
 
@@ -45,8 +38,8 @@ void led(int command, int index) { P().led(command, index); }
 void ledOn(int index) { led(PanelLed_Level, index); }
 void ledOff(int index) { led(PanelLed_Off, index); }
 void flash(int index) { led(PanelLed_Flash, index); }
-int state() { return g_state.load(std::memory_order_relaxed); }
-void setState(int s) { g_state.store(s, std::memory_order_relaxed); }
+int state() { return songState().m_nState.load(std::memory_order_relaxed); }
+void setState(int s) { songState().m_nState.store(s, std::memory_order_relaxed); }
 bool isAudioSong() { return currentSongKind() == SongKind_Audio; }
 bool isMidiSong() { return currentSongKind() == SongKind_MidiReady; }
 
@@ -59,17 +52,17 @@ void runningMarks() {
 void loopOff() {
   P().stopLoop();
   ledOff(kLedLoop);
-  g_loop = false;
+  songState().m_bLoop = false;
   P().setLoopLength(1);
 }
 void abLoopOff() {
   P().stopAbLoop();
   ledOff(kLedAbLoop);
-  g_ab = Ab_Off;
+  songState().m_nAb = Ab_Off;
 }
 void loopsOff() {
-  if (g_loop) loopOff();
-  if (g_ab != Ab_Off) abLoopOff();
+  if (songState().m_bLoop) loopOff();
+  if (songState().m_nAb != Ab_Off) abLoopOff();
 }
 
 // Writing the song takes a moment: the title goes out first.
@@ -77,7 +70,7 @@ void save() {
   api::lcd::displayTitleAsync(kProcessing);
   P().recstop(kAllTracks);
   showCurrentSong();
-  g_modified = false;
+  songState().m_bModified = false;
 }
 
 void finishEdit() {
@@ -91,7 +84,7 @@ void finishEdit() {
 
 void stopTail(int ledIndex) {
   ledOff(ledIndex);
-  g_measure = -1;
+  songState().m_nMeasure = -1;
   P().locate();
   setState(SongPlay_Stopped);
   showSongTransportMarks();
@@ -99,7 +92,7 @@ void stopTail(int ledIndex) {
 
 // From playing, overdub standby or standby from pause; refused while the song is modified.
 void beginOverdub() {
-  if (g_modified) return;
+  if (songState().m_bModified) return;
   const int from = state();
   P().flushMidiBuffer();
   if (from == SongPlay_OverdubStandby) {
@@ -124,7 +117,7 @@ void beginOverdub() {
 // Stopped from playing, paused or standby from pause: the song written when modified.
 void stopPlaying() {
   P().stop();
-  if (g_modified) save();
+  if (songState().m_bModified) save();
   ledOff(kLedStartStop);
   ledOff(kLedRec);
   stopTail(kLedPaused);
@@ -141,25 +134,25 @@ void resume() {
 void timeLoopOff() {
   P().disableTimeLoop();
   ledOff(kLedLoop);
-  g_timeLoop = false;
+  songState().m_bTimeLoop = false;
   P().setTimeLoopLength(1.0f);
 }
 void audioAbOff() {
   P().disableAbLoop();
   ledOff(kLedAbLoop);
-  g_audioAb = Ab_Off;
+  songState().m_nAudioAb = Ab_Off;
 }
 bool playerStateIs(int s) { return P().playerState() == s; }
 
 bool windingAllowed() {
   const int s = state();
-  return s != SongPlay_Overdubbing && s != SongPlay_OverdubStandbyFromPause && s != SongPlay_Erasing && !g_loop &&
-         g_ab == Ab_Off;
+  return s != SongPlay_Overdubbing && s != SongPlay_OverdubStandbyFromPause && s != SongPlay_Erasing &&
+         !songState().m_bLoop && songState().m_nAb == Ab_Off;
 }
 
 void flashForBeat() {
   if (isSongWaiting() || isAudioPaused()) flash(kLedStartStop);
-  if (g_ab == Ab_PointA || g_audioAb == Ab_PointA) flash(kLedAbLoop);
+  if (songState().m_nAb == Ab_PointA || songState().m_nAudioAb == Ab_PointA) flash(kLedAbLoop);
 }
 
 
@@ -178,13 +171,13 @@ bool isSongWaiting() {
   const int s = state();
   return s == SongPlay_OverdubStandby || s == SongPlay_Paused || s == SongPlay_OverdubStandbyFromPause;
 }
-bool isSongModified() { return g_modified; }
-bool isSongLoopOn() { return g_loop; }
-bool isSongAbLoopMarked() { return g_ab == Ab_PointA; }
-bool isSongAbLoopActive() { return g_ab == Ab_Looping; }
-int songMeasure() { return g_measure; }
-bool isAudioTimeLoopOn() { return g_timeLoop; }
-bool isAudioAbLoopMarked() { return g_audioAb == Ab_PointA; }
+bool isSongModified() { return songState().m_bModified; }
+bool isSongLoopOn() { return songState().m_bLoop; }
+bool isSongAbLoopMarked() { return songState().m_nAb == Ab_PointA; }
+bool isSongAbLoopActive() { return songState().m_nAb == Ab_Looping; }
+int songMeasure() { return songState().m_nMeasure; }
+bool isAudioTimeLoopOn() { return songState().m_bTimeLoop; }
+bool isAudioAbLoopMarked() { return songState().m_nAudioAb == Ab_PointA; }
 bool isAudioPaused() { return P().playerState() == api::audioPlayer::Pause; }
 bool isAudioFileBusy() {
   const int s = P().playerState();
@@ -193,15 +186,15 @@ bool isAudioFileBusy() {
 
 void resetSongPlayState() {
   setState(SongPlay_Stopped);
-  g_modified = false;
-  g_loop = false;
-  g_ab = Ab_Off;
-  g_measure = -1;
+  songState().m_bModified = false;
+  songState().m_bLoop = false;
+  songState().m_nAb = Ab_Off;
+  songState().m_nMeasure = -1;
 }
 
 void clearAudioLoopFlags() {
-  g_timeLoop = false;
-  g_audioAb = Ab_Off;
+  songState().m_bTimeLoop = false;
+  songState().m_nAudioAb = Ab_Off;
 }
 
 void refreshSongState() {
@@ -236,8 +229,8 @@ void showAudioTransportLeds() {
     ledOff(kLedStartStop);
     ledOff(kLedPaused);
   }
-  led(g_timeLoop ? PanelLed_Level : PanelLed_Off, kLedLoop);
-  led(g_audioAb == Ab_Looping ? PanelLed_Level : PanelLed_Off, kLedAbLoop);
+  led(songState().m_bTimeLoop ? PanelLed_Level : PanelLed_Off, kLedLoop);
+  led(songState().m_nAudioAb == Ab_Looping ? PanelLed_Level : PanelLed_Off, kLedAbLoop);
 }
 
 void songStartStop() {
@@ -285,13 +278,13 @@ void songRec() {
     case SongPlay_OverdubStandby: stopTail(kLedRec); break;
     case SongPlay_Overdubbing:
       P().overdubStop();
-      g_modified = true;
+      songState().m_bModified = true;
       ledOff(kLedRec);
       setState(SongPlay_Playing);
       runningMarks();
       break;
     case SongPlay_Paused:
-      if (g_loop || g_ab != Ab_Off) break;
+      if (songState().m_bLoop || songState().m_nAb != Ab_Off) break;
       ledOn(kLedPaused);
       ledOff(kLedStartStop);
       ledOn(kLedRec);
@@ -309,7 +302,7 @@ void songPause() {
     case SongPlay_OverdubStandbyFromPause: beginOverdub(); break;
     case SongPlay_Playing:
       loopsOff();
-      if (g_modified) break;
+      if (songState().m_bModified) break;
       P().pause();
       ledOn(kLedPaused);
       ledOff(kLedStartStop);
@@ -325,7 +318,7 @@ void songErase() {
   switch (state()) {
     case SongPlay_Playing:
       loopsOff();
-      if (g_modified) break;
+      if (songState().m_bModified) break;
       P().eraseStart(kEditTracks);
       ledOn(kLedErasing);
       setState(SongPlay_Erasing);
@@ -334,7 +327,7 @@ void songErase() {
     case SongPlay_Stopped: requestPage(PageId_SongDelete); break;
     case SongPlay_Erasing:
       P().eraseStop();
-      g_modified = true;
+      songState().m_bModified = true;
       ledOff(kLedErasing);
       setState(SongPlay_Playing);
       runningMarks();
@@ -345,29 +338,29 @@ void songErase() {
 
 void toggleSongLoop() {
   if (state() != SongPlay_Playing) return;
-  if (g_loop) {
+  if (songState().m_bLoop) {
     loopOff();
     return;
   }
   abLoopOff();
   P().startLoop();
-  g_loop = true;
+  songState().m_bLoop = true;
   ledOn(kLedLoop);
 }
 
 void stepSongAbLoop() {
   if (state() != SongPlay_Playing) return;
-  switch (g_ab) {
+  switch (songState().m_nAb) {
     case Ab_Off:
       loopOff();
       P().markA();
-      g_ab = Ab_PointA;
+      songState().m_nAb = Ab_PointA;
       ledOff(kLedAbLoop);  // it flashes on the beats while only A is set
       break;
     case Ab_PointA:
       P().markB();
       P().startAbLoop();
-      g_ab = Ab_Looping;
+      songState().m_nAb = Ab_Looping;
       ledOn(kLedAbLoop);
       break;
     default: abLoopOff(); break;
@@ -449,42 +442,42 @@ void audioPause() {
 
 void toggleAudioTimeLoop() {
   if (!playerStateIs(api::audioPlayer::Play)) return;
-  if (g_timeLoop) {
+  if (songState().m_bTimeLoop) {
     timeLoopOff();
     return;
   }
   audioAbOff();
   P().enableTimeLoop();
-  g_timeLoop = true;
+  songState().m_bTimeLoop = true;
   ledOn(kLedLoop);
 }
 
 void stepAudioAbLoop() {
   if (!playerStateIs(api::audioPlayer::Play)) return;
-  switch (g_audioAb) {
+  switch (songState().m_nAudioAb) {
     case Ab_PointA:
       P().setAbLoopEndPoint();
-      g_audioAb = Ab_Looping;
+      songState().m_nAudioAb = Ab_Looping;
       ledOn(kLedAbLoop);
       break;
     case Ab_Looping: audioAbOff(); break;
     default:
       timeLoopOff();
       P().setAbLoopStartPoint();
-      g_audioAb = Ab_PointA;
+      songState().m_nAudioAb = Ab_PointA;
       ledOff(kLedAbLoop);
       break;
   }
 }
 
 void audioRewind() {
-  if (g_timeLoop || g_audioAb != Ab_Off) return;
+  if (songState().m_bTimeLoop || songState().m_nAudioAb != Ab_Off) return;
   P().playerRewind();
   flash(kLedRewind);
 }
 
 void audioFastForward() {
-  if (g_timeLoop || g_audioAb != Ab_Off) return;
+  if (songState().m_bTimeLoop || songState().m_nAudioAb != Ab_Off) return;
   P().playerFastForward();
   flash(kLedForward);
 }
@@ -504,8 +497,8 @@ void stopSongPlayback() {
 }
 
 bool isLoopLengthShown() {
-  if (isAudioSong()) return g_timeLoop && P().getTimeLoopEnabled();
-  return isMidiSong() && g_loop && P().getLoopEnabled();
+  if (isAudioSong()) return songState().m_bTimeLoop && P().getTimeLoopEnabled();
+  return isMidiSong() && songState().m_bLoop && P().getLoopEnabled();
 }
 
 bool showLoopLengthText(const char* digits) {
@@ -558,23 +551,23 @@ bool stepLoopLength(int delta) {
 void songTransportBarHead(int measure) {
   flashForBeat();
   if (isSongStopped() || measure == -1) return;
-  g_measure = measure;
+  songState().m_nMeasure = measure;
   api::lcd::measure(measure + 1);
-  g_lastBeat = 0;
+  songState().m_nLastBeat = 0;
   api::lcd::beat(isUserSongSelected() ? getBeatsPerMeasure() - 1 : 0, 0);
 }
 
 void songTransportBeat(int beat) {
   flashForBeat();
-  if (beat == g_lastBeat || !isSongRunning()) return;
-  g_lastBeat = beat;
+  if (beat == songState().m_nLastBeat || !isSongRunning()) return;
+  songState().m_nLastBeat = beat;
   api::lcd::beat(getBeatsPerMeasure() - 1, beat);
 }
 
 void resetSongTransportForTests() {
   resetSongPlayState();
   clearAudioLoopFlags();
-  g_lastBeat = 0;
+  songState().m_nLastBeat = 0;
 }
 
 }  // namespace ui

@@ -28,6 +28,7 @@
 #include "ui/StyleTransport.h"
 #include "ui/SwitchState.h"
 #include "ui/SystemPages.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -42,8 +43,6 @@ enum Switch : int {
 };
 constexpr int kPageForcedRebuild = 37;
 constexpr int kBreak = 10, kCountInElement = 11;
-
-bool g_firstConstruction = true;
 
 bool isRecording() { return isSongRecording(); }
 bool inStyleMode() { return panelMode() == PanelMode_Style; }
@@ -140,7 +139,7 @@ void applyStyleTempo(int styleIndex) {
 
 StylePage::StylePage() {
   const app::SetListStageCalls& setList = app::setListStageCalls();
-  const bool first = g_firstConstruction;
+  const bool first = uiState().m_oPageMemory.m_bStyleFirstConstruction;
   if (first) {
     setList.showSetListIndicators();
     setPanelMode(PanelMode_Pxs);
@@ -171,7 +170,7 @@ StylePage::StylePage() {
   showTempoLock();
   setList.showSetListIndicators();
   api::chordVariation::enableChordMemory();
-  g_firstConstruction = false;
+  uiState().m_oPageMemory.m_bStyleFirstConstruction = false;
 }
 
 StylePage::~StylePage() {
@@ -385,7 +384,7 @@ void addStylePageEntries(app::CorePeers& rPeers) {
 }
 
 void resetStylePages() {
-  g_firstConstruction = true;
+  uiState().m_oPageMemory.m_bStyleFirstConstruction = true;
   resetMusicStyleSelection();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/PageManager.h"
 #include "ui/PartHelpers.h"
 #include "ui/core/PostMessage.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -33,20 +34,8 @@ constexpr int kPendingOther[8] = {11, 12, 38, 38, 11, 12, 38, 38};
 // For a variation 0..3: the lamp that flashes and the other colour of its switch.
 constexpr int kVariationOther[4] = {5, 6, 7, 8};
 
-// The transport and SYNCHRO states are read off the UI thread (the auto power-off tick, the
-// front controller's callers): relaxed atomics. So is the element state, which other threads
-// read. Each is a value of its own; no update spans two threads.
-std::atomic<int> g_transport{SongTransport_Stopped};
-std::atomic<int> g_synchro{Synchro_Off};
-std::atomic<int> g_measure{-1};
-std::atomic<int> g_requested{-1};
-std::atomic<int> g_playing{0};
-std::atomic<bool> g_playingNotVariation{false};
-std::atomic<int> g_pending{kNoElement};
-std::atomic<int> g_lastVariation{0};
-std::atomic<int> g_introToggle{kIntro1};
-std::atomic<int> g_endingToggle{kEnding1};
-int g_lastBeat = -1;  // the UI thread's
+// The transport, SYNCHRO and element states (their threads: ui/UiState.h).
+SUiState::SStyleTransport& styleState() { return uiState().m_oStyleTransport; }
 
 
 void led(int command, int index) {
@@ -57,9 +46,9 @@ void ledOff(int index) { led(PanelLed_Off, index); }
 void flash(int index) { led(PanelLed_Flash, index); }
 bool isVariation(int element) { return element >= 0 && element <= 3; }
 bool isRunning(int transport) { return transport == SongTransport_Playing || transport == SongTransport_Recording; }
-void setTransport(int state) { g_transport.store(state, std::memory_order_relaxed); }
-int transport() { return g_transport.load(std::memory_order_relaxed); }
-int synchro() { return g_synchro.load(std::memory_order_relaxed); }
+void setTransport(int state) { styleState().m_nTransport.store(state, std::memory_order_relaxed); }
+int transport() { return styleState().m_nTransport.load(std::memory_order_relaxed); }
+int synchro() { return styleState().m_nSynchro.load(std::memory_order_relaxed); }
 
 void runningMarks() {
   api::lcd::menuDisp(kMarkStopped, 0);
@@ -118,18 +107,18 @@ void finishRecording() {
 void stop() {
   ledOff(kLedStartStop);
   setTransport(SongTransport_Stopped);
-  g_measure.store(-1, std::memory_order_relaxed);
+  styleState().m_nMeasure.store(-1, std::memory_order_relaxed);
   stoppedMarks();
 }
 
 void cancelStandby() {
   ledOff(kLedRec);
   setTransport(SongTransport_Stopped);
-  g_measure.store(-1, std::memory_order_relaxed);
+  styleState().m_nMeasure.store(-1, std::memory_order_relaxed);
   stoppedMarks();
 }
 
-void storeSynchro(int state) { g_synchro.store(state, std::memory_order_relaxed); }
+void storeSynchro(int state) { styleState().m_nSynchro.store(state, std::memory_order_relaxed); }
 
 // SYNCHRO after the transport changed: an armed start follows the transport.
 void synchroFollowUp() {
@@ -171,7 +160,7 @@ void flashVariation(int variation) {
 
 void flashWaitingElement() {
   // One reading of each: the pending element indexes the tables.
-  const int pending = g_pending, playing = g_playing, last = g_lastVariation;
+  const int pending = styleState().m_nPending, playing = styleState().m_nPlaying, last = styleState().m_nLastVariation;
   if (isVariation(pending)) {
     flashVariation(pending);
   } else if (pending >= kIntro1 && pending <= kCountIn) {
@@ -207,7 +196,7 @@ void applySongTransport(int r) {
         api::chordVariation::function(1);
         ledOff(kLedStartStop);
       }
-      g_measure.store(-1, std::memory_order_relaxed);
+      styleState().m_nMeasure.store(-1, std::memory_order_relaxed);
       break;
     case SongTransport_Playing:
       if (from == SongTransport_Recording) {
@@ -261,35 +250,35 @@ bool isSongRecording() { return transport() == SongTransport_Recording; }
 bool isSongRecordArmed() { return transport() >= SongTransport_RecordStandby; }
 bool isSongRecordStandby() { return transport() == SongTransport_RecordStandby; }
 int synchroState() { return synchro(); }
-int currentMeasure() { return g_measure.load(std::memory_order_relaxed); }
-int currentStyleElement() { return g_playing; }
-int pendingStyleElement() { return g_pending; }
-int lastVariation() { return g_lastVariation; }
-bool isCurrentElementVariation() { return isVariation(g_playing); }
-bool isPendingElementVariation() { return isVariation(g_pending); }
-bool isCurrentElementIntro() { return g_playing == kIntro1 || g_playing == kIntro1 + 1; }
+int currentMeasure() { return styleState().m_nMeasure.load(std::memory_order_relaxed); }
+int currentStyleElement() { return styleState().m_nPlaying; }
+int pendingStyleElement() { return styleState().m_nPending; }
+int lastVariation() { return styleState().m_nLastVariation; }
+bool isCurrentElementVariation() { return isVariation(styleState().m_nPlaying); }
+bool isPendingElementVariation() { return isVariation(styleState().m_nPending); }
+bool isCurrentElementIntro() { return styleState().m_nPlaying == kIntro1 || styleState().m_nPlaying == kIntro1 + 1; }
 
 void setCurrentStyleElement(int element) {
   if (element < 0 || element >= kStyleElementCount) return;
-  g_playing = element;
-  g_playingNotVariation = !isVariation(element);
-  if (g_pending == element) g_pending = kNoElement;
-  if (isVariation(element)) g_lastVariation = element;
+  styleState().m_nPlaying = element;
+  styleState().m_bPlayingNotVariation = !isVariation(element);
+  if (styleState().m_nPending == element) styleState().m_nPending = kNoElement;
+  if (isVariation(element)) styleState().m_nLastVariation = element;
 }
 void setPendingStyleElement(int element) {
-  if (element >= kNoElement && element < kStyleElementCount) g_pending = element;
+  if (element >= kNoElement && element < kStyleElementCount) styleState().m_nPending = element;
 }
 void setLastVariation(int variation) {
-  if (isVariation(variation)) g_lastVariation = variation;
+  if (isVariation(variation)) styleState().m_nLastVariation = variation;
 }
 void resetStyleElementToggles() {
-  g_pending = kNoElement;
-  g_introToggle = kIntro1;
-  g_endingToggle = kEnding1;
+  styleState().m_nPending = kNoElement;
+  styleState().m_nIntroToggle = kIntro1;
+  styleState().m_nEndingToggle = kEnding1;
 }
 
 void lightStyleElementLamp() {
-  const int playing = g_playing;
+  const int playing = styleState().m_nPlaying;
   if (isVariation(playing)) {
     for (int index : {kLedVari12Red, kLedVari12Green, kLedVari34Red, kLedVari34Green}) ledOff(index);
   }
@@ -303,7 +292,7 @@ void darkenStyleElementLamps() {
 void resetSongTransport() {
   setTransport(SongTransport_Stopped);
   storeSynchro(Synchro_Off);
-  g_measure.store(-1, std::memory_order_relaxed);
+  styleState().m_nMeasure.store(-1, std::memory_order_relaxed);
 }
 
 void showStyleTransportMarks() {
@@ -407,55 +396,56 @@ void clearSynchroLeds() {
 
 void pressVari12() {
   int next;
-  if (g_playing == 0 || g_playing == 1) {
-    next = g_lastVariation == 0 ? 1 : 0;
-  } else if (!isVariation(g_playing) && g_playingNotVariation) {
-    g_playingNotVariation = false;
-    next = g_pending == 1 ? 1 : 0;
+  if (styleState().m_nPlaying == 0 || styleState().m_nPlaying == 1) {
+    next = styleState().m_nLastVariation == 0 ? 1 : 0;
+  } else if (!isVariation(styleState().m_nPlaying) && styleState().m_bPlayingNotVariation) {
+    styleState().m_bPlayingNotVariation = false;
+    next = styleState().m_nPending == 1 ? 1 : 0;
   } else {
-    next = g_pending == 0 ? 1 : 0;
+    next = styleState().m_nPending == 0 ? 1 : 0;
   }
-  g_lastVariation = next;
+  styleState().m_nLastVariation = next;
   api::chordVariation::variation(next);
 }
 
 void pressVari34() {
   int next;
-  if (g_playing == 2 || g_playing == 3) {
-    next = g_lastVariation == 2 ? 3 : 2;
-  } else if (!isVariation(g_playing) && g_playingNotVariation) {
-    g_playingNotVariation = false;
-    next = g_pending == 3 ? 3 : 2;
+  if (styleState().m_nPlaying == 2 || styleState().m_nPlaying == 3) {
+    next = styleState().m_nLastVariation == 2 ? 3 : 2;
+  } else if (!isVariation(styleState().m_nPlaying) && styleState().m_bPlayingNotVariation) {
+    styleState().m_bPlayingNotVariation = false;
+    next = styleState().m_nPending == 3 ? 3 : 2;
   } else {
-    next = g_pending == 2 ? 3 : 2;
+    next = styleState().m_nPending == 2 ? 3 : 2;
   }
-  g_lastVariation = next;
+  styleState().m_nLastVariation = next;
   api::chordVariation::variation(next);
 }
 
 void pressIntro() {
   if (!isCurrentElementIntro()) {
-    g_introToggle = kIntro1;
+    styleState().m_nIntroToggle = kIntro1;
     api::chordVariation::intro(0);
-  } else if (g_introToggle == kIntro1) {
-    g_introToggle = kIntro1 + 1;
+  } else if (styleState().m_nIntroToggle == kIntro1) {
+    styleState().m_nIntroToggle = kIntro1 + 1;
     api::chordVariation::intro(1);
   } else {
-    g_introToggle = kIntro1;
+    styleState().m_nIntroToggle = kIntro1;
     api::chordVariation::intro(0);
   }
 }
 
 void pressEnding() {
-  const bool ending = g_playing == kEnding1 || g_playing == kEnding2 || g_playing == kFurtherEnding;
-  const int b = ending ? g_endingToggle : g_pending;
-  g_endingToggle = b == kEnding1 ? kEnding2 : kEnding1;
+  const int playing = styleState().m_nPlaying;
+  const bool ending = playing == kEnding1 || playing == kEnding2 || playing == kFurtherEnding;
+  const int b = ending ? styleState().m_nEndingToggle : styleState().m_nPending;
+  styleState().m_nEndingToggle = b == kEnding1 ? kEnding2 : kEnding1;
   api::chordVariation::end(b == kEnding1 ? 1 : 0);
 }
 
 void pressFill() {
-  const int f = g_lastVariation > 1 ? 1 : 0;
-  if (g_pending == kFill1 + f || g_playing == kFill1 + f) return;
+  const int f = styleState().m_nLastVariation > 1 ? 1 : 0;
+  if (styleState().m_nPending == kFill1 + f || styleState().m_nPlaying == kFill1 + f) return;
   api::chordVariation::fill(f);
 }
 
@@ -465,16 +455,16 @@ void styleTransportArrangerStatus(int element, int state) {
   int command = PanelLed_Off;
   bool off = true;
   if (state == 0) {
-    if (g_pending == element) g_pending = kNoElement;
+    if (styleState().m_nPending == element) styleState().m_nPending = kNoElement;
   } else if (state == 1 || state == 3) {
-    g_pending = element;
+    styleState().m_nPending = element;
     command = PanelLed_Off;  // waiting: dark until the beat flashes show it
     off = false;
   } else if (state == 2 || state == 4) {
-    g_playing = element;
-    g_playingNotVariation = !isVariation(element);
-    if (g_pending == element) g_pending = kNoElement;
-    if (isVariation(element)) g_lastVariation = element;
+    styleState().m_nPlaying = element;
+    styleState().m_bPlayingNotVariation = !isVariation(element);
+    if (styleState().m_nPending == element) styleState().m_nPending = kNoElement;
+    if (isVariation(element)) styleState().m_nLastVariation = element;
     command = PanelLed_Level;
     off = false;
   }
@@ -487,7 +477,7 @@ void styleTransportArrangerStatus(int element, int state) {
     ledOff(kLedVari34Green);
     led(command, lamp);
   } else if (element == kIntro1 || element == kIntro1 + 1) {
-    if (off && (g_playing == kEnding1 || g_playing == kEnding2)) return;
+    if (off && (styleState().m_nPlaying == kEnding1 || styleState().m_nPlaying == kEnding2)) return;
     led(command, lamp);
   } else {
     led(command, lamp);
@@ -496,15 +486,15 @@ void styleTransportArrangerStatus(int element, int state) {
 
 void styleTransportBarHead(int measure) {
   if (!flashForBeat()) return;
-  g_measure.store(measure, std::memory_order_relaxed);
+  styleState().m_nMeasure.store(measure, std::memory_order_relaxed);
   api::lcd::measure(measure + 1);
   api::lcd::beat(getBeatsPerMeasure() - 1, 0);
 }
 
 void styleTransportBeat(int beat) {
   if (!flashForBeat()) return;
-  if (beat == g_lastBeat) return;
-  g_lastBeat = beat;
+  if (beat == styleState().m_nLastBeat) return;
+  styleState().m_nLastBeat = beat;
   api::lcd::beat(getBeatsPerMeasure() - 1, beat);
 }
 
@@ -522,22 +512,22 @@ void styleTransportZoneActivity(int code) {
 
 void requestSongTransport(int state) {
   if (state >= SongTransport_Stopped && state <= SongTransport_Recording)
-    g_requested.store(state, std::memory_order_release);
+    styleState().m_nRequested.store(state, std::memory_order_release);
 }
 
 void applyRequestedSongTransport() {
-  const int r = g_requested.exchange(-1, std::memory_order_acq_rel);
+  const int r = styleState().m_nRequested.exchange(-1, std::memory_order_acq_rel);
   if (r >= 0) applySongTransport(r);
 }
 
 
 void resetStyleTransport() {
   resetSongTransport();
-  g_requested.store(-1, std::memory_order_relaxed);
-  g_playing = 0;
-  g_playingNotVariation = false;
-  g_lastVariation = 0;
-  g_lastBeat = -1;
+  styleState().m_nRequested.store(-1, std::memory_order_relaxed);
+  styleState().m_nPlaying = 0;
+  styleState().m_bPlayingNotVariation = false;
+  styleState().m_nLastVariation = 0;
+  styleState().m_nLastBeat = -1;
   resetStyleElementToggles();
 }
 

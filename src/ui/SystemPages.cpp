@@ -13,6 +13,7 @@
 #include "ui/PanelMode.h"
 #include "ui/core/PostMessage.h"
 #include "ui/SystemCalls.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
@@ -24,10 +25,7 @@ constexpr int kLedCount = 36;
 constexpr int kFullLevel = 127;
 constexpr int kDimLevel = 64;
 
-std::atomic<int> g_pedalStep{0};
-std::atomic<int> g_factoryResetState{0};
-std::atomic<int> g_factoryResetFailures{0};
-std::atomic<int> g_factoryResetChoice{0};
+SUiState::SSystemPages& steps() { return uiState().m_oSystemPages; }
 
 void led(int command, int index, int level) { panelSendLedCommand(command, index, level); }
 void upperCentred(const char* text, int font = 1) { api::lcd::nameDisp(text, font, 1, 0); }
@@ -84,7 +82,7 @@ void ShowVersionPage::onStyleActivated() {
 PedalCalibrationPage::PedalCalibrationPage() {
   upperCentred("Pedal Calib.");
   led(PanelLed_Blink, kLedStartStop, kFullLevel);
-  g_pedalStep = 0;
+  steps().m_nPedalStep = 0;
   showPedalReady();
   static const uint8_t kPedalDataRequest[2] = {0xD0, 0x00};
   keyScannerSend(kPedalDataRequest, sizeof kPedalDataRequest);
@@ -92,28 +90,28 @@ PedalCalibrationPage::PedalCalibrationPage() {
 
 void PedalCalibrationPage::onSwitch(int id, int state) {
   if (state != 1) return;
-  if (id == kMedia && g_pedalStep == 1) {
+  if (id == kMedia && steps().m_nPedalStep == 1) {
     // Cancelled: the next START/STOP begins a new calibration.
     api::pedal::cancelCalibration();
-    g_pedalStep = 0;
+    steps().m_nPedalStep = 0;
     showPedalReady();
     return;
   }
   if (id != kStartStop) return;
-  if (g_pedalStep == 0) {
+  if (steps().m_nPedalStep == 0) {
     api::pedal::enterCalibration();
     led(PanelLed_Blink, kLedStartStop, kFullLevel);
-    g_pedalStep = 1;
+    steps().m_nPedalStep = 1;
     api::lcd::mediaPageNumber(6, 2);
     showMeasuringText();
-  } else if (g_pedalStep == 1) {
+  } else if (steps().m_nPedalStep == 1) {
     api::pedal::nextCalibration();
     if (api::pedal::getCalibrationState() == api::pedal::CalibrationState_CalibrationFinished) {
       led(PanelLed_Blink, kLedStartStop, 0);
       led(PanelLed_Off, kLedStartStop, 0);
       lowerCentred("Completed");
       api::lcd::soundNumberString("   ", 0);
-      g_pedalStep = 2;
+      steps().m_nPedalStep = 2;
       api::lcd::mediaPageNumber(6, 3);
     } else {
       showMeasuringText();
@@ -123,7 +121,7 @@ void PedalCalibrationPage::onSwitch(int id, int state) {
 
 // The factory reset.
 FactoryResetPage::FactoryResetPage() {
-  g_factoryResetChoice = 0;
+  steps().m_nFactoryResetChoice = 0;
   systemPageCalls().clearFactoryResetDone();
   api::lcd::clearAll();
   api::lcd::menuDisp(3, 0);
@@ -133,16 +131,16 @@ FactoryResetPage::FactoryResetPage() {
     led(PanelLed_Blink, i, 0);
   }
   upperCentred("Factory Preload", 0);
-  g_factoryResetState = 0;
+  steps().m_nFactoryResetState = 0;
   led(PanelLed_Blink, kLedStartStop, 0);
   led(PanelLed_Level, kLedStartStop, kDimLevel);
   lowerCentred("No", 0);
 }
 
 void FactoryResetPage::onDial(int, int delta) {
-  if (g_factoryResetState != 0) return;
+  if (steps().m_nFactoryResetState != 0) return;
   const bool yes = (delta & 0x40) == 0;
-  g_factoryResetChoice = yes ? 1 : 0;
+  steps().m_nFactoryResetChoice = yes ? 1 : 0;
   if (yes) {
     led(PanelLed_Blink, kLedStartStop, kFullLevel);
   } else {
@@ -153,20 +151,20 @@ void FactoryResetPage::onDial(int, int delta) {
 }
 
 void FactoryResetPage::onSwitch(int id, int state) {
-  if (id != kStartStop || state != 1 || g_factoryResetState != 0 || g_factoryResetChoice != 1) return;
-  g_factoryResetState = 1;
+  if (id != kStartStop || state != 1 || steps().m_nFactoryResetState != 0 || steps().m_nFactoryResetChoice != 1) return;
+  steps().m_nFactoryResetState = 1;
   lowerCentred("Processing...", 0);
   api::lcd::updateLcd();
   led(PanelLed_Blink, kLedStartStop, 0);
   led(PanelLed_Level, kLedStartStop, kFullLevel);
-  g_factoryResetFailures = systemPageCalls().factoryResetUserData();
+  steps().m_nFactoryResetFailures = systemPageCalls().factoryResetUserData();
 }
 
 void FactoryResetPage::onTimer() {
-  if (g_factoryResetState != 1 || !systemPageCalls().isFactoryResetDone()) return;
-  g_factoryResetState = 2;
+  if (steps().m_nFactoryResetState != 1 || !systemPageCalls().isFactoryResetDone()) return;
+  steps().m_nFactoryResetState = 2;
   // A step that failed (a song not removed, a set list not restored) is not a completed reset.
-  lowerCentred(g_factoryResetFailures == 0 ? "Completed" : "Error.", 0);
+  lowerCentred(steps().m_nFactoryResetFailures == 0 ? "Completed" : "Error.", 0);
   led(PanelLed_Blink, kLedStartStop, 0);
   led(PanelLed_Off, kLedStartStop, 0);
 }
@@ -184,14 +182,14 @@ ProductController* buildSystemPage(int id) {
   }
 }
 
-int pedalCalibrationStep() { return g_pedalStep; }
-int factoryResetState() { return g_factoryResetState; }
+int pedalCalibrationStep() { return steps().m_nPedalStep; }
+int factoryResetState() { return steps().m_nFactoryResetState; }
 
 void resetSystemPages() {
-  g_pedalStep = 0;
-  g_factoryResetState = 0;
-  g_factoryResetFailures = 0;
-  g_factoryResetChoice = 0;
+  steps().m_nPedalStep = 0;
+  steps().m_nFactoryResetState = 0;
+  steps().m_nFactoryResetFailures = 0;
+  steps().m_nFactoryResetChoice = 0;
   resetSongDeleteCounter();
   resetSettingShiftUsed();
 }

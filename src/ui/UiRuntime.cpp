@@ -12,12 +12,12 @@
 #include "ui/PageManager.h"
 #include "ui/UiRoots.h"
 #include "ui/core/PostMessage.h"
+#include "ui/UiState.h"
 
 namespace m52600 {
 namespace ui {
 namespace {
-std::atomic<Interface*> g_root{nullptr};
-std::atomic<bool> g_uiReady{false};
+SUiState::SRuntime& runtime() { return uiState().m_oRuntime; }
 constexpr long kTickUs = 50000;
 constexpr unsigned kDrainUs = 2200;
 
@@ -43,10 +43,10 @@ void createInterface(int kind, bool startWithVersionPage) {
   Interface* root = nullptr;
   if (kind == 0) root = new NormalOperationUi(startWithVersionPage);
   else if (kind == 1) root = new DiagnosisUi();
-  if (root) g_root.store(root, std::memory_order_release);
+  if (root) runtime().m_pRoot.store(root, std::memory_order_release);
 }
 
-Interface* currentRoot() { return g_root.load(std::memory_order_acquire); }
+Interface* currentRoot() { return runtime().m_pRoot.load(std::memory_order_acquire); }
 
 void processMessages() {
   if (Interface* root = currentRoot()) root->process();
@@ -61,14 +61,14 @@ void createUi(bool diagnosis, bool startWithVersionPage) {
 
 void uiThreadMain(bool diagnosis, bool startWithVersionPage) {
   createUi(diagnosis, startWithVersionPage);
-  g_uiReady.store(true, std::memory_order_release);
+  runtime().m_bReady.store(true, std::memory_order_release);
   for (;;) {
     processMessages();
     usleep(kDrainUs);
   }
 }
 
-bool isUiReady() { return g_uiReady.load(std::memory_order_acquire); }
+bool isUiReady() { return runtime().m_bReady.load(std::memory_order_acquire); }
 
 void tickThreadMain() {
   const sigset_t set = tickSignalSet();
@@ -86,8 +86,8 @@ void tickThreadMain() {
 }
 
 void destroyInterfaceForTests() {
-  delete g_root.exchange(nullptr, std::memory_order_acq_rel);
-  g_uiReady.store(false, std::memory_order_release);
+  delete runtime().m_pRoot.exchange(nullptr, std::memory_order_acq_rel);
+  runtime().m_bReady.store(false, std::memory_order_release);
   resetPageManager();
 }
 
