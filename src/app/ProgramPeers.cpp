@@ -139,6 +139,7 @@ class ProgramSequencerPeers final : public SequencerPeers {
 // mode are the sequencer's own; the display calls reach the panel's display model; the user
 // interface's queries answer from the page manager, the MIDI hub's peers and the style
 // transport; the speaker EQ is the quick popups' (the amplifier).
+namespace {
 SynthCalls programSynthCalls() {
   SynthCalls t{};
   t.setSoundToTrack = &api::synth::setSoundToTrack;
@@ -166,6 +167,7 @@ TempoDisplayCalls programTempoDisplayCalls() {
   t.tempoLock = [](bool on) { api::lcd::tempoLock(on); };
   return t;
 }
+}  // namespace
 
 // The song page's and the style page's answers are theirs.
 PerformanceUiCalls programPerformanceUiCalls() {

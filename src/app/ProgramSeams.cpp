@@ -66,12 +66,9 @@ apiCommands::ScriptApi programScriptApi() {
   api.uniqueIdGet = &api::uniqueId::getId;
   return api;
 }
-}  // namespace
 
-apiCommands::ScriptCalls programScriptCalls() {
-  return {programScriptApi(), {&::setApplicationReady, &::requestEnginePumpStop, &waitForEngine}};
-}
-
+// The display model's calls: the panel link's LCD frames, the transpose setting and the
+// sound-name blink delay.
 void installProgramDisplayCalls() {
   ui_core::DisplayCalls calls;
   calls.sendLcdFrame = [](uint8_t command, const uint8_t* data, size_t length) {
@@ -83,12 +80,8 @@ void installProgramDisplayCalls() {
   ui_core::installDisplayCalls(calls);
 }
 
-void installProgramCalls() {
-  installProgramDisplayCalls();
-  installFrontTables();
-  apiCommands::installScriptCalls(programScriptCalls());
-}
-
+// The application core's peers of the program with the part helpers', the style and song
+// pages' and the set lists' entries.
 CorePeers composedCorePeers() {
   CorePeers t = programCorePeers();
   m52600::ui::addPartHelperEntries(t);
@@ -96,6 +89,17 @@ CorePeers composedCorePeers() {
   m52600::ui::addSongPageEntries(t);
   addSetListEntries(t);
   return t;
+}
+}  // namespace
+
+apiCommands::ScriptCalls programScriptCalls() {
+  return {programScriptApi(), {&::setApplicationReady, &::requestEnginePumpStop, &waitForEngine}};
+}
+
+void installProgramCalls() {
+  installProgramDisplayCalls();
+  installFrontTables();
+  apiCommands::installScriptCalls(programScriptCalls());
 }
 
 // The services and the application core's peers (with the part helpers', the style and song

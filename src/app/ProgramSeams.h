@@ -22,9 +22,6 @@ class SequencerPeers;
 }
 
 void installProgramSeams();
-// The display model's calls: the panel link's LCD frames, the transpose setting and the
-// sound-name blink delay.
-void installProgramDisplayCalls();
 // What the script binding calls: the script API's functions and the script host's hand-over.
 apiCommands::ScriptCalls programScriptCalls();
 // The calls that take the lower layers' functions as they are: the display model's, the user
@@ -37,17 +34,11 @@ const audio::AudioPeers& programAudioPeers();
 const SynthPeers& programSynthPeers();
 hub::HubPeers& programHubPeers();
 sequencer::SequencerPeers& programSequencerPeers();
-// The application core's groups of the program; the user interface's leaves the song and style
+// The user interface's group of the application core's peers; it leaves the song and style
 // pages' answers (isSongRunning, isAudioFileBusy, currentMusicStyleIndex) to them.
-SynthCalls programSynthCalls();
-SequencerTempoCalls programSequencerTempoCalls();
-TempoDisplayCalls programTempoDisplayCalls();
 PerformanceUiCalls programPerformanceUiCalls();
 // The application core's peers of the program but the pages' and the set lists' entries.
 CorePeers programCorePeers();
-// The same with the part helpers', the style and song pages' and the set lists' entries: what
-// installProgramSeams installs.
-CorePeers composedCorePeers();
 // The arranger commands' writer: the engine's MIDI input.
 void writeArrangerCommandToEngine(const unsigned char* bytes, int count);
 // Installs the audio engine's peers.
